@@ -1,0 +1,46 @@
+# Quick start: `make run` plays, `make test` builds and runs every test.
+PACKAGES := cmake ninja-build g++ libsdl2-dev libgtest-dev libbenchmark-dev
+BUILD := build
+ASAN_BUILD := build-asan
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps configure data run test test-fast bench clean FORCE
+
+all: configure
+	ninja -C $(BUILD) -j $(JOBS)
+
+deps:
+	@missing=""; for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    echo "installing:$$missing"; apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q $$missing; \
+	  else \
+	    echo "missing packages; run:"; echo "  sudo apt-get install -y$$missing"; exit 1; \
+	  fi; \
+	fi
+
+configure: deps
+	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+# The starter data is rebuilt when it is missing or older than its builder.
+data: all
+	@if [ ! -f $(BUILD)/data/.built ] || [ $(BUILD)/vdbuild -nt $(BUILD)/data/.built ]; then \
+	  rm -rf $(BUILD)/data && $(BUILD)/vdbuild $(BUILD)/data && touch $(BUILD)/data/.built; \
+	fi
+
+run: data
+	cd $(BUILD)/data && ../vandrake
+
+test: deps
+	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	ninja -C $(BUILD) -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@[ -f $(ASAN_BUILD)/build.ninja ] || cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVD_SANITIZE=ON
+	ninja -C $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench: all
+	$(BUILD)/bench/vd_bench
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,0 +1,231 @@
+#include "machine/dosfs.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+constexpr unsigned DRIVE_COUNT = 26;
+constexpr unsigned DRIVE_C = 3;
+// Longer names are refused outright rather than handed to the host.
+constexpr size_t MAX_NAME_LENGTH = 4096;
+
+struct Drive {
+  bool exists = false;
+  std::string root;                  // host folder, without a trailing '/' ("" for "/")
+  std::vector<std::string> current;  // current directory, as host names below the root
+};
+
+struct DosFs {
+  unsigned current_drive = DRIVE_C;
+  std::array<Drive, DRIVE_COUNT + 1> drives;  // indexed 1 = A: .. 26 = Z:
+
+  DosFs() { drives[DRIVE_C].exists = true; }
+};
+
+DosFs& fs() {
+  static DosFs state;
+  return state;
+}
+
+// A DOS name taken apart: its drive and the host names of its components.
+struct Resolved {
+  unsigned drive = 0;
+  std::vector<std::string> components;
+  // How many leading components exist on the host (matching stops at the first missing one).
+  size_t found = 0;
+};
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool ascii_iequal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::string join_host(const Drive& drive, const std::vector<std::string>& components,
+                      size_t count) {
+  std::string path = drive.root;
+  for (size_t i = 0; i < count; ++i) {
+    path += '/';
+    path += components[i];
+  }
+  return path.empty() ? "/" : path;
+}
+
+// The host name in `dir` that stands for `name`: the exact name when it exists, else the
+// first case-insensitive match in sorted order; empty when there is none.
+std::string match_entry(const std::string& dir, const std::string& name) {
+  std::string exact = dir == "/" ? "/" + name : dir + "/" + name;
+  struct stat st;
+  if (::lstat(exact.c_str(), &st) == 0) return name;
+
+  std::vector<std::string> matches;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(dir, ec);
+  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    std::string entry = it->path().filename().string();
+    if (ascii_iequal(entry, name)) matches.push_back(std::move(entry));
+  }
+  if (matches.empty()) return {};
+  return *std::min_element(matches.begin(), matches.end());
+}
+
+bool resolve(const char* name, Resolved& out) {
+  if (name == nullptr) return false;
+  size_t length = 0;
+  while (length <= MAX_NAME_LENGTH && name[length] != '\0') ++length;
+  if (length == 0 || length > MAX_NAME_LENGTH) return false;
+  std::string_view text(name, length);
+
+  DosFs& state = fs();
+  out.drive = state.current_drive;
+  if (text.size() >= 2 && text[1] == ':') {
+    char letter = ascii_upper(text[0]);
+    if (letter < 'A' || letter > 'Z') return false;
+    out.drive = static_cast<unsigned>(letter - 'A' + 1);
+    text.remove_prefix(2);
+  }
+  const Drive& drive = state.drives[out.drive];
+  if (!drive.exists) return false;
+
+  bool absolute = !text.empty() && (text[0] == '\\' || text[0] == '/');
+  if (!absolute) out.components = drive.current;
+  out.found = out.components.size();  // the current directory exists (chdir checked it)
+
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t end = text.find_first_of("\\/", pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view part = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!out.components.empty()) out.components.pop_back();
+      out.found = std::min(out.found, out.components.size());
+      continue;
+    }
+    std::string component(part);
+    if (out.found == out.components.size()) {
+      std::string host = match_entry(join_host(drive, out.components, out.components.size()),
+                                     component);
+      if (!host.empty()) {
+        component = std::move(host);
+        ++out.found;
+      }
+    }
+    out.components.push_back(std::move(component));
+  }
+  return true;
+}
+
+std::string host_path(const Resolved& r) {
+  return join_host(fs().drives[r.drive], r.components, r.components.size());
+}
+
+std::vector<std::string> split_host(const std::string& path) {
+  std::vector<std::string> parts;
+  size_t pos = 0;
+  while (pos <= path.size()) {
+    size_t end = path.find('/', pos);
+    if (end == std::string::npos) end = path.size();
+    if (end > pos) parts.emplace_back(path, pos, end - pos);
+    pos = end + 1;
+  }
+  return parts;
+}
+
+}  // namespace
+
+void dosfs_init() {
+  DosFs& state = fs();
+  state = DosFs();
+  for (unsigned d = 1; d <= DRIVE_COUNT; ++d) {
+    if (d == DRIVE_C) continue;
+    char variable[] = "VD_DRIVE_X";
+    variable[sizeof variable - 2] = static_cast<char>('A' + d - 1);
+    const char* folder = std::getenv(variable);
+    if (folder == nullptr || folder[0] == '\0') continue;
+    Drive& drive = state.drives[d];
+    drive.exists = true;
+    drive.root = folder;
+    while (!drive.root.empty() && drive.root.back() == '/') drive.root.pop_back();
+  }
+
+  std::error_code ec;
+  std::filesystem::path cwd = std::filesystem::current_path(ec);
+  if (!ec) state.drives[DRIVE_C].current = split_host(cwd.string());
+}
+
+std::string dos_host_path(const std::string& dos_name) {
+  Resolved r;
+  if (!resolve(dos_name.c_str(), r)) return {};
+  return host_path(r);
+}
+
+FILE* dos_fopen(const char* name, const char* mode) {
+  if (mode == nullptr) return nullptr;
+  Resolved r;
+  if (!resolve(name, r)) return nullptr;
+  // DOS text mode would translate CR/LF; the host has no such mode.
+  std::string host_mode;
+  for (const char* m = mode; *m != '\0'; ++m) {
+    if (*m != 't') host_mode += *m;
+  }
+  return std::fopen(host_path(r).c_str(), host_mode.c_str());
+}
+
+int dos_remove(const char* name) {
+  Resolved r;
+  if (!resolve(name, r)) return -1;
+  // DOS deletes files only; a directory stays.
+  return ::unlink(host_path(r).c_str()) == 0 ? 0 : -1;
+}
+
+int dos_mkdir(const char* name) {
+  Resolved r;
+  if (!resolve(name, r)) return -1;
+  return ::mkdir(host_path(r).c_str(), 0777) == 0 ? 0 : -1;
+}
+
+int dos_chdir(const char* path) {
+  Resolved r;
+  if (!resolve(path, r)) return -1;
+  if (r.found != r.components.size()) return -1;
+  struct stat st;
+  if (::stat(host_path(r).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return -1;
+  fs().drives[r.drive].current = std::move(r.components);
+  return 0;
+}
+
+void dos_setdrive(unsigned drive, unsigned* total) {
+  if (total != nullptr) *total = DRIVE_COUNT;
+  if (drive >= 1 && drive <= DRIVE_COUNT && fs().drives[drive].exists) fs().current_drive = drive;
+}
+
+unsigned dos_getdrive() { return fs().current_drive; }
+
+std::string dos_getcwd() {
+  const DosFs& state = fs();
+  std::string text;
+  text += static_cast<char>('A' + state.current_drive - 1);
+  text += ":\\";
+  const std::vector<std::string>& current = state.drives[state.current_drive].current;
+  for (size_t i = 0; i < current.size(); ++i) {
+    if (i > 0) text += '\\';
+    text += current[i];
+  }
+  return text;
+}

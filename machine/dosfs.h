@@ -1,0 +1,30 @@
+// DOS file names on the host file system. Every file the game opens goes through here.
+//
+// Drive C: is the host's root; another drive letter X: is the host folder named by the
+// setting VD_DRIVE_X (unset: the drive does not exist). Backslashes and slashes both
+// separate, doubled separators count once, and each component is matched without regard to
+// letter case (an exact match wins; a new file keeps the case it was given). The machine keeps
+// its own current drive and a current directory per drive, as DOS does; the host process's
+// working directory is never changed.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// Sets the current drive to C: and its directory to the host's working directory, and reads
+// the VD_DRIVE_* settings. machine_init calls it.
+void dosfs_init();
+
+// Host path for a DOS name (relative names resolve against the current drive and directory).
+// Components that do not exist keep their given case; returns "" when the drive does not exist.
+std::string dos_host_path(const std::string& dos_name);
+
+FILE* dos_fopen(const char* name, const char* mode);
+int dos_remove(const char* name);    // 0 on success
+int dos_mkdir(const char* name);     // 0 on success
+int dos_chdir(const char* path);     // 0 on success; may name a drive ("D:\GAMES")
+// Sets the current drive (1 = A:); `total` (may be null) receives the number of drives, 26.
+void dos_setdrive(unsigned drive, unsigned* total);
+unsigned dos_getdrive();             // 1 = A:
+// The current directory of the current drive with its drive letter, like "C:\WORK\DATA".
+std::string dos_getcwd();

@@ -1,0 +1,15 @@
+// Not built yet: no network packets, statistics or comments are kept.
+#include "net/net.h"
+
+int32_t ipx_socket = IPX_SOCKET_BASE;
+char player_handle[PLAYER_HANDLE_CHARS + 1] = "BLANK";
+int32_t net_timeout = 20;
+int32_t net_timeout_half = 10;
+int32_t play_mode = 0;
+int32_t ipx_error_counts[3] = {0, 0, 0};
+
+int ipx_alloc_packets() { return 0; }
+void clear_net_stats() {}
+void write_net_stats() {}
+void Alloc_Player_Comments() {}
+void Free_Player_Comments() {}

@@ -1,0 +1,21 @@
+// The network layer's entry points and option globals used by start-up and shut-down.
+#pragma once
+
+#include <cstdint>
+
+constexpr int32_t IPX_SOCKET_BASE = 0x6900;
+constexpr int32_t IPX_SOCKET_LAST = 0x6999;
+constexpr int PLAYER_HANDLE_CHARS = 8;
+
+extern int32_t ipx_socket;
+extern char player_handle[PLAYER_HANDLE_CHARS + 1];
+extern int32_t net_timeout;
+extern int32_t net_timeout_half;
+extern int32_t play_mode;  // 0 single player, 1 network game, 2 joining a game in progress
+extern int32_t ipx_error_counts[3];
+
+int ipx_alloc_packets();
+void clear_net_stats();
+void write_net_stats();
+void Alloc_Player_Comments();
+void Free_Player_Comments();

@@ -1,0 +1,166 @@
+// 22.10 fixed-point math: tables, lengths, rotations and the segment-box test.
+#include "platform/fixmath.h"
+
+#include <cmath>
+#include <limits>
+
+using fixmath_detail::wrap_add;
+using fixmath_detail::wrap_sub;
+
+int32_t sin_table[ANGLE_STEPS];
+int32_t cos_table[ANGLE_STEPS];
+int32_t asin_table[2048];
+int32_t acos_table[2048];
+int32_t recip200_table[8192];
+int32_t recip240_table[8192];
+int32_t recip120_table[8192];
+const int32_t* recip200 = recip200_table;
+const int32_t* recip240 = recip240_table;
+const int32_t* recip120 = recip120_table;
+int32_t box_hit_face = 0;
+
+void init_trig_tables() {
+  // Evaluated in double: extended precision would round sin/cos of the multiples of a
+  // quarter turn just below +-1 and lose the exact +-1024 entries.
+  const double pi = 3.141592654;
+  for (int i = 0; i < ANGLE_STEPS; ++i) {
+    double a = i * pi * (1.0 / 2048);
+    sin_table[i] = static_cast<int32_t>(std::sin(a) * 1024);
+    cos_table[i] = static_cast<int32_t>(std::cos(a) * 1024);
+  }
+  // 4096 / 2pi, rounded slightly low so that the ends stay at -1023 and 2047.
+  const double to_angle = 651.898646819283;
+  for (int i = 0; i < 2048; ++i) {
+    double x = (i - 1024) * (1.0 / 1024);
+    asin_table[i] = static_cast<int32_t>(std::asin(x) * to_angle);
+    acos_table[i] = static_cast<int32_t>(std::acos(x) * to_angle);
+  }
+}
+
+void init_scale_tables() {
+  recip200_table[0] = recip240_table[0] = recip120_table[0] = 0;
+  for (int32_t i = 1; i < 8192; ++i) {
+    recip200_table[i] = (200 << 20) / (16 * i);
+    recip240_table[i] = (240 << 20) / (16 * i);
+    recip120_table[i] = (120 << 20) / (16 * i);
+  }
+}
+
+static int32_t float_to_fix(float f) {
+  double v = std::trunc(static_cast<double>(f) * 1024.0);
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+  if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(v);
+}
+
+FixVector vec_from_floats(float x, float y, float z) {
+  return {float_to_fix(x), float_to_fix(y), float_to_fix(z)};
+}
+
+int32_t vec_length(FixVector a) {
+  int32_t s = wrap_add(wrap_add(fix_mul(a.x, a.x), fix_mul(a.y, a.y)), fix_mul(a.z, a.z));
+  if (s < 0) s = 0;  // the sum overflowed
+  return static_cast<int32_t>(std::sqrt(s * (1.0 / 1024)) * 1024);
+}
+
+FixVector vec_normalize(FixVector a) {
+  // Shares vec_length's overflow guard: a negative sum of squares would otherwise take the
+  // square root of a negative number.
+  int32_t len = vec_length(a);
+  if (len == 0) return a;
+  return vec_div(a, len);
+}
+
+FixVector vec_normalize_fast(FixVector a) {
+  int32_t len = vec_length_fast(a);
+  if (len == 0) return a;
+  return vec_div(a, len);
+}
+
+FixMatrix mat_from_angles(int32_t yaw, int32_t pitch, int32_t roll) {
+  int32_t sa = sin_table[yaw & 4095], ca = cos_table[yaw & 4095];
+  int32_t sb = sin_table[pitch & 4095], cb = cos_table[pitch & 4095];
+  int32_t sc = sin_table[roll & 4095], cc = cos_table[roll & 4095];
+  int32_t sasb = fix_mul(sa, sb);
+  int32_t casb = fix_mul(ca, sb);
+  FixMatrix m;
+  m.axis0 = {fix_mul(ca, cc) + fix_mul(sasb, sc), fix_mul(sa, cc) - fix_mul(casb, sc), fix_mul(cb, sc)};
+  m.axis1 = {-fix_mul(sa, cb), fix_mul(ca, cb), sb};
+  m.axis2 = {fix_mul(cc, sasb) - fix_mul(ca, sc), -fix_mul(sa, sc) - fix_mul(cc, casb), fix_mul(cb, cc)};
+  return m;
+}
+
+FixMatrix mat_mul(FixMatrix a, FixMatrix b) {
+  return {mat_mul_vec(a, b.axis0), mat_mul_vec(a, b.axis1), mat_mul_vec(a, b.axis2)};
+}
+
+void mat_mul_fast(const FixMatrix* a, const FixMatrix* b, FixMatrix* r) {
+  // 32-bit products and sum (wrapping, in unsigned), one arithmetic shift per entry.
+  const uint32_t a0x = a->axis0.x, a0y = a->axis0.y, a0z = a->axis0.z;
+  const uint32_t a1x = a->axis1.x, a1y = a->axis1.y, a1z = a->axis1.z;
+  const uint32_t a2x = a->axis2.x, a2y = a->axis2.y, a2z = a->axis2.z;
+  auto axis = [&](FixVector v) {
+    const uint32_t x = v.x, y = v.y, z = v.z;
+    return FixVector{static_cast<int32_t>(a0x * x + a1x * y + a2x * z) >> 10,
+                     static_cast<int32_t>(a0y * x + a1y * y + a2y * z) >> 10,
+                     static_cast<int32_t>(a0z * x + a1z * y + a2z * z) >> 10};
+  };
+  // All reads happen before the store, so r may alias a or b.
+  const FixMatrix out = {axis(b->axis0), axis(b->axis1), axis(b->axis2)};
+  *r = out;
+}
+
+static bool strictly_inside(FixVector p, FixVector min, FixVector max) {
+  return min.x < p.x && p.x < max.x && min.y < p.y && p.y < max.y && min.z < p.z && p.z < max.z;
+}
+
+// Tries the six faces in order; on success writes the hit point and the face.
+static bool cross_faces(FixVector p0v, FixVector p1v, FixVector minv, FixVector maxv, FixVector* hit) {
+  const int32_t p0[3] = {p0v.x, p0v.y, p0v.z}, p1[3] = {p1v.x, p1v.y, p1v.z};
+  const int32_t lo[3] = {minv.x, minv.y, minv.z}, hi[3] = {maxv.x, maxv.y, maxv.z};
+  for (int face = 0; face < 6; ++face) {
+    const int k = face >> 1;
+    const bool to_max = face & 1;
+    const int32_t plane = to_max ? hi[k] : lo[k];
+    const bool crosses = to_max ? (p0[k] > plane && plane > p1[k]) : (p0[k] < plane && plane < p1[k]);
+    if (!crosses) continue;
+    // Distances along the direction of travel; d is non-zero since the ends differ.
+    const int32_t n = to_max ? wrap_sub(p0[k], plane) : wrap_sub(plane, p0[k]);
+    const int32_t d = to_max ? wrap_sub(p0[k], p1[k]) : wrap_sub(p1[k], p0[k]);
+    int32_t point[3];
+    bool within = true;
+    for (int j = 0; j < 3; ++j) {
+      if (j == k) {
+        point[j] = plane;
+        continue;
+      }
+      point[j] = wrap_add(p0[j], fix_div(fix_mul(wrap_sub(p1[j], p0[j]), n), d));
+      if (!(lo[j] < point[j] && point[j] < hi[j])) within = false;
+    }
+    if (!within) continue;
+    *hit = {point[0], point[1], point[2]};
+    box_hit_face = face;
+    return true;
+  }
+  return false;
+}
+
+bool segment_box_entry(FixVector p0, FixVector p1, FixVector min, FixVector max, FixVector* hit) {
+  if (strictly_inside(p0, min, max)) {
+    *hit = p0;
+    box_hit_face = 1;
+    return false;
+  }
+  return cross_faces(p0, p1, min, max, hit);
+}
+
+bool segment_box_entry_inside(FixVector p0, FixVector p1, FixVector min, FixVector max,
+                              FixVector* hit) {
+  if (strictly_inside(p0, min, max)) {
+    *hit = p0;
+    box_hit_face = 1;
+    return true;
+  }
+  return cross_faces(p0, p1, min, max, hit);
+}

@@ -1,0 +1,42 @@
+// Start-up and shut-down of the whole program: options, the data-directory table, the
+// memory and disk probes, change_directory and fatal_error.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+constexpr int NUM_DATA_DIRS = 21;
+constexpr int DATA_DIR_MAX_CHARS = 79;
+// Entry 0 is the start directory; 1 to 20 come from "dir.flt".
+extern std::string data_dirs[NUM_DATA_DIRS];
+
+// Option results owned here (the others live with the subsystem that reads them).
+extern uint8_t no_cd_audio;
+extern uint8_t debug_mode;
+// Linear address of the six-axis controller's block given with "-control" (0 = none).
+extern uint32_t ext_control_block;
+constexpr uint32_t EXT_CONTROL_BLOCK_SIZE = 20;
+
+extern int32_t free_heap;
+extern int32_t free_heap_at_start;
+
+// Resets every option global to its initial value.
+void reset_options();
+// Reads the options: the '-' lines of the ini file (may be null), then the command line.
+void read_options(FILE* ini, int argc, char** argv);
+void read_data_dirs();
+int change_directory(const char* path);
+inline int change_directory(const std::string& path) { return change_directory(path.c_str()); }
+
+[[noreturn]] void fatal_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+int probe_memory();
+int probe_memory_hi_res();
+int probe_disk_space();
+void mark_heap();
+void probe_free_heap();
+
+constexpr uint32_t PROBE_MEMORY_BYTES = 5000000;
+constexpr uint32_t PROBE_MEMORY_HI_RES_BYTES = 7000000;
+constexpr uint32_t PROBE_DISK_BYTES = 5000000;

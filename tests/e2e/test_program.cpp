@@ -1,0 +1,125 @@
+// Runs the real program headless on the starter data and checks its console and exit code.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tools/datagen.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RunResult {
+  std::string console;
+  int exit_code = -1;
+};
+
+class Program : public testing::Test {
+ protected:
+  void SetUp() override {
+    start = fs::temp_directory_path() / ("vd_e2e_" + std::to_string(::getpid()) + "_" +
+                                         testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(start);
+    ASSERT_TRUE(datagen::build_starter_data(start.string()));
+  }
+  void TearDown() override { fs::remove_all(start); }
+
+  // `prefix` is shell text run first (settings, limits).
+  RunResult run(const std::string& prefix, const std::string& args = "") {
+    std::string command = "cd '" + start.string() + "' && " + prefix + " VD_DISPLAY=headless VD_CLOCK=virtual '" +
+                          VD_TEST_BINARY_DIR + "/vandrake' " + args + " 2>/dev/null";
+    RunResult result;
+    FILE* pipe = popen(command.c_str(), "r");
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.console.append(buffer, n);
+    int status = pclose(pipe);
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+  }
+
+  fs::path start;
+};
+
+const char* const startup_lines =
+    "Checking parameters/VDRAKE.INI\n"
+    "DPMI init successful\n"
+    "Starting sound engine\n"
+    "Checking memory\n"
+    "Initializing trig table\n"
+    "Initializing scale factors\n"
+    "Loading Polyhedron library\n"
+    "Initializing bitmaps\n"
+    "Loading Texture libraries\n"
+    "Loading Font";
+
+const char* const shutdown_lines =
+    "Closing Graphics\n"
+    "Freeing GUI Sound\n"
+    "Freeing Texture Memory\n"
+    "Closing sound engine\n"
+    "Closing controller\n";
+
+}  // namespace
+
+TEST_F(Program, StartsAndShutsDownInOrder) {
+  RunResult r = run("");
+  EXPECT_EQ(r.console, std::string(startup_lines) + shutdown_lines);
+  EXPECT_EQ(r.exit_code, 0);
+  // The disk probe cleans up after itself.
+  for (auto& e : fs::directory_iterator(start)) EXPECT_NE(e.path().extension(), ".TMP") << e.path();
+}
+
+TEST_F(Program, OptionsFromIniAndCommandLine) {
+  std::ofstream(start / "VDRAKE.INI") << "-handle Tester\n-debug\nnot an option\n";
+  RunResult r = run("", "-socket 5 -nocd");
+  EXPECT_EQ(r.console, std::string("Checking parameters/VDRAKE.INI\nHandle set to Tester\nDebug mode\n"
+                                   "Using socket 6905\nNo CD Audio\n") +
+                           (std::string(startup_lines).substr(std::strlen("Checking parameters/VDRAKE.INI\n"))) +
+                           shutdown_lines);
+  EXPECT_EQ(r.exit_code, 0);
+}
+
+TEST_F(Program, StartsWithoutDirFlt) {
+  fs::remove(start / "dir.flt");
+  RunResult r = run("");
+  EXPECT_EQ(r.console, std::string(startup_lines) + shutdown_lines);
+  EXPECT_EQ(r.exit_code, 0);
+}
+
+TEST_F(Program, FailedStartUpChecksExitNonZero) {
+  struct Case {
+    std::string prefix;
+    std::string console;
+    int exit_code;
+  } cases[] = {
+      {"VD_MEMORY=4",
+       "Checking parameters/VDRAKE.INI\nDPMI init successful\nStarting sound engine\nChecking memory\n"
+       "Not enough memory to run Vandrake\nSee the README.TXT for more information\n",
+       1},
+      // Writes past the file-size limit fail, as on a full disk.
+      {"trap '' XFSZ; ulimit -f 1000;",
+       "Checking parameters/VDRAKE.INI\nDPMI init successful\nStarting sound engine\nChecking memory\n"
+       "Not enough free disk space, please ensure 5000000 available\n",
+       1},
+      {"VD_MEMORY=6",
+       std::string("Checking parameters/VDRAKE.INI\nDPMI init successful\nStarting sound engine\nChecking memory\n"
+                   "Not enough memory: locking out 640x480 and extra sounds\n") +
+           (std::string(startup_lines).substr(std::strlen("Checking parameters/VDRAKE.INI\nDPMI init successful\n"
+                                                          "Starting sound engine\nChecking memory\n"))) +
+           shutdown_lines,
+       0},
+  };
+  for (auto& c : cases) {
+    RunResult r = run(c.prefix);
+    EXPECT_EQ(r.console, c.console) << c.prefix;
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.prefix;
+  }
+}

@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "frontend/frontend.h"
+#include "machine/dosfs.h"
+#include "machine/machine.h"
+#include "media/cdaudio.h"
+#include "media/movie.h"
+#include "media/sound.h"
+#include "net/net.h"
+#include "platform/startup.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs the option reader on an ini text and an argument list; returns the console text.
+std::string run_options(const std::string& ini_text, std::vector<std::string> args) {
+  reset_options();
+  FILE* ini = nullptr;
+  if (!ini_text.empty()) {
+    ini = std::tmpfile();
+    std::fputs(ini_text.c_str(), ini);
+    std::rewind(ini);
+  }
+  args.insert(args.begin(), "vandrake");
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  testing::internal::CaptureStdout();
+  read_options(ini, static_cast<int>(argv.size()), argv.data());
+  std::string out = testing::internal::GetCapturedStdout();
+  if (ini) std::fclose(ini);
+  return out;
+}
+
+class TempDir : public testing::Test {
+ protected:
+  void SetUp() override {
+    machine_init(MachineSettings{});
+    dir = fs::temp_directory_path() / ("vd_startup_" + std::to_string(::getpid()) + "_" +
+                                       testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    ASSERT_EQ(dos_chdir(dir.c_str()), 0);
+  }
+  void TearDown() override {
+    dosfs_init();
+    fs::remove_all(dir);
+  }
+  void write(const std::string& name, const std::string& text) {
+    FILE* f = std::fopen((dir / name).c_str(), "wb");
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+  }
+  fs::path dir;
+};
+
+}  // namespace
+
+TEST(Options, NoIniNoArgumentsKeepsInitialValues) {
+  EXPECT_EQ(run_options("", {}), "");
+  EXPECT_STREQ(player_handle, "BLANK");
+  EXPECT_EQ(ipx_socket, 0x6900);
+  EXPECT_EQ(net_timeout, 20);
+  EXPECT_EQ(net_timeout_half, 10);
+  EXPECT_EQ(movies_full_screen, 1);
+  EXPECT_EQ(no_cd_audio | debug_mode | quick_net_start | cd_no_polling | movie_half | movie_dithered, 0);
+  EXPECT_EQ(hi_res_locked, 0);
+  EXPECT_EQ(ext_control_block, 0u);
+}
+
+TEST(Options, ConsoleLinesAndEffects) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string console;
+  } cases[] = {
+      {{"-handle", "ABCDEFGHIJ"}, "Handle set to ABCDEFGH\n"},
+      {{"-handle", "-debug"}, "Handle set to -handle\nDebug mode\n"},
+      {{"-handle"}, "Handle set to -handle\n"},
+      {{"-timeout", "9"}, "Timeout value (9) too low, using 20\n"},
+      {{"-timeout", "31"}, "Timeout value now 31\n"},
+      {{"-timeout"}, "Timeout value (0) too low, using 20\n"},
+      {{"-socket", "5"}, "Using socket 6905\n"},
+      {{"-socket", "200"}, "Socket value too high, using 6999\n"},
+      {{"-socket", "-debug"}, "Using socket 6900\nDebug mode\n"},
+      {{"-socket", "90", "-socket", "9", "-socket", "1"},
+       "Using socket 6990\nUsing socket 6999\nSocket value too high, using 6999\n"},
+      {{"-debugging"}, "Debug mode\n"},
+      {{"-nocdaudio", "-ipxgame", "-netgame"}, "No CD Audio\nJump quick to IPX game\nJump quick to IPX game\n"},
+      {{"-noloop", "-nopoll", "-window", "-half", "-dithered", "-no640"},
+       "No CD polling\nNo CD polling\nWindowed movies\nLocking out hi-res\n"},
+      {{"nocd", "-unknown", "-h"}, ""},
+  };
+  for (auto& c : cases) {
+    std::string joined;
+    for (auto& a : c.args) joined += a + " ";
+    EXPECT_EQ(run_options("", c.args), c.console) << joined;
+  }
+}
+
+TEST(Options, ValuesLandInTheirGlobals) {
+  run_options("", {"-timeout", "31", "-handle", "Zed", "-socket", "5", "-window", "-no640"});
+  EXPECT_EQ(net_timeout, 31);
+  EXPECT_EQ(net_timeout_half, 15);
+  EXPECT_STREQ(player_handle, "Zed");
+  EXPECT_EQ(ipx_socket, 0x6905);
+  EXPECT_EQ(movies_full_screen, 0);
+  EXPECT_EQ(hi_res_locked, 1);
+
+  run_options("", {"-timeout", "9"});
+  EXPECT_EQ(net_timeout, 20);
+  EXPECT_EQ(net_timeout_half, 10);
+}
+
+TEST(Options, IniLinesComeFirstAndTheCommandLineOverrides) {
+  std::string out = run_options("nocd\n-nocdaudio\n-handle Inifile\n-socket 10\n# comment\n-timeout 40\n",
+                                {"-handle", "Cmd", "-socket", "1"});
+  EXPECT_EQ(out,
+            "No CD Audio\nHandle set to Inifile\nUsing socket 6910\nTimeout value now 40\n"
+            "Handle set to Cmd\nUsing socket 6911\n");
+  EXPECT_STREQ(player_handle, "Cmd");
+  EXPECT_EQ(no_cd_audio, 1);
+  EXPECT_EQ(net_timeout, 40);
+
+  // Only an ini line can give a negative step, since an argument beginning with '-' is an option.
+  EXPECT_EQ(run_options("-socket -5\n", {}), "Socket value too low, using 6900\n");
+}
+
+TEST(Options, IniValueIsTheRestOfTheLine) {
+  // The value follows the option's characters directly, so "-handleX" names X.
+  run_options("-handleAlpha Beta\n", {});
+  EXPECT_STREQ(player_handle, "Alpha");
+  // A handle line without a word keeps the handle.
+  run_options("-handle\n", {});
+  EXPECT_STREQ(player_handle, "BLANK");
+}
+
+TEST(Options, ControlAddressMustLieInConventionalMemory) {
+  struct Case {
+    std::string value;
+    uint32_t expected;
+  } cases[] = {
+      {std::to_string((0x1234u << 16) | 0x0010u), 0x12340u + 0x10u},
+      {std::to_string((0x9FFFu << 16) | 0x000Fu), 0x9FFFFu},
+      {std::to_string((0xFFFFu << 16) | 0xFFFFu), 0},  // above 1 MB: ignored
+      {std::to_string((0xFFFFu << 16) | 0x0000u), 0},  // the block would run past 1 MB
+      {"nonsense", 0},
+  };
+  for (auto& c : cases) {
+    run_options("", {"-control", c.value});
+    EXPECT_EQ(ext_control_block, c.expected) << c.value;
+  }
+}
+
+TEST(Options, LongArgumentsAreCutToTheLineBuffer) {
+  std::string huge(1000, 'x');
+  run_options("", {"-handle", huge});
+  EXPECT_STREQ(player_handle, "xxxxxxxx");
+}
+
+TEST_F(TempDir, DirFltMissingShortEmptyAndLowerCase) {
+  data_dirs[0] = dos_getcwd();
+  std::string upper = data_dirs[0];
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  read_data_dirs();
+  for (int i = 1; i < NUM_DATA_DIRS; ++i) EXPECT_EQ(data_dirs[i], upper) << i;
+
+  write("dir.flt", "c:\\games\\one\r\nD:\\TWO\n  e:\\three  \n");
+  read_data_dirs();
+  EXPECT_EQ(data_dirs[1], "C:\\GAMES\\ONE");
+  EXPECT_EQ(data_dirs[2], "D:\\TWO");
+  for (int i = 3; i < NUM_DATA_DIRS; ++i) EXPECT_EQ(data_dirs[i], "E:\\THREE") << i;
+  EXPECT_EQ(data_dirs[0], dos_getcwd());  // entry 0 keeps its case
+
+  write("dir.flt", " \r\n");
+  read_data_dirs();
+  for (int i = 1; i < NUM_DATA_DIRS; ++i) EXPECT_EQ(data_dirs[i], upper) << i;
+
+  write("dir.flt", std::string(100, 'a') + "\n");
+  read_data_dirs();
+  EXPECT_EQ(data_dirs[1], std::string(79, 'A'));
+  EXPECT_EQ(data_dirs[20], std::string(79, 'A'));
+}
+
+TEST_F(TempDir, ChangeDirectoryWithAndWithoutDriveLetter) {
+  fs::create_directories(dir / "games");
+  fs::create_directories(dir / "d_root" / "games");
+  setenv("VD_DRIVE_D", (dir / "d_root").c_str(), 1);
+  dosfs_init();
+
+  EXPECT_EQ(change_directory("d:\\games"), 0);
+  EXPECT_EQ(dos_getdrive(), 4u);
+  EXPECT_EQ(dos_getcwd(), "D:\\games");
+
+  // Without a drive letter only the directory of the current drive changes.
+  EXPECT_EQ(change_directory("\\"), 0);
+  EXPECT_EQ(change_directory("\\GAMES"), 0);
+  EXPECT_EQ(dos_getdrive(), 4u);
+  EXPECT_EQ(dos_getcwd(), "D:\\games");
+
+  EXPECT_EQ(change_directory("C:" + dir.string() + "/GAMES"), 0);
+  EXPECT_EQ(dos_getdrive(), 3u);
+
+  EXPECT_NE(change_directory("\\no_such_folder_vd"), 0);
+  EXPECT_NE(change_directory("Q:\\games"), 0);  // no such drive
+  EXPECT_NE(change_directory("1:\\games"), 0);
+  EXPECT_EQ(dos_getdrive(), 3u);
+  unsetenv("VD_DRIVE_D");
+}
+
+TEST(Probes, MemoryProbesFollowTheMachineHeap) {
+  struct Case {
+    uint64_t heap;
+    int low, hi_res;
+  } cases[] = {{16u << 20, 0, 0}, {6u << 20, 0, 1}, {4u << 20, 1, 1}};
+  for (auto& c : cases) {
+    MachineSettings settings;
+    settings.memory_bytes = c.heap;
+    machine_init(settings);
+    EXPECT_EQ(probe_memory(), c.low) << c.heap;
+    EXPECT_EQ(probe_memory_hi_res(), c.hi_res) << c.heap;
+    EXPECT_EQ(rtl_heap_free_bytes(), c.heap);  // the probe blocks were freed
+  }
+}
+
+TEST(Probes, FreeHeapMeasuresWhatIsLeft) {
+  MachineSettings settings;
+  settings.memory_bytes = 16u << 20;
+  machine_init(settings);
+  mark_heap();
+  EXPECT_EQ(free_heap, 16 << 20);
+  void* held = rtl_heap_alloc(3u << 20);
+  probe_free_heap();
+  EXPECT_LE(free_heap, (13 << 20));
+  EXPECT_GE(free_heap, (13 << 20) - 50 * 1024);
+  EXPECT_EQ(rtl_heap_free_bytes(), 13u << 20);
+  rtl_heap_free(held);
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+TEST(Probes, FreeHeapBeyondTwoGigabytesIsCappedNotWrapped) {
+  MachineSettings settings;
+  settings.memory_bytes = 4ull << 30;
+  machine_init(settings);
+  probe_free_heap();
+  EXPECT_EQ(free_heap, INT32_MAX);
+  machine_init(MachineSettings{});
+}
+#endif
+
+TEST_F(TempDir, DiskProbeWritesAndRemovesItsScratchFile) {
+  // A folder already using the first scratch name must not stop the probe.
+  fs::create_directories(dir / "VDSCR000.TMP");
+  EXPECT_EQ(probe_disk_space(), 1);
+  std::vector<std::string> left;
+  for (auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"VDSCR000.TMP"});
+}

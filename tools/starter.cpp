@@ -1,0 +1,32 @@
+// The starter data set as a whole. Later formats add their writers' output here.
+#include <cstdio>
+#include <filesystem>
+
+#include "tools/datagen.h"
+
+namespace datagen {
+
+namespace {
+// Every data directory of "dir.flt" points at one folder beside the settings files.
+constexpr const char* DATA_FOLDER = "GAMEDATA";
+constexpr int DIR_FLT_ENTRIES = 20;
+}  // namespace
+
+bool build_starter_data(const std::string& start_dir) {
+  std::error_code error;
+  std::filesystem::create_directories(start_dir, error);
+  std::string data = (std::filesystem::path(start_dir) / DATA_FOLDER).string();
+  std::filesystem::create_directories(data, error);
+
+  std::string data_dos = dos_name_of_host_path(data);
+  if (data_dos.find_first_of(" \t") != std::string::npos || data_dos.size() > 79) {
+    std::fprintf(stderr, "the data folder's path %s has blanks or is longer than 79 characters\n", data_dos.c_str());
+    return false;
+  }
+  std::vector<std::string> entries(DIR_FLT_ENTRIES, data_dos);
+  bool ok = write_dir_flt((std::filesystem::path(start_dir) / "dir.flt").string(), entries);
+  ok = ok && write_hmiset_cfg((std::filesystem::path(start_dir) / "hmiset.cfg").string());
+  return ok;
+}
+
+}  // namespace datagen
