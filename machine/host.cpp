@@ -1,5 +1,6 @@
 // The host back end: machine time (wall or virtual), the window or headless display, host
 // input, the input script, captures and the quit request.
+#include "machine/devices.h"
 #include "machine/dosfs.h"
 #include "machine/machine.h"
 #include "machine/png.h"
@@ -570,6 +571,7 @@ void machine_init(const MachineSettings& settings) {
   close_window();
   h.settings = settings;
   dosfs_init();
+  machine_attach_devices();
 
   h.quit = false;
   h.quit_at_us = settings.quit_after >= 0 ? seconds_to_us(settings.quit_after) : -1;

@@ -1,0 +1,4 @@
+// Not built yet: the device is absent.
+#include "machine/devices.h"
+
+void keyboard_attach() {}
