@@ -14,6 +14,7 @@
 #include "platform/fixmath.h"
 #include "platform/font.h"
 #include "platform/startup.h"
+#include "platform/draw2d.h"
 #include "platform/video.h"
 #include "render/render.h"
 

@@ -20,6 +20,7 @@
 #include "media/sound.h"
 #include "net/net.h"
 #include "platform/font.h"
+#include "platform/draw2d.h"
 #include "platform/video.h"
 
 std::string data_dirs[NUM_DATA_DIRS];

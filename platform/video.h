@@ -1,12 +1,60 @@
-// The frame buffer and the video modes.
+// The off-screen frame, the video modes that show it, the palette hardware and the shared
+// renderer tables.
 #pragma once
 
 #include <cstdint>
 
-extern int32_t svga_mode;  // 1: 640x480, 0: 320x200
+constexpr int FRAME_BYTES = 307200;
+constexpr int LOW_WIDTH = 320, LOW_HEIGHT = 200;
+constexpr int HIGH_WIDTH = 640, HIGH_HEIGHT = 480;
+constexpr int NUM_SHADE_TABLES = 128;
+
+using ShadeTable = uint8_t[256];
+
+struct ClipWindow {
+  int32_t x0, x1, y0, y1;
+};
+
+extern uint8_t frame_memory[FRAME_BYTES];
+extern uint8_t* frame_buffer;       // where every drawing routine writes
+extern uint8_t* second_eye_buffer;  // the second eye's image for the interleaved present
+extern uint32_t video_memory;       // linear address of the VGA memory window (A0000h)
+extern int32_t svga_mode;           // 1: 640x480, pitch 640; 0: 320x200, pitch 320
+extern ClipWindow clip_window;      // always in 320x200 coordinates
+extern int16_t div_table[320][256];
+extern uint8_t* shade_tables[NUM_SHADE_TABLES];
+extern uint8_t shade_block[NUM_SHADE_TABLES * 256];
+extern uint8_t* current_shade_table;
+extern uint8_t palette[768];
+extern int32_t brightness;
 
 void graphics_init();
-void set_graphics_mode(int32_t hi_res);
 void graphics_close();
+void set_graphics_mode(int32_t hi_res);
+void set_bios_mode(int mode);
+void set_svga_mode();
 void present_frame();
-void fill_screen(uint8_t colour);
+void present_svga_frame();
+void put_pixel(int32_t x, int32_t y, uint8_t colour);
+void present_line_interleaved();
+void set_unchained_400();
+void set_dac_color(int index, uint8_t red, uint8_t green, uint8_t blue);
+void set_palette(const uint8_t* rgb);
+bool vesa_open();
+void vesa_close();
+bool vesa_set_mode(int mode);
+bool vesa_get_mode_info(int mode);
+void vesa_set_window(int window);
+void vesa_blit640(const uint8_t* source, int width, int height, int bytes_per_pixel);
+
+struct DosBlock {
+  uint16_t segment = 0;
+  uint16_t selector = 0;
+};
+uint32_t dos_block_alloc(DosBlock* block, uint32_t size);
+void dos_block_free(DosBlock* block);
+
+// Scales a 320x200 point to the current mode: x * 2, y * 2457 / 1024 in 640x480.
+inline int32_t scale_x(int32_t x) { return x * 2; }
+inline int32_t scale_y(int32_t y) { return static_cast<int32_t>((int64_t(y) * 2457) >> 10); }
+inline int frame_pitch() { return svga_mode ? HIGH_WIDTH : LOW_WIDTH; }
