@@ -1,5 +1,5 @@
 # Quick start: `make run` plays, `make test` builds and runs every test.
-PACKAGES := cmake ninja-build g++ libsdl2-dev libgtest-dev libbenchmark-dev
+PACKAGES := cmake ninja-build g++ libsdl2-dev libgtest-dev libbenchmark-dev imagemagick
 BUILD := build
 ASAN_BUILD := build-asan
 JOBS ?= $(shell nproc)

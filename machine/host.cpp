@@ -2,6 +2,7 @@
 // input, the input script, captures and the quit request.
 #include "machine/devices.h"
 #include "machine/dosfs.h"
+#include "machine/keyboard.h"
 #include "machine/machine.h"
 #include "machine/png.h"
 
@@ -433,6 +434,7 @@ void run_command(const ScriptCommand& cmd) {
 
 void process_due() {
   Host& h = host();
+  keyboard_tick();
   if (h.script_next >= h.script.size() && (h.quit_at_us < 0 || h.quit)) return;
   int64_t now = machine_time_us();
   if (!h.delivering) {
@@ -681,3 +683,13 @@ void machine_request_quit() {
 void machine_set_quit_hook(std::function<void()> hook) { host().quit_hook = std::move(hook); }
 
 void machine_set_input_listener(HostInputListener listener) { host().listener = std::move(listener); }
+
+bool machine_set_mouse_capture(bool on) {
+  Host& h = host();
+  if (!h.window) return false;
+  bool held = SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE) == 0 && on;
+  // The title tells a player how to get the mouse back, or how to give it to the game again.
+  SDL_SetWindowTitle(h.window, held ? "Vandrake (Ctrl+Alt+M releases the mouse)"
+                                    : on ? "Vandrake" : "Vandrake (click to capture the mouse)");
+  return held;
+}

@@ -177,6 +177,9 @@ struct HostInputEvent {
 };
 using HostInputListener = std::function<void(const HostInputEvent&)>;
 void machine_set_input_listener(HostInputListener listener);
+// The window holds the host mouse in relative mode (while it has focus) or gives it back.
+// Returns true when the window now holds it; always false headless.
+bool machine_set_mouse_capture(bool on);
 
 // Parses an input script line by line; returns false and sets `error` ("line N: ...") on the
 // first bad line.

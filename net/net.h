@@ -13,9 +13,20 @@ extern int32_t net_timeout;
 extern int32_t net_timeout_half;
 extern int32_t play_mode;  // 0 single player, 1 network game, 2 joining a game in progress
 extern int32_t ipx_error_counts[3];
+extern uint16_t own_id;  // the local participant's player id
+
+constexpr uint8_t PKT_KEEP_ALIVE = 10;
 
 int ipx_alloc_packets();
 void clear_net_stats();
 void write_net_stats();
 void Alloc_Player_Comments();
 void Free_Player_Comments();
+
+// Builds a message in the shared buffer: the type, then `count` pairs (const void* source,
+// int byte count); returns its length.
+int Build_Message(int type, int count, ...);
+// Queues the message in the shared buffer for every other machine.
+void Send_Message_All(int length);
+// Sends the pending datagram to the other machines.
+void net_flush();

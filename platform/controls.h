@@ -1,9 +1,148 @@
-// The control bindings record and its settings file.
+// All player input as the game reads it: four analog axes and 43 named bindings, filled by
+// poll_controls from the keyboard, mouse, joystick and head tracker; the bindings and device
+// settings file "player.cfg" (and the control presets in its layout); "stereo.cfg".
 #pragma once
 
-struct Controls {};
+#include <cstddef>
+#include <cstdint>
+
+constexpr int NUM_BINDINGS = 43;
+constexpr int NUM_AXES = 4;
+
+enum Binding : int {
+  BIND_PRIMARY_FIRE,
+  BIND_SECONDARY_FIRE,
+  BIND_INVERT_SECONDARIES,
+  BIND_PITCH_TURRET,
+  BIND_TARGET,
+  BIND_WEAPONS_UP,
+  BIND_WEAPONS_DOWN,
+  BIND_SHIELDS_UP,
+  BIND_SHIELDS_DOWN,
+  BIND_REACTOR_UP,
+  BIND_REACTOR_DOWN,
+  BIND_NORMAL_VIEW,
+  BIND_VIRTUAL_VIEW,
+  BIND_EXTERNAL_VIEW,
+  BIND_MAP_VIEW,
+  BIND_OBJECTIVES,
+  BIND_LEFT_MFD,
+  BIND_MIDDLE_MFD,
+  BIND_RIGHT_MFD,
+  BIND_HEAD_CONTROL,
+  BIND_NEXT_TARGET,
+  BIND_AUTO_AIM,
+  BIND_MOVE_RIGHT,
+  BIND_MOVE_LEFT,
+  BIND_MOVE_BACK,
+  BIND_MOVE_FORWARD,
+  BIND_HEAD_RIGHT,
+  BIND_HEAD_LEFT,
+  BIND_HEAD_DOWN,
+  BIND_HEAD_UP,
+  BIND_CENTER_HEAD,
+  BIND_PAUSE,
+  BIND_CALIBRATE,
+  BIND_HELP,
+  BIND_EXIT_MISSION,
+  BIND_CAPTURE_SCREEN,
+  BIND_CHANGE_VISUAL,
+  BIND_PICKUP_PRIMARY,
+  BIND_PICKUP_SECONDARY,
+  BIND_TOGGLE_SEC_1,
+  BIND_TOGGLE_SEC_2,
+  BIND_TOGGLE_SEC_3,
+  BIND_TOGGLE_SEC_4,
+};
+
+// What a binding reads. Any other value leaves its state as it is.
+enum BindingSource : uint8_t {
+  SOURCE_NONE = 0,      // unbound
+  SOURCE_MOUSE = 1,     // code 0 left, 1 right, 2 middle
+  SOURCE_JOYSTICK = 2,  // code 0..13
+  SOURCE_KEY = 3,       // code = scan code 0..127
+  SOURCE_PUCK = 4,      // head-tracker puck button 0..2
+};
+
+// What an axis reads (axis_source). 0 or any value above 18 leaves the axis as it is.
+enum AxisSource : uint8_t {
+  AXIS_NONE = 0,
+  AXIS_JOY1_X = 1,
+  AXIS_JOY1_Y = 2,
+  AXIS_JOY2_X = 3,
+  AXIS_JOY2_Y = 4,
+  AXIS_MOUSE_X = 5,
+  AXIS_MOUSE_Y = 6,
+  AXIS_KEYBOARD_X1 = 7,
+  AXIS_KEYBOARD_Y1 = 8,
+  AXIS_KEYBOARD_X2 = 9,
+  AXIS_KEYBOARD_Y2 = 10,
+  AXIS_JOY_HAT_X = 11,
+  AXIS_JOY_HAT_Y = 12,
+  AXIS_VR_X = 13,
+  AXIS_VR_Y = 14,
+  AXIS_VR_X2 = 15,
+  AXIS_VR_Y2 = 16,
+  AXIS_ORB1_Z = 17,
+  AXIS_ORB2_Z = 18,
+};
+constexpr int NUM_AXIS_SOURCES = 19;  // values 0..18
+
+struct ControlBinding {
+  uint8_t source = SOURCE_NONE;
+  int32_t code = 0;
+  int32_t state = 0;  // non-zero while the input is held
+  int16_t ramp = 0;   // 0..128, the ramp of a movement key
+};
+
+struct Controls {
+  // 0 right/left, 1 back/forward, 2 head right/left, 3 head down/up.
+  int32_t axes[NUM_AXES] = {};
+  int32_t arrows_now[4] = {};  // keys up, down, left, right at this poll
+  int32_t arrows_before[4] = {};
+  int32_t joystick_model = 0;  // copies taken at start-up
+  int32_t mouse_buttons = 0;
+  int32_t invert[NUM_AXES] = {};
+  int32_t mode[NUM_AXES] = {};  // mouse sources: 1 position from this poll's motion, 0 accumulate
+  int32_t hat_step = 12;
+  ControlBinding bindings[NUM_BINDINGS];
+  int32_t previous_state[NUM_BINDINGS] = {};
+  uint8_t axis_source[NUM_AXES] = {};
+};
 
 extern Controls controls;
 
+extern const char* const binding_names[NUM_BINDINGS];
+extern const char* const axis_source_names[NUM_AXIS_SOURCES];  // entry 0 is ""
+extern const char* const joystick_model_names[6];
+extern const char* const tracker_model_names[3];
+
+// "player.cfg": written in version 7002 (339 bytes); 6969, 7000 and 7001 are read too.
+constexpr int32_t PLAYER_CONFIG_VERSION = 7002;
+constexpr size_t PLAYER_CONFIG_BYTES = 339;
+constexpr int32_t MOUSE_SENSITIVITY_MAX = 10;
+
+// "stereo.cfg" (five int32 in this order).
+extern int32_t sky_parallax;
+extern int32_t shift_parallax;
+extern int32_t cockpit_parallax;
+extern int32_t terrain_parallax;
+extern int32_t head_tracking;
+
 void init_controls(Controls* record);
+void poll_controls(Controls* record);
 void close_controls(Controls* record);
+void set_binding(ControlBinding* binding, uint8_t source, int32_t code);
+void ramp_axis(Controls* record, int binding, int axis, int direction);
+// 0 when a file of a known version was read; 1 when it is missing or of an unknown version,
+// and then nothing is changed. Codes out of range for their source read as unbound.
+int load_player_config(Controls* record, const char* name);
+void save_player_config(const Controls* record, const char* name);
+bool capture_binding(Controls* record, int binding);
+void wait_capture_binding(Controls* record, int binding);
+void reset_axes(Controls* record);
+bool keys_changed();
+void clear_keys();
+bool ctrl_x_held();
+void load_stereo_config();
+void save_stereo_config();

@@ -54,6 +54,22 @@ struct DosBlock {
 uint32_t dos_block_alloc(DosBlock* block, uint32_t size);
 void dos_block_free(DosBlock* block);
 
+constexpr int VESA_MODE_640X480 = 0x101;
+constexpr uint32_t VESA_INFO_BYTES = 256;
+
+// What the VESA functions keep: the DOS blocks of the controller and mode information, the
+// window granularity (always taken as 64 KB), the current window and the mode last set.
+struct VesaState {
+  DosBlock info_block;
+  uint32_t info_linear = 0;
+  DosBlock mode_block;
+  uint32_t mode_linear = 0;
+  int32_t granularity_kb = 64;
+  int32_t window = 0;
+  int32_t width = 0, height = 0, bits_per_pixel = 0;
+};
+extern VesaState vesa_state;
+
 // Scales a 320x200 point to the current mode: x * 2, y * 2457 / 1024 in 640x480.
 inline int32_t scale_x(int32_t x) { return x * 2; }
 inline int32_t scale_y(int32_t y) { return static_cast<int32_t>((int64_t(y) * 2457) >> 10); }

@@ -2,7 +2,11 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "tools/check_picture.h"
+#include "tools/controls_writer.h"
 #include "tools/datagen.h"
+#include "tools/font_writer.h"
+#include "tools/palette_writer.h"
 
 namespace datagen {
 
@@ -26,6 +30,14 @@ bool build_starter_data(const std::string& start_dir) {
   std::vector<std::string> entries(DIR_FLT_ENTRIES, data_dos);
   bool ok = write_dir_flt((std::filesystem::path(start_dir) / "dir.flt").string(), entries);
   ok = ok && write_hmiset_cfg((std::filesystem::path(start_dir) / "hmiset.cfg").string());
+  ok = ok && write_control_files(start_dir);
+
+  std::filesystem::path graphics = std::filesystem::path(data) / "graphics";
+  ok = ok && write_font_pcx((graphics / "font.pcx").string(), 8);
+  ok = ok && write_font_pcx((graphics / "svgafont.pcx").string(), 16);
+  ok = ok && write_palette_file((graphics / "test.pal").string(), general_palette());
+  ok = ok && write_check_picture((graphics / "test320.pcx").string(), 320, 200);
+  ok = ok && write_check_picture((graphics / "test640.pcx").string(), 640, 480);
   return ok;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tools/datagen.h"
@@ -18,6 +19,7 @@ namespace {
 
 struct RunResult {
   std::string console;
+  std::string errors;
   int exit_code = -1;
 };
 
@@ -29,12 +31,15 @@ class Program : public testing::Test {
     fs::remove_all(start);
     ASSERT_TRUE(datagen::build_starter_data(start.string()));
   }
-  void TearDown() override { fs::remove_all(start); }
+  void TearDown() override {
+    fs::remove_all(start);
+    fs::remove(errors_path());
+  }
 
   // `prefix` is shell text run first (settings, limits).
   RunResult run(const std::string& prefix, const std::string& args = "") {
     std::string command = "cd '" + start.string() + "' && " + prefix + " VD_DISPLAY=headless VD_CLOCK=virtual '" +
-                          VD_TEST_BINARY_DIR + "/vandrake' " + args + " 2>/dev/null";
+                          VD_TEST_BINARY_DIR + "/vandrake' " + args + " 2>'" + errors_path().string() + "'";
     RunResult result;
     FILE* pipe = popen(command.c_str(), "r");
     char buffer[4096];
@@ -42,8 +47,12 @@ class Program : public testing::Test {
     while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.console.append(buffer, n);
     int status = pclose(pipe);
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream errors(errors_path());
+    result.errors.assign(std::istreambuf_iterator<char>(errors), std::istreambuf_iterator<char>());
     return result;
   }
+
+  fs::path errors_path() const { return start.parent_path() / (start.filename().string() + ".stderr"); }
 
   fs::path start;
 };
@@ -88,10 +97,21 @@ TEST_F(Program, OptionsFromIniAndCommandLine) {
 }
 
 TEST_F(Program, StartsWithoutDirFlt) {
+  // Without "dir.flt" every data directory is the start directory, so the data moves there.
   fs::remove(start / "dir.flt");
+  for (auto& e : fs::directory_iterator(start / "GAMEDATA"))
+    fs::rename(e.path(), start / e.path().filename());
   RunResult r = run("");
   EXPECT_EQ(r.console, std::string(startup_lines) + shutdown_lines);
   EXPECT_EQ(r.exit_code, 0);
+}
+
+TEST_F(Program, MissingFontStopsWithItsName) {
+  fs::remove(start / "GAMEDATA" / "graphics" / "font.pcx");
+  RunResult r = run("");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.console.find(startup_lines), std::string::npos);
+  EXPECT_NE(r.errors.find("font.pcx"), std::string::npos) << r.errors;
 }
 
 TEST_F(Program, FailedStartUpChecksExitNonZero) {

@@ -379,8 +379,11 @@ TEST_F(HostTest, ScriptCommandsArriveInOrderAtTheirTimes) {
   MachineSettings s = virtual_machine();
   s.input_script = script.string();
   std::vector<Seen> seen;
-  machine_set_input_listener([&](const HostInputEvent& e) { seen.push_back({machine_time_us(), e}); });
+  auto listen = [&] {  // after machine_init, which gives the slot to the keyboard and mouse
+    machine_set_input_listener([&](const HostInputEvent& e) { seen.push_back({machine_time_us(), e}); });
+  };
   machine_init(s);
+  listen();
   for (int step = 0; step < 8; ++step) machine_advance_us(250000);
 
   const int SHIFT = SDL_SCANCODE_LSHIFT, SHIFT_KEY = SDLK_LSHIFT;
@@ -407,6 +410,7 @@ TEST_F(HostTest, ScriptCommandsArriveInOrderAtTheirTimes) {
   // A new start runs the script again from its beginning.
   seen.clear();
   machine_init(s);
+  listen();
   machine_advance_us(499999);
   EXPECT_TRUE(seen.empty());
   machine_frame_presented();

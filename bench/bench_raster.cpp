@@ -1,0 +1,206 @@
+// Polygon-fill and sprite throughput in both screen modes, in pixels per second and as a ratio
+// to a plain memset of as many bytes into the frame, so it shows how close the fillers come to
+// the memory limit.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <random>
+#include <type_traits>
+#include <vector>
+
+#include "platform/raster.h"
+#include "platform/spans.h"
+#include "platform/video.h"
+
+namespace {
+
+constexpr int kPolygons = 256;
+constexpr int kSprites = 128;
+
+uint8_t shade_storage[NUM_SHADE_TABLES][256];
+uint8_t texture[64 * 64];
+uint8_t bitmap[128 * 128];
+
+void ensure_tables() {
+  static bool built = [] {
+    for (int d = 0; d < 320; ++d)
+      for (int n = 0; n < 256; ++n)
+        div_table[d][n] = static_cast<int16_t>(static_cast<uint16_t>(d == 0 ? n : n * 256 / d));
+    // Remaps that never give 0, so drawn pixels can be counted on a cleared frame.
+    for (int t = 0; t < NUM_SHADE_TABLES; ++t) {
+      for (int p = 0; p < 256; ++p) shade_storage[t][p] = shade_block[t * 256 + p] = static_cast<uint8_t>(p % 200 + 1);
+      shade_tables[t] = shade_storage[t];
+    }
+    std::mt19937 rng(5);
+    for (uint8_t& b : texture) b = static_cast<uint8_t>(rng() % 255 + 1);
+    for (uint8_t& b : bitmap) b = static_cast<uint8_t>(rng() % 255 + 1);
+    return true;
+  }();
+  (void)built;
+}
+
+// Convex clockwise polygons of 3 to 6 points inside the 320x200 window, 8 to 60 pixels across.
+struct Outline {
+  int count;
+  int32_t x[6], y[6];
+};
+
+std::vector<Outline> outlines() {
+  std::mt19937 rng(17);
+  std::vector<Outline> out(kPolygons);
+  for (Outline& o : out) {
+    o.count = 3 + static_cast<int>(rng() % 4);
+    const double r = 8 + rng() % 53;
+    const double cx = r + rng() % static_cast<unsigned>(320 - 2 * r);
+    const double cy = r + rng() % static_cast<unsigned>(199 - 2 * r);
+    const double start = (rng() % 360) * std::numbers::pi / 180;
+    for (int i = 0; i < o.count; ++i) {
+      o.x[i] = static_cast<int32_t>(cx + r * std::cos(start + 2 * std::numbers::pi * i / o.count));
+      o.y[i] = static_cast<int32_t>(cy + r * std::sin(start + 2 * std::numbers::pi * i / o.count));
+    }
+  }
+  return out;
+}
+
+template <typename Poly>
+std::vector<Poly> records() {
+  std::vector<Poly> polys;
+  int k = 0;
+  for (const Outline& o : outlines()) {
+    Poly p{};
+    p.count = o.count;
+    for (int i = 0; i < o.count; ++i) {
+      p.x[i] = o.x[i];
+      p.y[i] = o.y[i];
+      if constexpr (std::is_same_v<Poly, FlatPolygon>) {
+        p.colour = 1 + k % 60;
+      } else if constexpr (std::is_same_v<Poly, GouraudPolygon>) {
+        p.value[i] = 1 + (k * 7 + i * 31) % 120;
+      } else {
+        p.u[i] = (i * 23) % 64;
+        p.v[i] = (i * 41 + k) % 64;
+      }
+    }
+    if constexpr (std::is_same_v<Poly, TexturedPolygon>) {
+      p.texture = texture;
+      p.light = k % 128;
+    }
+    polys.push_back(p);
+    ++k;
+  }
+  return polys;
+}
+
+std::vector<SpriteQuad> quads() {
+  std::mt19937 rng(23);
+  std::vector<SpriteQuad> out(kSprites);
+  for (SpriteQuad& q : out) {
+    const int32_t size = 8 + static_cast<int32_t>(rng() % 73);
+    q.left = static_cast<int32_t>(rng() % (320 - size));
+    q.top = static_cast<int32_t>(rng() % (199 - size));
+    q.right = q.left + size;
+    q.bottom = q.top + size;
+    q.u_left = q.v_top = 0;
+    q.u_right = q.v_bottom = 63;
+    q.light = static_cast<int32_t>(rng() % 128);
+    q.bitmap = bitmap;
+  }
+  return out;
+}
+
+// Pixels one pass draws: each item drawn alone on a cleared frame and counted.
+template <typename Item, typename Draw>
+int64_t pixels_drawn(const std::vector<Item>& items, Draw draw) {
+  int64_t total = 0;
+  for (const Item& item : items) {
+    std::memset(frame_memory, 0, FRAME_BYTES);
+    Item copy = item;
+    draw(copy);
+    total += std::count_if(frame_memory, frame_memory + FRAME_BYTES, [](uint8_t b) { return b != 0; });
+  }
+  return total;
+}
+
+// Bytes per second of memset into the frame, in pieces of at most one frame.
+double memset_rate(int64_t bytes) {
+  using clock = std::chrono::steady_clock;
+  const auto start = clock::now();
+  int64_t done = 0;
+  int pass = 0;
+  do {
+    for (int64_t left = bytes; left > 0;) {
+      const size_t n = static_cast<size_t>(std::min<int64_t>(left, svga_mode ? FRAME_BYTES : 64000));
+      std::memset(frame_memory, pass & 0xFF, n);
+      benchmark::ClobberMemory();
+      left -= static_cast<int64_t>(n);
+    }
+    done += bytes;
+    ++pass;
+  } while (clock::now() - start < std::chrono::milliseconds(100));
+  return double(done) / std::chrono::duration<double>(clock::now() - start).count();
+}
+
+template <typename Item, typename Draw>
+void run(benchmark::State& state, const std::vector<Item>& items, Draw draw) {
+  ensure_tables();
+  svga_mode = static_cast<int32_t>(state.range(0));
+  frame_buffer = frame_memory;
+  clip_window = {0, 319, 0, 198};
+  state.SetLabel(svga_mode ? "640x480" : "320x200");
+  const int64_t pixels = pixels_drawn(items, draw);
+  const double memset_bytes_per_second = memset_rate(pixels);
+  std::vector<Item> work = items;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    // The fillers clip and scale their records in place: each pass starts from fresh copies.
+    std::copy(items.begin(), items.end(), work.begin());
+    for (Item& item : work) draw(item);
+    benchmark::ClobberMemory();
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double rate = double(pixels) * static_cast<double>(state.iterations()) / seconds;
+  state.counters["pixels_per_second"] = rate;
+  state.counters["memset_pixels_per_second"] = memset_bytes_per_second;
+  state.counters["ratio_to_memset"] = rate / memset_bytes_per_second;
+  svga_mode = 0;
+}
+
+void BM_fill_poly_flat(benchmark::State& state) {
+  run(state, records<FlatPolygon>(), [](FlatPolygon& p) { fill_poly_flat(p); });
+}
+void BM_fill_poly_translucent(benchmark::State& state) {
+  run(state, records<FlatPolygon>(), [](FlatPolygon& p) { fill_poly_translucent(p); });
+}
+void BM_fill_poly_gouraud(benchmark::State& state) {
+  run(state, records<GouraudPolygon>(), [](GouraudPolygon& p) { fill_poly_gouraud(p); });
+}
+void BM_fill_poly_gouraud_shaded(benchmark::State& state) {
+  run(state, records<GouraudPolygon>(), [](GouraudPolygon& p) { fill_poly_gouraud_shaded(p); });
+}
+void BM_fill_poly_textured(benchmark::State& state) {
+  run(state, records<TexturedPolygon>(), [](TexturedPolygon& p) { fill_poly_textured(p); });
+}
+void BM_fill_poly_textured_masked(benchmark::State& state) {
+  run(state, records<TexturedPolygon>(), [](TexturedPolygon& p) { fill_poly_textured_masked(p); });
+}
+void BM_draw_scaled_sprite64_shaded(benchmark::State& state) {
+  run(state, quads(), [](SpriteQuad& q) { draw_scaled_sprite64_shaded(q); });
+}
+void BM_draw_scaled_sprite128(benchmark::State& state) {
+  run(state, quads(), [](SpriteQuad& q) { draw_scaled_sprite128(q); });
+}
+
+}  // namespace
+
+BENCHMARK(BM_fill_poly_flat)->Arg(0)->Arg(1);
+BENCHMARK(BM_fill_poly_translucent)->Arg(0)->Arg(1);
+BENCHMARK(BM_fill_poly_gouraud)->Arg(0)->Arg(1);
+BENCHMARK(BM_fill_poly_gouraud_shaded)->Arg(0)->Arg(1);
+BENCHMARK(BM_fill_poly_textured)->Arg(0)->Arg(1);
+BENCHMARK(BM_fill_poly_textured_masked)->Arg(0)->Arg(1);
+BENCHMARK(BM_draw_scaled_sprite64_shaded)->Arg(0)->Arg(1);
+BENCHMARK(BM_draw_scaled_sprite128)->Arg(0)->Arg(1);

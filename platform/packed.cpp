@@ -1,0 +1,139 @@
+#include "platform/packed.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "platform/spans.h"
+#include "platform/video.h"
+
+namespace {
+
+constexpr int MAX_RUN = 255;
+
+struct CockpitLayout {
+  size_t picture;  // bytes of the whole picture
+  size_t top;      // pixels of the packed rows
+};
+
+CockpitLayout cockpit_layout(int32_t hi_res) {
+  if (hi_res) return {size_t(HIGH_WIDTH) * HIGH_HEIGHT, size_t(HIGH_WIDTH) * COCKPIT_TOP_ROWS_HI};
+  return {size_t(LOW_WIDTH) * LOW_HEIGHT, size_t(LOW_WIDTH) * COCKPIT_TOP_ROWS};
+}
+
+void pack_rows(uint8_t* picture, int size) {
+  for (int row = 0; row < size; ++row) {
+    uint8_t* slot = picture + row * size;
+    int first = 0;
+    while (first < size && slot[first] == 0) ++first;
+    int count = 0;
+    if (first < size) {
+      int last = size - 1;
+      while (slot[last] == 0) --last;
+      // The run ends with the last opaque pixel; a row opaque from end to end loses its last
+      // two pixels rather than spill into the next slot.
+      count = std::min(last - first + 1, size - 2);
+    } else {
+      first = 0;
+    }
+    std::memmove(slot + 2, slot + first, count);
+    slot[0] = static_cast<uint8_t>(first);
+    slot[1] = static_cast<uint8_t>(count);
+  }
+}
+
+void draw_rows(const uint8_t* sprite, int32_t x, int32_t y, bool upside_down) {
+  const bool hi = svga_mode != 0;
+  const int size = hi ? 128 : 64;
+  const int64_t pitch = hi ? HIGH_WIDTH : LOW_WIDTH;
+  const int64_t left = hi ? int64_t(x) * 2 : x;
+  const int64_t top = hi ? ((int64_t(y) * 1229) >> 9) & 4095 : y;
+  const int64_t room = static_cast<int64_t>(frame_room(frame_buffer));
+  for (int row = 0; row < size; ++row) {
+    const uint8_t* slot = sprite + (upside_down ? size - 1 - row : row) * size;
+    int first = slot[0];
+    int count = std::min<int>(slot[1], size - 2);
+    count = std::min(count, std::max(0, size - first));
+    const int64_t offset = (top + row) * pitch + left + first;
+    if (count == 0 || offset < 0 || offset + count > room) continue;
+    std::memcpy(frame_buffer + offset, slot + 2, count);
+  }
+}
+
+}  // namespace
+
+PackedImage pack_cockpit(uint8_t* picture) {
+  PackedImage image;
+  image.data = picture;
+  image.hi_res = svga_mode;
+  const CockpitLayout layout = cockpit_layout(svga_mode);
+  std::unique_ptr<uint8_t[]> work(new (std::nothrow) uint8_t[layout.picture]);
+  if (!work) return image;
+
+  // The runs and the bottom strip after them must fit the picture's own buffer: the runs may
+  // take no more bytes than the pixels they stand for.
+  const size_t limit = layout.top;
+  size_t out = 0;
+  for (size_t at = 0; at < layout.top;) {
+    const bool opaque = picture[at] != 0;
+    size_t n = 1;
+    while (n < MAX_RUN && at + n < layout.top && (picture[at + n] != 0) == opaque) ++n;
+    const size_t bytes = opaque ? 1 + n : 2;
+    if (out + bytes > limit) return image;
+    if (opaque) {
+      work[out++] = static_cast<uint8_t>(n);
+      std::memcpy(&work[out], picture + at, n);
+      out += n;
+    } else {
+      work[out++] = 0;
+      work[out++] = static_cast<uint8_t>(n);
+    }
+    at += n;
+  }
+  const size_t strip = layout.picture - layout.top;
+  std::memcpy(&work[out], picture + layout.top, strip);
+  out += strip;
+  std::memcpy(picture, work.get(), out);
+  image.packed = true;
+  return image;
+}
+
+void draw_packed_cockpit(const PackedImage& image) {
+  if (!image.data || image.hi_res != svga_mode) return;
+  const CockpitLayout layout = cockpit_layout(image.hi_res);
+  if (frame_room(frame_buffer) < layout.picture) return;
+  const uint8_t* data = image.data;
+  uint8_t* frame = frame_buffer;
+  const size_t strip = layout.picture - layout.top;
+
+  if (!image.packed) {
+    for (size_t i = 0; i < layout.top; ++i)
+      if (data[i]) frame[i] = data[i];
+    std::memcpy(frame + layout.top, data + layout.top, strip);
+    return;
+  }
+
+  // Every run is checked against the picture's buffer and the packed rows, so a damaged
+  // image stops early instead of reading or writing out of bounds.
+  size_t in = 0, at = 0;
+  while (at < layout.top && in < layout.picture) {
+    size_t n = data[in++];
+    if (n == 0) {
+      if (in >= layout.picture) return;
+      at += data[in++];
+      continue;
+    }
+    n = std::min({n, layout.top - at, layout.picture - in});
+    std::memcpy(frame + at, data + in, n);
+    in += n;
+    at += n;
+  }
+  if (in + strip <= layout.picture) std::memcpy(frame + layout.top, data + in, strip);
+}
+
+void pack_sprite64(uint8_t* picture) { pack_rows(picture, 64); }
+void pack_sprite128(uint8_t* picture) { pack_rows(picture, 128); }
+
+void draw_row_runs(const uint8_t* sprite, int32_t x, int32_t y) { draw_rows(sprite, x, y, false); }
+void draw_row_runs_alt(const uint8_t* sprite, int32_t x, int32_t y) { draw_rows(sprite, x, y, true); }

@@ -1,0 +1,192 @@
+#include "platform/pcx.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "machine/dosfs.h"
+#include "platform/startup.h"
+#include "platform/video.h"
+
+int32_t screenshot_number = 0;
+
+namespace {
+
+constexpr int RUN_MARK = 192;   // bytes above it start a run of (byte - 192) pixels
+constexpr int MAX_RUN = 63;
+constexpr uint8_t PALETTE_MARKER = 12;
+
+uint16_t read_u16(const std::vector<uint8_t>& bytes, size_t at) {
+  return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+}
+
+void put_u16(std::vector<uint8_t>& bytes, size_t at, uint16_t value) {
+  bytes[at] = static_cast<uint8_t>(value);
+  bytes[at + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+std::vector<uint8_t> read_whole_file(FILE* file) {
+  std::vector<uint8_t> bytes;
+  uint8_t chunk[65536];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+  return bytes;
+}
+
+struct PcxFile {
+  std::vector<uint8_t> bytes;
+  int32_t width = 0;
+  int32_t height = 0;
+  size_t pixels() const { return size_t(width) * size_t(height); }
+};
+
+// The whole file with its size read from the header; never returns when the file cannot be
+// opened or has no sensible size.
+PcxFile open_pcx(const char* path) {
+  FILE* file = dos_fopen(path, "rb");
+  if (!file) fatal_error("Can't open %s for reading.\n", path);
+  PcxFile pcx;
+  pcx.bytes = read_whole_file(file);
+  std::fclose(file);
+  if (pcx.bytes.size() < PCX_HEADER_BYTES) fatal_error("%s ends before its picture is complete.\n", path);
+  pcx.width = int32_t(read_u16(pcx.bytes, 8)) - read_u16(pcx.bytes, 4) + 1;
+  pcx.height = int32_t(read_u16(pcx.bytes, 10)) - read_u16(pcx.bytes, 6) + 1;
+  if (pcx.width <= 0 || pcx.height <= 0) fatal_error("%s has no picture size.\n", path);
+  return pcx;
+}
+
+// Decodes the run-length data into `out` until it holds `count` pixels; a run that would pass
+// the end is cut there. Returns false when the data ends first.
+bool decode(const PcxFile& pcx, uint8_t* out, size_t count) {
+  const std::vector<uint8_t>& bytes = pcx.bytes;
+  size_t at = PCX_HEADER_BYTES;
+  size_t done = 0;
+  while (done < count) {
+    if (at >= bytes.size()) return false;
+    uint8_t c = bytes[at++];
+    if (c > RUN_MARK) {
+      if (at >= bytes.size()) return false;
+      size_t run = std::min<size_t>(c - RUN_MARK, count - done);
+      std::memset(out + done, bytes[at++], run);
+      done += run;
+    } else {
+      out[done++] = c;
+    }
+  }
+  return true;
+}
+
+[[noreturn]] void ends_early(const char* path) { fatal_error("%s ends before its picture is complete.\n", path); }
+
+// Appends the run-length form of one row; runs never cross the row's end.
+void encode_row(const uint8_t* row, int width, std::vector<uint8_t>& out) {
+  for (int i = 0; i < width;) {
+    uint8_t value = row[i];
+    if (i + 1 < width && row[i + 1] == value) {
+      int count = 1;
+      while (i + count < width && row[i + count] == value && count < MAX_RUN) ++count;
+      out.push_back(static_cast<uint8_t>(RUN_MARK + count));
+      out.push_back(value);
+      i += count;
+    } else {
+      if (value >= RUN_MARK) out.push_back(RUN_MARK + 1);
+      out.push_back(value);
+      ++i;
+    }
+  }
+}
+
+bool file_exists(const char* dos_name) {
+  std::string host = dos_host_path(dos_name);
+  std::error_code error;
+  return !host.empty() && std::filesystem::exists(host, error);
+}
+
+}  // namespace
+
+uint8_t* load_pcx(const char* path, int32_t* width, int32_t* height) {
+  PcxFile pcx = open_pcx(path);
+  auto* picture = static_cast<uint8_t*>(std::malloc(pcx.pixels()));
+  if (!picture) fatal_error("\nfailed to malloc enough memory for image");
+  if (!decode(pcx, picture, pcx.pixels())) {
+    std::free(picture);
+    ends_early(path);
+  }
+  if (width) *width = pcx.width;
+  if (height) *height = pcx.height;
+  return picture;
+}
+
+void load_pcx_into(uint8_t* buffer, uint32_t buffer_size, const char* path) {
+  PcxFile pcx = open_pcx(path);
+  if (pcx.pixels() > buffer_size)
+    fatal_error("%s is %dx%d, larger than its %u-byte buffer.\n", path, pcx.width, pcx.height, buffer_size);
+  if (!decode(pcx, buffer, pcx.pixels())) ends_early(path);
+}
+
+void load_palette(const char* path) {
+  FILE* file = dos_fopen(path, "rb");
+  if (!file) fatal_error("Can't open %s, for reading.\n", path);
+  std::vector<uint8_t> data(PALETTE_FILE_BYTES);
+  size_t got = std::fread(data.data(), 1, data.size(), file);
+  std::fclose(file);
+  if (got < data.size()) fatal_error("%s ends before its palette is complete.\n", path);
+
+  for (int i = 0; i < 768; ++i) {
+    int64_t component = (data[i] >> 2) + int64_t(brightness);
+    palette[i] = static_cast<uint8_t>(std::clamp<int64_t>(component, 0, 63));
+  }
+  for (int t = 0; t < NUM_SHADE_TABLES; ++t) {
+    // The tables are normally allocated by graphics_init; a palette read before it still has
+    // somewhere to go.
+    if (!shade_tables[t]) shade_tables[t] = new uint8_t[256];
+    const uint8_t* table = data.data() + 768 + t * 256;
+    std::memcpy(shade_tables[t], table, 256);
+    std::memcpy(shade_block + t * 256, table, 256);
+    // Colour 0 (transparent or black) stays 0 under every shade.
+    shade_tables[t][0] = 0;
+    shade_block[t * 256] = 0;
+  }
+}
+
+bool save_screenshot() {
+  char name[512];
+  for (;;) {
+    std::snprintf(name, sizeof name, "%s\\screen%.2d.pcx", data_dirs[0].c_str(), screenshot_number);
+    if (!file_exists(name)) break;
+    ++screenshot_number;
+  }
+
+  const int width = svga_mode ? HIGH_WIDTH : LOW_WIDTH;
+  const int height = svga_mode ? HIGH_HEIGHT : LOW_HEIGHT;
+  const uint16_t resolution = svga_mode ? 150 : 75;
+  std::vector<uint8_t> out(PCX_HEADER_BYTES, 0);
+  out[0] = 10;  // manufacturer
+  out[1] = 5;   // version
+  out[2] = 1;   // run-length encoded
+  out[3] = 8;   // bits per pixel
+  put_u16(out, 8, static_cast<uint16_t>(width - 1));
+  put_u16(out, 10, static_cast<uint16_t>(height - 1));
+  put_u16(out, 12, resolution);
+  put_u16(out, 14, resolution);
+  out[65] = 1;  // planes
+  put_u16(out, 66, static_cast<uint16_t>(width));
+  put_u16(out, 68, 1);  // colour palette
+  out.reserve(PCX_HEADER_BYTES + size_t(width) * height * 2 + 769);
+  for (int y = 0; y < height; ++y) encode_row(frame_memory + size_t(y) * width, width, out);
+  out.push_back(PALETTE_MARKER);
+  for (uint8_t component : palette) out.push_back(static_cast<uint8_t>(component << 2));
+
+  FILE* file = dos_fopen(name, "wb");
+  if (!file) return false;
+  ++screenshot_number;
+  bool ok = std::fwrite(out.data(), 1, out.size(), file) == out.size();
+  if (std::fclose(file) != 0) ok = false;
+  // A half-written picture would only mislead; a full disk leaves no file behind.
+  if (!ok) dos_remove(name);
+  return ok;
+}

@@ -1,0 +1,31 @@
+// PCX pictures, ".pal" palettes with their 128 shade tables, and screenshots.
+//
+// Pictures are 8-bit, one plane, lines of exactly `width` bytes; they decode into a plain array
+// of palette indices, row after row. Palettes fill `palette`, `shade_tables` and `shade_block`
+// (platform/video.h) without touching the display.
+#pragma once
+
+#include <cstdint>
+
+// Decodes a picture into a newly allocated block of width * height bytes; free it with
+// std::free. `width` and `height` (either may be null) receive the picture's size. Never
+// returns when the file is missing, damaged or ends early.
+uint8_t* load_pcx(const char* path, int32_t* width = nullptr, int32_t* height = nullptr);
+
+// Decodes a picture into the caller's buffer of `buffer_size` bytes. A picture larger than
+// the buffer is refused. Never returns on failure.
+void load_pcx_into(uint8_t* buffer, uint32_t buffer_size, const char* path);
+
+// Reads a ".pal" file: 256 colours (kept as 6-bit components, plus `brightness`, clamped to
+// 0..63) and 128 shade tables (entry 0 of each forced to 0). Never returns on failure.
+void load_palette(const char* path);
+
+// Writes the current frame as "screen%.2d.pcx" in the start directory, numbered from 00 at
+// every start. A number already taken by a file is skipped, so no screenshot is overwritten.
+// Returns false when the file cannot be written.
+bool save_screenshot();
+// The number the next screenshot tries first.
+extern int32_t screenshot_number;
+
+constexpr int PCX_HEADER_BYTES = 128;
+constexpr int PALETTE_FILE_BYTES = 768 + 128 * 256;

@@ -1,0 +1,402 @@
+#include "platform/raster.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "platform/draw2d.h"
+#include "platform/spans.h"
+#include "platform/video.h"
+
+namespace {
+
+constexpr int MAX_ATTRIBUTES = 2;  // u and v of the textured records; the gouraud value
+
+// One point of a record during clipping and the edge walk.
+struct Vertex {
+  int32_t x, y;
+  int32_t a[MAX_ATTRIBUTES];
+};
+
+void load(const FlatPolygon& p, Vertex* v) {
+  for (int i = 0; i < p.count; ++i) v[i] = {p.x[i], p.y[i], {0, 0}};
+}
+void store(FlatPolygon& p, const Vertex* v, int count) {
+  p.count = count;
+  for (int i = 0; i < count; ++i) p.x[i] = v[i].x, p.y[i] = v[i].y;
+}
+void load(const GouraudPolygon& p, Vertex* v) {
+  for (int i = 0; i < p.count; ++i) v[i] = {p.x[i], p.y[i], {p.value[i], 0}};
+}
+void store(GouraudPolygon& p, const Vertex* v, int count) {
+  p.count = count;
+  for (int i = 0; i < count; ++i) p.x[i] = v[i].x, p.y[i] = v[i].y, p.value[i] = v[i].a[0];
+}
+void load(const TexturedPolygon& p, Vertex* v) {
+  for (int i = 0; i < p.count; ++i) v[i] = {p.x[i], p.y[i], {p.u[i], p.v[i]}};
+}
+void store(TexturedPolygon& p, const Vertex* v, int count) {
+  p.count = count;
+  for (int i = 0; i < count; ++i) p.x[i] = v[i].x, p.y[i] = v[i].y, p.u[i] = v[i].a[0], p.v[i] = v[i].a[1];
+}
+
+enum class Bound { Left, Right, Top, Bottom };
+
+bool inside(const Vertex& v, Bound bound, int32_t limit) {
+  switch (bound) {
+    case Bound::Left: return v.x >= limit;
+    case Bound::Right: return v.x <= limit;
+    case Bound::Top: return v.y >= limit;
+    case Bound::Bottom: return v.y <= limit;
+  }
+  return false;
+}
+
+// Where the edge from the inside point n to the outside point i crosses the bound. The
+// products can need 64 bits and more (coordinates are any int32), so they are taken exactly;
+// the result lies between n and i, so points stay inside the bounds already clipped.
+Vertex crossing(const Vertex& n, const Vertex& i, Bound bound, int32_t limit) {
+  int64_t part = 0, whole = 1;
+  switch (bound) {
+    case Bound::Left: part = int64_t(n.x) - limit, whole = int64_t(n.x) - i.x; break;
+    case Bound::Right: part = int64_t(limit) - n.x, whole = int64_t(i.x) - n.x; break;
+    case Bound::Top: part = int64_t(n.y) - limit, whole = int64_t(n.y) - i.y; break;
+    case Bound::Bottom: part = int64_t(limit) - n.y, whole = int64_t(i.y) - n.y; break;
+  }
+  auto lerp = [&](int32_t from, int32_t to) {
+    return static_cast<int32_t>(from + mul_div(int64_t(to) - from, part, whole));
+  };
+  Vertex out;
+  if (bound == Bound::Left || bound == Bound::Right) {
+    out.x = limit;
+    out.y = lerp(n.y, i.y);
+  } else {
+    out.x = lerp(n.x, i.x);
+    out.y = limit;
+  }
+  for (int k = 0; k < MAX_ATTRIBUTES; ++k) out.a[k] = lerp(n.a[k], i.a[k]);
+  return out;
+}
+
+// One pass against one bound; -1 when the outline would not fit a record (only polygons that
+// are not convex, or have more than 16 points, can grow that far).
+int clip_pass(const Vertex* in, int count, Vertex* out, Bound bound, int32_t limit) {
+  int made = 0;
+  auto emit = [&](const Vertex& v) {
+    if (made == MAX_POLY_POINTS) return false;
+    out[made++] = v;
+    return true;
+  };
+  for (int i = 0; i < count; ++i) {
+    if (inside(in[i], bound, limit)) {
+      if (!emit(in[i])) return -1;
+      continue;
+    }
+    const Vertex& p = in[(i + count - 1) % count];
+    const Vertex& q = in[(i + 1) % count];
+    if (inside(p, bound, limit) && !emit(crossing(p, in[i], bound, limit))) return -1;
+    if (inside(q, bound, limit) && !emit(crossing(q, in[i], bound, limit))) return -1;
+  }
+  return made;
+}
+
+template <typename Poly>
+void clip_record(Poly& poly) {
+  if (poly.count < 0 || poly.count > MAX_POLY_POINTS) {
+    poly.count = 0;
+    return;
+  }
+  const ClipWindow w = screen_clip_window();
+  if (w.x0 > w.x1 || w.y0 > w.y1) {
+    poly.count = 0;
+    return;
+  }
+  Vertex a[MAX_POLY_POINTS], b[MAX_POLY_POINTS];
+  load(poly, a);
+  int count = poly.count;
+  bool all_inside = true;
+  for (int i = 0; i < count; ++i)
+    all_inside = all_inside && a[i].x >= w.x0 && a[i].x <= w.x1 && a[i].y >= w.y0 && a[i].y <= w.y1;
+  if (all_inside) return;
+  count = clip_pass(a, count, b, Bound::Left, w.x0);
+  if (count > 0) count = clip_pass(b, count, a, Bound::Right, w.x1);
+  if (count > 0) count = clip_pass(a, count, b, Bound::Top, w.y0);
+  if (count > 0) count = clip_pass(b, count, a, Bound::Bottom, w.y1);
+  store(poly, a, std::max(count, 0));
+}
+
+void clip(FlatPolygon& p) { clip_polygon(p); }
+void clip(GouraudPolygon& p) { clip_polygon_gouraud(p); }
+void clip(TexturedPolygon& p) { clip_polygon_textured(p); }
+
+// Clips the record, scales it in place in 640x480 and loads it; returns the point count, or 0
+// when nothing is to be drawn.
+template <typename Poly>
+int prepare(Poly& poly, Vertex* points) {
+  clip(poly);
+  if (poly.count < 3) return 0;
+  if (svga_mode) {
+    for (int i = 0; i < poly.count; ++i) {
+      poly.x[i] = scale_x(poly.x[i]);
+      poly.y[i] = scale_y(poly.y[i]);
+    }
+  }
+  load(poly, points);
+  return poly.count;
+}
+
+// One edge of the walk: values and slopes in 24.8, from point a towards point b.
+struct Edge {
+  int b = 0;
+  int32_t y_end = 0;
+  int64_t x = 0, dx = 0;
+  int64_t a[MAX_ATTRIBUTES] = {}, da[MAX_ATTRIBUTES] = {};
+
+  void set_up(const Vertex* p, int from, int to, int64_t y, bool raise_left) {
+    b = to;
+    y_end = p[to].y;
+    const int64_t rows = p[to].y - y;
+    x = int64_t(p[from].x) * 256;
+    dx = rows ? (int64_t(p[to].x) - p[from].x) * 256 / rows : 0;
+    for (int k = 0; k < MAX_ATTRIBUTES; ++k) {
+      a[k] = int64_t(p[from].a[k]) * 256;
+      da[k] = rows ? (int64_t(p[to].a[k]) - p[from].a[k]) * 256 / rows : 0;
+    }
+    if (raise_left && x < 128) x = 128;
+  }
+  void step() {
+    x += dx;
+    for (int k = 0; k < MAX_ATTRIBUTES; ++k) a[k] += da[k];
+  }
+};
+
+struct WalkRules {
+  bool widen;           // spans widened by half a pixel at each end (all but gouraud-shaded)
+  bool bottom_row;      // row ymax drawn too (the textured fillers)
+  bool inclusive_end;   // the span routine draws its end pixel (texture_span)
+};
+
+// The edge walk common to the six fillers. For every row it sets `span_x0` and `span_x1` (held
+// inside the window) and calls row(offset, left, right) with the row's frame offset and the two
+// edges; row returns false to stop drawing.
+template <typename Row>
+void walk_edges(const Vertex* p, int count, WalkRules rules, Row row) {
+  // A polygon given the other way round would still show a sliver where its edges meet at the
+  // top (the half-pixel widening turns a zero-width row into one pixel), so it is skipped.
+  int64_t twice_area = 0;
+  for (int i = 0; i < count; ++i) {
+    const Vertex& a = p[i];
+    const Vertex& b = p[(i + 1) % count];
+    twice_area += int64_t(a.x) * b.y - int64_t(b.x) * a.y;
+  }
+  if (twice_area < 0) return;
+
+  const int64_t pitch = frame_pitch();
+  int top = -1;
+  int64_t ymin = svga_mode ? HIGH_HEIGHT - 1 : LOW_HEIGHT - 1;
+  int64_t ymax = std::numeric_limits<int64_t>::min();
+  for (int i = 0; i < count; ++i) {
+    if (p[i].y < ymin) ymin = p[i].y, top = i;
+    ymax = std::max<int64_t>(ymax, p[i].y);
+  }
+  if (top < 0) return;
+
+  // The window in device columns: the spans are held to it, since the half-pixel widening
+  // would otherwise reach one column past a window edge that a point lies on.
+  const ClipWindow w = screen_clip_window();
+  const int64_t first_column = svga_mode ? scale_x(w.x0) : w.x0;
+  const int64_t last_column = svga_mode ? scale_x(w.x1) : w.x1;
+  const int64_t end_limit = rules.inclusive_end ? last_column : last_column + 1;
+
+  auto before = [count](int i) { return (i + count - 1) % count; };
+  auto after = [count](int i) { return (i + 1) % count; };
+  int left_from = top, left_to = before(top);
+  if (p[left_to].y == ymin) left_from = left_to, left_to = before(left_to);
+  int right_from = top, right_to = after(top);
+  if (p[right_to].y == ymin) right_from = right_to, right_to = after(right_to);
+  Edge left, right;
+  left.set_up(p, left_from, left_to, ymin, rules.widen);
+  right.set_up(p, right_from, right_to, ymin, false);
+
+  // An edge moves on only while its end lies above the current row, and the lowest point
+  // (row ymax) ends that, so each edge moves at most count times.
+  const int64_t last_row = rules.bottom_row ? ymax : ymax - 1;
+  int64_t offset = ymin * pitch;
+  for (int64_t y = ymin; y <= last_row;) {
+    if (y > left.y_end) {
+      left.set_up(p, left.b, before(left.b), y, rules.widen);
+      continue;
+    }
+    if (y > right.y_end) {
+      right.set_up(p, right.b, after(right.b), y, false);
+      continue;
+    }
+    int64_t first, end;
+    if (rules.widen) {
+      first = (left.x - 128) >> 8;
+      end = (right.x + 128) >> 8;
+    } else {
+      first = left.x >> 8;
+      end = right.x >> 8;
+    }
+    span_x0 = static_cast<int32_t>(offset + std::max(first, first_column));
+    span_x1 = static_cast<int32_t>(offset + std::min(end, end_limit));
+    if (!row(offset, left, right)) return;
+    left.step();
+    right.step();
+    ++y;
+    offset += pitch;
+  }
+}
+
+int32_t attribute(const Edge& e, int k) { return static_cast<int32_t>(e.a[k] >> 8); }
+
+uint8_t* shade_table(int32_t number) { return shade_tables[std::clamp(number, 0, NUM_SHADE_TABLES - 1)]; }
+
+template <typename Poly>
+void fill_textured(Poly& poly, bool masked) {
+  Vertex points[MAX_POLY_POINTS];
+  const int count = prepare(poly, points);
+  if (!count) return;
+  current_shade_table = shade_table(poly.light);
+  span_source = poly.texture;
+  walk_edges(points, count, {true, true, !masked},
+             [&](int64_t offset, const Edge& l, const Edge& r) {
+               if (!masked && (offset < 0 || offset > FRAME_BYTES)) return false;
+               span_u0 = attribute(l, 0);
+               span_u1 = attribute(r, 0);
+               span_v0 = attribute(l, 1);
+               span_v1 = attribute(r, 1);
+               masked ? texture_span_masked() : texture_span();
+               return true;
+             });
+}
+
+void draw_scaled_sprite(const SpriteQuad& q, int64_t min_size, void (*span)()) {
+  const ClipWindow w = screen_clip_window();
+  if (w.x0 > w.x1 || w.y0 > w.y1) return;
+  const int64_t left = q.left, right = q.right, top = q.top, bottom = q.bottom;
+  const int64_t u_left = q.u_left, u_right = q.u_right, v_top = q.v_top, v_bottom = q.v_bottom;
+  if (right < w.x0 || left > w.x1 || bottom < w.y0 || top > w.y1) return;
+  // Both ends are clipped from the unclipped corners; the products are taken exactly.
+  int64_t x0 = left, x1 = right, y0 = top, y1 = bottom;
+  int64_t u0 = u_left, u1 = u_right, v0 = v_top, v1 = v_bottom;
+  if (left < w.x0) u0 = u_left + mul_div(w.x0 - left, u_right - u_left, right - left), x0 = w.x0;
+  if (right > w.x1) u1 = u_right + mul_div(w.x1 - right, u_right - u_left, right - left), x1 = w.x1;
+  if (top < w.y0) v0 = v_top + mul_div(w.y0 - top, v_bottom - v_top, bottom - top), y0 = w.y0;
+  if (bottom > w.y1) v1 = v_bottom + mul_div(w.y1 - bottom, v_bottom - v_top, bottom - top), y1 = w.y1;
+  if (x1 - x0 < min_size || y1 - y0 < min_size) return;
+  if (svga_mode) {
+    x0 *= 2;
+    x1 *= 2;
+    y0 = scale_y(static_cast<int32_t>(y0));
+    y1 = scale_y(static_cast<int32_t>(y1));
+  }
+  span_x0 = static_cast<int32_t>(x0);
+  span_x1 = static_cast<int32_t>(x1);
+  span_u0 = static_cast<int32_t>(u0);
+  span_u1 = static_cast<int32_t>(u1);
+  current_shade_table = shade_table(q.light);
+  span_source = q.bitmap;
+  const int64_t step = (v1 - v0) * 256 / (y1 - y0);
+  int64_t v = v0 * 256;
+  for (int64_t y = y0; y <= y1; ++y, v += step) {
+    span_y0 = static_cast<int32_t>(y);
+    span_v0 = static_cast<int32_t>(v >> 8);
+    span();
+  }
+}
+
+int32_t saturate(int64_t v) {
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+}  // namespace
+
+void clip_polygon(FlatPolygon& poly) { clip_record(poly); }
+void clip_polygon_gouraud(GouraudPolygon& poly) { clip_record(poly); }
+void clip_polygon_textured(TexturedPolygon& poly) { clip_record(poly); }
+
+void fill_poly_flat(FlatPolygon& poly) {
+  Vertex points[MAX_POLY_POINTS];
+  const int count = prepare(poly, points);
+  if (!count) return;
+  span_colour0 = poly.colour;
+  walk_edges(points, count, {true, false, false}, [](int64_t, const Edge&, const Edge&) {
+    fill_span();
+    return true;
+  });
+}
+
+void fill_poly_translucent(FlatPolygon& poly) {
+  Vertex points[MAX_POLY_POINTS];
+  const int count = prepare(poly, points);
+  if (!count) return;
+  current_shade_table = shade_tables[(poly.colour % 63 + 63) % 63];
+  walk_edges(points, count, {true, false, false}, [](int64_t, const Edge&, const Edge&) {
+    recolor_span();
+    return true;
+  });
+}
+
+void fill_poly_gouraud(GouraudPolygon& poly) {
+  Vertex points[MAX_POLY_POINTS];
+  const int count = prepare(poly, points);
+  if (!count) return;
+  walk_edges(points, count, {true, false, false}, [](int64_t, const Edge& l, const Edge& r) {
+    span_colour0 = attribute(l, 0);
+    span_colour1 = attribute(r, 0);
+    gouraud_span();
+    return true;
+  });
+}
+
+void fill_poly_gouraud_shaded(GouraudPolygon& poly) {
+  Vertex points[MAX_POLY_POINTS];
+  const int count = prepare(poly, points);
+  if (!count) return;
+  walk_edges(points, count, {false, false, false}, [](int64_t, const Edge& l, const Edge& r) {
+    span_colour0 = attribute(l, 0);
+    span_colour1 = attribute(r, 0);
+    shade_gradient_span();
+    return true;
+  });
+}
+
+void fill_poly_textured(TexturedPolygon& poly) { fill_textured(poly, false); }
+void fill_poly_textured_masked(TexturedPolygon& poly) { fill_textured(poly, true); }
+
+void draw_scaled_sprite64_shaded(const SpriteQuad& quad) { draw_scaled_sprite(quad, 1, sprite_span64_shaded); }
+void draw_scaled_sprite64(const SpriteQuad& quad) { draw_scaled_sprite(quad, 2, sprite_span64); }
+void draw_scaled_sprite128_shaded(const SpriteQuad& quad) { draw_scaled_sprite(quad, 3, sprite_span128_shaded); }
+void draw_scaled_sprite128(const SpriteQuad& quad) { draw_scaled_sprite(quad, 1, sprite_span128); }
+
+void draw_flare(int32_t x, int32_t y, int32_t s) {
+  const int64_t X = x, Y = y, S = s;
+  struct Point {
+    int64_t x, y;
+    int32_t level;
+  };
+  const Point triangles[8][3] = {
+      {{X, Y, 63}, {X - S, Y - S, 32}, {X, Y - 4 * S, 32}},
+      {{X, Y - 4 * S, 32}, {X + S + 1, Y - S, 32}, {X, Y, 63}},
+      {{X, Y - 1, 63}, {X + S, Y - S - 1, 32}, {X + 4 * S, Y - 1, 32}},
+      {{X + 4 * S, Y, 32}, {X + S, Y + S + 1, 32}, {X, Y, 63}},
+      {{X, Y, 63}, {X + S + 1, Y + S, 32}, {X, Y + 4 * S, 32}},
+      {{X, Y + 4 * S, 32}, {X - S - 1, Y + S, 32}, {X, Y, 63}},
+      {{X, Y, 63}, {X - S, Y + S + 1, 32}, {X - 4 * S, Y, 32}},
+      {{X - 4 * S, Y - 1, 32}, {X - S, Y - S - 1, 32}, {X, Y - 1, 63}},
+  };
+  for (const auto& triangle : triangles) {
+    GouraudPolygon poly{};
+    poly.count = 3;
+    for (int i = 0; i < 3; ++i) {
+      // Arms beyond the int32 range are held at its edge: far outside any window anyway.
+      poly.x[i] = saturate(triangle[i].x);
+      poly.y[i] = saturate(triangle[i].y);
+      poly.value[i] = triangle[i].level;
+    }
+    fill_poly_gouraud_shaded(poly);
+  }
+}

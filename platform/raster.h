@@ -1,0 +1,68 @@
+// Polygon and sprite rasterisers of the 3D view.
+//
+// Callers project to 320x200 screen coordinates (any int32; the fillers clip), fill a record
+// and call a filler. Each filler clips the record to `clip_window` in place, scales it to
+// 640x480 in place when `svga_mode` is set, walks the left and right edges in 24.8 fixed point
+// and hands every row to a span routine (platform/spans.h). A record must therefore be filled
+// again before each call. Polygons are convex and clockwise on the screen (y down); one given
+// the other way round draws nothing. No filler writes outside the clip window, whatever the
+// record holds.
+#pragma once
+
+#include <cstdint>
+
+constexpr int MAX_POLY_POINTS = 20;
+
+struct FlatPolygon {
+  int32_t count;
+  int32_t colour;  // palette index (flat) or shade-table number mod 63 (translucent)
+  int32_t x[MAX_POLY_POINTS];
+  int32_t y[MAX_POLY_POINTS];
+};
+
+struct GouraudPolygon {
+  int32_t count;
+  int32_t x[MAX_POLY_POINTS];
+  int32_t y[MAX_POLY_POINTS];
+  int32_t value[MAX_POLY_POINTS];  // palette index (gouraud) or shade level 0..127 (shaded)
+};
+
+struct TexturedPolygon {
+  int32_t count;
+  int32_t light;            // shade table the texels go through
+  const uint8_t* texture;   // 64x64 page, rows of 64 texels
+  int32_t x[MAX_POLY_POINTS];
+  int32_t y[MAX_POLY_POINTS];
+  int32_t u[MAX_POLY_POINTS];  // texel column and row; both wrap modulo 64
+  int32_t v[MAX_POLY_POINTS];
+};
+
+struct SpriteQuad {
+  int32_t light;          // shade table
+  const uint8_t* bitmap;  // square, 64 or 128 texels wide
+  int32_t left, top, right, bottom;
+  int32_t u_left, v_top, u_right, v_bottom;  // u_right < u_left or v_bottom < v_top mirrors
+};
+
+// Clip a record to the window (inclusive bounds, limited to the screen) in place. A record
+// already inside is left alone; one wholly outside, or one with a count outside
+// 0..MAX_POLY_POINTS, or one whose clipped outline would not fit the record, ends with count 0.
+void clip_polygon(FlatPolygon& poly);
+void clip_polygon_gouraud(GouraudPolygon& poly);
+void clip_polygon_textured(TexturedPolygon& poly);
+
+void fill_poly_flat(FlatPolygon& poly);
+void fill_poly_translucent(FlatPolygon& poly);
+void fill_poly_gouraud(GouraudPolygon& poly);
+void fill_poly_gouraud_shaded(GouraudPolygon& poly);
+void fill_poly_textured(TexturedPolygon& poly);
+void fill_poly_textured_masked(TexturedPolygon& poly);
+
+// Rows top..bottom inclusive, columns left..right - 1, after clipping and scaling.
+void draw_scaled_sprite64_shaded(const SpriteQuad& quad);
+void draw_scaled_sprite64(const SpriteQuad& quad);
+void draw_scaled_sprite128_shaded(const SpriteQuad& quad);
+void draw_scaled_sprite128(const SpriteQuad& quad);
+
+// A four-pointed star of eight shaded triangles around (x, y), arms 4 * s long.
+void draw_flare(int32_t x, int32_t y, int32_t s);

@@ -1,0 +1,165 @@
+// The span and block routines. They run for every pixel of the 3D view, so each takes its
+// parameters from the span registers and does its bounds work once per span, never per pixel
+// beyond a clamp of a source index.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/spans.h"
+#include "platform/video.h"
+
+namespace {
+
+constexpr int64_t TEXTURE_SIZE = 64;
+constexpr int64_t DIV_ROWS = 320, DIV_COLUMNS = 256;
+
+// The 8.8 step for a change of d over n pixels. The table holds the quotients the renderer has
+// always used (row 1 wrapped to 16 bits included); a change or a length past the table's
+// edge takes the same quotient by division instead of reading beyond it. In 640x480 the table
+// row is n / 2 and the step is halved: the sprite spans halve the signed step, the others the
+// magnitude.
+int64_t span_step(int64_t n, int64_t d, bool halve_signed = false) {
+  const int64_t magnitude = d < 0 ? -d : d;
+  const int64_t row = svga_mode ? n / 2 : n;
+  int64_t step;
+  if (row >= 0 && row < DIV_ROWS && magnitude < DIV_COLUMNS) {
+    step = div_table[row][magnitude];
+  } else {
+    step = row <= 0 ? magnitude : magnitude * 256 / row;
+  }
+  if (!svga_mode) return d < 0 ? -step : step;
+  if (halve_signed) return (d < 0 ? -step : step) >> 1;
+  step >>= 1;
+  return d < 0 ? -step : step;
+}
+
+// Limits the frame offsets [first, end) to the frame memory behind `frame_buffer`. Returns the
+// number of leading pixels dropped, or -1 when nothing is left.
+int64_t frame_span(int64_t& first, int64_t& end) {
+  const int64_t room = static_cast<int64_t>(frame_room(frame_buffer));
+  const int64_t skipped = first < 0 ? -first : 0;
+  first = std::max<int64_t>(first, 0);
+  end = std::min(end, room);
+  return first < end ? skipped : -1;
+}
+
+int64_t row_offset(int64_t column, int64_t row) { return row * frame_pitch() + column; }
+
+void texture_pixels(bool masked) {
+  const int64_t n = int64_t(span_x1) - span_x0;
+  if (n <= 0 || !span_source || !current_shade_table) return;
+  int64_t first = span_x0;
+  int64_t end = masked ? int64_t(span_x1) : int64_t(span_x1) + 1;
+  const int64_t skipped = frame_span(first, end);
+  if (skipped < 0) return;
+  const int64_t du = span_step(n, int64_t(span_u1) - span_u0);
+  const int64_t dv = span_step(n, int64_t(span_v1) - span_v0);
+  int64_t u = int64_t(span_u0) * 256 + skipped * du;
+  int64_t v = int64_t(span_v0) * 256 + skipped * dv;
+  const uint8_t* page = span_source;
+  const uint8_t* shade = current_shade_table;
+  uint8_t* out = frame_buffer + first;
+  for (int64_t k = 0; k < end - first; ++k, u += du, v += dv) {
+    const uint8_t texel = page[((v >> 8) & (TEXTURE_SIZE - 1)) * TEXTURE_SIZE + ((u >> 8) & (TEXTURE_SIZE - 1))];
+    if (!masked || texel) out[k] = shade[texel];
+  }
+}
+
+template <int Width, bool Shaded>
+void sprite_pixels() {
+  const int64_t n = int64_t(span_x1) - span_x0;
+  if (n <= 0 || !span_source || (Shaded && !current_shade_table)) return;
+  int64_t first = row_offset(span_x0, span_y0);
+  int64_t end = first + n;
+  const int64_t skipped = frame_span(first, end);
+  if (skipped < 0) return;
+  const int64_t du = span_step(n, int64_t(span_u1) - span_u0, true);
+  int64_t u = int64_t(span_u0) * 256 + skipped * du;
+  // Rows and columns past the bitmap's edge (an end value one past it, or the step of a very
+  // short span) take the edge texel.
+  const uint8_t* row = span_source + std::clamp<int64_t>(span_v0, 0, Width - 1) * Width;
+  const uint8_t* shade = current_shade_table;
+  uint8_t* out = frame_buffer + first;
+  for (int64_t k = 0; k < end - first; ++k, u += du) {
+    const uint8_t texel = row[std::clamp<int64_t>(u >> 8, 0, Width - 1)];
+    if (texel) out[k] = Shaded ? shade[texel] : texel;
+  }
+}
+
+}  // namespace
+
+void fill_span() {
+  int64_t first = span_x0, end = span_x1;
+  if (frame_span(first, end) < 0) return;
+  std::memset(frame_buffer + first, static_cast<uint8_t>(span_colour0), static_cast<size_t>(end - first));
+}
+
+void copy_span() {
+  if (span_x1 < span_x0 || !span_source) return;
+  const int64_t start = row_offset(span_x0, span_y0);
+  int64_t first = start, end = start + (int64_t(span_x1) - span_x0) + 1;
+  const int64_t skipped = frame_span(first, end);
+  if (skipped < 0) return;
+  const uint8_t* source = span_source + row_offset(span_u0, span_v0) + skipped;
+  std::memcpy(frame_buffer + first, source, static_cast<size_t>(end - first));
+}
+
+void clear_span(int32_t start, int32_t end) {
+  if (end < start) return;
+  int64_t first = start;
+  int64_t stop = start + (int64_t(end) - start) / 4 * 4;
+  if (frame_span(first, stop) < 0) return;
+  std::memset(frame_buffer + first, 0, static_cast<size_t>(stop - first));
+}
+
+void gouraud_span() {
+  const int64_t n = int64_t(span_x1) - span_x0;
+  if (n <= 0) return;
+  int64_t first = span_x0, end = span_x1;
+  const int64_t skipped = frame_span(first, end);
+  if (skipped < 0) return;
+  const int64_t step = span_step(n, int64_t(span_colour1) - span_colour0);
+  int64_t colour = int64_t(span_colour0) * 256 + skipped * step;
+  uint8_t* out = frame_buffer + first;
+  for (int64_t k = 0; k < end - first; ++k, colour += step) out[k] = static_cast<uint8_t>(colour >> 8);
+}
+
+void shade_gradient_span() {
+  const int64_t n = int64_t(span_x1) - span_x0;
+  if (n <= 0) return;
+  int64_t first = span_x0, end = span_x1;
+  const int64_t skipped = frame_span(first, end);
+  if (skipped < 0) return;
+  const int64_t step = span_step(n, int64_t(span_colour1) - span_colour0);
+  int64_t level = int64_t(span_colour0) * 256 + skipped * step;
+  uint8_t* out = frame_buffer + first;
+  for (int64_t k = 0; k < end - first; ++k, level += step) {
+    const int64_t table = std::clamp<int64_t>(level >> 8, 0, NUM_SHADE_TABLES - 1);
+    out[k] = shade_block[table * 256 + out[k]];
+  }
+}
+
+void texture_span() { texture_pixels(false); }
+void texture_span_masked() { texture_pixels(true); }
+
+void sprite_span64_shaded() { sprite_pixels<64, true>(); }
+void sprite_span64() { sprite_pixels<64, false>(); }
+void sprite_span128_shaded() { sprite_pixels<128, true>(); }
+void sprite_span128() { sprite_pixels<128, false>(); }
+
+void copy_block_hi(const uint8_t* source) {
+  if (!source || span_x1 <= 0 || span_y1 <= 0) return;
+  // Exactly the width asked for, and only the part on the screen: rows never run into the
+  // next one and the copy never passes the end of the frame.
+  const int64_t left = std::max<int64_t>(span_x0, 0);
+  const int64_t right = std::min<int64_t>(int64_t(span_x0) + span_x1, HIGH_WIDTH);
+  const int64_t top = std::max<int64_t>(span_y0, 0);
+  const int64_t bottom = std::min<int64_t>(int64_t(span_y0) + span_y1, HIGH_HEIGHT);
+  if (left >= right) return;
+  const int64_t room = static_cast<int64_t>(frame_room(frame_buffer));
+  for (int64_t y = top; y < bottom; ++y) {
+    const int64_t offset = y * HIGH_WIDTH + left;
+    if (offset + (right - left) > room) break;
+    std::memcpy(frame_buffer + offset, source + offset, static_cast<size_t>(right - left));
+  }
+}

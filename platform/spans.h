@@ -1,0 +1,63 @@
+// The innermost drawing routines: spans, blocks and font glyphs. Callers hand them their
+// parameters through the span registers below (and `current_shade_table`, platform/video.h)
+// so that the inner loops pass nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+extern int32_t span_x0, span_x1;
+extern int32_t span_y0, span_y1;
+extern int32_t span_colour0, span_colour1;
+extern int32_t span_u0, span_u1;
+extern int32_t span_v0, span_v1;
+extern const uint8_t* span_source;
+
+// One glyph cell of the large font (16x16, pitch 640) or the small one (8x8, pitch 320) at
+// (x, y) of `frame_buffer`: ink pixels take the colour, background pixels are left alone.
+// Cells come from `font_glyphs_hi` / `font_glyphs` (platform/font.h). No clipping: rows that
+// would leave the frame memory are dropped so that a stray position cannot corrupt memory.
+void draw_glyph16(int32_t x, int32_t y, int32_t cell, uint8_t colour);
+void draw_glyph8(int32_t x, int32_t y, int32_t cell, uint8_t colour);
+
+// Bytes from `at` to the end of `frame_memory`; 0 when `at` lies outside it. The routines
+// that write unclipped blocks check their rows against it.
+size_t frame_room(const uint8_t* at);
+
+// ---------------------------------------------------------------------------------------------
+// Span and block routines (platform/span_routines.cpp).
+//
+// Offsets count from `frame_buffer` with the row already included; columns go with `span_y0`
+// at the pitch of the current mode. Gradients and texture coordinates step in 8.8 fixed point
+// with steps looked up in `div_table`. Whatever the registers hold, every routine keeps its
+// writes inside `frame_memory` and its reads of a texture page, a sprite bitmap, `div_table` and
+// `shade_block` inside them; a shaded routine with no `current_shade_table` draws nothing.
+
+// `span_colour0` into offsets span_x0 .. span_x1 - 1.
+void fill_span();
+// Columns span_x0 .. span_x1 inclusive of row `span_y0`, from column `span_u0` of row
+// `span_v0` of `span_source` (same pitch as the frame); nothing when span_x1 < span_x0.
+void copy_span();
+// Zeroes (end - start) / 4 whole dwords from offset `start`.
+void clear_span(int32_t start, int32_t end);
+// Offsets span_x0 .. span_x1 - 1: palette index from `span_colour0` to `span_colour1`.
+void gouraud_span();
+// Offsets span_x0 .. span_x1 - 1: each pixel p becomes shade_block[level * 256 + p], the
+// level running from `span_colour0` to `span_colour1` (held to 0..127).
+void shade_gradient_span();
+// Offsets span_x0 .. span_x1 inclusive (nothing when span_x1 <= span_x0): texels of the 64x64
+// page `span_source` from (span_u0, span_v0) to (span_u1, span_v1), both wrapping, through
+// `current_shade_table`.
+void texture_span();
+// As texture_span over span_x0 .. span_x1 - 1; texel 0 leaves the pixel alone.
+void texture_span_masked();
+// Columns span_x0 .. span_x1 - 1 of row `span_y0`: row `span_v0` of a square bitmap 64 or 128
+// texels wide, column from `span_u0` to `span_u1` (held inside the bitmap); texel 0 leaves the
+// pixel alone. The shaded ones remap through `current_shade_table`.
+void sprite_span64_shaded();
+void sprite_span64();
+void sprite_span128_shaded();
+void sprite_span128();
+// `span_y1` rows of `span_x1` bytes from (span_x0, span_y0) of a 640x480 source to the same
+// place of the frame, pitch 640; the part outside the 640x480 screen is not copied.
+void copy_block_hi(const uint8_t* source);

@@ -1,0 +1,94 @@
+// A fixture for the drawing tests: a frame filled with a sentinel byte, the renderer tables
+// built, recognisable shade tables, and the drawing globals restored afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "platform/spans.h"
+#include "platform/video.h"
+
+namespace drawtest {
+
+constexpr uint8_t SENTINEL = 0xEE;
+
+// Table t maps pixel p to p + t + 1 (mod 256), so a remapped pixel names the table used and
+// table 0 is not the identity.
+inline uint8_t shaded(int table, int pixel) { return static_cast<uint8_t>(pixel + table + 1); }
+
+class FrameTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    saved_mode_ = svga_mode;
+    saved_window_ = clip_window;
+    saved_buffer_ = frame_buffer;
+    saved_current_ = current_shade_table;
+    std::copy(std::begin(shade_tables), std::end(shade_tables), saved_tables_);
+    saved_block_.assign(shade_block, shade_block + sizeof shade_block);
+
+    for (int d = 0; d < 320; ++d)
+      for (int n = 0; n < 256; ++n)
+        div_table[d][n] = static_cast<int16_t>(static_cast<uint16_t>(d == 0 ? n : n * 256 / d));
+    for (int t = 0; t < NUM_SHADE_TABLES; ++t) {
+      for (int p = 0; p < 256; ++p) tables_[t][p] = shade_block[t * 256 + p] = shaded(t, p);
+      shade_tables[t] = tables_[t];
+    }
+    current_shade_table = shade_tables[0];
+    svga_mode = 0;
+    clip_window = {0, 319, 0, 198};
+    frame_buffer = frame_memory;
+    std::memset(frame_memory, SENTINEL, FRAME_BYTES);
+  }
+
+  void TearDown() override {
+    svga_mode = saved_mode_;
+    clip_window = saved_window_;
+    frame_buffer = saved_buffer_;
+    current_shade_table = saved_current_;
+    std::copy(std::begin(saved_tables_), std::end(saved_tables_), shade_tables);
+    std::copy(saved_block_.begin(), saved_block_.end(), shade_block);
+  }
+
+  static void clear() { std::memset(frame_memory, SENTINEL, FRAME_BYTES); }
+
+ private:
+  int32_t saved_mode_ = 0;
+  ClipWindow saved_window_{};
+  uint8_t* saved_buffer_ = nullptr;
+  uint8_t* saved_current_ = nullptr;
+  uint8_t* saved_tables_[NUM_SHADE_TABLES] = {};
+  std::vector<uint8_t> saved_block_;
+  uint8_t tables_[NUM_SHADE_TABLES][256] = {};
+};
+
+inline int pitch() { return svga_mode ? HIGH_WIDTH : LOW_WIDTH; }
+inline uint8_t at(int x, int y) { return frame_memory[y * pitch() + x]; }
+
+// Every frame_memory offset that no longer holds the sentinel.
+inline std::vector<int> changed() {
+  std::vector<int> out;
+  for (int i = 0; i < FRAME_BYTES; ++i)
+    if (frame_memory[i] != SENTINEL) out.push_back(i);
+  return out;
+}
+// The same as (x, y) pairs at the current pitch, in memory order.
+inline std::vector<std::pair<int, int>> changed_pixels() {
+  std::vector<std::pair<int, int>> out;
+  for (int i : changed()) out.push_back({i % pitch(), i / pitch()});
+  return out;
+}
+
+// The offsets of a rectangle of columns [x0, x1) and rows [y0, y1) at a pitch, in memory order.
+inline std::vector<int> rect(int x0, int y0, int x1, int y1, int pitch) {
+  std::vector<int> out;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) out.push_back(y * pitch + x);
+  return out;
+}
+
+}  // namespace drawtest

@@ -1,0 +1,647 @@
+// The control bindings: start-up, polling, ramps, capture, and the settings files.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "machine/dosfs.h"
+#include "machine/keyboard.h"
+#include "machine/machine.h"
+#include "machine/mouse.h"
+#include "mission/mission.h"
+#include "platform/controls.h"
+#include "platform/joystick.h"
+#include "platform/keyboard.h"
+#include "platform/pcx.h"
+#include "platform/startup.h"
+#include "platform/tracker.h"
+#include "platform/video.h"
+#include "tools/controls_writer.h"
+
+namespace fs = std::filesystem;
+using datagen::PlayerConfigFile;
+
+namespace {
+
+class ControlsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    MachineSettings s;
+    s.clock = ClockKind::Virtual;
+    s.display = DisplayKind::Headless;
+    machine_init(s);
+    dir = fs::temp_directory_path() / ("vd_controls_" + std::to_string(::getpid()) + "_" +
+                                       testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    ASSERT_EQ(dos_chdir(dir.c_str()), 0);
+    data_dirs[0] = dos_getcwd();
+    c = Controls{};
+    joystick = JoystickState{};
+    tracker = TrackerState{};
+    mouse = MouseState{};
+    std::memset(key_state, 0, sizeof key_state);
+    enter_count = line_done = key_typed = 0;
+    mission_running = calibrate_allowed = 0;
+    screenshot_number = 0;
+    svga_mode = 0;
+    frame_buffer = frame_memory;
+  }
+  void TearDown() override {
+    key_close();
+    dosfs_init();
+    machine_shutdown();
+    fs::remove_all(dir);
+  }
+
+  void write(const std::string& name, const std::string& bytes) {
+    std::ofstream out(dir / name, std::ios::binary);
+    out << bytes;
+  }
+  std::string read(const std::string& name) {
+    std::ifstream in(dir / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  void write_config(const std::string& name, const PlayerConfigFile& f) {
+    write(name, datagen::encode_player_config(f));
+  }
+
+  static void key(uint8_t code, bool down) { keyboard_send_codes({static_cast<uint8_t>(down ? code : code | 0x80)}); }
+  static void move_mouse(int dx, int dy) {
+    HostInputEvent e;
+    e.kind = HostInputEvent::MouseMove;
+    e.dx = dx;
+    e.dy = dy;
+    machine_input_event(e);
+  }
+  static void mouse_button(int b, bool down) {
+    HostInputEvent e;
+    e.kind = HostInputEvent::MouseButton;
+    e.button = b;
+    e.down = down;
+    machine_input_event(e);
+  }
+
+  // A file whose every field differs from its neighbours, to catch misplaced fields.
+  static PlayerConfigFile distinct_config() {
+    PlayerConfigFile f = datagen::default_player_config();
+    f.joystick_enabled = 1;
+    f.joystick_model = 3;
+    for (int i = 0; i < 12; ++i) f.calibration[i] = 100.5f + float(i);
+    for (int i = 0; i < 4; ++i) f.hat_limits[i] = 10 * (i + 1);
+    f.mouse_sensitivity = 6;
+    for (int a = 0; a < 4; ++a) f.axes[a] = {uint8_t(5 + a), a % 2, (a + 1) % 2};
+    for (int i = 0; i < 43; ++i) f.bindings[i] = {3, 60 + i};
+    f.tracker_enabled = 1;
+    f.tracker_model = 2;
+    return f;
+  }
+
+  fs::path dir;
+  Controls c;
+};
+
+}  // namespace
+
+TEST_F(ControlsTest, StartWithoutAFileTakesTheDefaults) {
+  mouse.sensitivity = 9;
+  init_controls(&c);
+  struct Case {
+    int binding;
+    uint8_t source;
+    int32_t code;
+  } cases[] = {{BIND_PRIMARY_FIRE, SOURCE_JOYSTICK, 0}, {BIND_INVERT_SECONDARIES, SOURCE_KEY, 57},
+               {BIND_HEAD_RIGHT, SOURCE_KEY, 55},        {BIND_CALIBRATE, SOURCE_KEY, 88},
+               {BIND_EXIT_MISSION, SOURCE_KEY, 1},       {BIND_PICKUP_SECONDARY, SOURCE_JOYSTICK, 1},
+               {BIND_TOGGLE_SEC_4, SOURCE_KEY, 5}};
+  for (const Case& k : cases) {
+    EXPECT_EQ(c.bindings[k.binding].source, k.source) << binding_names[k.binding];
+    EXPECT_EQ(c.bindings[k.binding].code, k.code) << binding_names[k.binding];
+  }
+  // The builder's defaults are the game's.
+  PlayerConfigFile d = datagen::default_player_config();
+  for (int i = 0; i < NUM_BINDINGS; ++i) {
+    EXPECT_EQ(c.bindings[i].source, d.bindings[i].source) << i;
+    EXPECT_EQ(c.bindings[i].code, d.bindings[i].code) << i;
+  }
+  const uint8_t sources[4] = {AXIS_JOY1_X, AXIS_JOY1_Y, AXIS_JOY_HAT_X, AXIS_JOY_HAT_Y};
+  for (int a = 0; a < 4; ++a) {
+    EXPECT_EQ(c.axis_source[a], sources[a]);
+    EXPECT_EQ(c.mode[a], 1);
+    EXPECT_EQ(c.invert[a], 0);
+  }
+  EXPECT_EQ(c.hat_step, 12);
+  EXPECT_EQ(joystick.enabled, 0);
+  EXPECT_EQ(mouse.sensitivity, 4);
+  EXPECT_EQ(c.mouse_buttons, 3);
+  EXPECT_EQ(key_handler_installed, 1);
+  // No game port answers: every axis is marked absent.
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(joy_axis_absent[i], 1);
+}
+
+TEST_F(ControlsTest, FieldsLandInTheirRecords) {
+  write_config("p.cfg", distinct_config());
+  ASSERT_EQ(load_player_config(&c, "p.cfg"), 0);
+  EXPECT_EQ(joystick.enabled, 1);
+  EXPECT_EQ(joystick.model, 3);
+  // File order: x low, x high, y low, y high, x centre, y centre, axis3 low, axis3 high,
+  // axis4 low, axis4 high, axis3 centre, axis4 centre.
+  const float* file_order[12] = {&joystick.x_low,     &joystick.x_high,     &joystick.y_low,      &joystick.y_high,
+                                 &joystick.x_centre,  &joystick.y_centre,   &joystick.axis3_low,  &joystick.axis3_high,
+                                 &joystick.axis4_low, &joystick.axis4_high, &joystick.axis3_centre, &joystick.axis4_centre};
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(*file_order[i], 100.5f + float(i)) << i;
+  // The record keeps the limits at 1/8, 7/8, 5/8, 3/8; the file at 1/8, 3/8, 5/8, 7/8.
+  EXPECT_EQ(joystick.hat_limits[0], 10);
+  EXPECT_EQ(joystick.hat_limits[3], 20);
+  EXPECT_EQ(joystick.hat_limits[2], 30);
+  EXPECT_EQ(joystick.hat_limits[1], 40);
+  EXPECT_EQ(mouse.sensitivity, 6);
+  for (int a = 0; a < 4; ++a) {
+    EXPECT_EQ(c.axis_source[a], 5 + a);
+    EXPECT_EQ(c.invert[a], a % 2);
+    EXPECT_EQ(c.mode[a], (a + 1) % 2);
+  }
+  for (int i = 0; i < NUM_BINDINGS; ++i) {
+    EXPECT_EQ(c.bindings[i].source, SOURCE_KEY);
+    EXPECT_EQ(c.bindings[i].code, 60 + i);
+  }
+  EXPECT_EQ(tracker.enabled, 1);
+  EXPECT_EQ(tracker.model, 2);
+}
+
+TEST_F(ControlsTest, PresetsAndPlayerConfigRoundTripByteForByte) {
+  std::vector<datagen::ControlPreset> files = datagen::control_presets();
+  ASSERT_EQ(files.size(), 11u);
+  files.push_back({"player.cfg", datagen::starter_player_config()});
+  files.push_back({"distinct.cfg", distinct_config()});
+  const char* const names[] = {"keyboard.cfg", "mouse.cfg",   "joykey.cfg",   "flightsk.cfg",
+                               "thrustms.cfg", "wingmanx.cfg", "firebird.cfg", "phoenix.cfg",
+                               "4axis.cfg",    "flghtrud.cfg", "thrstrud.cfg"};
+  for (size_t i = 0; i < 11; ++i) EXPECT_EQ(files[i].file_name, names[i]);
+  for (const datagen::ControlPreset& p : files) {
+    write_config(p.file_name, p.config);
+    std::string original = read(p.file_name);
+    ASSERT_EQ(original.size(), PLAYER_CONFIG_BYTES) << p.file_name;
+    Controls loaded;
+    ASSERT_EQ(load_player_config(&loaded, p.file_name.c_str()), 0) << p.file_name;
+    save_player_config(&loaded, "again.cfg");
+    EXPECT_EQ(read("again.cfg"), original) << p.file_name;
+  }
+}
+
+TEST_F(ControlsTest, StarterDataHoldsTheControlFiles) {
+  ASSERT_TRUE(datagen::write_control_files(dir.string()));
+  EXPECT_EQ(read("player.cfg"), datagen::encode_player_config(datagen::starter_player_config()));
+  for (const datagen::ControlPreset& p : datagen::control_presets()) {
+    EXPECT_EQ(read(p.file_name), datagen::encode_player_config(p.config)) << p.file_name;
+  }
+}
+
+TEST_F(ControlsTest, PresetsSuitTheirDevices) {
+  for (const datagen::ControlPreset& p : datagen::control_presets()) {
+    write_config("p.cfg", p.config);
+    Controls loaded;
+    ASSERT_EQ(load_player_config(&loaded, "p.cfg"), 0);
+    bool uses_joystick = false, uses_mouse = false;
+    for (const ControlBinding& b : loaded.bindings) {
+      EXPECT_NE(b.source, SOURCE_NONE) << p.file_name;  // nothing was out of range
+      uses_joystick |= b.source == SOURCE_JOYSTICK;
+      uses_mouse |= b.source == SOURCE_MOUSE;
+    }
+    for (uint8_t s : loaded.axis_source) {
+      uses_joystick |= (s >= AXIS_JOY1_X && s <= AXIS_JOY2_Y) || s == AXIS_JOY_HAT_X || s == AXIS_JOY_HAT_Y;
+      uses_mouse |= s == AXIS_MOUSE_X || s == AXIS_MOUSE_Y;
+    }
+    bool joystick_preset = p.file_name != "keyboard.cfg" && p.file_name != "mouse.cfg";
+    EXPECT_EQ(uses_joystick, joystick_preset) << p.file_name;
+    EXPECT_EQ(joystick.enabled, joystick_preset ? 1 : 0) << p.file_name;
+    EXPECT_EQ(uses_mouse, p.file_name == "mouse.cfg") << p.file_name;
+    if (joystick_preset) {
+      // A usable calibration: low < centre < high on every axis.
+      EXPECT_LT(joystick.x_low, joystick.x_centre);
+      EXPECT_LT(joystick.x_centre, joystick.x_high);
+      EXPECT_LT(joystick.axis4_low, joystick.axis4_centre);
+      EXPECT_LT(joystick.axis4_centre, joystick.axis4_high);
+    }
+  }
+}
+
+TEST_F(ControlsTest, OlderVersionsLoadAsTheyShould) {
+  PlayerConfigFile f = distinct_config();
+  for (int32_t version : {7000, 7001}) {
+    f.version = version;
+    write_config("old.cfg", f);
+    ASSERT_EQ(read("old.cfg").size(), 331u);
+    tracker.enabled = 1;
+    tracker.model = 1;
+    ASSERT_EQ(load_player_config(&c, "old.cfg"), 0) << version;
+    EXPECT_EQ(tracker.enabled, 0) << version;
+    EXPECT_EQ(tracker.model, 0) << version;
+    EXPECT_EQ(c.bindings[42].code, 102) << version;
+    save_player_config(&c, "new.cfg");
+    std::string saved = read("new.cfg");
+    ASSERT_EQ(saved.size(), PLAYER_CONFIG_BYTES);
+    EXPECT_EQ(saved.substr(4, 327), read("old.cfg").substr(4, 327));
+    EXPECT_EQ(saved.substr(0, 4), std::string("\x5A\x1B\0\0", 4));  // 7002
+  }
+
+  // 6969: bindings 0..30 from the file, 31..42 the defaults, the pickups copied from the fire
+  // bindings.
+  f.version = 6969;
+  f.bindings[BIND_PRIMARY_FIRE] = {SOURCE_MOUSE, 1};
+  f.bindings[BIND_SECONDARY_FIRE] = {SOURCE_KEY, 29};
+  write_config("old.cfg", f);
+  ASSERT_EQ(load_player_config(&c, "old.cfg"), 0);
+  for (int i = 2; i <= BIND_CENTER_HEAD; ++i) EXPECT_EQ(c.bindings[i].code, 60 + i) << i;
+  const int32_t keys[] = {15, 88, 87, 1, 68, 67};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(c.bindings[BIND_PAUSE + i].source, SOURCE_KEY);
+    EXPECT_EQ(c.bindings[BIND_PAUSE + i].code, keys[i]);
+  }
+  EXPECT_EQ(c.bindings[BIND_PICKUP_PRIMARY].source, SOURCE_MOUSE);
+  EXPECT_EQ(c.bindings[BIND_PICKUP_PRIMARY].code, 1);
+  EXPECT_EQ(c.bindings[BIND_PICKUP_SECONDARY].source, SOURCE_KEY);
+  EXPECT_EQ(c.bindings[BIND_PICKUP_SECONDARY].code, 29);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(c.bindings[BIND_TOGGLE_SEC_1 + i].code, 2 + i);
+  EXPECT_EQ(tracker.enabled, 0);
+}
+
+TEST_F(ControlsTest, MissingOrUnknownVersionChangesNothing) {
+  write_config("p.cfg", distinct_config());
+  ASSERT_EQ(load_player_config(&c, "p.cfg"), 0);
+  PlayerConfigFile f = distinct_config();
+  f.mouse_sensitivity = 1;
+  f.bindings[0] = {SOURCE_MOUSE, 0};
+  for (int32_t version : {0, 6968, 7003, -7002}) {
+    f.version = version;
+    write_config("bad.cfg", f);
+    EXPECT_EQ(load_player_config(&c, "bad.cfg"), 1) << version;
+  }
+  write("empty.cfg", "");
+  EXPECT_EQ(load_player_config(&c, "empty.cfg"), 1);
+  EXPECT_EQ(load_player_config(&c, "absent.cfg"), 1);
+  EXPECT_EQ(mouse.sensitivity, 6);
+  EXPECT_EQ(c.bindings[0].source, SOURCE_KEY);
+  EXPECT_EQ(tracker.model, 2);
+}
+
+TEST_F(ControlsTest, ShortFileLeavesTheFieldsItDoesNotReach) {
+  std::string bytes = datagen::encode_player_config(distinct_config());
+  write("short.cfg", bytes.substr(0, 116 + 5 * 10 + 2));  // bindings 0..9 and half a source/code
+  c.bindings[10] = {SOURCE_MOUSE, 2, 0, 0};
+  c.bindings[42] = {SOURCE_JOYSTICK, 7, 0, 0};
+  ASSERT_EQ(load_player_config(&c, "short.cfg"), 0);
+  EXPECT_EQ(c.bindings[9].code, 69);
+  EXPECT_EQ(c.bindings[10].source, SOURCE_KEY);  // the source byte was there
+  EXPECT_EQ(c.bindings[10].code, 2);             // the code was not
+  EXPECT_EQ(c.bindings[42].source, SOURCE_JOYSTICK);
+  EXPECT_EQ(c.bindings[42].code, 7);
+}
+
+TEST_F(ControlsTest, OutOfRangeValuesLoadSafely) {
+  struct Case {
+    uint8_t source;
+    int32_t code;
+    bool kept;
+  } cases[] = {
+      {SOURCE_MOUSE, 0, true},      {SOURCE_MOUSE, 2, true},      {SOURCE_MOUSE, 3, false},
+      {SOURCE_MOUSE, -1, false},    {SOURCE_JOYSTICK, 13, true},  {SOURCE_JOYSTICK, 14, false},
+      {SOURCE_KEY, 127, true},      {SOURCE_KEY, 128, false},     {SOURCE_KEY, 0x7FFFFFFF, false},
+      {SOURCE_KEY, -2147483647 - 1, false}, {SOURCE_PUCK, 2, true}, {SOURCE_PUCK, 3, false},
+      {SOURCE_NONE, 5, false},      {7, 0, false},                {255, 1, false},
+  };
+  PlayerConfigFile f = datagen::default_player_config();
+  for (size_t i = 0; i < std::size(cases); ++i) f.bindings[i] = {cases[i].source, cases[i].code};
+  f.joystick_model = 99;
+  f.tracker_model = -1;
+  f.mouse_sensitivity = 1000;
+  write_config("bad.cfg", f);
+  ASSERT_EQ(load_player_config(&c, "bad.cfg"), 0);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    if (cases[i].kept) {
+      EXPECT_EQ(c.bindings[i].source, cases[i].source) << i;
+      EXPECT_EQ(c.bindings[i].code, cases[i].code) << i;
+    } else {
+      EXPECT_EQ(c.bindings[i].source, SOURCE_NONE) << i;
+      EXPECT_EQ(c.bindings[i].code, 0) << i;
+    }
+  }
+  EXPECT_EQ(joystick.model, 0);
+  EXPECT_EQ(tracker.model, 0);
+  EXPECT_EQ(mouse.sensitivity, MOUSE_SENSITIVITY_MAX);
+  f.mouse_sensitivity = -3;
+  write_config("bad.cfg", f);
+  ASSERT_EQ(load_player_config(&c, "bad.cfg"), 0);
+  EXPECT_EQ(mouse.sensitivity, 0);
+
+  // Polling the result reads no table out of range (the sanitizer build checks).
+  mouse.present = 1;
+  c.axis_source[0] = 200;
+  poll_controls(&c);
+  poll_controls(&c);
+}
+
+TEST_F(ControlsTest, SavedMouseSensitivitySurvivesStartUp) {
+  PlayerConfigFile f = datagen::starter_player_config();
+  f.mouse_sensitivity = 7;
+  write_config("player.cfg", f);
+  init_controls(&c);
+  EXPECT_EQ(mouse.sensitivity, 7);
+  EXPECT_EQ(c.axis_source[0], AXIS_MOUSE_X);
+  close_controls(&c);
+  EXPECT_EQ(read("player.cfg").substr(76, 4), std::string("\x07\0\0\0", 4));  // rewritten in place
+}
+
+TEST_F(ControlsTest, FileJoystickFlagGivesWayToTheProbe) {
+  write_config("player.cfg", distinct_config());  // says enabled
+  init_controls(&c);
+  EXPECT_EQ(joystick.enabled, 0);  // no game port answered
+  EXPECT_EQ(c.joystick_model, 3);
+  EXPECT_EQ(tracker.enabled, 0);   // the tracker did not start either
+}
+
+TEST_F(ControlsTest, CloseWritesPlayerCfgAndRemovesTheHandler) {
+  init_controls(&c);
+  set_binding(&c.bindings[BIND_TARGET], SOURCE_MOUSE, 2);
+  close_controls(&c);
+  EXPECT_EQ(key_handler_installed, 0);
+  EXPECT_FALSE(machine_get_pm_vector(9));
+  std::string saved = read("PLAYER.CFG");
+  ASSERT_EQ(saved.size(), PLAYER_CONFIG_BYTES);
+  Controls again;
+  ASSERT_EQ(load_player_config(&again, "player.cfg"), 0);
+  EXPECT_EQ(again.bindings[BIND_TARGET].source, SOURCE_MOUSE);
+  EXPECT_EQ(again.bindings[BIND_TARGET].code, 2);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Polling.
+
+TEST_F(ControlsTest, MovementKeysRampTheirAxis) {
+  init_controls(&c);
+  c.axis_source[1] = AXIS_KEYBOARD_Y1;
+  key(KEY_UP, true);  // "Move Forward"
+  std::vector<int32_t> values;
+  for (int i = 0; i < 5; ++i) {
+    poll_controls(&c);
+    values.push_back(c.axes[1]);
+  }
+  EXPECT_EQ(values, (std::vector<int32_t>{-32, -64, -96, -128, -128}));
+  key(KEY_UP, false);
+  poll_controls(&c);
+  EXPECT_EQ(c.axes[1], 0);
+  EXPECT_EQ(c.bindings[BIND_MOVE_FORWARD].ramp, 0);
+
+  c.invert[1] = 1;
+  key(KEY_UP, true);
+  poll_controls(&c);
+  EXPECT_EQ(c.axes[1], 32);
+}
+
+TEST_F(ControlsTest, ABindingIsNewlyOnForOnePollAndF10WritesOneScreenshot) {
+  init_controls(&c);
+  HostInputEvent f10;
+  f10.kind = HostInputEvent::Key;
+  f10.scancode = SDL_SCANCODE_F10;
+  f10.down = true;
+  machine_input_event(f10);
+  int newly_on = 0;
+  for (int frame = 0; frame < 70; ++frame) {  // one second: the keyboard repeats the key
+    poll_controls(&c);
+    newly_on += c.bindings[BIND_CAPTURE_SCREEN].state && !c.previous_state[BIND_CAPTURE_SCREEN];
+    machine_advance_us(1000000 / 70);
+  }
+  EXPECT_EQ(newly_on, 1);
+  EXPECT_TRUE(fs::exists(dir / "screen00.pcx"));
+  EXPECT_FALSE(fs::exists(dir / "screen01.pcx"));
+  f10.down = false;
+  machine_input_event(f10);
+  poll_controls(&c);
+  f10.down = true;
+  machine_input_event(f10);
+  poll_controls(&c);
+  EXPECT_TRUE(fs::exists(dir / "screen01.pcx"));
+}
+
+TEST_F(ControlsTest, MouseAxesFollowSensitivityModeAndInvert) {
+  struct Case {
+    int32_t sensitivity;
+    int axis;
+    uint8_t source;
+    int32_t mode, invert, start;
+    int dx, dy;
+    int32_t expected;
+  } cases[] = {
+      {4, 0, AXIS_MOUSE_X, 1, 0, 0, 40, 0, 40},      // s1 = 0
+      {4, 0, AXIS_MOUSE_X, 1, 1, 0, 40, 0, -40},
+      {6, 0, AXIS_MOUSE_X, 1, 0, 0, 40, 0, 10},      // s1 = 2
+      {4, 0, AXIS_MOUSE_X, 0, 0, 5, 40, 0, 7},       // s2 = 4 on axes 0 and 1
+      {4, 1, AXIS_MOUSE_Y, 0, 1, 5, 0, 40, 3},
+      {4, 2, AXIS_MOUSE_X, 0, 0, 5, 40, 0, 15},      // s2 = 2 on axes 2 and 3
+      {4, 2, AXIS_MOUSE_X, 0, 0, 390, 80, 0, 400},   // head x by mouse: limit 400
+      {4, 3, AXIS_MOUSE_Y, 0, 0, 250, 0, 80, 256},   // head y by mouse: limit 256
+      {4, 3, AXIS_MOUSE_X, 0, 0, 120, 0, 0, 120},
+      {4, 3, AXIS_MOUSE_X, 0, 0, 120, 80, 0, 128},
+      {0, 0, AXIS_MOUSE_X, 0, 0, 0, -7, 0, -7},
+  };
+  init_controls(&c);
+  for (const Case& k : cases) {
+    for (int a = 0; a < 4; ++a) c.axis_source[a] = AXIS_NONE;
+    c.axis_source[k.axis] = k.source;
+    c.mode[k.axis] = k.mode;
+    c.invert[k.axis] = k.invert;
+    c.axes[k.axis] = k.start;
+    mouse.sensitivity = k.sensitivity;
+    move_mouse(k.dx, k.dy);
+    poll_controls(&c);
+    EXPECT_EQ(c.axes[k.axis], k.expected) << "axis " << k.axis << " sensitivity " << k.sensitivity;
+  }
+}
+
+TEST_F(ControlsTest, MouseButtonsAndKeysReachTheBindings) {
+  write_config("player.cfg", datagen::starter_player_config());
+  init_controls(&c);
+  mouse_button(0, true);
+  mouse_button(2, true);
+  key(KEY_SPACE, true);
+  poll_controls(&c);
+  EXPECT_NE(c.bindings[BIND_PRIMARY_FIRE].state, 0);
+  EXPECT_EQ(c.bindings[BIND_SECONDARY_FIRE].state, 0);
+  EXPECT_NE(c.bindings[BIND_NEXT_TARGET].state, 0);
+  EXPECT_NE(c.bindings[BIND_INVERT_SECONDARIES].state, 0);
+  machine_advance_us(MOUSE_MIN_HOLD_US);
+  mouse_button(0, false);
+  poll_controls(&c);
+  EXPECT_EQ(c.bindings[BIND_PRIMARY_FIRE].state, 0);
+}
+
+TEST_F(ControlsTest, HatStepsItsAxis) {
+  init_controls(&c);
+  joystick.enabled = 1;
+  joystick.model = 1;
+  joystick.buttons[6] = 1;
+  std::vector<int32_t> values;
+  for (int i = 0; i < 12; ++i) {
+    poll_controls(&c);
+    values.push_back(c.axes[2]);
+  }
+  EXPECT_EQ(values.front(), -12);
+  EXPECT_EQ(values[9], -120);
+  EXPECT_EQ(values[10], -128);  // -132 clamped
+  EXPECT_EQ(values[11], -128);
+  joystick.buttons[6] = 0;
+  joystick.buttons[5] = 1;  // hat Y: button 5 adds
+  poll_controls(&c);
+  EXPECT_EQ(c.axes[2], 0);
+  EXPECT_EQ(c.axes[3], 12);
+  c.invert[3] = 1;
+  poll_controls(&c);
+  EXPECT_EQ(c.axes[3], 0);
+}
+
+TEST_F(ControlsTest, HatOfTheThrustModelBecomesButtons) {
+  init_controls(&c);
+  joystick.model = 3;
+  const int32_t limits_in_record[4] = {112, 787, 562, 337};
+  std::memcpy(joystick.hat_limits, limits_in_record, sizeof limits_in_record);
+  struct Case {
+    int32_t count;
+    int button;
+  } cases[] = {{50, 4}, {112, 4}, {113, 7}, {337, 7}, {500, 5}, {700, 6}, {787, 6}, {900, -1}};
+  joystick.enabled = 1;
+  for (const Case& k : cases) {
+    joystick.axis4 = k.count;
+    poll_controls(&c);
+    for (int b = 4; b <= 7; ++b) EXPECT_EQ(joystick.buttons[b], b == k.button ? 1 : 0) << k.count;
+  }
+  // Unplugged (not enabled), the stale count presses nothing.
+  joystick.enabled = 0;
+  joystick.axis4 = 0;
+  for (int b = 4; b <= 7; ++b) joystick.buttons[b] = 0;
+  poll_controls(&c);
+  for (int b = 4; b <= 7; ++b) EXPECT_EQ(joystick.buttons[b], 0);
+}
+
+TEST_F(ControlsTest, TypingAtTheMissionConsoleFiresNoLetterBindings) {
+  init_controls(&c);
+  mission_running = 1;
+  key(KEY_ENTER, true);  // opens the line
+  key(KEY_ENTER, false);
+  key(20, true);         // T: "Target", types 't'
+  key(59, true);         // F1: "Normal View", types nothing
+  poll_controls(&c);
+  EXPECT_EQ(c.bindings[BIND_TARGET].state, 0);
+  EXPECT_NE(c.bindings[BIND_NORMAL_VIEW].state, 0);
+  EXPECT_STREQ(typed_line, "t_");
+
+  mission_running = 0;  // outside a mission the line does not hold keys back
+  poll_controls(&c);
+  EXPECT_NE(c.bindings[BIND_TARGET].state, 0);
+}
+
+TEST_F(ControlsTest, ArrowKeysNowAndBefore) {
+  init_controls(&c);
+  keyboard_send_codes({0xE0, 0x4B});  // left
+  poll_controls(&c);
+  EXPECT_EQ(c.arrows_now[2], 1);
+  EXPECT_EQ(c.arrows_before[2], 0);
+  poll_controls(&c);
+  EXPECT_EQ(c.arrows_before[2], 1);
+}
+
+TEST_F(ControlsTest, CaptureTakesTheLastInputFound) {
+  init_controls(&c);
+  EXPECT_FALSE(capture_binding(&c, BIND_TARGET));
+  key(KEY_ENTER, true);
+  EXPECT_FALSE(capture_binding(&c, BIND_TARGET));  // Enter is never captured
+  key(30, true);
+  ASSERT_TRUE(capture_binding(&c, BIND_TARGET));
+  EXPECT_EQ(c.bindings[BIND_TARGET].source, SOURCE_KEY);
+  EXPECT_EQ(c.bindings[BIND_TARGET].code, 30);
+  mouse.right = 1;
+  ASSERT_TRUE(capture_binding(&c, BIND_TARGET));
+  EXPECT_EQ(c.bindings[BIND_TARGET].source, SOURCE_MOUSE);
+  EXPECT_EQ(c.bindings[BIND_TARGET].code, 1);
+  joystick.buttons[9] = 1;  // only the six-axis model (or the combinations of model 2) has it
+  ASSERT_TRUE(capture_binding(&c, BIND_TARGET));
+  EXPECT_EQ(c.bindings[BIND_TARGET].source, SOURCE_MOUSE);
+  joystick.model = 5;
+  ASSERT_TRUE(capture_binding(&c, BIND_TARGET));
+  EXPECT_EQ(c.bindings[BIND_TARGET].source, SOURCE_JOYSTICK);
+  EXPECT_EQ(c.bindings[BIND_TARGET].code, 9);
+  EXPECT_FALSE(capture_binding(&c, NUM_BINDINGS));
+}
+
+TEST_F(ControlsTest, WaitCaptureTakesTheNextScriptedKey) {
+  fs::path script = dir / "input.txt";
+  std::ofstream(script) << "0.2 key G down\n";
+  MachineSettings s;
+  s.clock = ClockKind::Virtual;
+  s.display = DisplayKind::Headless;
+  s.input_script = script.string();
+  machine_init(s);
+  ASSERT_EQ(dos_chdir(dir.c_str()), 0);
+  init_controls(&c);
+  wait_capture_binding(&c, BIND_AUTO_AIM);
+  EXPECT_EQ(c.bindings[BIND_AUTO_AIM].source, SOURCE_KEY);
+  EXPECT_EQ(c.bindings[BIND_AUTO_AIM].code, 0x22);
+  EXPECT_GE(machine_time_us(), 200000);
+}
+
+TEST_F(ControlsTest, KeysChangedAndCtrlX) {
+  keys_changed();
+  EXPECT_FALSE(keys_changed());
+  key_state[30] = 1;
+  EXPECT_TRUE(keys_changed());
+  EXPECT_FALSE(keys_changed());
+  EXPECT_FALSE(ctrl_x_held());
+  key_state[KEY_CTRL] = 1;
+  EXPECT_FALSE(ctrl_x_held());
+  key_state[KEY_X] = 1;
+  EXPECT_TRUE(ctrl_x_held());
+  clear_keys();
+  EXPECT_EQ(key_state[KEY_CTRL], 0);
+}
+
+TEST_F(ControlsTest, ResetAxes) {
+  c.axes[0] = 5;
+  c.axes[3] = -9;
+  mouse.x = mouse.y = 50;
+  mouse.dx = 3;
+  joystick.x = joystick.y = 7;
+  reset_axes(&c);
+  for (int32_t a : c.axes) EXPECT_EQ(a, 0);
+  EXPECT_EQ(mouse.x, 0);
+  EXPECT_EQ(mouse.dx, 0);
+  EXPECT_EQ(joystick.y, 0);
+}
+
+TEST_F(ControlsTest, StereoConfig) {
+  sky_parallax = 1;
+  shift_parallax = 5;
+  cockpit_parallax = 10;
+  terrain_parallax = 120;
+  head_tracking = 1;
+  load_stereo_config();  // missing: the values stay
+  EXPECT_EQ(terrain_parallax, 120);
+  write("stereo.cfg", std::string("\x02\0\0\0\xFF\xFF\xFF\xFF\x0B\0\0\0\x00\x01\0\0\0\0\0\0", 20));
+  load_stereo_config();
+  EXPECT_EQ(sky_parallax, 2);
+  EXPECT_EQ(shift_parallax, -1);
+  EXPECT_EQ(cockpit_parallax, 11);
+  EXPECT_EQ(terrain_parallax, 256);
+  EXPECT_EQ(head_tracking, 0);
+  fs::remove(dir / "stereo.cfg");
+  save_stereo_config();
+  EXPECT_EQ(read("stereo.cfg"), std::string("\x02\0\0\0\xFF\xFF\xFF\xFF\x0B\0\0\0\x00\x01\0\0\0\0\0\0", 20));
+  write("stereo.cfg", std::string("\x09\0\0\0\x08\0", 6));  // short: the rest stays
+  load_stereo_config();
+  EXPECT_EQ(sky_parallax, 9);
+  EXPECT_EQ(shift_parallax, -1);
+}

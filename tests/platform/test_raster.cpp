@@ -1,0 +1,530 @@
+#include "platform/raster.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+#include <limits>
+#include <numbers>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "frame_fixture.h"
+#include "platform/draw2d.h"
+#include "platform/spans.h"
+#include "platform/video.h"
+
+using namespace drawtest;
+
+namespace {
+
+constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+
+class Raster : public FrameTest {
+ protected:
+  Raster() {
+    for (int r = 0; r < 64; ++r)
+      for (int c = 0; c < 64; ++c) page_[r * 64 + c] = static_cast<uint8_t>(r * 3 + c + 1);
+  }
+  std::array<uint8_t, 64 * 64> page_{};
+};
+
+FlatPolygon flat(std::initializer_list<std::array<int32_t, 2>> points, int32_t colour = 1) {
+  FlatPolygon p{};
+  p.colour = colour;
+  for (const auto& q : points) p.x[p.count] = q[0], p.y[p.count++] = q[1];
+  return p;
+}
+
+GouraudPolygon gouraud(std::initializer_list<std::array<int32_t, 3>> points) {
+  GouraudPolygon p{};
+  for (const auto& q : points) p.x[p.count] = q[0], p.y[p.count] = q[1], p.value[p.count++] = q[2];
+  return p;
+}
+
+TexturedPolygon textured(std::initializer_list<std::array<int32_t, 4>> points, const uint8_t* page, int32_t light) {
+  TexturedPolygon p{};
+  p.texture = page;
+  p.light = light;
+  for (const auto& q : points) p.x[p.count] = q[0], p.y[p.count] = q[1], p.u[p.count] = q[2], p.v[p.count++] = q[3];
+  return p;
+}
+
+using Pixels = std::vector<std::pair<int, int>>;
+
+// The rows that hold a changed pixel, and the changed columns of one row.
+std::vector<int> rows_of(const Pixels& pixels) {
+  std::vector<int> rows;
+  for (auto [x, y] : pixels)
+    if (rows.empty() || rows.back() != y) rows.push_back(y);
+  return rows;
+}
+std::vector<int> columns_of(const Pixels& pixels, int row) {
+  std::vector<int> columns;
+  for (auto [x, y] : pixels)
+    if (y == row) columns.push_back(x);
+  return columns;
+}
+std::vector<int> changed_rows() { return rows_of(changed_pixels()); }
+std::vector<int> changed_columns(int row) { return columns_of(changed_pixels(), row); }
+std::vector<int> range(int first, int last) {
+  std::vector<int> v;
+  for (int i = first; i <= last; ++i) v.push_back(i);
+  return v;
+}
+
+}  // namespace
+
+TEST_F(Raster, ClippingCases) {
+  const ClipWindow full = {0, 319, 0, 198};
+  auto with_count = [](FlatPolygon p, int32_t count) {
+    p.count = count;
+    return p;
+  };
+  struct Case {
+    const char* name;
+    ClipWindow window;
+    FlatPolygon poly;
+    std::vector<std::array<int32_t, 2>> expected;
+  } cases[] = {
+      {"on the edges: untouched", full, flat({{0, 0}, {319, 0}, {100, 198}}), {{0, 0}, {319, 0}, {100, 198}}},
+      {"wholly left", full, flat({{-30, 0}, {-1, 0}, {-10, 50}}), {}},
+      {"wholly below", full, flat({{0, 199}, {10, 199}, {10, 250}}), {}},
+      {"across the left edge", full, flat({{-10, 0}, {10, 0}, {10, 20}}), {{0, 10}, {0, 0}, {10, 0}, {10, 20}}},
+      {"across the right edge", {0, 100, 0, 198}, flat({{90, 0}, {110, 0}, {90, 20}}),
+       {{90, 0}, {100, 0}, {100, 10}, {90, 20}}},
+      {"across the top edge", {0, 319, 10, 198}, flat({{0, 0}, {20, 20}, {0, 20}}),
+       {{0, 10}, {10, 10}, {20, 20}, {0, 20}}},
+      // The crossings' products pass 32 bits.
+      {"far point", full, flat({{-2000000000, -1000000000}, {300, 100}, {100, 150}}),
+       {{0, 100}, {0, 0}, {99, 0}, {300, 100}, {100, 150}}},
+      {"window wider than the screen", {-50, 400, -50, 300}, flat({{-10, 0}, {10, 0}, {10, 20}}),
+       {{0, 10}, {0, 0}, {10, 0}, {10, 20}}},
+      {"count beyond the record", full, with_count(flat({{0, 0}, {5, 0}, {5, 5}}), 21), {}},
+      {"negative count", full, with_count(flat({{0, 0}, {5, 0}, {5, 5}}), -1), {}},
+  };
+  for (Case& c : cases) {
+    clip_window = c.window;
+    clip_polygon(c.poly);
+    ASSERT_EQ(c.poly.count, int(c.expected.size())) << c.name;
+    for (size_t i = 0; i < c.expected.size(); ++i) {
+      EXPECT_EQ(c.poly.x[i], c.expected[i][0]) << c.name << " point " << i;
+      EXPECT_EQ(c.poly.y[i], c.expected[i][1]) << c.name << " point " << i;
+    }
+  }
+}
+
+TEST_F(Raster, ClippingInterpolatesAttributesWithTheSameFactor) {
+  GouraudPolygon g = gouraud({{-10, 0, 0}, {10, 0, 100}, {10, 20, 200}});
+  clip_polygon_gouraud(g);
+  ASSERT_EQ(g.count, 4);
+  EXPECT_EQ(std::vector<int32_t>(g.value, g.value + 4), (std::vector<int32_t>{100, 50, 100, 200}));
+
+  TexturedPolygon t = textured({{-10, 0, 0, 64}, {10, 0, 40, 0}, {10, 20, 40, 64}}, page_.data(), 0);
+  clip_polygon_textured(t);
+  ASSERT_EQ(t.count, 4);
+  EXPECT_EQ(std::vector<int32_t>(t.u, t.u + 4), (std::vector<int32_t>{20, 20, 40, 40}));
+  EXPECT_EQ(std::vector<int32_t>(t.v, t.v + 4), (std::vector<int32_t>{64, 32, 0, 64}));
+}
+
+TEST_F(Raster, HugeCoordinatesClipExactlyToTheWindow) {
+  // The crossings need products far beyond 32 bits: a triangle around the whole window comes
+  // back as the window's corners, and fills it.
+  FlatPolygon p = flat({{-2000000000, -2000000000}, {2000000000, -2000000000}, {0, 2000000000}});
+  clip_polygon(p);
+  ASSERT_GE(p.count, 4);
+  for (int i = 0; i < p.count; ++i) {
+    EXPECT_TRUE(p.x[i] == 0 || p.x[i] == 319) << p.x[i];
+    EXPECT_TRUE(p.y[i] == 0 || p.y[i] == 198) << p.y[i];
+  }
+  FlatPolygon q = flat({{-2000000000, -2000000000}, {2000000000, -2000000000}, {0, 2000000000}}, 3);
+  fill_poly_flat(q);
+  EXPECT_EQ(changed(), rect(0, 0, 319, 198, 320));  // columns 0..318 of rows 0..197
+}
+
+TEST_F(Raster, RowsAndColumnsOfEachFiller) {
+  // The square from (10, 10) to (20, 20), clockwise, in every rotation of its point order.
+  const std::array<std::array<int32_t, 2>, 4> corners = {{{10, 10}, {20, 10}, {20, 20}, {10, 20}}};
+  struct Case {
+    const char* name;
+    int filler;
+    int first_column, last_column, last_row;
+  } cases[] = {
+      {"flat", 0, 9, 19, 19},       {"translucent", 1, 9, 19, 19},      {"gouraud", 2, 9, 19, 19},
+      {"gouraud shaded", 3, 10, 19, 19},  // no half-pixel widening
+      {"textured", 4, 9, 20, 20},   // end pixel and row ymax drawn
+      {"textured masked", 5, 9, 19, 20},
+  };
+  for (const Case& c : cases) {
+    for (int rotation = 0; rotation < 4; ++rotation) {
+      clear();
+      std::array<std::array<int32_t, 2>, 4> pts;
+      for (int i = 0; i < 4; ++i) pts[i] = corners[(i + rotation) % 4];
+      FlatPolygon f = flat({pts[0], pts[1], pts[2], pts[3]}, 64);
+      GouraudPolygon g = gouraud({{pts[0][0], pts[0][1], 5}, {pts[1][0], pts[1][1], 5}, {pts[2][0], pts[2][1], 5},
+                                  {pts[3][0], pts[3][1], 5}});
+      TexturedPolygon t = textured({{pts[0][0], pts[0][1], 1, 1}, {pts[1][0], pts[1][1], 1, 1},
+                                    {pts[2][0], pts[2][1], 1, 1}, {pts[3][0], pts[3][1], 1, 1}},
+                                   page_.data(), 2);
+      switch (c.filler) {
+        case 0: fill_poly_flat(f); break;
+        case 1: fill_poly_translucent(f); break;
+        case 2: fill_poly_gouraud(g); break;
+        case 3: fill_poly_gouraud_shaded(g); break;
+        case 4: fill_poly_textured(t); break;
+        case 5: fill_poly_textured_masked(t); break;
+      }
+      const Pixels pixels = changed_pixels();
+      EXPECT_EQ(rows_of(pixels), range(10, c.last_row)) << c.name << " rotation " << rotation;
+      for (int row = 10; row <= c.last_row; ++row)
+        ASSERT_EQ(columns_of(pixels, row), range(c.first_column, c.last_column)) << c.name << " row " << row;
+    }
+  }
+}
+
+TEST_F(Raster, CounterClockwisePolygonsDrawNothing) {
+  // Including one with a single top point, where the two edges meet.
+  const std::array<std::array<int32_t, 2>, 3> ccw = {{{30, 10}, {10, 50}, {60, 40}}};
+  FlatPolygon f = flat({ccw[0], ccw[1], ccw[2]});
+  FlatPolygon f2 = f;
+  GouraudPolygon g = gouraud({{30, 10, 5}, {10, 50, 5}, {60, 40, 5}});
+  GouraudPolygon g2 = g;
+  TexturedPolygon t = textured({{30, 10, 0, 0}, {10, 50, 0, 9}, {60, 40, 9, 9}}, page_.data(), 0);
+  TexturedPolygon t2 = t;
+  fill_poly_flat(f);
+  fill_poly_translucent(f2);
+  fill_poly_gouraud(g);
+  fill_poly_gouraud_shaded(g2);
+  fill_poly_textured(t);
+  fill_poly_textured_masked(t2);
+  EXPECT_TRUE(changed().empty());
+
+  // The same points clockwise are drawn.
+  FlatPolygon cw = flat({ccw[0], ccw[2], ccw[1]});
+  fill_poly_flat(cw);
+  EXPECT_FALSE(changed().empty());
+}
+
+TEST_F(Raster, OnlyTheTexturedFillersDrawTheBottomRow) {
+  // The right edge ends on row 19 and the next one leads down to the bottom point on row 20.
+  const std::array<std::array<int32_t, 2>, 5> pts = {{{10, 10}, {20, 10}, {20, 19}, {15, 20}, {10, 19}}};
+  for (int filler = 0; filler < 6; ++filler) {
+    clear();
+    FlatPolygon f = flat({pts[0], pts[1], pts[2], pts[3], pts[4]});
+    GouraudPolygon g = gouraud({{10, 10, 3}, {20, 10, 3}, {20, 19, 3}, {15, 20, 3}, {10, 19, 3}});
+    TexturedPolygon t = textured({{10, 10, 1, 1}, {20, 10, 1, 1}, {20, 19, 1, 1}, {15, 20, 1, 1}, {10, 19, 1, 1}},
+                                 page_.data(), 0);
+    switch (filler) {
+      case 0: fill_poly_flat(f); break;
+      case 1: fill_poly_translucent(f); break;
+      case 2: fill_poly_gouraud(g); break;
+      case 3: fill_poly_gouraud_shaded(g); break;
+      case 4: fill_poly_textured(t); break;
+      case 5: fill_poly_textured_masked(t); break;
+    }
+    EXPECT_EQ(changed_rows().back(), filler >= 4 ? 20 : 19) << "filler " << filler;
+  }
+}
+
+TEST_F(Raster, SpansNeverStartLeftOfTheWindow) {
+  // A left edge on column 0 starts its spans at 0, not at the previous row's last pixel; a
+  // left edge on the window's left column starts there, not one column outside it.
+  struct Case {
+    int hi;
+    int32_t window_x0, left;
+    int first_device_column;
+  } cases[] = {{0, 0, 0, 0}, {0, 20, 20, 20}, {1, 0, 0, 0}, {1, 20, 20, 40}};
+  for (const Case& c : cases) {
+    clear();
+    svga_mode = c.hi;
+    clip_window = {c.window_x0, 319, 0, 198};
+    FlatPolygon f = flat({{c.left, 5}, {c.left + 10, 5}, {c.left + 10, 15}, {c.left, 15}});
+    fill_poly_flat(f);
+    const auto pixels = changed_pixels();
+    ASSERT_FALSE(pixels.empty());
+    for (auto [x, y] : pixels) {
+      ASSERT_GE(x, c.first_device_column) << x << "," << y;
+      ASSERT_LT(x, c.first_device_column + (c.hi ? 20 : 10)) << x << "," << y;  // not the row before's end
+    }
+    EXPECT_EQ(pixels.front().first, c.first_device_column);
+  }
+
+  // A left edge that walks down to column 0 reaches it on the bottom row, which the textured
+  // fillers draw: still from column 0.
+  clear();
+  svga_mode = 0;
+  clip_window = {0, 319, 0, 198};
+  TexturedPolygon t = textured({{10, 5, 0, 0}, {20, 15, 9, 9}, {0, 15, 0, 9}}, page_.data(), 0);
+  fill_poly_textured(t);
+  EXPECT_EQ(changed_columns(15).front(), 0);
+  EXPECT_EQ(at(319, 14), SENTINEL);
+}
+
+TEST_F(Raster, FlatAndTranslucentColours) {
+  FlatPolygon f = flat({{10, 10}, {20, 10}, {20, 20}}, 0x1234);
+  fill_poly_flat(f);
+  EXPECT_EQ(at(18, 11), 0x34);
+
+  struct Case {
+    int32_t colour;
+    int table;
+  } cases[] = {{63, 0}, {64, 1}, {5, 5}, {-1, 62}, {kMin, 61}};
+  for (const Case& c : cases) {
+    clear();
+    FlatPolygon t = flat({{10, 10}, {20, 10}, {20, 20}}, c.colour);
+    fill_poly_translucent(t);
+    EXPECT_EQ(at(18, 11), shaded(c.table, SENTINEL)) << c.colour;
+  }
+}
+
+TEST_F(Raster, GouraudInterpolatesAcrossTheSpan) {
+  // Spans 9..40 (32 pixels) from 72 to 104: 72, 73, ..., 103 on every row.
+  GouraudPolygon g = gouraud({{10, 10, 72}, {41, 10, 104}, {41, 20, 104}, {10, 20, 72}});
+  fill_poly_gouraud(g);
+  for (int y = 10; y < 20; ++y)
+    for (int k = 0; k < 32; ++k) ASSERT_EQ(at(9 + k, y), 72 + k) << k << "," << y;
+
+  clear();
+  GouraudPolygon s = gouraud({{10, 10, 4}, {20, 10, 4}, {20, 20, 4}, {10, 20, 4}});
+  fill_poly_gouraud_shaded(s);
+  EXPECT_EQ(at(10, 10), shaded(4, SENTINEL));
+  EXPECT_EQ(at(19, 19), shaded(4, SENTINEL));
+}
+
+TEST_F(Raster, TexturedMapsTheTextureAffinely) {
+  // Spans 9..41 with u 0..32 and rows 10..20 with v 0..10: one texel a pixel.
+  TexturedPolygon t = textured({{10, 10, 0, 0}, {41, 10, 32, 0}, {41, 20, 32, 10}, {10, 20, 0, 10}}, page_.data(), 5);
+  fill_poly_textured(t);
+  for (int y = 10; y <= 20; ++y)
+    for (int k = 0; k <= 32; ++k) ASSERT_EQ(at(9 + k, y), shaded(5, page_[(y - 10) * 64 + k])) << k << "," << y;
+
+  // Texel 0 is transparent for the masked filler, which also leaves out the end column.
+  clear();
+  page_[3 * 64 + 4] = 0;
+  TexturedPolygon m = textured({{10, 10, 0, 0}, {41, 10, 32, 0}, {41, 20, 32, 10}, {10, 20, 0, 10}}, page_.data(), 5);
+  fill_poly_textured_masked(m);
+  EXPECT_EQ(at(9 + 4, 13), SENTINEL);
+  EXPECT_EQ(at(9 + 5, 13), shaded(5, page_[3 * 64 + 5]));
+  EXPECT_EQ(at(41, 12), SENTINEL);
+
+  // A light beyond the 128 tables uses the last one.
+  clear();
+  TexturedPolygon l = textured({{10, 10, 0, 0}, {41, 10, 32, 0}, {41, 20, 32, 10}, {10, 20, 0, 10}}, page_.data(), 500);
+  fill_poly_textured(l);
+  EXPECT_EQ(at(9, 10), shaded(127, page_[0]));
+}
+
+TEST_F(Raster, HiResScalesTheRecordInPlace) {
+  svga_mode = 1;
+  FlatPolygon f = flat({{10, 10}, {20, 10}, {20, 20}, {10, 20}});
+  fill_poly_flat(f);
+  EXPECT_EQ(std::vector<int32_t>(f.x, f.x + 4), (std::vector<int32_t>{20, 40, 40, 20}));
+  EXPECT_EQ(std::vector<int32_t>(f.y, f.y + 4), (std::vector<int32_t>{23, 23, 47, 47}));
+  EXPECT_EQ(changed_rows(), range(23, 46));
+  EXPECT_EQ(changed_columns(30), range(19, 39));
+}
+
+TEST_F(Raster, ScaledSpritesCases) {
+  std::vector<uint8_t> bitmap(128 * 128);
+  for (size_t i = 0; i < bitmap.size(); ++i) bitmap[i] = static_cast<uint8_t>(i % 200 + 1);
+  struct Case {
+    const char* name;
+    void (*draw)(const SpriteQuad&);
+    bool shaded;
+    int hi;
+    SpriteQuad quad;
+    int x0, x1, y0, y1;  // device rectangle drawn: columns x0..x1 - 1, rows y0..y1
+    int texel;           // bitmap index drawn at (x0, y0)
+  } cases[] = {
+      {"64 plain", draw_scaled_sprite64, false, 0, {0, nullptr, 10, 20, 18, 24, 0, 0, 8, 4}, 10, 18, 20, 24, 0},
+      {"64 shaded", draw_scaled_sprite64_shaded, true, 0, {3, nullptr, 10, 20, 18, 24, 0, 0, 8, 4}, 10, 18, 20, 24, 0},
+      {"128 plain", draw_scaled_sprite128, false, 0, {0, nullptr, 10, 20, 18, 24, 0, 0, 8, 4}, 10, 18, 20, 24, 0},
+      {"128 shaded", draw_scaled_sprite128_shaded, true, 0, {9, nullptr, 10, 20, 18, 24, 0, 0, 8, 4}, 10, 18, 20, 24, 0},
+      {"clipped left", draw_scaled_sprite64, false, 0, {0, nullptr, -10, 20, 10, 24, 0, 0, 20, 4}, 0, 10, 20, 24, 10},
+      {"clipped right", draw_scaled_sprite64, false, 0, {0, nullptr, 310, 20, 330, 24, 0, 0, 20, 4}, 310, 319, 20, 24, 0},
+      {"clipped top", draw_scaled_sprite64, false, 0, {0, nullptr, 10, -4, 18, 4, 0, 0, 8, 8}, 10, 18, 0, 4, 4 * 64},
+      {"mirrored", draw_scaled_sprite64, false, 0, {0, nullptr, 10, 20, 18, 24, 8, 0, 0, 4}, 10, 18, 20, 24, 8},
+      {"640x480", draw_scaled_sprite64, false, 1, {0, nullptr, 10, 20, 18, 24, 0, 0, 8, 4}, 20, 36, 47, 57, 0},
+  };
+  for (Case& c : cases) {
+    clear();
+    svga_mode = c.hi;
+    c.quad.bitmap = bitmap.data();
+    c.draw(c.quad);
+    EXPECT_EQ(changed_rows(), range(c.y0, c.y1)) << c.name;
+    EXPECT_EQ(changed_columns(c.y0 + 1), range(c.x0, c.x1 - 1)) << c.name;
+    const uint8_t texel = bitmap[c.texel];
+    EXPECT_EQ(at(c.x0, c.y0), c.shaded ? shaded(c.quad.light, texel) : texel) << c.name;
+  }
+}
+
+TEST_F(Raster, ScaledSpriteMinimumSizes) {
+  std::vector<uint8_t> bitmap(128 * 128, 7);
+  struct Case {
+    void (*draw)(const SpriteQuad&);
+    int32_t size;
+    bool drawn;
+  } cases[] = {
+      {draw_scaled_sprite64_shaded, 1, true},  {draw_scaled_sprite64_shaded, 0, false},
+      {draw_scaled_sprite64, 1, false},        {draw_scaled_sprite64, 2, true},
+      {draw_scaled_sprite128_shaded, 2, false}, {draw_scaled_sprite128_shaded, 3, true},
+      {draw_scaled_sprite128, 1, true},        {draw_scaled_sprite128, 0, false},
+  };
+  for (const Case& c : cases) {
+    clear();
+    SpriteQuad q{0, bitmap.data(), 50, 50, 50 + c.size, 50 + c.size, 0, 0, 4, 4};
+    c.draw(q);
+    EXPECT_EQ(!changed().empty(), c.drawn) << c.size;
+  }
+  // A one-pixel-wide rectangle: one column for the shaded 64 drawer, nothing for the plain one.
+  SpriteQuad thin{0, bitmap.data(), 50, 50, 51, 60, 0, 0, 4, 4};
+  clear();
+  draw_scaled_sprite64_shaded(thin);
+  EXPECT_EQ(changed_columns(55), std::vector<int>{50});
+  clear();
+  draw_scaled_sprite64(thin);
+  EXPECT_TRUE(changed().empty());
+}
+
+TEST_F(Raster, FlareIsAFourPointedStar) {
+  draw_flare(100, 100, 5);
+  for (auto [x, y] : changed_pixels()) {
+    EXPECT_LE(std::abs(x - 100), 21) << x << "," << y;
+    EXPECT_LE(std::abs(y - 100), 21) << x << "," << y;
+  }
+  // Along the four arms, not across the diagonals.
+  EXPECT_NE(at(100, 85), SENTINEL);
+  EXPECT_NE(at(115, 100), SENTINEL);
+  EXPECT_NE(at(100, 115), SENTINEL);
+  EXPECT_NE(at(85, 100), SENTINEL);
+  EXPECT_EQ(at(112, 112), SENTINEL);
+  EXPECT_EQ(at(88, 88), SENTINEL);
+}
+
+// Many random primitives, large, off-screen and degenerate, into a frame whose bytes outside
+// the clip window hold a sentinel: none of them may change.
+TEST_F(Raster, NothingIsDrawnOutsideTheClipWindow) {
+  auto expect_inside = [](int x0, int x1, int y0, int y1, int round) {
+    const int pitch = svga_mode ? 640 : 320, rows = svga_mode ? 480 : 200;
+    for (int offset = 0; offset < FRAME_BYTES; ++offset) {
+      if (frame_memory[offset] == SENTINEL) continue;
+      const int x = offset % pitch, y = offset / pitch;
+      ASSERT_TRUE(y < rows && x >= x0 && x <= x1 && y >= y0 && y <= y1)
+          << (svga_mode ? "640x480" : "320x200") << " round " << round << ": pixel " << x << "," << y << " outside "
+          << x0 << ".." << x1 << ", " << y0 << ".." << y1;
+    }
+  };
+  std::mt19937 rng(1234);
+  auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+  auto coordinate = [&](int scale) -> int32_t {
+    switch (scale) {
+      case 0: return pick(-60, 380);
+      case 1: return pick(-200000, 200000);
+      default: return pick(kMin, kMax);
+    }
+  };
+  auto attribute = [&]() { return pick(0, 3) ? pick(-20, 300) : pick(kMin, kMax); };
+  std::vector<uint8_t> texture(64 * 64), bitmap(128 * 128);
+  for (auto& b : texture) b = static_cast<uint8_t>(pick(0, 255));
+  for (auto& b : bitmap) b = static_cast<uint8_t>(pick(0, 255));
+
+  // Points of a polygon: a clockwise convex one around a centre, or any points at all.
+  auto points = [&](int32_t* xs, int32_t* ys, int32_t& count) {
+    const int scale = pick(0, 9) < 7 ? 0 : pick(1, 2);
+    if (pick(0, 2)) {
+      count = pick(3, 16);
+      const double cx = coordinate(scale), cy = coordinate(scale);
+      const double r = scale == 0 ? pick(0, 300) : std::abs(double(coordinate(scale)));
+      const double start = pick(0, 359) * std::numbers::pi / 180;
+      for (int i = 0; i < count; ++i) {
+        const double a = start + 2 * std::numbers::pi * i / count;
+        xs[i] = int32_t(std::clamp(cx + r * std::cos(a), double(kMin), double(kMax)));
+        ys[i] = int32_t(std::clamp(cy + r * std::sin(a), double(kMin), double(kMax)));
+      }
+    } else {
+      count = pick(0, 20);
+      for (int i = 0; i < count; ++i) xs[i] = coordinate(scale), ys[i] = coordinate(scale);
+      if (count > 2 && pick(0, 3) == 0) xs[1] = xs[0], ys[1] = ys[0];  // repeated point
+    }
+  };
+
+  for (int hi = 0; hi <= 1; ++hi) {
+    svga_mode = hi;
+    for (int round = 0; round < 60; ++round) {
+      clear();
+      ClipWindow w{0, 319, 0, 198};
+      if (round % 4 == 1) w = {-50, 400, -20, 300};
+      if (round % 4 >= 2) {
+        w.x0 = pick(0, 319), w.x1 = pick(w.x0, 319);
+        w.y0 = pick(0, 199), w.y1 = pick(w.y0, 199);
+      }
+      clip_window = w;
+      // The window in device pixels, after limiting it to the screen.
+      const int wx0 = std::max(w.x0, 0), wx1 = std::min(w.x1, 319), wy0 = std::max(w.y0, 0), wy1 = std::min(w.y1, 199);
+      const int dx0 = hi ? 2 * wx0 : wx0, dx1 = hi ? 2 * wx1 : wx1;
+      const int dy0 = hi ? scale_y(wy0) : wy0, dy1 = hi ? scale_y(wy1) : wy1;
+
+      for (int k = 0; k < 40; ++k) {
+        const int what = pick(0, 13);
+        if (what <= 5) {
+          FlatPolygon f{};
+          GouraudPolygon g{};
+          TexturedPolygon t{};
+          points(f.x, f.y, f.count);
+          f.colour = attribute();
+          g.count = t.count = f.count;
+          for (int i = 0; i < f.count; ++i) {
+            g.x[i] = t.x[i] = f.x[i], g.y[i] = t.y[i] = f.y[i];
+            g.value[i] = attribute(), t.u[i] = attribute(), t.v[i] = attribute();
+          }
+          t.light = attribute();
+          t.texture = texture.data();
+          switch (what) {
+            case 0: fill_poly_flat(f); break;
+            case 1: fill_poly_translucent(f); break;
+            case 2: fill_poly_gouraud(g); break;
+            case 3: fill_poly_gouraud_shaded(g); break;
+            case 4: fill_poly_textured(t); break;
+            case 5: fill_poly_textured_masked(t); break;
+          }
+        } else if (what <= 8) {
+          const int scale = pick(0, 9) < 7 ? 0 : pick(1, 2);
+          SpriteQuad q{attribute(), bitmap.data(), coordinate(scale), coordinate(scale), coordinate(scale),
+                       coordinate(scale), attribute(), attribute(), attribute(), attribute()};
+          if (pick(0, 1)) q.right = q.left + pick(-2, 120), q.bottom = q.top + pick(-2, 120);
+          switch (pick(0, 3)) {
+            case 0: draw_scaled_sprite64(q); break;
+            case 1: draw_scaled_sprite64_shaded(q); break;
+            case 2: draw_scaled_sprite128(q); break;
+            case 3: draw_scaled_sprite128_shaded(q); break;
+          }
+        } else if (what <= 10) {
+          const int scale = pick(0, 9) < 7 ? 0 : pick(1, 2);
+          draw_line(coordinate(scale), coordinate(scale), coordinate(scale), coordinate(scale), 9);
+        } else if (what == 11) {
+          draw_circle(coordinate(0), coordinate(0), pick(-5, 110), 9);
+        } else if (what == 12) {
+          const int scale = pick(0, 9) < 8 ? 0 : 2;
+          fill_rect(coordinate(scale), coordinate(scale), coordinate(scale), coordinate(scale), 9);
+        } else {
+          draw_flare(coordinate(0), coordinate(0), pick(0, 9) ? pick(-5, 40) : coordinate(2));
+        }
+      }
+      expect_inside(dx0, dx1, dy0, dy1, round);
+
+      // The horizontal and vertical lines scale rows by 1229/512, which reaches down to the
+      // last device row of the window's bottom row.
+      clear();
+      for (int k = 0; k < 20; ++k) {
+        draw_hline(coordinate(0), coordinate(0), coordinate(0), 9);
+        draw_vline(coordinate(0), coordinate(0), coordinate(0), 9);
+      }
+      expect_inside(dx0, dx1, dy0, hi ? scale_y(wy1 + 1) - 1 : wy1, round);
+    }
+  }
+}

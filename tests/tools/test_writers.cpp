@@ -1,0 +1,193 @@
+// The starter data's picture, palette and font writers, read back by the game's own loaders.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "machine/dosfs.h"
+#include "machine/machine.h"
+#include "platform/font.h"
+#include "platform/pcx.h"
+#include "platform/video.h"
+#include "tools/check_picture.h"
+#include "tools/datagen.h"
+#include "tools/font_writer.h"
+#include "tools/palette_writer.h"
+#include "tools/pcx_writer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Writers : public testing::Test {
+ protected:
+  void SetUp() override {
+    MachineSettings settings;
+    settings.clock = ClockKind::Virtual;
+    machine_init(settings);
+    dir = fs::temp_directory_path() / ("vd_writers_" + std::to_string(::getpid()) + "_" +
+                                       testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    ASSERT_EQ(dos_chdir(dir.c_str()), 0);
+    brightness = 0;
+  }
+  void TearDown() override {
+    dosfs_init();
+    fs::remove_all(dir);
+  }
+  std::string read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  fs::path dir;
+};
+
+int brightness_of(const datagen::Palette& p, int c) { return p[c * 3] + p[c * 3 + 1] + p[c * 3 + 2]; }
+
+}  // namespace
+
+TEST_F(Writers, PcxHeaderAndEncoding) {
+  datagen::Palette palette{};
+  palette[3] = 63;  // colour 1: red
+  // Row 0: a single C0h, a single BFh, a run of 3, then a value that continues into row 1.
+  std::vector<uint8_t> pixels = {0xC0, 0xBF, 4, 4, 4, 9, 9, 9, 9, 9, 9, 9};
+  std::string pcx = datagen::encode_pcx(6, 2, pixels, palette);
+  ASSERT_GE(pcx.size(), 128u);
+  EXPECT_EQ(pcx[0], 10);
+  EXPECT_EQ(pcx[2], 1);
+  EXPECT_EQ(pcx[3], 8);
+  EXPECT_EQ(pcx[8], 5);    // xmax
+  EXPECT_EQ(pcx[10], 1);   // ymax
+  EXPECT_EQ(pcx[65], 1);   // planes
+  EXPECT_EQ(pcx[66], 6);   // bytes per line = width
+  EXPECT_EQ(pcx.substr(128, 10), std::string("\xC1\xC0\xBF\xC3\x04\x09\xC6\x09", 8) + "\x0C" + '\0');
+  EXPECT_EQ(pcx.size(), 128u + 8 + 769);
+  EXPECT_EQ(uint8_t(pcx[128 + 8 + 1 + 3]), 255);  // 63 as 8 bits
+}
+
+TEST_F(Writers, LongRunsStopAt63) {
+  std::string pcx = datagen::encode_pcx(130, 1, std::vector<uint8_t>(130, 2), datagen::general_palette());
+  EXPECT_EQ(pcx.substr(128, 6), "\xFF\x02\xFF\x02\xC4\x02");
+}
+
+TEST_F(Writers, PicturesReadBackThroughTheGamesLoader) {
+  struct Case {
+    int width, height;
+  } cases[] = {{1, 1}, {7, 3}, {320, 200}, {640, 480}, {100, 2}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> pixels(size_t(c.width) * c.height);
+    uint32_t seed = 12345;
+    for (auto& p : pixels) {
+      seed = seed * 1103515245 + 12345;
+      // Runs of random length, every value from 0 to 255.
+      p = (seed >> 28) < 9 && &p != pixels.data() ? *(&p - 1) : static_cast<uint8_t>(seed >> 16);
+    }
+    ASSERT_TRUE(datagen::write_pcx((dir / "p.pcx").string(), c.width, c.height, pixels, datagen::general_palette()));
+    int32_t width = 0, height = 0;
+    uint8_t* picture = load_pcx("p.pcx", &width, &height);
+    EXPECT_EQ(width, c.width);
+    EXPECT_EQ(height, c.height);
+    EXPECT_EQ(std::vector<uint8_t>(picture, picture + pixels.size()), pixels) << c.width << "x" << c.height;
+    std::free(picture);
+  }
+}
+
+TEST_F(Writers, PaletteFileReadsBackExactly) {
+  datagen::Palette palette = datagen::general_palette();
+  ASSERT_TRUE(datagen::write_palette_file((dir / "p.pal").string(), palette));
+  EXPECT_EQ(fs::file_size(dir / "p.pal"), 33536u);
+  load_palette("p.pal");
+  EXPECT_EQ(std::memcmp(::palette, palette.data(), 768), 0);
+  std::vector<uint8_t> tables = datagen::make_shade_tables(palette);
+  EXPECT_EQ(std::memcmp(shade_block, tables.data(), tables.size()), 0);
+}
+
+TEST_F(Writers, ShadeTablesFollowTheOneRule) {
+  datagen::Palette p = datagen::general_palette();
+  std::vector<uint8_t> tables = datagen::make_shade_tables(p);
+  ASSERT_EQ(tables.size(), 128u * 256);
+  auto entry = [&](int t, int c) { return tables[t * 256 + c]; };
+  for (int c = 0; c < 256; ++c) {
+    EXPECT_EQ(entry(32, c), c) << "table 32 leaves colour " << c;
+    EXPECT_EQ(brightness_of(p, entry(0, c)), 0) << "table 0 makes colour " << c << " black";
+    for (int t = 0; t < 128; ++t) ASSERT_EQ(entry(t, 0), 0) << t;
+    for (int t = 64; t < 128; ++t) ASSERT_EQ(entry(t, c), entry(63, c)) << t << " " << c;
+    if (c == 0) continue;
+    EXPECT_NE(entry(0, c), 0) << "a shaded colour never becomes transparent";
+    EXPECT_LE(brightness_of(p, entry(16, c)), brightness_of(p, c)) << c;
+    EXPECT_GE(brightness_of(p, entry(63, c)), brightness_of(p, c)) << c;
+  }
+  // White halves to a mid grey and stays white at the brightest.
+  EXPECT_NEAR(brightness_of(p, entry(16, datagen::COLOUR_WHITE)), 3 * 32, 6);
+  EXPECT_EQ(entry(63, datagen::COLOUR_WHITE), datagen::COLOUR_WHITE);
+}
+
+TEST_F(Writers, TextColoursAreDistinctAndReadableOnBlack) {
+  datagen::Palette p = datagen::general_palette();
+  EXPECT_EQ(brightness_of(p, 0), 0);
+  std::set<std::array<uint8_t, 3>> seen;
+  for (int c = datagen::COLOUR_LIGHT_GREY; c <= datagen::COLOUR_WHITE; ++c) {
+    EXPECT_GE(brightness_of(p, c), 90) << c;
+    EXPECT_TRUE(seen.insert({p[c * 3], p[c * 3 + 1], p[c * 3 + 2]}).second) << c;
+  }
+  // The gouraud ramp rises from near black to white.
+  for (int c = datagen::GREY_RAMP_FIRST + 1; c <= datagen::GREY_RAMP_LAST; ++c)
+    EXPECT_GT(brightness_of(p, c), brightness_of(p, c - 1)) << c;
+  EXPECT_EQ(brightness_of(p, datagen::GREY_RAMP_LAST), 189);
+}
+
+TEST_F(Writers, FontsHaveEveryCellTheLoaderWants) {
+  for (int size : {8, 16}) {
+    std::vector<uint8_t> picture = datagen::font_picture(size, 255);
+    ASSERT_EQ(picture.size(), size_t(size) * size * 224);
+    std::set<std::vector<uint8_t>> shapes;
+    for (int c = 33; c < 127; ++c) {
+      std::vector<uint8_t> cell(picture.begin() + (c - 32) * size * size, picture.begin() + (c - 31) * size * size);
+      EXPECT_TRUE(shapes.insert(cell).second) << "character " << c << " looks like another";
+      bool ink = false;
+      for (int i = 0; i < size * size; ++i) ink = ink || cell[i];
+      EXPECT_TRUE(ink) << c;
+      // The last row stays clear, so that lines 7 (or 14) pixels apart do not touch.
+      for (int i = (size - 1) * size; i < size * size; ++i) EXPECT_EQ(cell[i], 0) << c;
+    }
+    for (int i = 0; i < size * size; ++i) ASSERT_EQ(picture[i], 0) << "the blank is blank";
+  }
+}
+
+TEST_F(Writers, StarterDataHoldsFontsPaletteAndCheckPictures) {
+  // The data folder's DOS path must stay within 79 characters.
+  fs::path start = fs::temp_directory_path() / ("vdw" + std::to_string(::getpid()));
+  fs::remove_all(start);
+  ASSERT_TRUE(datagen::build_starter_data(start.string()));
+  fs::path graphics = start / "GAMEDATA" / "graphics";
+  load_font((graphics / "font.pcx").c_str());
+  load_font_hi((graphics / "svgafont.pcx").c_str());
+  EXPECT_EQ(font_cells, 224);
+  EXPECT_EQ(font_cells_hi, 224);
+  EXPECT_EQ(font_widths['A'], 6);
+  EXPECT_EQ(font_widths_hi['A'], 11);
+  load_palette((graphics / "test.pal").c_str());
+  datagen::Palette general = datagen::general_palette();
+  EXPECT_EQ(std::memcmp(palette, general.data(), 768), 0);
+  for (auto [name, w, h] : {std::tuple{"test320.pcx", 320, 200}, std::tuple{"test640.pcx", 640, 480}}) {
+    int32_t width = 0, height = 0;
+    uint8_t* picture = load_pcx((graphics / name).c_str(), &width, &height);
+    EXPECT_EQ(width, w);
+    EXPECT_EQ(height, h);
+    EXPECT_EQ(std::vector<uint8_t>(picture, picture + size_t(w) * h), datagen::check_picture(w, h));
+    std::set<uint8_t> colours(picture, picture + size_t(w) * h);
+    EXPECT_EQ(colours.size(), 256u) << "every colour shows";
+    std::free(picture);
+  }
+  fs::remove_all(start);
+}
