@@ -4,4 +4,9 @@ void machine_attach_devices() {
   vga_attach();
   keyboard_attach();
   mouse_attach();
+  rtc_attach();
+  lcdbios_attach();
+  gameport_attach();
+  sixaxis_attach();
+  headtracker_attach();  // after the keyboard: it may sit in front of its input listener
 }

@@ -1,5 +1,6 @@
 // The host back end: machine time (wall or virtual), the window or headless display, host
 // input, the input script, captures and the quit request.
+#include "machine/controllers.h"
 #include "machine/devices.h"
 #include "machine/dosfs.h"
 #include "machine/keyboard.h"
@@ -33,8 +34,16 @@ constexpr unsigned PUMP_CALL_MASK = 63;
 // ...and does real work at most this often.
 constexpr auto PUMP_INTERVAL = std::chrono::milliseconds(1);
 
+struct Timer {
+  std::function<int64_t()> due;
+  std::function<void()> run;
+};
+
 struct Host {
   MachineSettings settings;
+
+  std::vector<Timer> timers;
+  bool interrupts_enabled = true;
 
   Clock::time_point start = Clock::now();
   int64_t virtual_us = 0;
@@ -112,6 +121,19 @@ int default_key(int scancode) {
   return SDL_SCANCODE_TO_KEYCODE(scancode);
 }
 
+// A script names a key by its host name, or by its PC scan code as 0xNN or 0xE0NN.
+int scancode_from_script_name(const std::string& name) {
+  if (name.size() >= 4 && name[0] == '0' && (name[1] == 'x' || name[1] == 'X') && name.size() <= 6) {
+    unsigned value = 0;
+    auto [end, ec] = std::from_chars(name.data() + 2, name.data() + name.size(), value, 16);
+    if (ec != std::errc() || end != name.data() + name.size()) return SDL_SCANCODE_UNKNOWN;
+    if (value <= 0xFF) return host_key_for_scan_code(0, static_cast<uint8_t>(value));
+    if ((value >> 8) == 0xE0) return host_key_for_scan_code(0xE0, static_cast<uint8_t>(value));
+    return SDL_SCANCODE_UNKNOWN;
+  }
+  return SDL_GetScancodeFromName(name.c_str());
+}
+
 // The scan code whose default key is `key`, or 0.
 int scancode_for_key(int key) {
   for (int sc = SDL_SCANCODE_A; sc <= SDL_SCANCODE_SLASH; ++sc) {
@@ -174,7 +196,7 @@ std::string parse_line(std::string line, ScriptCommand& cmd, bool& skip) {
     if (!parse_down_up(w.back().text, cmd.down)) return "expected down or up, got '" + w.back().text + "'";
     std::string name = w[2].text;
     for (size_t i = 3; i + 1 < w.size(); ++i) name += " " + w[i].text;
-    SDL_Scancode sc = SDL_GetScancodeFromName(name.c_str());
+    int sc = scancode_from_script_name(name);
     if (sc == SDL_SCANCODE_UNKNOWN) return "unknown key '" + name + "'";
     cmd.kind = ScriptCommand::Key;
     cmd.scancode = sc;
@@ -212,6 +234,11 @@ std::string parse_line(std::string line, ScriptCommand& cmd, bool& skip) {
     cmd.kind = ScriptCommand::Capture;
     cmd.text = w[2].text;
     return "";
+  }
+  if (is_device_script_command(what)) {
+    cmd.kind = ScriptCommand::Device;
+    cmd.text = trim(line.substr(w[0].end));
+    return device_script_command(cmd.text, false);
   }
   return "unknown command '" + what + "'";
 }
@@ -424,6 +451,9 @@ void run_command(const ScriptCommand& cmd) {
       deliver(e);
       break;
     }
+    case ScriptCommand::Device:
+      device_script_command(cmd.text, true);
+      break;
     case ScriptCommand::Capture: {
       std::string path = capture_path(cmd.text).string();
       if (!machine_capture(path)) std::fprintf(stderr, "VD_INPUT: capture '%s' failed\n", path.c_str());
@@ -432,8 +462,63 @@ void run_command(const ScriptCommand& cmd) {
   }
 }
 
+// The timer due first at or before `until`; false when none is.
+bool next_due_timer(int64_t until, size_t& which, int64_t& at) {
+  Host& h = host();
+  bool found = false;
+  for (size_t i = 0; i < h.timers.size(); ++i) {
+    int64_t due = h.timers[i].due();
+    if (due < 0 || due > until || (found && due >= at)) continue;
+    found = true;
+    which = i;
+    at = due;
+  }
+  return found;
+}
+
+// Virtual clock: machine time steps to each timer's moment on the way to `target`, so a device
+// acts at the time it would have on the PC, whatever the length of the step.
+void advance_virtual_to(int64_t target) {
+  Host& h = host();
+  size_t which = 0;
+  int64_t at = 0;
+  while (next_due_timer(target, which, at)) {
+    h.virtual_us = std::max(h.virtual_us, at);
+    std::function<void()> run = h.timers[which].run;  // a device may add timers while it runs
+    run();
+  }
+  h.virtual_us = std::max(h.virtual_us, target);
+}
+
+// Real clock: each timer that is due acts once, however late it is.
+void run_due_timers() {
+  Host& h = host();
+  if (h.settings.clock == ClockKind::Virtual) {
+    advance_virtual_to(h.virtual_us);
+    return;
+  }
+  int64_t now = machine_time_us();
+  for (size_t i = 0; i < h.timers.size(); ++i) {
+    int64_t due = h.timers[i].due();
+    if (due < 0 || due > now) continue;
+    std::function<void()> run = h.timers[i].run;
+    run();
+  }
+}
+
+// Machine time of the earliest timer, or -1.
+int64_t first_timer_due() {
+  int64_t first = -1;
+  for (const Timer& t : host().timers) {
+    int64_t due = t.due();
+    if (due >= 0 && (first < 0 || due < first)) first = due;
+  }
+  return first;
+}
+
 void process_due() {
   Host& h = host();
+  run_due_timers();
   keyboard_tick();
   if (h.script_next >= h.script.size() && (h.quit_at_us < 0 || h.quit)) return;
   int64_t now = machine_time_us();
@@ -454,13 +539,17 @@ void pump_now() {
   process_due();
 }
 
-// Waits under the real clock until machine time `until_us`, pumping on the way.
+// Waits under the real clock until machine time `until_us`, pumping on the way and waking for
+// the timers.
 void wait_real_until(int64_t until_us) {
   for (;;) {
     pump_now();
-    int64_t left = until_us - machine_time_us();
+    int64_t now = machine_time_us();
+    int64_t left = until_us - now;
     if (left <= 0) break;
-    std::this_thread::sleep_for(std::chrono::microseconds(std::min(left, WAIT_SLICE_US)));
+    int64_t sleep = std::min(left, WAIT_SLICE_US);
+    if (int64_t due = first_timer_due(); due >= 0) sleep = std::min(sleep, std::max<int64_t>(due - now, 0));
+    if (sleep > 0) std::this_thread::sleep_for(std::chrono::microseconds(sleep));
   }
 }
 
@@ -565,14 +654,61 @@ MachineSettings machine_settings_from_env() {
       bad("VD_PACING", "on or off", v);
     }
   }
+  if (std::string v = env("VD_LCD_GLASSES"); !v.empty()) {
+    if (v == "1") {
+      s.lcd_glasses = true;
+    } else if (v == "0") {
+      s.lcd_glasses = false;
+    } else {
+      bad("VD_LCD_GLASSES", "1 or 0", v);
+    }
+  }
+  if (std::string v = env("VD_JOYSTICK"); !v.empty()) {
+    if (v == "auto") {
+      s.host_joystick = MachineSettings::HostJoystick::Auto;
+    } else if (v == "on") {
+      s.host_joystick = MachineSettings::HostJoystick::On;
+    } else if (v == "off") {
+      s.host_joystick = MachineSettings::HostJoystick::Off;
+    } else {
+      bad("VD_JOYSTICK", "auto, on or off", v);
+    }
+  }
+  if (std::string v = env("VD_SIXAXIS"); !v.empty()) {
+    if (v == "1") {
+      s.six_axis = true;
+    } else if (v == "0") {
+      s.six_axis = false;
+    } else {
+      bad("VD_SIXAXIS", "1 or 0", v);
+    }
+  }
+  if (std::string v = env("VD_TRACKER"); !v.empty()) {
+    if (v == "none") {
+      s.tracker = MachineSettings::Tracker::None;
+    } else if (v == "mouse") {
+      s.tracker = MachineSettings::Tracker::Mouse;
+    } else if (v == "script") {
+      s.tracker = MachineSettings::Tracker::Script;
+    } else {
+      bad("VD_TRACKER", "none, mouse or script", v);
+    }
+  }
   return s;
 }
 
 void machine_init(const MachineSettings& settings) {
   Host& h = host();
+  controllers_close();
   close_window();
   h.settings = settings;
   dosfs_init();
+  // Devices read machine time as they reset, so it starts over before they are attached.
+  h.virtual_us = 0;
+  h.frame_remainder = 0;
+  h.start = Clock::now();
+  h.timers.clear();
+  h.interrupts_enabled = true;
   machine_attach_devices();
 
   h.quit = false;
@@ -589,6 +725,11 @@ void machine_init(const MachineSettings& settings) {
   if (!settings.input_script.empty()) load_script(settings.input_script);
 
   if (settings.display == DisplayKind::Window && !open_window()) h.settings.display = DisplayKind::Headless;
+  // Headless runs (tests, CI) never touch the host's controllers unless asked to.
+  if (settings.host_joystick == MachineSettings::HostJoystick::On ||
+      (settings.host_joystick == MachineSettings::HostJoystick::Auto && h.settings.display == DisplayKind::Window)) {
+    controllers_open();
+  }
 
   // Time starts once the machine is up, so opening the window costs the program nothing.
   h.virtual_us = 0;
@@ -597,7 +738,10 @@ void machine_init(const MachineSettings& settings) {
   h.last_event_pump = h.start;
 }
 
-void machine_shutdown() { close_window(); }
+void machine_shutdown() {
+  controllers_close();
+  close_window();
+}
 
 const MachineSettings& machine_settings() { return host().settings; }
 
@@ -611,7 +755,7 @@ void machine_advance_us(int64_t us) {
   Host& h = host();
   if (us < 0) us = 0;
   if (h.settings.clock == ClockKind::Virtual) {
-    h.virtual_us += us;
+    advance_virtual_to(h.virtual_us + us);
     if (Clock::now() - h.last_event_pump >= PUMP_INTERVAL) {
       pump_now();
     } else {
@@ -636,8 +780,9 @@ void machine_frame_presented() {
   Host& h = host();
   if (h.settings.clock == ClockKind::Virtual) {
     h.frame_remainder += US_PER_SECOND;
-    h.virtual_us += h.frame_remainder / REFRESH_HZ;
+    int64_t step = h.frame_remainder / REFRESH_HZ;
     h.frame_remainder %= REFRESH_HZ;
+    advance_virtual_to(h.virtual_us + step);
   } else if (h.settings.pacing) {
     // The next refresh boundary counted from machine start (rounded up to a whole microsecond).
     int64_t next = machine_time_us() * REFRESH_HZ / US_PER_SECOND + 1;
@@ -693,3 +838,18 @@ bool machine_set_mouse_capture(bool on) {
                                     : on ? "Vandrake" : "Vandrake (click to capture the mouse)");
   return held;
 }
+
+void machine_add_timer(std::function<int64_t()> due, std::function<void()> run) {
+  host().timers.push_back({std::move(due), std::move(run)});
+}
+
+void machine_disable_interrupts() { host().interrupts_enabled = false; }
+
+void machine_enable_interrupts() {
+  Host& h = host();
+  if (h.interrupts_enabled) return;
+  h.interrupts_enabled = true;
+  run_due_timers();
+}
+
+bool machine_interrupts_enabled() { return host().interrupts_enabled; }

@@ -241,6 +241,17 @@ void reset_keyboard() {
   k.repeat_key = -1;
 }
 
+}  // namespace
+
+int host_key_for_scan_code(uint8_t prefix, uint8_t code) {
+  const auto& table = code_table();
+  for (int sc = 1; sc < SDL_NUM_SCANCODES; ++sc)
+    if (code && table[sc].code == code && table[sc].prefix == prefix) return sc;
+  return 0;
+}
+
+namespace {
+
 void host_key(const HostInputEvent& e) {
   Keyboard& k = kb();
   int sc = e.scancode;

@@ -27,6 +27,8 @@ struct ScanCodes {
   std::vector<uint8_t> make, brk;
 };
 ScanCodes scan_codes_for_host_key(int sdl_scancode);
+// The host key (SDL scancode) that sends the set-1 code, with 0 or E0h as its prefix; 0 for none.
+int host_key_for_scan_code(uint8_t prefix, uint8_t code);
 
 // Feeds one host event to the keyboard and the mouse (the machine's input listener).
 void machine_input_event(const HostInputEvent& event);

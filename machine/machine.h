@@ -68,8 +68,19 @@ void dpmi_host_reset();
 using IrqHandler = std::function<void()>;
 void machine_set_pm_vector(uint8_t intno, IrqHandler handler);
 IrqHandler machine_get_pm_vector(uint8_t intno);
-// Called by devices: runs the installed handler for the vector on the main thread.
+// Called by devices: runs the installed handler for the vector on the main thread, with the
+// interrupt flag clear while it runs (as through an interrupt gate).
 void machine_raise_interrupt(uint8_t intno);
+
+// The processor's interrupt flag (cli/sti). While it is clear, devices hold their interrupt
+// requests; setting it again delivers what has come due.
+void machine_disable_interrupts();
+void machine_enable_interrupts();
+bool machine_interrupts_enabled();
+
+// Descriptors and extended memory blocks the DPMI host holds, for tests.
+int dpmi_host_descriptor_count();
+int dpmi_host_memory_block_count();
 
 // ---------------------------------------------------------------------------------------------
 // I/O ports. Unclaimed ports read FFh and ignore writes.
@@ -102,6 +113,7 @@ uint64_t rtl_heap_free_bytes();
 
 // The program's own data selector, and the routine that passes an interrupt on to the
 // handler installed before ours. Both run inside interrupt handlers.
+constexpr uint16_t PROGRAM_CODE_SELECTOR = 0x0008;
 constexpr uint16_t PROGRAM_DATA_SELECTOR = 0x0010;
 uint16_t getDS();
 void chain_intr(const IrqHandler& previous);
@@ -126,6 +138,14 @@ struct MachineSettings {
   std::string capture_dir;    // VD_CAPTURE folder, empty for none
   uint64_t memory_bytes = 16u << 20;  // VD_MEMORY (megabytes)
   bool pacing = true;         // VD_PACING=off turns off the 70 Hz present pacing
+  bool lcd_glasses = false;   // VD_LCD_GLASSES=1: the LCD glasses' video-BIOS extension is resident
+  // VD_JOYSTICK: the host's first game controller or joystick drives the game port (and the
+  // six-axis controller) in window mode (Auto), also headless (On), or never (Off).
+  enum class HostJoystick { Auto, On, Off } host_joystick = HostJoystick::Auto;
+  bool six_axis = false;      // VD_SIXAXIS=1: the six-axis controller's driver is resident
+  // VD_TRACKER: the head tracker's driver is resident and follows the mouse while Right Ctrl
+  // is held (Mouse) or only script commands (Script); None: no tracker.
+  enum class Tracker { None, Mouse, Script } tracker = Tracker::None;
 };
 
 // Reads the VD_* environment; problems are reported on stderr and the setting keeps its default.
@@ -142,6 +162,13 @@ void machine_advance_us(int64_t us);
 
 // Pumps host events (window, keys, mouse, script) on the main thread. Cheap when called often.
 void machine_pump();
+
+// Devices that act at moments of machine time (a clock's periodic interrupt, the monitor's
+// refresh). `due` gives the machine time of the device's next action (< 0: none) and `run`
+// acts; `run` must move `due` on. Under the virtual clock each runs at its exact moment as
+// machine time advances, in time order; under the real clock the pump runs the ones that are
+// due, once each however late. machine_init drops them before attaching the devices afresh.
+void machine_add_timer(std::function<int64_t()> due, std::function<void()> run);
 
 // Shown frame: called by the video card at each presented frame. Paces to the 70 Hz refresh
 // (virtual clock: advances machine time by 1/70 s).
@@ -185,10 +212,10 @@ bool machine_set_mouse_capture(bool on);
 // first bad line.
 struct ScriptCommand {
   double at = 0;  // machine seconds
-  enum Kind { Key, Type, MouseMove, MouseButton, Capture } kind = Key;
+  enum Kind { Key, Type, MouseMove, MouseButton, Capture, Device } kind = Key;
   int scancode = 0, key = 0;
   bool down = false;
   int dx = 0, dy = 0, button = 0;
-  std::string text;  // Type text or capture name
+  std::string text;  // Type text, capture name, or a device command (machine/controllers.h)
 };
 bool parse_input_script(const std::string& text, std::vector<ScriptCommand>& out, std::string& error);

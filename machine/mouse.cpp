@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "machine/devices.h"
+#include "machine/headtracker.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ uint32_t with_lo16(uint32_t reg, uint16_t v) { return (reg & 0xFFFF0000u) | v; }
 void driver(RealModeRegs& r) {
   Mouse& m = ms();
   machine_pump();
+  if (headtracker_int33(r)) return;  // the tracker's driver hooks this interrupt
   switch (lo16(r.eax)) {
     case 0x0000:  // reset: present, button count
       m.mickeys_x = m.mickeys_y = 0;

@@ -20,11 +20,16 @@ constexpr uint32_t BANKS = VGA_VRAM_BYTES / VGA_WINDOW_SIZE;
 constexpr int TEXT_WIDTH = 640, TEXT_HEIGHT = 400;
 constexpr int VGA_WIDTH = 320, VGA_SCAN_LINES = 400;
 constexpr int VESA_WIDTH = 640, VESA_HEIGHT = 480;
+constexpr int VESA_LOW_WIDTH = 320, VESA_LOW_HEIGHT = 200;
 constexpr uint16_t VESA_MODE_640 = 0x101;
+constexpr uint16_t VESA_MODE_320 = 0x153;
 // AH=0Fh has no BIOS number for a VESA mode; this one sets nothing when handed back.
 constexpr uint8_t NO_BIOS_MODE = 0xFF;
 
-enum class Mode { Text, Vga256, Vesa640 };
+enum class Mode { Text, Vga256, Vesa640, Vesa320 };
+
+bool vesa_mode(Mode m) { return m == Mode::Vesa640 || m == Mode::Vesa320; }
+int vesa_width(Mode m) { return m == Mode::Vesa320 ? VESA_LOW_WIDTH : VESA_WIDTH; }
 
 // The standard registers a mode set loads.
 struct ModeRegs {
@@ -76,7 +81,8 @@ struct Card {
   bool dac_reading = false;
 
   uint16_t window[2] = {};    // VESA windows A and B, in 64 KB units; A is the one mapped
-  uint32_t vesa_start = 0;    // display start in mode 101h, a byte offset
+  uint32_t vesa_start = 0;    // display start in the VESA modes, a byte offset
+  VideoBiosExtension extension;
 
   // Input status 0 bit 7: set by the first retrace that starts after CRTC 11h bit 4 arms it.
   bool latch_armed = false, latch_pending = false;
@@ -89,6 +95,10 @@ struct Card {
   std::vector<uint8_t> picture = std::vector<uint8_t>(size_t(VESA_WIDTH) * VESA_HEIGHT, 0);
   int pic_width = 0, pic_height = 0;
   uint8_t pic_rgb[768] = {};
+  Mode pic_mode = Mode::Text;  // the mode and display start the picture was built with
+  uint32_t pic_start = 0;
+  uint32_t latched_start = 0;  // the display start taken at the last retrace (or mode set)
+  int64_t scanned_frame = 0;   // the last refresh the monitor has looked at
 };
 
 Card& card() {
@@ -109,9 +119,11 @@ int64_t next_retrace_edge(int64_t t) {
 
 bool virtual_clock() { return machine_settings().clock == ClockKind::Virtual; }
 
+// A retrace that begins at the very moment the latch is armed began before it: only a later
+// one sets it.
 void update_latch(int64_t now) {
   Card& c = card();
-  if (c.latch_armed && !c.latch_pending && frame_start(frame_of(now)) >= c.latch_armed_at) c.latch_pending = true;
+  if (c.latch_armed && !c.latch_pending && frame_start(frame_of(now)) > c.latch_armed_at) c.latch_pending = true;
 }
 
 // Under the virtual clock nothing moves machine time while a program polls, so a second read
@@ -176,9 +188,18 @@ void copy_wrapped(uint8_t* dst, size_t n, const uint8_t* memory, size_t size, si
   }
 }
 
+// The display start as the CRTC or the VESA BIOS holds it.
+uint32_t display_start() {
+  const Card& c = card();
+  if (vesa_mode(c.mode)) return c.vesa_start;
+  return (uint32_t(c.crtc[0x0C]) << 8) | c.crtc[0x0D];
+}
+
 void build_picture() {
   Card& c = card();
   uint8_t* out = c.picture.data();
+  c.pic_mode = c.mode;
+  c.pic_start = c.latched_start;
   switch (c.mode) {
     case Mode::Text:
       // Text is not drawn: the console goes to the terminal.
@@ -187,13 +208,15 @@ void build_picture() {
       std::memset(out, 0, size_t(TEXT_WIDTH) * TEXT_HEIGHT);
       break;
     case Mode::Vesa640:
-      c.pic_width = VESA_WIDTH;
-      c.pic_height = VESA_HEIGHT;
-      for (int y = 0; y < VESA_HEIGHT; ++y) {
-        copy_wrapped(out + size_t(y) * VESA_WIDTH, VESA_WIDTH, c.vram.data(), VGA_VRAM_BYTES,
-                     c.vesa_start + size_t(y) * VESA_WIDTH);
+    case Mode::Vesa320: {
+      int width = vesa_width(c.mode);
+      c.pic_width = width;
+      c.pic_height = c.mode == Mode::Vesa320 ? VESA_LOW_HEIGHT : VESA_HEIGHT;
+      for (int y = 0; y < c.pic_height; ++y) {
+        copy_wrapped(out + size_t(y) * width, width, c.vram.data(), VGA_VRAM_BYTES, c.latched_start + size_t(y) * width);
       }
       break;
+    }
     case Mode::Vga256: {
       // Each memory row is shown on (max scan line + 1) scan lines, twice that with double
       // scanning; the start address and the offset count four pixels per unit, as the
@@ -202,7 +225,7 @@ void build_picture() {
       if (c.crtc[0x09] & 0x80) cell *= 2;
       int rows = VGA_SCAN_LINES / cell;
       size_t pitch = size_t(c.crtc[0x13]) * 8;
-      size_t start = ((size_t(c.crtc[0x0C]) << 8) | c.crtc[0x0D]) * 4;
+      size_t start = size_t(c.latched_start) * 4;
       c.pic_width = VGA_WIDTH;
       c.pic_height = rows;
       for (int y = 0; y < rows; ++y) {
@@ -232,6 +255,19 @@ void show_picture() {
   machine_show_picture(p);
 }
 
+// The monitor at the start of each refresh: the CRTC latches the display start as the
+// retrace begins, so a start written during a frame shows from the next refresh on. A
+// picture built between refreshes (at a present) shows the start of the refresh under way.
+int64_t next_refresh() { return frame_start(card().scanned_frame + 1); }
+
+void scan_out() {
+  Card& c = card();
+  c.scanned_frame = frame_of(machine_time_us());
+  c.latched_start = display_start();
+  // Before the first picture the monitor has nothing to show.
+  if (c.pic_width > 0 && (c.mode != c.pic_mode || c.latched_start != c.pic_start)) show_picture();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Modes.
 
@@ -253,6 +289,7 @@ void load_mode(Mode mode, uint8_t bios_mode, const ModeRegs& regs, bool clear) {
   c.latch_armed = (regs.crtc[0x11] & 0x10) != 0;
   c.latch_pending = false;
   c.latch_armed_at = machine_time_us();
+  c.latched_start = 0;
   if (clear) std::fill(c.vram.begin(), c.vram.end(), 0);
 }
 
@@ -301,20 +338,28 @@ void fill_controller_info(uint8_t* p, uint16_t segment, uint16_t offset) {
   constexpr uint16_t MODE_LIST = 0x20, OEM_NAME = 0x40;
   std::memset(p, 0, 256);
   std::memcpy(p, "VESA", 4);
-  put16(p, 0x04, 0x0102);
+  put16(p, 0x04, card().vesa_bios == VesaBios::Vbe2 ? 0x0200 : 0x0102);
   put32(p, 0x06, uint32_t(segment) << 16 | uint16_t(offset + OEM_NAME));
   put32(p, 0x0E, uint32_t(segment) << 16 | uint16_t(offset + MODE_LIST));
   put16(p, 0x12, static_cast<uint16_t>(BANKS));  // memory in 64 KB blocks
   size_t at = MODE_LIST;
-  if (card().vesa_bios == VesaBios::Present) {
+  if (card().vesa_bios == VesaBios::Present || card().vesa_bios == VesaBios::Vbe2) {
     put16(p, at, VESA_MODE_640);
+    at += 2;
+  }
+  if (card().vesa_bios == VesaBios::Vbe2) {
+    put16(p, at, VESA_MODE_320);
     at += 2;
   }
   put16(p, at, 0xFFFF);
   std::memcpy(p + OEM_NAME, "VGA 512K", 9);
 }
 
-void fill_mode_info(uint8_t* p) {
+void fill_mode_info(uint8_t* p, uint16_t mode) {
+  int width = mode == VESA_MODE_320 ? VESA_LOW_WIDTH : VESA_WIDTH;
+  int height = mode == VESA_MODE_320 ? VESA_LOW_HEIGHT : VESA_HEIGHT;
+  // Image pages beyond the first, as far as video memory holds them.
+  int pages = static_cast<int>(VGA_VRAM_BYTES / (uint32_t(width) * height)) - 1;
   std::memset(p, 0, 256);
   put16(p, 0x00, 0x001B);  // supported, extended information, colour, graphics; no linear buffer
   p[0x02] = 0x07;          // window A exists, readable, writable
@@ -322,16 +367,16 @@ void fill_mode_info(uint8_t* p) {
   put16(p, 0x04, 64);      // granularity in KB
   put16(p, 0x06, 64);      // window size in KB
   put16(p, 0x08, 0xA000);
-  put16(p, 0x10, VESA_WIDTH);
-  put16(p, 0x12, VESA_WIDTH);
-  put16(p, 0x14, VESA_HEIGHT);
+  put16(p, 0x10, static_cast<uint16_t>(width));
+  put16(p, 0x12, static_cast<uint16_t>(width));
+  put16(p, 0x14, static_cast<uint16_t>(height));
   p[0x16] = 8;   // character cell
   p[0x17] = 16;
   p[0x18] = 1;   // planes
   p[0x19] = 8;   // bits per pixel
   p[0x1A] = 1;   // banks
   p[0x1B] = 4;   // packed pixel
-  p[0x1D] = 0;   // one image page
+  p[0x1D] = static_cast<uint8_t>(pages);
   p[0x1E] = 1;
 }
 
@@ -339,7 +384,9 @@ void vesa_bios(RealModeRegs& r) {
   Card& c = card();
   if (c.vesa_bios == VesaBios::Absent) return;  // no VBE: AX comes back as it went in
   auto status = [&](uint8_t code) { r.eax = with_lo16(r.eax, static_cast<uint16_t>(code << 8 | 0x4F)); };
-  bool has_640 = c.vesa_bios == VesaBios::Present;
+  bool has_640 = c.vesa_bios == VesaBios::Present || c.vesa_bios == VesaBios::Vbe2;
+  bool has_320 = c.vesa_bios == VesaBios::Vbe2;
+  auto offered = [&](uint16_t mode) { return (mode == VESA_MODE_640 && has_640) || (mode == VESA_MODE_320 && has_320); };
   uint8_t* buffer = conv_ptr(uint32_t(r.es) * 16 + lo16(r.edi), 256);
   switch (lo8(r.eax)) {
     case 0x00:  // controller information
@@ -347,8 +394,8 @@ void vesa_bios(RealModeRegs& r) {
       fill_controller_info(buffer, r.es, lo16(r.edi));
       return status(0);
     case 0x01:  // mode information
-      if ((lo16(r.ecx) & 0x3FFF) != VESA_MODE_640 || !has_640 || !buffer) return status(1);
-      fill_mode_info(buffer);
+      if (!offered(lo16(r.ecx) & 0x3FFF) || !buffer) return status(1);
+      fill_mode_info(buffer, lo16(r.ecx) & 0x3FFF);
       return status(0);
     case 0x02: {  // set mode: bit 15 keeps memory, bit 14 asks for a linear buffer (none here)
       uint16_t bx = lo16(r.ebx);
@@ -356,8 +403,12 @@ void vesa_bios(RealModeRegs& r) {
       bool clear = !(bx & 0x8000);
       if (bx & 0x4000) return status(1);
       if (mode < 0x100) return status(set_bios_mode(static_cast<uint8_t>(mode), clear) ? 0 : 1);
-      if (mode != VESA_MODE_640 || !has_640) return status(1);
-      load_mode(Mode::Vesa640, NO_BIOS_MODE, VESA_101, clear);
+      if (!offered(mode)) return status(1);
+      if (mode == VESA_MODE_320) {
+        load_mode(Mode::Vesa320, NO_BIOS_MODE, VGA_13, clear);  // mode 13h's timing, banked memory
+      } else {
+        load_mode(Mode::Vesa640, NO_BIOS_MODE, VESA_101, clear);
+      }
       show_picture();
       return status(0);
     }
@@ -376,18 +427,19 @@ void vesa_bios(RealModeRegs& r) {
       return status(1);
     }
     case 0x07: {  // display start: BL 00h/80h set from CX (pixel) and DX (line), 01h reads
-      if (c.mode != Mode::Vesa640) return status(3);
+      if (!vesa_mode(c.mode)) return status(3);
+      uint32_t width = static_cast<uint32_t>(vesa_width(c.mode));
       uint8_t sub = lo8(r.ebx);
       if (sub == 0x00 || sub == 0x80) {
-        uint32_t start = uint32_t(lo16(r.edx)) * VESA_WIDTH + lo16(r.ecx);
+        uint32_t start = uint32_t(lo16(r.edx)) * width + lo16(r.ecx);
         if (start >= VGA_VRAM_BYTES) return status(1);
         c.vesa_start = start;
         return status(0);
       }
       if (sub == 0x01) {
         r.ebx = with_hi8(r.ebx, 0);
-        r.ecx = with_lo16(r.ecx, static_cast<uint16_t>(c.vesa_start % VESA_WIDTH));
-        r.edx = with_lo16(r.edx, static_cast<uint16_t>(c.vesa_start / VESA_WIDTH));
+        r.ecx = with_lo16(r.ecx, static_cast<uint16_t>(c.vesa_start % width));
+        r.edx = with_lo16(r.edx, static_cast<uint16_t>(c.vesa_start / width));
         return status(0);
       }
       return status(1);
@@ -399,6 +451,10 @@ void vesa_bios(RealModeRegs& r) {
 
 void video_bios(RealModeRegs& r) {
   Card& c = card();
+  if (c.extension) {
+    VideoBiosExtension extension = c.extension;  // it may replace itself
+    if (extension(r)) return;
+  }
   switch (hi8(r.eax)) {
     case 0x00:  // set mode; AL bit 7 keeps video memory
       set_bios_mode(lo8(r.eax) & 0x7F, !(lo8(r.eax) & 0x80));
@@ -510,7 +566,7 @@ void store(uint32_t offset, size_t count, Source at, const uint8_t* block) {
   Card& c = card();
   uint8_t* vram = c.vram.data();
   uint8_t mask = c.seq[0x02] & 0x0F;
-  if (c.mode == Mode::Vesa640) {
+  if (vesa_mode(c.mode)) {
     uint8_t* dst = vram + size_t(c.window[0]) * VGA_WINDOW_SIZE + offset;
     if (block) {
       std::memcpy(dst, block, count);
@@ -555,7 +611,7 @@ void vga_mem_fill(uint32_t linear, uint8_t value, size_t n) {
   size_t count, skip;
   if (!clip_to_window(linear, n, offset, count, skip)) return;
   Card& c = card();
-  if (c.mode == Mode::Vesa640) {
+  if (vesa_mode(c.mode)) {
     std::memset(c.vram.data() + size_t(c.window[0]) * VGA_WINDOW_SIZE + offset, value, count);
   } else if (chained() && (c.seq[0x02] & 0x0F) == 0x0F) {
     std::memset(c.vram.data() + offset, value, count);
@@ -573,7 +629,7 @@ void vga_mem_read(uint32_t linear, uint8_t* dst, size_t n) {
   Card& c = card();
   const uint8_t* vram = c.vram.data();
   uint8_t* to = dst + skip;
-  if (c.mode == Mode::Vesa640) {
+  if (vesa_mode(c.mode)) {
     std::memcpy(to, vram + size_t(c.window[0]) * VGA_WINDOW_SIZE + offset, count);
   } else if (chained()) {
     std::memcpy(to, vram + offset, count);
@@ -586,7 +642,11 @@ void vga_mem_read(uint32_t linear, uint8_t* dst, size_t n) {
 
 void vga_refresh() {
   show_picture();
+  int64_t next = frame_start(frame_of(machine_time_us()) + 1);
   machine_frame_presented();
+  // A present lasts until the next refresh has begun, whatever phase earlier waits left
+  // machine time in (the virtual clock steps 1/70 s, which can end a microsecond short).
+  if (virtual_clock() && machine_time_us() < next) machine_advance_us(next - machine_time_us());
 }
 
 VgaPicture vga_picture() {
@@ -601,6 +661,8 @@ VgaPicture vga_picture() {
 
 void vga_set_vesa_bios(VesaBios bios) { card().vesa_bios = bios; }
 
+void vga_set_bios_extension(VideoBiosExtension extension) { card().extension = std::move(extension); }
+
 const uint8_t* vga_vram() { return card().vram.data(); }
 
 void vga_attach() {
@@ -612,4 +674,6 @@ void vga_attach() {
   machine_claim_ports(0x3C2, 0x3CF, read_port, write_port);
   machine_claim_ports(0x3D4, 0x3DA, read_port, write_port);
   machine_set_real_int(0x10, video_bios);
+  c.scanned_frame = frame_of(machine_time_us());
+  machine_add_timer(next_refresh, scan_out);
 }

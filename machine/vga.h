@@ -9,6 +9,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+
+#include "machine/machine.h"
 
 constexpr uint32_t VGA_WINDOW = 0xA0000;           // linear address of the memory window
 constexpr uint32_t VGA_WINDOW_SIZE = 0x10000;      // 64 KB
@@ -23,6 +26,10 @@ void vga_mem_read(uint32_t linear, uint8_t* dst, size_t n);
 
 // The refresh: builds the displayed picture from video memory, hands it to the host and waits
 // for the 70 Hz refresh (machine_frame_presented). Every present path of the game ends here.
+// The display start (CRTC 0Ch/0Dh, or the VESA display start) takes effect at the start of the
+// next refresh, when the retrace latches it, as on the real card. Between presents the monitor
+// keeps scanning out: at the start of every refresh the card builds the picture again when the
+// latched start (or the mode) has changed since the last one, as page flipping does.
 void vga_refresh();
 
 // The last picture the card built (at a refresh or a mode set), at its own resolution:
@@ -34,9 +41,16 @@ struct VgaPicture {
 };
 VgaPicture vga_picture();
 
-// What the card's BIOS offers; vga_attach resets it to Present. Tests choose the others.
-enum class VesaBios { Present, Without101h, Absent };
+// What the card's BIOS offers; vga_attach resets it to Present (VBE 1.2 with mode 101h).
+// Tests choose the others. Vbe2 is a VBE 2.0 BIOS that also offers 320x200x256 as mode 153h
+// (banked like 101h, no linear frame buffer, no protected-mode interface).
+enum class VesaBios { Present, Without101h, Absent, Vbe2 };
 void vga_set_vesa_bios(VesaBios bios);
+
+// A resident extension of the video BIOS, as a resident program hooks int 10h: it sees every
+// call first and returns true when it has answered it. vga_attach removes it.
+using VideoBiosExtension = std::function<bool(RealModeRegs&)>;
+void vga_set_bios_extension(VideoBiosExtension extension);
 
 // Linear video memory as the card holds it, for tests: VGA plane p, offset o lies at 4*o + p
 // (so mode 13h address a lies at a), and VESA bank b, offset o at b*65536 + o.

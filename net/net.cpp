@@ -31,3 +31,5 @@ int Build_Message(int, int count, ...) {
 
 void Send_Message_All(int) {}
 void net_flush() {}
+// A lone machine is the one that makes every crater.
+int Send_Crater(FixVector, int16_t) { return 1; }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/fixmath.h"
+
 constexpr int32_t IPX_SOCKET_BASE = 0x6900;
 constexpr int32_t IPX_SOCKET_LAST = 0x6999;
 constexpr int PLAYER_HANDLE_CHARS = 8;
@@ -30,3 +32,6 @@ int Build_Message(int type, int count, ...);
 void Send_Message_All(int length);
 // Sends the pending datagram to the other machines.
 void net_flush();
+// Offers a crater to the other machines: 1 when this machine announced it (and so makes it),
+// 0 when another machine will send it.
+int Send_Crater(FixVector position, int16_t radius);

@@ -2,11 +2,15 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "tools/bitmap_writer.h"
 #include "tools/check_picture.h"
 #include "tools/controls_writer.h"
 #include "tools/datagen.h"
 #include "tools/font_writer.h"
+#include "tools/models.h"
 #include "tools/palette_writer.h"
+#include "tools/sky_writer.h"
+#include "tools/terrain_writer.h"
 
 namespace datagen {
 
@@ -38,6 +42,11 @@ bool build_starter_data(const std::string& start_dir) {
   ok = ok && write_palette_file((graphics / "test.pal").string(), general_palette());
   ok = ok && write_check_picture((graphics / "test320.pcx").string(), 320, 200);
   ok = ok && write_check_picture((graphics / "test640.pcx").string(), 640, 480);
+  ok = ok && write_texture_library((std::filesystem::path(data) / "textures" / "texlib.tex").string());
+  ok = ok && write_bitmap_libraries((std::filesystem::path(data) / "bitmaps").string());
+  ok = ok && write_poly_library((std::filesystem::path(data) / "polys" / "world1.pol").string(), starter_poly_library());
+  ok = ok && write_skies((std::filesystem::path(data) / "SCREENS").string());
+  ok = ok && write_starter_terrains(data);
   return ok;
 }
 

@@ -322,3 +322,24 @@ TEST_F(KeyboardDevice, AQuickClickIsHeldLongEnoughToBeSeen) {
   button(0, false);
   EXPECT_EQ(lo16(mouse_call(0x0003).ebx), 0);
 }
+
+TEST(KeyboardScript, KeysByPcScanCode) {
+  struct Case {
+    const char* line;
+    int scancode;  // 0: the line is refused
+  } cases[] = {
+      {"0 key 0x1C down", SDL_SCANCODE_RETURN},  {"0 key 0x1c up", SDL_SCANCODE_RETURN},
+      {"0 key 0xE01C down", SDL_SCANCODE_KP_ENTER}, {"0 key 0xE048 down", SDL_SCANCODE_UP},
+      {"0 key 0x48 down", SDL_SCANCODE_KP_8},    {"0 key 0x00 down", 0},
+      {"0 key 0xE11D down", 0},                  {"0 key 0x1G down", 0},
+  };
+  for (auto& c : cases) {
+    std::vector<ScriptCommand> commands;
+    std::string error;
+    bool ok = parse_input_script(c.line, commands, error);
+    EXPECT_EQ(ok, c.scancode != 0) << c.line << ": " << error;
+    if (ok && c.scancode) {
+      EXPECT_EQ(commands.at(0).scancode, c.scancode) << c.line;
+    }
+  }
+}

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "machine/dosfs.h"
+#include "machine/gameport.h"
 #include "machine/keyboard.h"
 #include "machine/machine.h"
 #include "machine/mouse.h"
@@ -485,7 +486,8 @@ TEST_F(ControlsTest, HatStepsItsAxis) {
   init_controls(&c);
   joystick.enabled = 1;
   joystick.model = 1;
-  joystick.buttons[6] = 1;
+  gameport_set_button(0, true);  // lines b0 and b1 together: button 6
+  gameport_set_button(1, true);
   std::vector<int32_t> values;
   for (int i = 0; i < 12; ++i) {
     poll_controls(&c);
@@ -495,8 +497,7 @@ TEST_F(ControlsTest, HatStepsItsAxis) {
   EXPECT_EQ(values[9], -120);
   EXPECT_EQ(values[10], -128);  // -132 clamped
   EXPECT_EQ(values[11], -128);
-  joystick.buttons[6] = 0;
-  joystick.buttons[5] = 1;  // hat Y: button 5 adds
+  gameport_set_button(2, true);  // b0, b1 and b2: button 5; hat Y: button 5 adds
   poll_controls(&c);
   EXPECT_EQ(c.axes[2], 0);
   EXPECT_EQ(c.axes[3], 12);

@@ -1,0 +1,211 @@
+// The camera, the depth-sorted scene list and the part draw list.
+#include "render/camera.h"
+
+#include <algorithm>
+#include <limits>
+#include <new>
+
+#include "objects/gameobject.h"
+#include "objects/modelpart.h"
+#include "platform/startup.h"
+#include "platform/video.h"
+#include "render/bitmaps.h"
+#include "render/effects.h"
+#include "render/marks.h"
+#include "render/poly.h"
+#include "render/terrain.h"
+
+Camera camera = {zero_vector, mat_identity, mat_identity};
+int32_t row_depth_step = 0;
+SceneListNode* scene_list = nullptr;
+DrawListNode* draw_list = nullptr;
+
+namespace {
+
+// `view` applied to a world point relative to the camera: each component the sum of three
+// 32-bit products (wrapping) shifted right by 10 once.
+FixVector to_camera(FixVector world) {
+  const FixVector rel = vec_sub(world, camera.position);
+  const FixMatrix& v = camera.view;
+  const uint32_t x = rel.x, y = rel.y, z = rel.z;
+  auto row = [&](int32_t a, int32_t b, int32_t c) {
+    return static_cast<int32_t>(uint32_t(a) * x + uint32_t(b) * y + uint32_t(c) * z) >> 10;
+  };
+  return {row(v.axis0.x, v.axis1.x, v.axis2.x), row(v.axis0.y, v.axis1.y, v.axis2.y),
+          row(v.axis0.z, v.axis1.z, v.axis2.z)};
+}
+
+int32_t saturate(int64_t v) {
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+template <typename T>
+T* allocate() {
+  T* p = new (std::nothrow) T{};
+  if (!p) fatal_error("unable to allocate memory");
+  return p;
+}
+
+DrawListItem* make_item(ModelPart* part) {
+  DrawListItem* item = allocate<DrawListItem>();
+  item->position = to_camera(part->position);
+  mat_mul_fast(&camera.view, &part->orientation, &item->orientation);
+  item->part = part;
+  return item;
+}
+
+const uint8_t* sprite_at(int32_t frame) {
+  return frame >= 0 && frame < NUM_SPRITE_SLOTS ? sprite_bitmaps[frame] : nullptr;
+}
+const uint8_t* billboard_at(int32_t frame) {
+  return frame >= 0 && frame < NUM_BILLBOARD_SLOTS ? billboard_bitmaps[frame] : nullptr;
+}
+
+// Draws one item by its part's draw kind; an empty bitmap slot or model draws nothing.
+void draw_item(const DrawListItem& item, bool clipped) {
+  const ModelPart& part = *item.part;
+  const FixVector p = item.position;
+  const FixMatrix& M = item.orientation;
+  switch (part.draw_kind) {
+    case 0:
+      if (clipped)
+        draw_polyhedron_clipped(find_polyhedron(part.model), p, M);
+      else
+        draw_polyhedron(find_polyhedron(part.model), p, M);
+      return;
+    case 2:
+    case 3:
+      if (const uint8_t* b = billboard_at(part.frame)) {
+        if (part.draw_kind == 2)
+          draw_billboard_lit(b, p, M, part.size);
+        else
+          draw_billboard(b, p, M, part.size);
+      }
+      return;
+    case 1:
+    case 4:
+    case 5:
+    case 6:
+      if (const uint8_t* s = sprite_at(part.frame)) {
+        switch (part.draw_kind) {
+          case 1: draw_sprite_64_shaded(s, p, part.size); break;
+          case 4: draw_sprite_64(s, p, part.size); break;
+          case 5: draw_sprite_128_shaded(s, p, part.size); break;
+          default: draw_sprite_128(s, p, part.size); break;
+        }
+      }
+      return;
+    default:
+      return;  // 7..255 draw nothing
+  }
+}
+
+enum class FlushKind { Far, Near, Wire };
+
+void flush(FlushKind kind) {
+  while (DrawListNode* node = draw_list) {
+    draw_list = node->next;
+    DrawListItem* item = node->item;
+    if (kind == FlushKind::Wire)
+      draw_polyhedron_wire(find_polyhedron(item->part->model), item->position, item->orientation,
+                           item->part->wire_colour);
+    else
+      draw_item(*item, kind == FlushKind::Near);
+    delete item;
+    delete node;
+  }
+}
+
+}  // namespace
+
+void scene_list_add(GameObject* object) {
+  const FixVector c = to_camera(object->position);
+  const int64_t x = c.x, depth = c.y;
+  const int64_t r = object->radius;
+  if (depth < -r || depth > int64_t(POLY_CLIPPING_PLANE) * 1024) return;
+  if (depth > int64_t(REAR_CLIPPING_PLANE) * 1024) {
+    FixVector hit;
+    const FixVector& from = object->position;
+    if (terrain_line_hit(from.x, from.y, saturate(int64_t(from.z) + (r >> 1)), camera.position.x, camera.position.y,
+                         camera.position.z, &hit))
+      return;
+  }
+  if (depth > 2 * r) {
+    // Here depth > 0: r >= 0 gives depth > 2r >= 0, r < 0 gives depth >= -r > 0.
+    object->draw_far = 1;
+    auto sx = [depth](int64_t v) { return 160 + ((v * 1024 / depth * 240) >> 10); };
+    if (sx(x + 2 * r) < clip_window.x0 || sx(x - 2 * r) > clip_window.x1) return;
+  } else {
+    if (!(-4 * r < x && x < 4 * r)) return;
+    object->draw_far = 0;
+  }
+  object->on_screen = 1;
+  const int32_t key = saturate(depth - fix_mul(c.x, row_depth_step) - fix_mul(c.z, camera.basis.axis1.z) - r);
+
+  SceneListNode* node = allocate<SceneListNode>();
+  node->object = object;
+  node->key = key;
+  // Keys fall along the list; a new node goes before the nodes with its own key.
+  if (!scene_list || key >= scene_list->key) {
+    node->next = scene_list;
+    scene_list = node;
+    return;
+  }
+  SceneListNode* n = scene_list;
+  while (n->next && !(key < n->key && key >= n->next->key)) n = n->next;
+  node->next = n->next;
+  n->next = node;
+}
+
+void scene_list_draw_until(int32_t limit) {
+  while (scene_list && scene_list->key > limit) {
+    SceneListNode* node = scene_list;
+    scene_list = node->next;
+    GameObject* object = node->object;
+    delete node;
+    object->Draw();
+  }
+}
+
+void scene_list_draw_all() {
+  while (SceneListNode* node = scene_list) {
+    scene_list = node->next;
+    GameObject* object = node->object;
+    delete node;
+    object->Draw();
+  }
+}
+
+bool draw_item_behind(const DrawListItem* a, const DrawListItem* b) {
+  return vec_dot(vec_sub(b->position, a->position), a->position) < 0;
+}
+
+DrawListItem* draw_list_insert(ModelPart* part) {
+  DrawListItem* item = make_item(part);
+  DrawListNode* node = allocate<DrawListNode>();
+  node->item = item;
+  if (!draw_list || draw_item_behind(item, draw_list->item)) {
+    node->next = draw_list;
+    draw_list = node;
+    return item;
+  }
+  DrawListNode* n = draw_list;
+  while (n->next && !(draw_item_behind(n->item, item) && draw_item_behind(item, n->next->item))) n = n->next;
+  node->next = n->next;
+  n->next = node;
+  return item;
+}
+
+DrawListItem* draw_list_push(ModelPart* part) {
+  DrawListItem* item = make_item(part);
+  DrawListNode* node = allocate<DrawListNode>();
+  node->item = item;
+  node->next = draw_list;
+  draw_list = node;
+  return item;
+}
+
+void draw_list_flush() { flush(FlushKind::Far); }
+void draw_list_flush_clipped() { flush(FlushKind::Near); }
+void draw_list_flush_wire() { flush(FlushKind::Wire); }

@@ -1,0 +1,277 @@
+// Terrain marks, craters and the segment test against the height map.
+#include "render/marks.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "net/net.h"
+#include "platform/video.h"
+#include "render/camera.h"
+#include "render/lights.h"
+#include "render/terrain.h"
+
+PaintWindow paint_window = {0, 255, 0, 255};
+FlatPolygon mark_polygon;
+
+namespace {
+
+// The window the marks of the coming frame are clipped to: the one in force at the last wipe.
+PaintWindow painted_window = {0, 255, 0, 255};
+
+constexpr int32_t WINDOW_LOW = 4, WINDOW_HIGH = 508;
+
+void window_axis(int32_t a, int32_t b, int32_t c, int32_t& lo, int32_t& hi) {
+  lo = std::min({a, b, c});
+  hi = std::max({a, b, c});
+  hi = std::min(hi, WINDOW_HIGH);
+  lo = std::max(lo, WINDOW_LOW);
+  if (hi < lo) {
+    hi = lo + 1;
+    lo = lo - 1;
+  }
+  // A camera beyond the map's far edge leaves the widened window outside the map; it is
+  // moved back onto the last cells so that painting and wiping stay inside the maps.
+  if (lo > WINDOW_HIGH - 1) {
+    lo = WINDOW_HIGH - 1;
+    hi = WINDOW_HIGH + 1;
+  }
+}
+
+}  // namespace
+
+void terrain_view_window() {
+  const FixVector f = camera.basis.axis1, r = camera.basis.axis0, p = camera.position;
+  const FixVector ahead = vec_scale(f, 65536), side = vec_scale(r, 65536);
+  const FixVector p1 = vec_add(vec_add(p, ahead), side);
+  const FixVector p2 = vec_sub(vec_add(p, ahead), side);
+  const FixVector p3 = vec_sub(p, vec_scale(f, 4096));
+  window_axis(p1.x >> 10, p2.x >> 10, p3.x >> 10, paint_window.min_x, paint_window.max_x);
+  window_axis(p1.y >> 10, p2.y >> 10, p3.y >> 10, paint_window.min_y, paint_window.max_y);
+}
+
+void restore_map_rect() {
+  // The marks were clipped to the window of the previous wipe; the view may since have moved
+  // its window away from them, so both are wiped.
+  const int32_t min_x = std::min(paint_window.min_x, painted_window.min_x);
+  const int32_t max_x = std::max(paint_window.max_x, painted_window.max_x);
+  const int32_t min_y = std::min(paint_window.min_y, painted_window.min_y);
+  const int32_t max_y = std::max(paint_window.max_y, painted_window.max_y);
+  const int32_t first = std::max(min_x - 1, 0);
+  const int32_t end = std::min(min_x - 1 + 4 * (((max_x - min_x) >> 2) + 1), TERRAIN_SIZE);
+  if (end > first) {
+    for (int32_t y = std::max(min_y, 0); y <= std::min(max_y, TERRAIN_MASK); ++y) {
+      const int32_t at = y * TERRAIN_SIZE + first;
+      std::memcpy(terrain_shade + at, terrain_shade_base + at, size_t(end - first));
+    }
+  }
+  painted_window = paint_window;
+}
+
+namespace {
+
+void corner(FlatPolygon& p, int32_t x, int32_t y) {
+  p.x[p.count] = x;
+  p.y[p.count] = y;
+  ++p.count;
+}
+
+void hexagon(int32_t x, int32_t y, int32_t r, int32_t table) {
+  const int32_t h = r >> 1;
+  FlatPolygon& p = mark_polygon;
+  p.count = 0;
+  p.colour = table;
+  corner(p, x, y - r);
+  corner(p, x + r, y - h);
+  corner(p, x + r, y + h);
+  corner(p, x, y + r);
+  corner(p, x - r, y + h);
+  corner(p, x - r, y - h);
+  paint_map_polygon(&p);
+}
+
+// Keeps the corners on one side of a boundary: axis 0 is x, 1 is y; `keep_above` keeps
+// coordinates >= bound, else <= bound. False when the result would not fit the record.
+bool clip_boundary(FlatPolygon& p, int axis, int32_t bound, bool keep_above) {
+  const int32_t n = p.count;
+  int32_t* const a[2] = {p.x, p.y};
+  auto inside = [&](int32_t i) { return keep_above ? a[axis][i] >= bound : a[axis][i] <= bound; };
+  int32_t out_x[MAX_POLY_POINTS], out_y[MAX_POLY_POINTS];
+  int32_t count = 0;
+  auto emit = [&](int32_t main, int32_t other) {
+    if (count == MAX_POLY_POINTS) return false;
+    out_x[count] = axis == 0 ? main : other;
+    out_y[count] = axis == 0 ? other : main;
+    ++count;
+    return true;
+  };
+  // Where the edge from outside corner o to inside corner i crosses the boundary.
+  auto crossing = [&](int32_t o, int32_t i) {
+    const int64_t om = a[axis][o], im = a[axis][i];
+    const int64_t oo = a[1 - axis][o], io = a[1 - axis][i];
+    return static_cast<int32_t>(oo + (io - oo) * (bound - om) / (im - om));
+  };
+  for (int32_t i = 0; i < n; ++i) {
+    if (inside(i)) {
+      if (!emit(a[axis][i], a[1 - axis][i])) return false;
+      continue;
+    }
+    const int32_t prev = (i + n - 1) % n, next = (i + 1) % n;
+    if (inside(prev) && !emit(bound, crossing(i, prev))) return false;
+    if (inside(next) && !emit(bound, crossing(i, next))) return false;
+  }
+  std::copy_n(out_x, count, p.x);
+  std::copy_n(out_y, count, p.y);
+  p.count = count;
+  return true;
+}
+
+void remap_cells(int32_t y, int32_t first, int32_t end) {
+  if (y < 0 || y > TERRAIN_MASK) return;
+  first = std::max(first, 0);
+  end = std::min(end, TERRAIN_SIZE);
+  uint8_t* row = terrain_shade + y * TERRAIN_SIZE;
+  for (int32_t c = first; c < end; ++c) row[c] = current_shade_table[row[c]];
+}
+
+}  // namespace
+
+void paint_map_polygon(FlatPolygon* polygon) {
+  FlatPolygon& p = *polygon;
+  if (p.count < 0 || p.count > MAX_POLY_POINTS) p.count = 0;
+  const PaintWindow& w = paint_window;
+  if (!clip_boundary(p, 0, w.min_x, true) || !clip_boundary(p, 0, w.max_x, false) ||
+      !clip_boundary(p, 1, w.min_y, true) || !clip_boundary(p, 1, w.max_y, false))
+    p.count = 0;
+  const int32_t n = p.count;
+  if (n < 3) return;
+  current_shade_table = shade_tables[p.colour & (NUM_SHADE_TABLES - 1)];
+  if (!current_shade_table) return;
+
+  int32_t top = 0, bottom_y = p.y[0];
+  for (int32_t i = 1; i < n; ++i) {
+    if (p.y[i] < p.y[top]) top = i;
+    bottom_y = std::max(bottom_y, p.y[i]);
+  }
+  // Left edge backward through the corners, right edge forward; x in 22.10 fixed point.
+  struct Edge {
+    int32_t corner;
+    int64_t x = 0, step = 0;
+    int32_t end_y;
+    int32_t left;  // corners not yet walked
+  };
+  Edge left{top, 0, 0, p.y[top], n}, right{top, 0, 0, p.y[top], n};
+  auto advance = [&](Edge& e, int32_t y, int32_t dir) {
+    while (y >= e.end_y && e.left-- > 0) {
+      const int32_t next = (e.corner + dir + n) % n;
+      const int32_t dy = p.y[next] - p.y[e.corner];
+      if (dy > 0) {
+        e.x = int64_t(p.x[e.corner]) * 1024;
+        e.step = (int64_t(p.x[next] - p.x[e.corner]) * 1024) / dy;
+      } else {
+        // A level edge takes its whole width at once.
+        e.x = int64_t(p.x[next]) * 1024;
+        e.step = 0;
+      }
+      e.end_y = p.y[next];
+      e.corner = next;
+    }
+    return y < e.end_y;
+  };
+  for (int32_t y = p.y[top]; y < bottom_y; ++y) {
+    if (!advance(left, y, -1) || !advance(right, y, 1)) break;
+    const int64_t lx = std::max<int64_t>(left.x, 512);
+    const int64_t first = (lx - 512) >> 10, end = (right.x + 512) >> 10;
+    if (first < end) remap_cells(y, static_cast<int32_t>(first), static_cast<int32_t>(std::min<int64_t>(end, TERRAIN_SIZE)));
+    left.x += left.step;
+    right.x += right.step;
+  }
+}
+
+void terrain_paint_shadow(int32_t x, int32_t y, int32_t r) {
+  if (!shadows_and_lights) return;
+  hexagon(x, y, r, SHADOW_OUTER_TABLE);
+  hexagon(x, y, (5 * r) / 6, SHADOW_INNER_TABLE);
+}
+
+void terrain_paint_arrow(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t s, int32_t table) {
+  if (!shadows_and_lights) return;
+  // Shifts beyond the width of the values would be undefined; they all mean "nothing left".
+  s = std::clamp(s, 0, 30);
+  const int32_t dx = x1 - x0, dy = y1 - y0;
+  FlatPolygon& p = mark_polygon;
+  p.count = 0;
+  p.colour = table;
+  corner(p, x0, y0);
+  corner(p, x1 + (dy >> s), y1 - (dx >> s));
+  corner(p, x1 + (dy >> (s + 1)) + (dx >> 2), y1 + (dy >> 2) - (dx >> (s + 1)));
+  corner(p, x1 + (dx >> 2) - (dy >> (s + 1)), y1 + (dx >> (s + 1)) + (dy >> 2));
+  corner(p, x1 - (dy >> s), y1 + (dx >> s));
+  paint_map_polygon(&p);
+
+  const int32_t e = dy >> s, g = dx >> s, hp = dy >> (s + 1), q = dx >> (s + 1);
+  const int32_t X = x1 - (dx >> 1), Y = y1 - (dy >> 1);
+  p.count = 0;
+  p.colour = table;
+  corner(p, x0 + (dx >> 4), y0 + (dy >> 4));
+  corner(p, X + (e >> 1), Y - (g >> 1));
+  corner(p, X + (hp >> 1) + (dx >> 3), Y + (dy >> 3) - (q >> 1));
+  corner(p, X + (dx >> 3) - (hp >> 1), Y + (q >> 1) + (dy >> 3));
+  corner(p, X - (e >> 1), Y + (g >> 1));
+  paint_map_polygon(&p);
+}
+
+int32_t terrain_line_hit(int32_t x0, int32_t y0, int32_t z0, int32_t x1, int32_t y1, int32_t z1, FixVector* out) {
+  if (x1 == x0 && y1 == y0) return 0;
+  const int64_t dx = int64_t(x1) - x0, dy = int64_t(y1) - y0, dz = int64_t(z1) - z0;
+  const bool x_major = std::llabs(dx) > std::llabs(dy);
+  const int64_t major = x_major ? dx : dy;
+  const int64_t length = std::llabs(major);
+  auto per_step = [&](int64_t d) {
+    return static_cast<int32_t>(std::clamp<int64_t>(d * 1024 / length, INT32_MIN, INT32_MAX));
+  };
+  const int32_t along = major > 0 ? 1024 : -1024;
+  const FixVector step = x_major ? FixVector{along, per_step(dy), per_step(dz)}
+                                 : FixVector{per_step(dx), along, per_step(dz)};
+  int64_t n = std::llabs(major >> 10);
+  FixVector q = {x0, y0, z0};
+  while (n >= 0) {
+    const int32_t cell = ((q.y >> 10) & TERRAIN_MASK) * TERRAIN_SIZE + ((q.x >> 10) & TERRAIN_MASK);
+    if (q.z < terrain_heights[cell] * 64) {
+      if (out) *out = q;
+      return 1;
+    }
+    --n;
+    q = n == 0 ? FixVector{x1, y1, z1} : vec_add(q, step);
+  }
+  return 0;
+}
+
+void terrain_make_crater(int32_t x, int32_t y, int32_t z, int16_t radius) {
+  if (play_mode != 0 && radius > 2 && !Send_Crater({x, y, z}, radius)) return;
+  if (radius < 0) return;
+  // No bowl can reach further than across the whole map.
+  const int32_t r = std::min<int32_t>(radius, TERRAIN_MASK);
+  const int32_t cx = (x >> 10) & TERRAIN_MASK, cy = (y >> 10) & TERRAIN_MASK;
+  const int32_t centre = cy * TERRAIN_SIZE + cx;
+  const int32_t h0 = terrain_heights[centre];
+  const uint8_t colour = shade_block[CRATER_TABLE * 256 + terrain_shade_base[centre]];
+  const int32_t r2 = r * r;
+  // The outer two rows and columns, and the last one, are never changed.
+  for (int32_t j = std::max(cy - r, 2); j <= std::min(cy + r, TERRAIN_SIZE - 2); ++j) {
+    for (int32_t i = std::max(cx - r, 2); i <= std::min(cx + r, TERRAIN_SIZE - 2); ++i) {
+      const int32_t d2 = (i - cx) * (i - cx) + (j - cy) * (j - cy);
+      if (d2 > r2) continue;
+      const int32_t depth = std::max((2 * (r2 - d2)) >> 2, 1);
+      const int32_t lowered = h0 > depth ? h0 - depth : 1;
+      const int32_t at = j * TERRAIN_SIZE + i;
+      if (terrain_heights[at] >= lowered) {
+        terrain_heights[at] = static_cast<uint8_t>(lowered);
+        terrain_shade_base[at] = colour;
+      }
+    }
+  }
+}
+
+void terrain_crater_small(int32_t x, int32_t y, int32_t z) { terrain_make_crater(x, y, z, 0); }
+void terrain_crater_large(int32_t x, int32_t y, int32_t z) { terrain_make_crater(x, y, z, 2); }

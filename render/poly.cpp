@@ -1,0 +1,162 @@
+// The polyhedron library: "world1.pol" read record by record into poly_list.
+#include "render/poly.h"
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "machine/dosfs.h"
+#include "machine/machine.h"
+#include "platform/startup.h"
+#include "platform/video.h"
+#include "render/bitmaps.h"
+
+Polyhedron* poly_list[MAX_POLYHEDRA];
+int32_t poly_load_index = 0;
+
+FixVector wire_view_centre = {160, 100, 0};
+FixVector wire_saved_position = zero_vector;
+// A constant: this runs before the angle tables exist.
+FixMatrix wire_saved_basis = mat_identity;
+
+namespace {
+
+// Name of the library being loaded, for the messages of a faulty file.
+std::string load_name = "world1.pol";
+
+bool is_textured(uint8_t face_type) { return face_type == FACE_TEXTURED || face_type == FACE_TEXTURED_MASKED; }
+
+// Little-endian int32; a file that ends first stops the program.
+int32_t read_i32(FILE* file) {
+  uint8_t b[4];
+  if (std::fread(b, 1, 4, file) != 4)
+    fatal_error("%s ends before the end of model %d\n", load_name.c_str(), poly_load_index);
+  return static_cast<int32_t>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+}
+
+uint8_t read_u8(FILE* file) {
+  uint8_t b;
+  if (std::fread(&b, 1, 1, file) != 1)
+    fatal_error("%s ends before the end of model %d\n", load_name.c_str(), poly_load_index);
+  return b;
+}
+
+void free_poly_list() {
+  for (Polyhedron*& model : poly_list) {
+    delete model;
+    model = nullptr;
+  }
+}
+
+}  // namespace
+
+Polyhedron::Polyhedron(int32_t vertices_wanted, int32_t faces_wanted)
+    : faces(new PolyFace[faces_wanted]()),
+      normals(new FixVector[vertices_wanted]()),
+      intensities(new int32_t[vertices_wanted]()),
+      vertices(new FixVector[vertices_wanted]()),
+      vertex_count(vertices_wanted),
+      face_count(faces_wanted),
+      lit(1) {}
+
+Polyhedron::~Polyhedron() {
+  delete[] faces;
+  delete[] normals;
+  delete[] vertices;
+  delete[] intensities;
+}
+
+Polyhedron* read_polyhedron(FILE* file) {
+  const int32_t vertex_count = read_i32(file);
+  const int32_t face_count = read_i32(file);
+  if (vertex_count == 0 || face_count == 0) return nullptr;
+  // The drawers' working buffers hold 100 vertices and 100 faces.
+  if (vertex_count < 0 || vertex_count > MAX_MODEL_VERTICES)
+    fatal_error("Poly %d uses %d verticies (max %d)\n", poly_load_index, vertex_count, MAX_MODEL_VERTICES);
+  if (face_count < 0 || face_count > MAX_MODEL_FACES)
+    fatal_error("Poly %d has %d sides (max %d)\n", poly_load_index, face_count, MAX_MODEL_FACES);
+
+  auto model = std::make_unique<Polyhedron>(vertex_count, face_count);
+  for (int32_t i = 0; i < vertex_count; ++i) {
+    FixVector& v = model->vertices[i];
+    v.x = read_i32(file);
+    v.y = read_i32(file);
+    v.z = read_i32(file);
+    FixVector& n = model->normals[i];
+    n.x = read_i32(file);
+    n.y = read_i32(file);
+    n.z = read_i32(file);
+  }
+  for (int32_t f = 0; f < face_count; ++f) {
+    PolyFace& face = model->faces[f];
+    const int32_t corners = read_i32(file);
+    if (corners > MAX_FACE_VERTICES || corners < 0)
+      fatal_error("Poly %d Side %d uses %d (max 10) verticies\n", poly_load_index, f, corners);
+    face.vertex_count = corners;
+    face.colour = read_i32(file);
+    face.texture_page = read_i32(file);
+    face.face_type = read_u8(file);
+    read_u8(file);
+    read_u8(file);
+    // No library holds more pages than this; the loaded count is checked once the texture
+    // library is in (check_poly_texture_pages) and at every draw.
+    if (is_textured(face.face_type) && (face.texture_page < 0 || face.texture_page >= MAX_TEXTURE_PAGES))
+      fatal_error("Poly %d Side %d uses texture page %d (max %d)\n", poly_load_index, f, face.texture_page,
+                  MAX_TEXTURE_PAGES - 1);
+    for (int32_t c = 0; c < corners; ++c) {
+      face.corner[c] = static_cast<uint8_t>(read_i32(file));
+      face.tex_u[c] = static_cast<uint8_t>(read_i32(file));
+      face.tex_v[c] = static_cast<uint8_t>(read_i32(file));
+      face.corner_extra[c] = static_cast<uint8_t>(read_i32(file));
+      // The stored low byte is what the drawers index with.
+      if (face.corner[c] >= vertex_count)
+        fatal_error("Poly %d Side %d corner %d uses vertex %d of %d\n", poly_load_index, f, c, face.corner[c],
+                    vertex_count);
+    }
+  }
+  return model.release();
+}
+
+void load_poly_library(const char* file_name) {
+  // A second load replaces the models of the first instead of losing them.
+  free_poly_list();
+  FILE* file = dos_fopen(file_name, "rb");
+  if (!file) {
+    graphics_close();
+    con_printf("%s not found", file_name);
+    rtl_exit(1);  // a failure exit is never 0
+  }
+  load_name = file_name;
+  for (int32_t i = 0; i < MAX_POLYHEDRA; ++i) {
+    poly_load_index = i;
+    poly_list[i] = read_polyhedron(file);
+  }
+  std::fclose(file);
+}
+
+Polyhedron* find_polyhedron(int32_t model) {
+  if (model < 0 || model >= MAX_POLYHEDRA) return nullptr;
+  return poly_list[model];
+}
+
+Polyhedron* require_polyhedron(int32_t model) {
+  Polyhedron* poly = find_polyhedron(model);
+  if (!poly) {
+    graphics_close();
+    con_printf("poly_list[%d]==NULL\n", model);
+    rtl_exit(1);
+  }
+  return poly;
+}
+
+void check_poly_texture_pages() {
+  for (int32_t m = 0; m < MAX_POLYHEDRA; ++m) {
+    const Polyhedron* poly = poly_list[m];
+    if (!poly) continue;
+    for (int32_t f = 0; f < poly->face_count; ++f) {
+      const PolyFace& face = poly->faces[f];
+      if (is_textured(face.face_type) && (face.texture_page < 0 || face.texture_page >= texture_page_count))
+        fatal_error("Poly %d Side %d uses texture page %d of %d\n", m, f, face.texture_page, texture_page_count);
+    }
+  }
+}

@@ -1,0 +1,357 @@
+// Drawing one polyhedron placed in camera space: vertex lighting, projection by the
+// reciprocal tables (or by division with near-plane clipping for near models), back faces
+// dropped, and each face handed to the rasteriser of its type.
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "platform/draw2d.h"
+#include "platform/fixmath.h"
+#include "platform/raster.h"
+#include "platform/video.h"
+#include "render/bitmaps.h"
+#include "render/camera.h"
+#include "render/lights.h"
+#include "render/poly.h"
+
+int32_t POLY_CLIPPING_PLANE = 63;
+int32_t texture_distance = 65536;
+int32_t textures_enabled = 1;
+int32_t detail_enabled = 1;
+
+namespace {
+
+// The reciprocal tables cover depths 0..131071.
+constexpr int32_t TABLE_DEPTH_LIMIT = 8192 * 16 - 1;
+
+// Working buffers shared by the three entry points (main thread only, not re-entrant).
+struct Projected {
+  int32_t x, depth, y;  // projected x' and h', later screen x and y
+};
+Projected projected[MAX_MODEL_VERTICES];
+int64_t facing[MAX_MODEL_FACES];
+FixVector camera_points[MAX_MODEL_VERTICES];
+FlatPolygon flat_poly;
+GouraudPolygon gouraud_poly;
+TexturedPolygon textured_poly;
+
+// One point of a face clipped at the near plane. Each corner gives at most two points, so a
+// face of 10 corners (convex or not) gives at most 20, the rasterisers' limit.
+struct ClipPoint {
+  FixVector w;
+  int32_t u, v, intensity;
+};
+constexpr int MAX_CLIP_POINTS = 2 * MAX_FACE_VERTICES;
+static_assert(MAX_CLIP_POINTS <= MAX_POLY_POINTS);
+
+// A face's corner as the drawers see it: screen point, texel and intensity.
+struct Corner {
+  int32_t x, y, u, v, intensity;
+};
+
+int32_t saturate(int64_t v) {
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+// M applied to v plus p: the sum of three 32-bit products (wrapping) shifted right by 10 once.
+FixVector transform(const FixMatrix& M, FixVector v, FixVector p) {
+  const uint32_t x = v.x, y = v.y, z = v.z;
+  auto row = [&](int32_t a, int32_t b, int32_t c) {
+    return static_cast<int32_t>(uint32_t(a) * x + uint32_t(b) * y + uint32_t(c) * z) >> 10;
+  };
+  return vec_add({row(M.axis0.x, M.axis1.x, M.axis2.x), row(M.axis0.y, M.axis1.y, M.axis2.y),
+                  row(M.axis0.z, M.axis1.z, M.axis2.z)},
+                 p);
+}
+
+FixMatrix transpose(const FixMatrix& M) {
+  return mat_from_rows(M.axis0.x, M.axis0.y, M.axis0.z, M.axis1.x, M.axis1.y, M.axis1.z, M.axis2.x, M.axis2.y,
+                       M.axis2.z);
+}
+
+// The light directions in model space.
+struct ModelLights {
+  FixVector main, second;
+  bool has_second;
+};
+
+ModelLights model_lights(const Polyhedron* poly, const FixMatrix& M) {
+  const FixMatrix to_model = transpose(M);
+  ModelLights lights{};
+  lights.main = mat_mul_vec(to_model, mat_mul_vec(camera.view, light_direction));
+  lights.has_second = second_light == 1 && poly->lit;
+  if (lights.has_second) lights.second = mat_mul_vec(to_model, mat_mul_vec(camera.view, sun_direction));
+  return lights;
+}
+
+void light_vertices(Polyhedron* poly, const ModelLights& lights) {
+  if (!poly->lit) return;
+  const int32_t level = light_level;
+  for (int32_t i = 0; i < poly->vertex_count; ++i) {
+    const FixVector n = poly->normals[i];
+    int64_t intensity = level + ((int64_t(vec_dot(lights.main, n)) * level) >> 10);
+    if (lights.has_second) {
+      const int64_t second = sun_level + ((int64_t(vec_dot(lights.second, n)) * sun_level) >> 10);
+      intensity = std::max(intensity, std::max<int64_t>(second, 0));
+    }
+    // Rounding can take the main term just below 0; no shade level lies there.
+    poly->intensities[i] = static_cast<int32_t>(std::clamp<int64_t>(intensity, 0, 63));
+  }
+}
+
+// The signed cross product of a face's first three projected points; positive = front. Taken
+// in 128 bits, as the differences of 32-bit values may reach 2^32, and only its sign kept
+// exactly when it leaves the 64-bit range.
+int64_t facing_value(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+  __extension__ typedef __int128 wide;
+  const wide e1x = x2 - x1, e1y = y2 - y1;
+  const wide e2x = x0 - x1, e2y = y0 - y1;
+  const wide f = ((e1y * e2x) >> 4) - ((e1x * e2y) >> 4);
+  return static_cast<int64_t>(std::clamp<wide>(f, std::numeric_limits<int64_t>::min(),
+                                               std::numeric_limits<int64_t>::max()));
+}
+
+const uint8_t* page_texels(int32_t page) {
+  if (page < 0 || page >= texture_page_count || page >= MAX_TEXTURE_PAGES || !texture_pages[page]) return nullptr;
+  return *texture_pages[page];
+}
+
+// Drawn intensities index the 128 shade tables whoever wrote them.
+int32_t shade_level(int32_t intensity) { return std::clamp(intensity, 0, NUM_SHADE_TABLES - 1); }
+
+// The type this face draws as now; rewrites the colour of a textured face drawn flat.
+int32_t draw_type(PolyFace& face, bool near_textures) {
+  int32_t t = face.face_type;
+  if (t == FACE_TEXTURED && (!textures_enabled || !near_textures)) {
+    if (const uint8_t* texels = page_texels(face.texture_page)) face.colour = texels[2048];
+    t = FACE_FLAT;
+  }
+  if (t == FACE_TRANSLUCENT && !detail_enabled) t = FACE_FLAT;
+  // A page beyond the loaded library: the face keeps its stored colour.
+  if ((t == FACE_TEXTURED || t == FACE_TEXTURED_MASKED) && !page_texels(face.texture_page)) t = FACE_FLAT;
+  return t;
+}
+
+void draw_face(const PolyFace& face, int32_t t, const Corner* corners, int32_t n) {
+  const int32_t colour = face.colour & 0xFF;
+  switch (t) {
+    case FACE_FLAT: {
+      const int32_t level = shade_level((corners[0].intensity + corners[2].intensity) >> 1);
+      flat_poly.count = n;
+      flat_poly.colour = shade_block[level * 256 + colour];
+      for (int32_t k = 0; k < n; ++k) {
+        flat_poly.x[k] = corners[k].x;
+        flat_poly.y[k] = corners[k].y;
+      }
+      fill_poly_flat(flat_poly);
+      break;
+    }
+    case FACE_GOURAUD_RAMP:
+    case FACE_GOURAUD_SHADED: {
+      gouraud_poly.count = n;
+      for (int32_t k = 0; k < n; ++k) {
+        gouraud_poly.x[k] = corners[k].x;
+        gouraud_poly.y[k] = corners[k].y;
+        const int32_t intensity = corners[k].intensity;
+        gouraud_poly.value[k] = t == FACE_GOURAUD_RAMP
+                                    ? std::clamp<int64_t>(int64_t(intensity) + 64, 72, 103)
+                                    : shade_level(intensity);
+      }
+      if (t == FACE_GOURAUD_RAMP)
+        fill_poly_gouraud(gouraud_poly);
+      else
+        fill_poly_gouraud_shaded(gouraud_poly);
+      break;
+    }
+    case FACE_TEXTURED:
+    case FACE_TEXTURED_MASKED: {
+      textured_poly.count = n;
+      textured_poly.texture = page_texels(face.texture_page);
+      textured_poly.light = shade_level((corners[0].intensity + corners[2].intensity) >> 1);
+      for (int32_t k = 0; k < n; ++k) {
+        textured_poly.x[k] = corners[k].x;
+        textured_poly.y[k] = corners[k].y;
+        textured_poly.u[k] = corners[k].u;
+        textured_poly.v[k] = corners[k].v;
+      }
+      if (t == FACE_TEXTURED)
+        fill_poly_textured(textured_poly);
+      else
+        fill_poly_textured_masked(textured_poly);
+      break;
+    }
+    case FACE_TRANSLUCENT: {
+      flat_poly.count = n;
+      flat_poly.colour = face.colour;
+      for (int32_t k = 0; k < n; ++k) {
+        flat_poly.x[k] = corners[k].x;
+        flat_poly.y[k] = corners[k].y;
+      }
+      fill_poly_translucent(flat_poly);
+      break;
+    }
+    case FACE_OUTLINE:
+      for (int32_t k = 0; k < n; ++k) {
+        const Corner& a = corners[k];
+        const Corner& b = corners[(k + 1) % n];
+        draw_line(a.x, a.y, b.x, b.y, static_cast<uint8_t>(colour));
+      }
+      break;
+    default:
+      break;  // 3 and 8..255 are never drawn
+  }
+}
+
+// Projected x' and h' of a camera-space point through the reciprocal tables.
+void table_project(FixVector w, int32_t index, Projected& out) {
+  out.x = fix_mul(w.x, saturate(int64_t(2) * recip120[index]));
+  out.depth = w.y;
+  out.y = fix_mul(w.z, recip200[index]);
+}
+
+}  // namespace
+
+void draw_polyhedron(Polyhedron* poly, FixVector p, const FixMatrix& M) {
+  if (!poly || int64_t(p.y) > int64_t(POLY_CLIPPING_PLANE) * 1024) return;
+  if (p.y < NEAR_MODEL_DEPTH) {
+    draw_polyhedron_clipped(poly, p, M);
+    return;
+  }
+  const int32_t vertex_count = std::min(poly->vertex_count, MAX_MODEL_VERTICES);
+  const int32_t face_count = std::min(poly->face_count, MAX_MODEL_FACES);
+
+  // A model large enough to reach the near plane or beyond the reciprocal tables is drawn by
+  // division, with its faces clipped, instead of indexing outside the tables.
+  for (int32_t i = 0; i < vertex_count; ++i) {
+    camera_points[i] = transform(M, poly->vertices[i], p);
+    if (camera_points[i].y < NEAR_PLANE || camera_points[i].y > TABLE_DEPTH_LIMIT) {
+      draw_polyhedron_clipped(poly, p, M);
+      return;
+    }
+  }
+
+  light_vertices(poly, model_lights(poly, M));
+  const bool near_textures = p.y <= texture_distance;
+
+  for (int32_t i = 0; i < vertex_count; ++i) table_project(camera_points[i], camera_points[i].y >> 4, projected[i]);
+  for (int32_t f = 0; f < face_count; ++f) {
+    const PolyFace& face = poly->faces[f];
+    if (face.vertex_count < 3) {
+      facing[f] = 0;
+      continue;
+    }
+    const Projected& a = projected[face.corner[0]];
+    const Projected& b = projected[face.corner[1]];
+    const Projected& c = projected[face.corner[2]];
+    facing[f] = facing_value(a.x, a.y, b.x, b.y, c.x, c.y);
+  }
+  for (int32_t i = 0; i < vertex_count; ++i) {
+    projected[i].x = 160 + (projected[i].x >> 10);
+    projected[i].y = 85 - (projected[i].y >> 10);
+  }
+
+  Corner corners[MAX_FACE_VERTICES];
+  for (int32_t f = 0; f < face_count; ++f) {
+    PolyFace& face = poly->faces[f];
+    const int32_t t = draw_type(face, near_textures);
+    if (face.vertex_count <= 2 || facing[f] <= 0) continue;
+    const int32_t n = std::min(face.vertex_count, MAX_FACE_VERTICES);
+    for (int32_t k = 0; k < n; ++k) {
+      const int32_t vi = face.corner[k];
+      corners[k] = {projected[vi].x, projected[vi].y, face.tex_u[k], face.tex_v[k], poly->intensities[vi]};
+    }
+    draw_face(face, t, corners, n);
+  }
+}
+
+void draw_polyhedron_clipped(Polyhedron* poly, FixVector p, const FixMatrix& M) {
+  if (!poly) return;
+  const int32_t vertex_count = std::min(poly->vertex_count, MAX_MODEL_VERTICES);
+  const int32_t face_count = std::min(poly->face_count, MAX_MODEL_FACES);
+  const bool near_textures = p.y <= texture_distance;
+  light_vertices(poly, model_lights(poly, M));
+  for (int32_t i = 0; i < vertex_count; ++i) camera_points[i] = transform(M, poly->vertices[i], p);
+
+  ClipPoint points[MAX_CLIP_POINTS];
+  Corner corners[MAX_CLIP_POINTS];
+  for (int32_t f = 0; f < face_count; ++f) {
+    PolyFace& face = poly->faces[f];
+    const int32_t n = std::min(face.vertex_count, MAX_FACE_VERTICES);
+    if (n <= 2) continue;
+    auto corner_point = [&](int32_t k) {
+      const int32_t vi = face.corner[k];
+      return ClipPoint{camera_points[vi], face.tex_u[k], face.tex_v[k], poly->intensities[vi]};
+    };
+    // The point where the edge from `front` (in front of the plane) towards `back` meets it.
+    auto edge_point = [](const ClipPoint& front, const ClipPoint& back) {
+      const int32_t t = static_cast<int32_t>((int64_t(front.w.y) - NEAR_PLANE) * 1024 /
+                                             (int64_t(front.w.y) - back.w.y));
+      auto lerp = [t](int32_t a, int32_t b) {
+        return static_cast<int32_t>(a + ((int64_t(b) - a) * t >> 10));
+      };
+      return ClipPoint{vec_add(front.w, vec_scale(vec_sub(back.w, front.w), t)), lerp(front.u, back.u),
+                       lerp(front.v, back.v), lerp(front.intensity, back.intensity)};
+    };
+    int32_t count = 0;
+    for (int32_t j = 0; j < n; ++j) {
+      const ClipPoint here = corner_point(j);
+      if (here.w.y >= NEAR_PLANE) {
+        points[count++] = here;
+        continue;
+      }
+      const ClipPoint prev = corner_point(j == 0 ? n - 1 : j - 1);
+      const ClipPoint next = corner_point(j == n - 1 ? 0 : j + 1);
+      if (prev.w.y >= NEAR_PLANE) points[count++] = edge_point(prev, here);
+      if (next.w.y >= NEAR_PLANE) points[count++] = edge_point(next, here);
+    }
+    if (count <= 2) continue;
+
+    int64_t px[MAX_CLIP_POINTS], py[MAX_CLIP_POINTS];
+    for (int32_t k = 0; k < count; ++k) {
+      // Interpolated points may land a unit short of the plane, never at or behind depth 0.
+      const int32_t depth = std::max(points[k].w.y, 1);
+      px[k] = fix_div(points[k].w.x, depth);
+      py[k] = fix_div(points[k].w.z, depth);
+    }
+    const int32_t t = draw_type(face, near_textures);
+    if (facing_value(px[0], py[0], px[1], py[1], px[2], py[2]) <= 0) continue;
+    for (int32_t k = 0; k < count; ++k)
+      corners[k] = {saturate(160 + ((px[k] * 240) >> 10)), saturate(85 - ((py[k] * 200) >> 10)), points[k].u,
+                    points[k].v, points[k].intensity};
+    draw_face(face, t, corners, count);
+  }
+}
+
+void draw_polyhedron_wire(Polyhedron* poly, FixVector p, const FixMatrix& M, uint8_t colour) {
+  if (!poly || p.y > 65536 || p.y < 2048) return;
+  const int32_t vertex_count = std::min(poly->vertex_count, MAX_MODEL_VERTICES);
+  const int32_t face_count = std::min(poly->face_count, MAX_MODEL_FACES);
+  for (int32_t i = 0; i < vertex_count; ++i) {
+    const FixVector w = transform(M, poly->vertices[i], p);
+    // A vertex outside the tables' depths projects as if at their nearest edge.
+    table_project(w, std::clamp(w.y >> 4, 1, 8191), projected[i]);
+  }
+  for (int32_t f = 0; f < face_count; ++f) {
+    const PolyFace& face = poly->faces[f];
+    if (face.vertex_count < 3) continue;
+    const Projected& a = projected[face.corner[0]];
+    const Projected& b = projected[face.corner[1]];
+    const Projected& c = projected[face.corner[2]];
+    facing[f] = facing_value(a.x, a.y, b.x, b.y, c.x, c.y);
+  }
+  for (int32_t i = 0; i < vertex_count; ++i) {
+    projected[i].x = saturate(int64_t(wire_view_centre.x) + (projected[i].x >> 10));
+    projected[i].y = saturate(int64_t(wire_view_centre.y) - (projected[i].y >> 10));
+  }
+  for (int32_t f = 0; f < face_count; ++f) {
+    const PolyFace& face = poly->faces[f];
+    if (face.vertex_count <= 2 || facing[f] <= 0) continue;
+    const int32_t n = std::min(face.vertex_count, MAX_FACE_VERTICES);
+    for (int32_t k = 0; k < n; ++k) {
+      const Projected& a = projected[face.corner[k]];
+      const Projected& b = projected[face.corner[(k + 1) % n]];
+      draw_line(a.x, a.y, b.x, b.y, colour);
+    }
+  }
+}

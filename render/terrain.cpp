@@ -1,0 +1,429 @@
+// The terrain maps, the ground height and the terrain painter.
+//
+// The painter walks the map from the far end of the view toward the camera, one map row at a
+// time. Every cell of a row is projected to one of 160 screen columns and a screen row; the
+// span routines interpolate the row's screen rows and colours into `column_top` and
+// `column_colour`, and a column filler paints, in every column, the vertical strip between the
+// previous (farther) row and this one. Nearer rows paint over farther ones, so the ground comes
+// out in depth order without a depth buffer, and the objects of the scene list are drawn
+// between the rows they lie behind.
+#include "render/terrain.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/video.h"
+#include "render/camera.h"
+
+uint8_t terrain_heights[TERRAIN_CELLS];
+uint8_t terrain_shade[TERRAIN_CELLS];
+uint8_t terrain_shade_base[TERRAIN_CELLS];
+uint8_t* terrain_maps[3] = {terrain_heights, terrain_shade, terrain_shade_base};
+
+uint8_t terrain_fog_table[FOG_TABLE_SIZE];
+int32_t row_width_table[ROW_WIDTH_TABLE_SIZE];
+int32_t REAR_CLIPPING_PLANE = 63;
+
+FixVector terrain_right, terrain_forward, terrain_up;
+FixMatrix terrain_frame;
+int32_t row_lateral, row_depth;
+int32_t camera_height;
+int32_t horizon_200, horizon_240;
+int32_t sample_column, sample_row, sample_colour;
+int32_t row_stop;
+int32_t row_cells;
+uint8_t column_top_prev[TERRAIN_COLUMNS], column_top[TERRAIN_COLUMNS];
+uint8_t column_colour_prev[TERRAIN_COLUMNS], column_colour[TERRAIN_COLUMNS];
+
+int32_t terrain_height(int32_t x, int32_t y) {
+  const int32_t cx = (x >> 10) & TERRAIN_MASK, cy = (y >> 10) & TERRAIN_MASK;
+  const int32_t fx = x & 1023, fy = y & 1023;
+  // The last column and row have no neighbour beyond them inside the map: they stand in for it.
+  const int32_t nx = std::min(cx + 1, TERRAIN_MASK), ny = std::min(cy + 1, TERRAIN_MASK);
+  const int32_t h00 = terrain_heights[cy * TERRAIN_SIZE + cx] * 1024;
+  const int32_t h10 = terrain_heights[cy * TERRAIN_SIZE + nx] * 1024;
+  const int32_t h01 = terrain_heights[ny * TERRAIN_SIZE + cx] * 1024;
+  const int32_t h11 = terrain_heights[ny * TERRAIN_SIZE + nx] * 1024;
+  const int32_t b = h00 + fix_mul(h10 - h00, fx);
+  const int32_t a = h01 + fix_mul(h11 - h01, fx);
+  return (b + fix_mul(a - b, fy)) >> 4;
+}
+
+namespace {
+
+constexpr int32_t LAST_COLUMN = TERRAIN_COLUMNS - 1;
+constexpr int32_t NEAREST_DEPTH = 1024;    // one cell
+constexpr int32_t FARTHEST_DEPTH = 64512;  // the fog table's last cell
+constexpr int32_t UNCLIPPED_DEPTH = 8192;  // rows nearer than 8 cells always clip
+constexpr int32_t BOTTOM_ROW = 238;        // the last strip reaches this terrain row
+constexpr int32_t RECIP_LAST = 8191;
+// A row walk ends long before this many cells; the bound only guards against nonsense input.
+constexpr int32_t MAX_ROW_STEPS = 4 * TERRAIN_SIZE;
+
+struct Sample {
+  int32_t column, row, colour;
+};
+
+// Wrapping sums: positions far outside the map must not make the painter undefined.
+int32_t wadd(int32_t a, int32_t b) { return fixmath_detail::wrap_add(a, b); }
+
+int32_t clamp_to(int64_t v, int64_t lo, int64_t hi) { return static_cast<int32_t>(std::clamp(v, lo, hi)); }
+
+// The fog table has 64 entries whatever the rear clipping plane says.
+int32_t fog_table_for(int32_t depth) {
+  const int32_t d = std::clamp(depth >> 10, 0, FOG_TABLE_SIZE - 1);
+  return terrain_fog_table[d] & (NUM_SHADE_TABLES - 1);
+}
+
+int32_t recip_index(int32_t depth) { return std::clamp(depth >> 4, 0, RECIP_LAST); }
+
+// Projects cell (u, v) at `row_lateral`, `row_depth`. All products are formed in 64 bits.
+// `first` is the row's first sample: it lifts the depth to one cell and allows terrain row 0.
+Sample project(int32_t u, int32_t v, bool hi, bool first) {
+  if (first && row_depth < NEAREST_DEPTH) row_depth = NEAREST_DEPTH;
+  const int32_t index = (v & TERRAIN_MASK) * TERRAIN_SIZE + (u & TERRAIN_MASK);
+  const int32_t r = recip_index(row_depth);
+  Sample s;
+  s.colour = shade_tables[fog_table_for(row_depth)][terrain_shade[index]];
+  s.column = clamp_to(80 + ((int64_t(row_lateral) * recip120_table[r]) >> 20), -(1 << 24), 1 << 24);
+  const int64_t dh = int64_t(terrain_heights[index]) * 64 - camera_height;
+  if (hi) {
+    const int64_t row = 102 - ((((dh * recip240_table[r]) >> 10) + horizon_240) >> 10);
+    s.row = clamp_to(row, first ? 0 : 1, BOTTOM_ROW);
+  } else {
+    const int64_t row = 85 - ((((dh * recip200_table[r]) >> 10) + horizon_200) >> 10);
+    // The column buffers hold bytes: a window reaching past the strips' rows is held to them.
+    const int32_t y0 = std::clamp(clip_window.y0, 0, BOTTOM_ROW);
+    s.row = clamp_to(row, y0, std::clamp(clip_window.y1, y0, BOTTOM_ROW));
+  }
+  return s;
+}
+
+void set_sample(const Sample& s) {
+  sample_column = s.column;
+  sample_row = s.row;
+  sample_colour = s.colour;
+}
+
+void terrain_first_sample(int32_t u, int32_t v) { set_sample(project(u, v, false, true)); }
+void terrain_first_sample_hi(int32_t u, int32_t v) { set_sample(project(u, v, true, true)); }
+
+// Moves one end of a span to `column`, changing its row and colour in proportion to the
+// columns moved over the span's width (which is positive wherever an end is moved).
+void move_end(Sample& end, const Sample& other, int32_t column, int32_t width) {
+  const int64_t moved = std::abs(int64_t(column) - end.column);
+  end.row += static_cast<int32_t>(int64_t(other.row - end.row) * moved / width);
+  end.colour += static_cast<int32_t>(int64_t(other.colour - end.colour) * moved / width);
+  end.column = column;
+}
+
+int32_t span_step(int32_t n, int32_t delta) {
+  const int32_t step = div_table[n][std::min(std::abs(delta), 255)];
+  return delta < 0 ? -step : step;
+}
+
+// Columns x0 .. x1 - 1 from the left end toward the right end, 8.8 fixed point.
+void write_columns(const Sample& l, const Sample& r) {
+  const int32_t n = r.column - l.column;
+  if (n <= 0) return;
+  const int32_t row_step = span_step(n, r.row - l.row);
+  const int32_t colour_step = span_step(n, r.colour - l.colour);
+  int32_t row = l.row * 256, colour = l.colour * 256;
+  for (int32_t x = l.column; x < r.column; ++x, row += row_step, colour += colour_step) {
+    column_top[x] = static_cast<uint8_t>(row >> 8);
+    column_colour[x] = static_cast<uint8_t>(colour >> 8);
+  }
+}
+
+// One step of a row walk: the new cell and the current sample are the span's ends.
+void edge_step(int32_t u, int32_t v, bool right, bool hi, bool clipped) {
+  const Sample fresh = project(u, v, hi, false);
+  const Sample previous{sample_column, sample_row, sample_colour};
+  set_sample(fresh);
+  Sample l = right ? previous : fresh;
+  Sample r = right ? fresh : previous;
+  // The row width table keeps unclipped spans on the screen; a span that is not (which the
+  // table cannot promise for every camera) takes the clipped path instead of writing past the
+  // column buffers. Inside the screen both paths are the same.
+  if (!clipped && (l.column < 0 || r.column > LAST_COLUMN || l.column > LAST_COLUMN || r.column < 0))
+    clipped = true;
+  if (clipped) {
+    if (right) {
+      if (r.column < 0) return;
+      if (l.column > LAST_COLUMN) {
+        row_stop = 1;
+        return;
+      }
+      if (l.column < 0) move_end(l, r, 0, r.column - l.column);
+      if (r.column > LAST_COLUMN) {
+        move_end(r, l, LAST_COLUMN, r.column - l.column);
+        row_stop = 1;
+      }
+    } else {
+      if (r.column < 0) {
+        row_stop = 1;
+        return;
+      }
+      if (l.column > LAST_COLUMN) return;
+      if (l.column < 0) {
+        move_end(l, r, 0, r.column - l.column);
+        row_stop = 1;
+      }
+      if (r.column > LAST_COLUMN) move_end(r, l, LAST_COLUMN, r.column - l.column);
+    }
+  }
+  ++row_cells;
+  write_columns(l, r);
+}
+
+// The eight span routines: c, d for right and left walkers of 200 lines, a, b of 240 lines.
+void terrain_edge_step_c(int32_t u, int32_t v) { edge_step(u, v, true, false, false); }
+void terrain_edge_step_d(int32_t u, int32_t v) { edge_step(u, v, false, false, false); }
+void terrain_edge_step_a(int32_t u, int32_t v) { edge_step(u, v, true, true, false); }
+void terrain_edge_step_b(int32_t u, int32_t v) { edge_step(u, v, false, true, false); }
+void terrain_edge_step_c_clipped(int32_t u, int32_t v) { edge_step(u, v, true, false, true); }
+void terrain_edge_step_d_clipped(int32_t u, int32_t v) { edge_step(u, v, false, false, true); }
+void terrain_edge_step_a_clipped(int32_t u, int32_t v) { edge_step(u, v, true, true, true); }
+void terrain_edge_step_b_clipped(int32_t u, int32_t v) { edge_step(u, v, false, true, true); }
+
+using SpanRoutine = void (*)(int32_t, int32_t);
+
+// One member of the walker family: a cell step (du, dv) with its lateral and depth changes,
+// toward increasing lateral (right) or decreasing.
+struct Walker {
+  int32_t du, dv;
+  int32_t lateral, depth;
+  bool right;
+};
+
+void walk_row(const Walker& w, int32_t u, int32_t v) {
+  const bool hi = svga_mode == 1;
+  row_cells = 0;
+  row_stop = 0;
+  if (hi)
+    terrain_first_sample_hi(u, v);
+  else
+    terrain_first_sample(u, v);
+  if (w.right) row_depth_step = w.depth;
+  SpanRoutine unclipped, clipped;
+  if (hi) {
+    unclipped = w.right ? terrain_edge_step_a : terrain_edge_step_b;
+    clipped = w.right ? terrain_edge_step_a_clipped : terrain_edge_step_b_clipped;
+  } else {
+    unclipped = w.right ? terrain_edge_step_c : terrain_edge_step_d;
+    clipped = w.right ? terrain_edge_step_c_clipped : terrain_edge_step_d_clipped;
+  }
+  for (int32_t steps = 0; !row_stop && steps < MAX_ROW_STEPS; ++steps) {
+    u += w.du;
+    v += w.dv;
+    row_lateral = wadd(row_lateral, w.lateral);
+    row_depth = wadd(row_depth, w.depth);
+    if (row_depth < NEAREST_DEPTH || row_depth > FARTHEST_DEPTH) {
+      row_stop = 1;
+      break;
+    }
+    if (row_cells < row_width_table[row_depth >> 10] && row_depth > UNCLIPPED_DEPTH)
+      unclipped(u, v);
+    else
+      clipped(u, v);
+  }
+}
+
+// Pixel rows past the image's bottom are dropped (the strips may run below it).
+int32_t image_rows() { return svga_mode ? HIGH_HEIGHT : LOW_HEIGHT; }
+
+void keep_columns() {
+  std::memcpy(column_top_prev, column_top, TERRAIN_COLUMNS);
+  std::memcpy(column_colour_prev, column_colour, TERRAIN_COLUMNS);
+}
+
+void put2(uint8_t* at, uint8_t c) { at[0] = at[1] = c; }
+void put4(uint8_t* at, uint8_t c) { at[0] = at[1] = at[2] = at[3] = c; }
+
+void draw_terrain_columns() {
+  const int32_t rows = image_rows();
+  for (int32_t k = 0; k < TERRAIN_COLUMNS; ++k) {
+    const int32_t top = column_top_prev[k];
+    const int32_t a = column_top[k] - top;
+    if (a <= 0) continue;
+    uint8_t* column = frame_buffer + 2 * k;
+    if (top >= rows) continue;
+    if (a <= 2) {
+      put2(column + top * LOW_WIDTH, column_colour_prev[k]);
+      if (top + 1 < rows) put2(column + (top + 1) * LOW_WIDTH, column_colour[k]);
+      continue;
+    }
+    const int32_t s = span_step(a, column_colour[k] - column_colour_prev[k]);
+    int32_t value = column_colour_prev[k] * 256;
+    const int32_t end = std::min(top + ((a >> 2) + 1) * 4, rows);
+    for (int32_t y = top; y < end; ++y, value += s) put2(column + y * LOW_WIDTH, static_cast<uint8_t>(value >> 8));
+  }
+  keep_columns();
+}
+
+void draw_terrain_columns_wide() {
+  const int32_t rows = image_rows();
+  for (int32_t k = 0; k < TERRAIN_COLUMNS; k += 2) {
+    const int32_t top = column_top_prev[k];
+    const int32_t a = column_top[k] - top;
+    if (a <= 0) continue;
+    uint8_t* column = frame_buffer + 2 * k;
+    const int32_t s = span_step(a, column_colour[k] - column_colour_prev[k]);
+    int32_t value = column_colour_prev[k] * 256;
+    const int32_t end = std::min(top + ((a >> 2) + 1) * 4, rows);
+    for (int32_t y = top; y < end; y += 4, value += 4 * s) {
+      const uint8_t c = static_cast<uint8_t>(value >> 8);
+      for (int32_t i = y; i < std::min(y + 4, end); ++i) put4(column + i * LOW_WIDTH, c);
+    }
+  }
+  keep_columns();
+}
+
+void draw_terrain_columns_hi() {
+  const int32_t rows = image_rows();
+  for (int32_t k = 0; k < TERRAIN_COLUMNS; ++k) {
+    const int32_t top = column_top_prev[k];
+    const int32_t a = column_top[k] - top;
+    if (a <= 0) continue;
+    uint8_t* column = frame_buffer + 4 * k;
+    const int32_t delta = column_colour[k] - column_colour_prev[k];
+    const int32_t half = div_table[a][std::min(std::abs(delta), 255)] / 2;
+    const int32_t s = delta < 0 ? -half : half;
+    int32_t value = column_colour_prev[k] * 256;
+    const int32_t end = std::min(2 * top + 2 * (a + 1), rows);
+    for (int32_t y = 2 * top; y < end; ++y, value += s) put4(column + y * HIGH_WIDTH, static_cast<uint8_t>(value >> 8));
+  }
+  keep_columns();
+}
+
+enum class Detail { High, Low };
+
+void fill_columns(Detail detail) {
+  if (svga_mode == 1)
+    draw_terrain_columns_hi();
+  else if (detail == Detail::High)
+    draw_terrain_columns();
+  else
+    draw_terrain_columns_wide();
+}
+
+int32_t sign(int32_t v) { return (v > 0) - (v < 0); }
+
+// The horizontal viewing direction. Looking straight up or down leaves no horizontal part of
+// the forward axis; the screen's up axis (turned round when looking up) stands in for it, so
+// the pass never divides by a zero component.
+FixVector horizontal_forward(const FixMatrix& basis) {
+  const FixVector f = {basis.axis1.x, basis.axis1.y, 0};
+  if (vec_length(f) != 0) return vec_normalize(f);
+  FixVector up = {basis.axis2.x, basis.axis2.y, 0};
+  if (basis.axis1.z > 0) up = vec_negate(up);
+  if (vec_length(up) != 0) return vec_normalize(up);
+  return {0, FIX_ONE, 0};
+}
+
+void render_terrain(Detail detail) {
+  const FixVector forward = horizontal_forward(camera.basis);
+  terrain_forward = forward;
+  terrain_up = {0, 0, FIX_ONE};
+  terrain_right = vec_cross(forward, terrain_up);
+  const FixVector right = terrain_right;
+  terrain_frame = mat_from_rows(right.x, right.y, right.z, forward.x, forward.y, forward.z, terrain_up.x,
+                                terrain_up.y, terrain_up.z);
+
+  const int32_t far = clamp_to(int64_t(REAR_CLIPPING_PLANE) * 1024, 0, 1 << 20);
+  const FixVector p = vec_add(camera.position, vec_scale(forward, far));
+  const FixVector corner = {(p.x >> 10) * 1024, (p.y >> 10) * 1024, 0};
+  const FixVector o = vec_sub(p, corner);
+  int32_t lateral0 = -fix_mul(o.x, right.x) - fix_mul(o.y, right.y);
+  int32_t depth0 = far - fix_mul(o.x, forward.x) - fix_mul(o.y, forward.y);
+
+  horizon_200 = clamp_to(-int64_t(camera.basis.axis1.z) * 200, -(1 << 24), 1 << 24);
+  horizon_240 = horizon_200 * 6 / 5;
+  camera_height = camera.position.z;
+
+  const int32_t sx = -sign(forward.x), sy = -sign(forward.y);
+  // Columns that the farther rows do not reach must compare against the bottom, not against
+  // whatever a previous pass (or nothing, at start-up) left in them: otherwise the first row
+  // that reaches them paints a strip down from the top of the screen.
+  std::memset(column_top_prev, BOTTOM_ROW, TERRAIN_COLUMNS);
+  std::memset(column_top, BOTTOM_ROW, TERRAIN_COLUMNS);
+
+  const int32_t ax = std::abs(forward.x), ay = std::abs(forward.y);
+  int32_t cx = p.x >> 10, cy = p.y >> 10;
+  const bool x_major = ax > ay;
+  const int32_t major = x_major ? ax : ay, minor = x_major ? ay : ax;
+  const int64_t start = x_major ? cx : cy;
+  int32_t n = std::abs((x_major ? cx - (camera.position.x >> 10) : cy - (camera.position.y >> 10)));
+  int32_t err = static_cast<int32_t>(start * minor % major);
+  if ((x_major ? sx : sy) < 0) err = major - err;
+  const bool diagonal = double(minor) / double(major) >= 0.5;
+
+  const int32_t dx = right.x > 0 ? 1 : -1, dy = right.y > 0 ? 1 : -1;
+  Walker to_right, to_left;
+  if (diagonal) {
+    to_right = {dx, dy, dx * right.x + dy * right.y, dx * forward.x + dy * forward.y, true};
+  } else if (x_major) {
+    to_right = {0, dy, dy * right.y, dy * forward.y, true};
+  } else {
+    to_right = {dx, 0, dx * right.x, dx * forward.x, true};
+  }
+  to_left = {-to_right.du, -to_right.dv, -to_right.lateral, -to_right.depth, false};
+
+  // Steps toward the camera along each axis.
+  const int32_t step_x_lateral = sx * right.x, step_x_depth = sx * forward.x;
+  const int32_t step_y_lateral = sy * right.y, step_y_depth = sy * forward.y;
+
+  auto draw_row = [&] {
+    row_lateral = lateral0;
+    row_depth = depth0;
+    walk_row(to_right, cx, cy);
+    row_lateral = lateral0;
+    row_depth = depth0;
+    walk_row(to_left, cx, cy);
+    fill_columns(detail);
+    scene_list_draw_until(depth0);
+  };
+
+  while (n > 1) {
+    if (x_major) {
+      cx += sx;
+      lateral0 = wadd(lateral0, step_x_lateral);
+      depth0 = wadd(depth0, step_x_depth);
+    } else {
+      cy += sy;
+      lateral0 = wadd(lateral0, step_y_lateral);
+      depth0 = wadd(depth0, step_y_depth);
+    }
+    err += minor;
+    --n;
+    draw_row();
+    if (err > major) {
+      if (x_major) {
+        cy += sy;
+        lateral0 = wadd(lateral0, step_y_lateral);
+        depth0 = wadd(depth0, step_y_depth);
+      } else {
+        cx += sx;
+        lateral0 = wadd(lateral0, step_x_lateral);
+        depth0 = wadd(depth0, step_x_depth);
+      }
+      err -= major;
+      if (diagonal) draw_row();
+    }
+  }
+
+  // The last strip: the camera's own cell, unfogged, from the nearest row to the bottom. In
+  // 640x480 it runs one terrain row further, to the image's last pixel row, which row 238
+  // would leave unpainted; the carried column state stays at row 238 all the same.
+  const int32_t own = ((camera.position.y >> 10) & TERRAIN_MASK) * TERRAIN_SIZE + ((camera.position.x >> 10) & TERRAIN_MASK);
+  std::memset(column_top, svga_mode == 1 ? BOTTOM_ROW + 1 : BOTTOM_ROW, TERRAIN_COLUMNS);
+  std::memset(column_colour, terrain_shade[own], TERRAIN_COLUMNS);
+  fill_columns(detail);
+  std::memset(column_top, BOTTOM_ROW, TERRAIN_COLUMNS);
+}
+
+}  // namespace
+
+void render_terrain_high() { render_terrain(Detail::High); }
+void render_terrain_low() { render_terrain(Detail::Low); }

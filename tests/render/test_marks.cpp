@@ -1,0 +1,349 @@
+// Terrain marks (paint window, shadows, arrows, the wipe), craters and the segment test.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "net/net.h"
+#include "render/camera.h"
+#include "render/lights.h"
+#include "render/marks.h"
+#include "render/terrain.h"
+#include "tests/platform/frame_fixture.h"
+#include "tools/sky_writer.h"
+
+namespace {
+
+using drawtest::shaded;
+
+// Maps with a recognisable clean colour map; shade table t maps c to c + t + 1.
+class Marks : public drawtest::FrameTest {
+ protected:
+  void SetUp() override {
+    FrameTest::SetUp();
+    init_trig_tables();
+    saved_camera_ = camera;
+    saved_window_ = paint_window;
+    saved_shadows_ = shadows_and_lights;
+    saved_play_mode_ = play_mode;
+    std::memset(terrain_heights, 0, TERRAIN_CELLS);
+    for (int i = 0; i < TERRAIN_CELLS; ++i) terrain_shade_base[i] = uint8_t(8 + i % 50);
+    std::memcpy(terrain_shade, terrain_shade_base, TERRAIN_CELLS);
+    shadows_and_lights = 1;
+    play_mode = 0;
+    // Marks painted before this test were clipped to another window; wipe them all once.
+    paint_window = {4, 508, 4, 508};
+    restore_map_rect();
+  }
+  void TearDown() override {
+    camera = saved_camera_;
+    paint_window = saved_window_;
+    shadows_and_lights = saved_shadows_;
+    play_mode = saved_play_mode_;
+    FrameTest::TearDown();
+  }
+
+  static uint8_t base(int x, int y) { return terrain_shade_base[y * TERRAIN_SIZE + x]; }
+  static uint8_t live(int x, int y) { return terrain_shade[y * TERRAIN_SIZE + x]; }
+  static uint8_t& height(int x, int y) { return terrain_heights[y * TERRAIN_SIZE + x]; }
+  // The cells whose live colour differs from the clean one.
+  static std::vector<std::pair<int, int>> marked() {
+    std::vector<std::pair<int, int>> out;
+    for (int i = 0; i < TERRAIN_CELLS; ++i)
+      if (terrain_shade[i] != terrain_shade_base[i]) out.push_back({i % TERRAIN_SIZE, i / TERRAIN_SIZE});
+    return out;
+  }
+  static void look(FixVector eye, int32_t yaw) {
+    camera.position = eye;
+    camera.basis = mat_from_angles(yaw, 0, 0);
+  }
+
+ private:
+  Camera saved_camera_{};
+  PaintWindow saved_window_{};
+  int32_t saved_shadows_ = 1, saved_play_mode_ = 0;
+};
+
+// --- paint window and wipe ---
+
+TEST_F(Marks, PaintWindowCoversTheViewAndStaysInsideTheMap) {
+  struct Case {
+    const char* what;
+    FixVector eye;
+    int32_t yaw;
+    PaintWindow window;
+  } cases[] = {
+      // Looking north (+y) from the middle: 64 cells ahead, 64 to each side, 4 behind.
+      {"middle, north", {256 * 1024, 256 * 1024, 5000}, 0, {192, 320, 252, 320}},
+      {"middle, east", {256 * 1024, 256 * 1024, 5000}, 3072, {252, 320, 192, 320}},
+      // At the low corner looking outward the window clamps to 4 and widens to two cells.
+      {"low corner, outward", {1024, 1024, 5000}, 1536, {3, 5, 3, 5}},
+      // Beyond the far corner the widened window is kept on the map's last cells.
+      {"beyond the far corner, outward", {530 * 1024, 530 * 1024, 5000}, 3584, {507, 509, 507, 509}},
+  };
+  for (const Case& c : cases) {
+    look(c.eye, c.yaw);
+    terrain_view_window();
+    EXPECT_EQ(paint_window.min_x, c.window.min_x) << c.what;
+    EXPECT_EQ(paint_window.max_x, c.window.max_x) << c.what;
+    EXPECT_EQ(paint_window.min_y, c.window.min_y) << c.what;
+    EXPECT_EQ(paint_window.max_y, c.window.max_y) << c.what;
+  }
+}
+
+TEST_F(Marks, WipeCopiesTheWindowWithItsLeftNeighbourInFourCellSteps) {
+  paint_window = {100, 105, 50, 52};
+  restore_map_rect();  // the window of the marks to come
+  std::memset(terrain_shade, 0, TERRAIN_CELLS);
+  restore_map_rect();
+  // Columns 99 .. 99 + 4 * ((5 >> 2) + 1) - 1 = 106 of rows 50..52.
+  for (int y = 49; y <= 53; ++y)
+    for (int x = 97; x <= 109; ++x) {
+      const bool inside = y >= 50 && y <= 52 && x >= 99 && x <= 106;
+      EXPECT_EQ(live(x, y), inside ? base(x, y) : 0) << x << "," << y;
+    }
+}
+
+TEST_F(Marks, WipeReachesMarksPaintedInTheWindowOfThePreviousFrame) {
+  // The marks of a frame are clipped to the last view's window; this frame's view looks
+  // elsewhere. Wiping only the new window would leave the old shadow on the ground for good.
+  look({256 * 1024, 256 * 1024, 5000}, 0);
+  terrain_view_window();
+  restore_map_rect();
+  terrain_paint_shadow(256, 300, 6);
+  ASSERT_FALSE(marked().empty());
+  look({100 * 1024, 100 * 1024, 5000}, 2048);  // far away, looking south
+  terrain_view_window();
+  ASSERT_GT(paint_window.min_y, 0);
+  ASSERT_LT(paint_window.max_y, 250);
+  restore_map_rect();
+  EXPECT_TRUE(marked().empty());
+}
+
+TEST_F(Marks, WipeBeforeAnyViewStaysInsideTheMap) {
+  paint_window = {0, 255, 0, 255};  // the start values: the left neighbour would be column -1
+  restore_map_rect();
+  std::memset(terrain_shade, 0, TERRAIN_CELLS);
+  restore_map_rect();
+  // Columns 0..254 of rows 0..255: the window's last column is never painted.
+  EXPECT_EQ(live(0, 0), base(0, 0));
+  EXPECT_EQ(live(254, 255), base(254, 255));
+  EXPECT_EQ(live(0, 256), 0);
+}
+
+// --- painting ---
+
+TEST_F(Marks, PolygonRemapsTheCellsBetweenItsEdges) {
+  paint_window = {4, 508, 4, 508};
+  FlatPolygon square{4, 7, {10, 20, 20, 10}, {10, 10, 20, 20}};
+  paint_map_polygon(&square);
+  // Rows 10..19; columns from ((10 * 1024 - 512) >> 10) = 9 up to ((20 * 1024 + 512) >> 10) = 20.
+  const auto cells = marked();
+  EXPECT_EQ(cells.size(), 10u * 11u);
+  for (auto [x, y] : cells) {
+    EXPECT_TRUE(x >= 9 && x <= 19 && y >= 10 && y <= 19) << x << "," << y;
+    EXPECT_EQ(live(x, y), shaded(7, base(x, y)));
+  }
+}
+
+TEST_F(Marks, PolygonIsClippedToThePaintWindow) {
+  paint_window = {15, 40, 12, 40};
+  FlatPolygon square{4, 7, {10, 20, 20, 10}, {10, 10, 20, 20}};
+  paint_map_polygon(&square);
+  EXPECT_EQ(square.count, 4);
+  for (auto [x, y] : marked()) EXPECT_TRUE(x >= 14 && x <= 19 && y >= 12 && y <= 19) << x << "," << y;
+  EXPECT_EQ(marked().size(), 6u * 8u);
+
+  std::memcpy(terrain_shade, terrain_shade_base, TERRAIN_CELLS);
+  paint_window = {100, 200, 100, 200};
+  FlatPolygon outside{4, 7, {10, 20, 20, 10}, {10, 10, 20, 20}};
+  paint_map_polygon(&outside);
+  EXPECT_TRUE(marked().empty());
+}
+
+TEST_F(Marks, ShadowIsTwoNestedHexagonsAndNothingWhenSwitchedOff) {
+  paint_window = {4, 508, 4, 508};
+  terrain_paint_shadow(100, 100, 12);
+  const auto cells = marked();
+  ASSERT_FALSE(cells.empty());
+  int inner = 0;
+  for (auto [x, y] : cells) {
+    EXPECT_LE(std::abs(x - 100), 13);
+    EXPECT_LE(std::abs(y - 100), 12);
+    const uint8_t outer = shaded(SHADOW_OUTER_TABLE, base(x, y));
+    if (live(x, y) == outer) continue;
+    EXPECT_EQ(live(x, y), shaded(SHADOW_INNER_TABLE, outer)) << x << "," << y;
+    EXPECT_LE(std::abs(x - 100), 11);
+    ++inner;
+  }
+  EXPECT_GT(inner, 0);
+  EXPECT_EQ(live(100, 100), shaded(SHADOW_INNER_TABLE, shaded(SHADOW_OUTER_TABLE, base(100, 100))));
+
+  std::memcpy(terrain_shade, terrain_shade_base, TERRAIN_CELLS);
+  shadows_and_lights = 0;
+  terrain_paint_shadow(100, 100, 12);
+  terrain_paint_arrow(100, 100, 140, 100, 2, 16);
+  EXPECT_TRUE(marked().empty());
+}
+
+TEST_F(Marks, ShadowsDarkenTheGroundInEveryStarterPalette) {
+  paint_window = {4, 508, 4, 508};
+  for (int sky = 0; sky < datagen::STARTER_SKY_COUNT; ++sky) {
+    const auto palette = datagen::sky_palette(sky);
+    const auto tables = datagen::make_shade_tables(palette);
+    for (int t = 0; t < NUM_SHADE_TABLES; ++t) std::copy_n(tables.begin() + t * 256, 256, shade_tables[t]);
+    auto brightness = [&](uint8_t c) { return palette[c * 3] + palette[c * 3 + 1] + palette[c * 3 + 2]; };
+    for (uint8_t ground : {20, 40, 60}) {
+      std::memset(terrain_shade_base, ground, TERRAIN_CELLS);
+      std::memset(terrain_shade, ground, TERRAIN_CELLS);
+      terrain_paint_shadow(200, 200, 8);
+      const auto cells = marked();
+      ASSERT_FALSE(cells.empty());
+      for (auto [x, y] : cells) ASSERT_LT(brightness(live(x, y)), brightness(ground)) << sky << " " << int(ground);
+      EXPECT_LT(brightness(live(200, 200)), brightness(live(207, 200))) << "the core is darker than the rim";
+    }
+  }
+}
+
+TEST_F(Marks, ArrowPointsFromItsStartToItsHead) {
+  paint_window = {4, 508, 4, 508};
+  terrain_paint_arrow(100, 200, 164, 200, 2, 16);
+  const auto cells = marked();
+  ASSERT_FALSE(cells.empty());
+  int min_x = 512, max_x = 0, width_near_start = 0, width_at_head = 0;
+  for (auto [x, y] : cells) {
+    min_x = std::min(min_x, x);
+    max_x = std::max(max_x, x);
+    EXPECT_EQ(std::abs(y - 200) <= 16, true) << x << "," << y;
+    width_near_start += x == 104;
+    width_at_head += x == 160;
+  }
+  EXPECT_LE(min_x, 101);
+  EXPECT_GE(max_x, 170);  // the head reaches a quarter of the length past the end point
+  EXPECT_LT(width_near_start, width_at_head);
+}
+
+// --- craters ---
+
+TEST_F(Marks, SmallCraterLowersTheCentreByOne) {
+  struct Case {
+    uint8_t h0, after;
+    bool recoloured;
+  } cases[] = {{40, 39, true}, {1, 1, true}, {0, 0, false}};
+  for (const Case& c : cases) {
+    height(200, 300) = c.h0;
+    const uint8_t clean = terrain_shade_base[300 * TERRAIN_SIZE + 200];
+    terrain_crater_small(200 * 1024 + 500, 300 * 1024 + 10, 0);
+    EXPECT_EQ(height(200, 300), c.after) << int(c.h0);
+    EXPECT_EQ(base(200, 300), c.recoloured ? shaded(CRATER_TABLE, clean) : clean) << int(c.h0);
+    terrain_shade_base[300 * TERRAIN_SIZE + 200] = clean;
+  }
+  EXPECT_EQ(height(201, 300), 0);
+}
+
+TEST_F(Marks, LargeCraterIsABowlOfThirteenCells) {
+  std::memset(terrain_heights, 50, TERRAIN_CELLS);
+  const uint8_t clean = base(100, 100);
+  terrain_crater_large(100 * 1024, 100 * 1024, 0);
+  int changed = 0;
+  for (int y = 96; y <= 104; ++y)
+    for (int x = 96; x <= 104; ++x) {
+      const int d2 = (x - 100) * (x - 100) + (y - 100) * (y - 100);
+      const int expected = d2 == 0 ? 48 : d2 <= 4 ? 49 : 50;
+      EXPECT_EQ(height(x, y), expected) << x << "," << y;
+      if (height(x, y) != 50) {
+        ++changed;
+        EXPECT_EQ(base(x, y), shaded(CRATER_TABLE, clean));
+      }
+    }
+  EXPECT_EQ(changed, 13);
+}
+
+TEST_F(Marks, CraterNeverRaisesACell) {
+  std::memset(terrain_heights, 30, TERRAIN_CELLS);
+  height(101, 100) = 10;  // already lower than the bowl's floor there
+  const uint8_t clean = base(101, 100);
+  terrain_make_crater(100 * 1024, 100 * 1024, 0, 3);
+  EXPECT_EQ(height(101, 100), 10);
+  EXPECT_EQ(base(101, 100), clean);
+  EXPECT_LT(height(100, 100), 30);
+}
+
+TEST_F(Marks, CratersTouchOnlyCellsInsideTheMapWhateverTheirRadius) {
+  std::memset(terrain_heights, 60, TERRAIN_CELLS);
+  struct Case {
+    int32_t x, y;
+    int16_t radius;
+  } cases[] = {{0, 0, 20}, {511 * 1024 + 1023, 511 * 1024 + 1023, 20}, {3 * 1024, 256 * 1024, 5},
+               {256 * 1024, 256 * 1024, 32767}, {-5000, 600 * 1024, 40}};
+  for (const Case& c : cases) terrain_make_crater(c.x, c.y, 0, c.radius);
+  // Rows and columns 0, 1 and 511 are never changed; nothing is ever raised.
+  for (int k = 0; k < TERRAIN_SIZE; ++k)
+    for (int edge : {0, 1, 511}) {
+      ASSERT_EQ(height(k, edge), 60) << k << "," << edge;
+      ASSERT_EQ(height(edge, k), 60) << edge << "," << k;
+    }
+  for (int i = 0; i < TERRAIN_CELLS; ++i) ASSERT_LE(terrain_heights[i], 60);
+  // The widest crater reaches every other cell: a bowl deeper than the ground everywhere.
+  EXPECT_EQ(height(2, 2), 1);
+  EXPECT_EQ(height(510, 510), 1);
+  // A negative radius makes nothing.
+  std::memset(terrain_heights, 60, TERRAIN_CELLS);
+  terrain_make_crater(256 * 1024, 256 * 1024, 0, -3);
+  EXPECT_EQ(height(256, 256), 60);
+}
+
+TEST_F(Marks, NetworkCratersGoThroughTheNetworkLayerFirst) {
+  // A lone machine accepts its own craters, so a network game on it still makes them; radii up
+  // to 2 are never offered.
+  std::memset(terrain_heights, 40, TERRAIN_CELLS);
+  play_mode = 1;
+  terrain_make_crater(200 * 1024, 200 * 1024, 0, 20);
+  EXPECT_LT(height(200, 200), 40);
+  terrain_crater_large(300 * 1024, 300 * 1024, 0);
+  EXPECT_EQ(height(300, 300), 38);
+}
+
+// --- terrain_line_hit ---
+
+TEST_F(Marks, LineHitFindsTheFirstPointBelowACellsHeight) {
+  // A wall of height 20 (1280 units) across column 110.
+  for (int y = 0; y < TERRAIN_SIZE; ++y) height(110, y) = 20;
+  struct Case {
+    const char* what;
+    int32_t x0, y0, z0, x1, y1, z1;
+    int32_t hit;
+    FixVector at;
+  } cases[] = {
+      {"over the wall", 100 * 1024, 50 * 1024, 2000, 120 * 1024, 50 * 1024, 2000, 0, {}},
+      {"into the wall", 100 * 1024, 50 * 1024, 1000, 120 * 1024, 50 * 1024, 1000, 1, {110 * 1024, 50 * 1024, 1000}},
+      {"into the wall backward", 120 * 1024 + 5, 50 * 1024, 1000, 100 * 1024 + 5, 50 * 1024, 1000, 1,
+       {110 * 1024 + 5, 50 * 1024, 1000}},
+      {"y major into the wall", 110 * 1024 + 100, 40 * 1024, 1500, 110 * 1024 + 300, 60 * 1024, 500, 1,
+       {110 * 1024 + 100 + 5 * 10, 45 * 1024, 1500 - 5 * 50}},
+      {"no horizontal length", 110 * 1024, 50 * 1024, 0, 110 * 1024, 50 * 1024, 5000, 0, {}},
+      // A difference of 1..1023 along the major axis tests the start point only.
+      {"short, forward", 109 * 1024 + 1000, 50 * 1024, 1000, 109 * 1024 + 1000 + 500, 50 * 1024, 1000, 0, {}},
+      // -1024..-1 tests the start point, then the end point.
+      {"short, backward", 111 * 1024 + 10, 50 * 1024, 1000, 110 * 1024 + 900, 50 * 1024, 1000, 1,
+       {110 * 1024 + 900, 50 * 1024, 1000}},
+  };
+  for (const Case& c : cases) {
+    FixVector out = {-1, -1, -1};
+    EXPECT_EQ(terrain_line_hit(c.x0, c.y0, c.z0, c.x1, c.y1, c.z1, &out), c.hit) << c.what;
+    if (c.hit) {
+      EXPECT_EQ(out, c.at) << c.what;
+    }
+  }
+}
+
+TEST_F(Marks, LineHitComparesWithTheCellsOwnHeightNotTheSurface) {
+  height(50, 50) = 100;  // 6400 units; its neighbours are 0
+  FixVector out;
+  // Near (51,50) the surface there is below 1000, but the test reads cell 50 whole.
+  EXPECT_EQ(terrain_line_hit(50 * 1024 + 900, 50 * 1024, 5000, 50 * 1024 + 900, 52 * 1024, 5000, &out), 1);
+  EXPECT_EQ(terrain_line_hit(51 * 1024, 49 * 1024, 100, 51 * 1024, 52 * 1024, 100, &out), 0);
+}
+
+}  // namespace

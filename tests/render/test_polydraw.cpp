@@ -1,0 +1,497 @@
+// Drawing polyhedra: back faces, the clip window, the two projection paths and the near
+// plane, vertex lighting, and the drawing of each face type.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <set>
+
+#include "machine/dosfs.h"
+#include "machine/machine.h"
+#include "tests/render/render_fixture.h"
+#include "tools/datagen.h"
+
+using namespace rendertest;
+using drawtest::changed_pixels;
+using drawtest::SENTINEL;
+
+namespace {
+
+class PolyDraw : public RenderTest {};
+
+// The distinct pixel values drawn.
+std::set<int> drawn_values() {
+  std::set<int> out;
+  for (int i = 0; i < FRAME_BYTES; ++i)
+    if (frame_memory[i] != SENTINEL) out.insert(frame_memory[i]);
+  return out;
+}
+
+// Camera-space position of a model point: M v + p.
+void to_camera(const FixMatrix& M, FixVector p, const double v[3], double out[3]) {
+  const FixVector* axes[3] = {&M.axis0, &M.axis1, &M.axis2};
+  out[0] = p.x, out[1] = p.y, out[2] = p.z;
+  for (int a = 0; a < 3; ++a) {
+    out[0] += axes[a]->x * v[a] / 1024.0;
+    out[1] += axes[a]->y * v[a] / 1024.0;
+    out[2] += axes[a]->z * v[a] / 1024.0;
+  }
+}
+
+// A floor quad at height z below the camera's eye from depth y0 to y1, x within +-hx, facing up.
+PolyModel floor_quad(int32_t hx, int32_t y0, int32_t y1, int32_t z, int32_t colour) {
+  PolyModel m;
+  m.vertices = {{-hx, y0, z}, {hx, y0, z}, {hx, y1, z}, {-hx, y1, z}};
+  m.faces = {datagen::poly_face({0, 3, 2, 1}, colour)};  // clockwise seen from above
+  datagen::set_vertex_normals(m);
+  return m;
+}
+
+}  // namespace
+
+TEST_F(PolyDraw, BackFacesAreNeverDrawn) {
+  // Face f is drawn in colour 20 f + 10, shown as 20 f + 11 through shade table 0.
+  PolyModel m = box(1500, 2500, 1000, {10, 30, 50, 70, 90, 110});
+  auto poly = make_poly(m);
+  int checked_front = 0;
+  for (int32_t depth : {4000, 30000})
+    for (int32_t yaw = 0; yaw < 4096; yaw += 4096 / 16)
+      for (int32_t pitch = -1024; pitch <= 1024; pitch += 256) {
+        clear();
+        const FixMatrix M = mat_from_angles(yaw, pitch, 300);
+        const FixVector p = {depth / 5, depth, -depth / 8};
+        draw_polyhedron(poly.get(), p, M);
+        const std::set<int> seen = drawn_values();
+        for (size_t f = 0; f < m.faces.size(); ++f) {
+          double n[3], c[3] = {0, 0, 0}, nc[3], cc[3];
+          outward(m, m.faces[f], n);
+          const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+          for (double& x : n) x /= len;
+          for (const auto& corner : m.faces[f].corners) {
+            const auto& v = m.vertices[size_t(corner.vertex)];
+            c[0] += v.x / 4.0, c[1] += v.y / 4.0, c[2] += v.z / 4.0;
+          }
+          const double n_tip[3] = {c[0] + n[0] * 1024, c[1] + n[1] * 1024, c[2] + n[2] * 1024};
+          to_camera(M, p, c, cc);
+          to_camera(M, p, n_tip, nc);
+          const double toward_eye = -((nc[0] - cc[0]) * cc[0] + (nc[1] - cc[1]) * cc[1] + (nc[2] - cc[2]) * cc[2]) /
+                                    (1024 * std::sqrt(cc[0] * cc[0] + cc[1] * cc[1] + cc[2] * cc[2]));
+          const int shown = int(20 * f + 11);
+          if (toward_eye < -0.02) {
+            EXPECT_FALSE(seen.count(shown)) << "back face " << f << " yaw " << yaw << " pitch " << pitch;
+          }
+          if (toward_eye > 0.3) {
+            EXPECT_TRUE(seen.count(shown)) << "front face " << f << " yaw " << yaw << " pitch " << pitch;
+            ++checked_front;
+          }
+        }
+      }
+  EXPECT_GT(checked_front, 200);
+}
+
+TEST_F(PolyDraw, NothingLandsOutsideTheClipWindow) {
+  auto cube = make_poly(box(2000, 2000, 2000, {40, 41, 42, 43, 44, 45}));
+  auto textured = make_poly(box(3000, 1000, 2000, {5}, datagen::FACE_TEXTURED_MASKED, 0));
+  auto floor = make_poly(floor_quad(20000, -5000, 30000, -1500, 60));
+  static TexturePage page;
+  for (int i = 0; i < TEXTURE_PAGE_BYTES; ++i) page[i] = uint8_t(i % 7);
+  texture_pages[0] = &page;
+  texture_page_count = std::max(texture_page_count, 1);
+  clip_window = {37, 250, 21, 160};
+  for (int32_t mode : {0, 1}) {
+    svga_mode = mode;
+    clear();
+    int pictures = 0;
+    for (int32_t x = -40000; x <= 40000; x += 8000)
+      for (int32_t depth : {500, 3000, 16383, 16384, 40000})
+        for (int32_t z : {-9000, 0, 7000}) {
+          const FixMatrix M = mat_from_angles(x / 7, z / 5, 200);
+          draw_polyhedron(cube.get(), {x, depth, z}, M);
+          draw_polyhedron(textured.get(), {z, depth, x / 4}, M);
+          ++pictures;
+        }
+    draw_polyhedron(floor.get(), {0, 0, 0}, mat_identity);
+    // Models far off to the side or above, where projected values leave the 32-bit range.
+    for (int32_t far : {1 << 21, 1 << 26, INT32_MAX / 2, -(1 << 30)})
+      for (int32_t depth : {300, 3000, 20000, 60000}) {
+        draw_polyhedron(cube.get(), {far, depth, 0}, mat_from_angles(300, 200, 100));
+        draw_polyhedron(cube.get(), {0, depth, far}, mat_from_angles(300, 200, 100));
+        draw_polyhedron_wire(cube.get(), {far, std::max(depth, 2048), far}, mat_identity, 9);
+      }
+    ASSERT_GT(pictures, 0);
+    const int x0 = mode ? 2 * 37 : 37, x1 = mode ? 2 * 251 : 251;
+    const int y0 = mode ? scale_y(21) : 21, y1 = mode ? scale_y(161) : 161;
+    const auto pixels = changed_pixels();
+    EXPECT_GT(pixels.size(), 1000u);
+    for (auto [x, y] : pixels) {
+      ASSERT_GE(x, x0) << mode;
+      ASSERT_LT(x, x1) << mode;
+      ASSERT_GE(y, y0) << mode;
+      ASSERT_LT(y, y1) << mode;
+    }
+  }
+}
+
+TEST_F(PolyDraw, DepthSwitchBetweenTableAndClippingPaths) {
+  // With empty reciprocal tables the table path folds every vertex onto the screen centre and
+  // draws nothing; the clipping path divides and still draws.
+  static const int32_t zeros[8192] = {};
+  const int32_t* saved[] = {recip120, recip200, recip240};
+  auto cube = make_poly(box(1000, 1000, 1000, {40}));
+  struct Case {
+    int32_t depth;
+    bool drawn_without_tables;
+  } cases[] = {{16383, true}, {16384, false}, {20000, false}, {3000, true}};
+  for (const Case& c : cases) {
+    recip120 = recip200 = recip240 = zeros;
+    clear();
+    draw_polyhedron(cube.get(), {0, c.depth, 0}, mat_identity);
+    EXPECT_EQ(!changed_pixels().empty(), c.drawn_without_tables) << c.depth;
+    recip120 = saved[0], recip200 = saved[1], recip240 = saved[2];
+    // With the tables both paths show the same square within a pixel.
+    clear();
+    draw_polyhedron(cube.get(), {0, c.depth, 0}, mat_identity);
+    const auto pixels = changed_pixels();
+    ASSERT_FALSE(pixels.empty()) << c.depth;
+    const double half = 240.0 * 1000 / (c.depth - 1000);
+    int min_x = 320, max_x = -1;
+    for (auto [x, y] : pixels) min_x = std::min(min_x, x), max_x = std::max(max_x, x);
+    EXPECT_NEAR(max_x - min_x + 1, 2 * half, 2.5) << c.depth;
+  }
+}
+
+TEST_F(PolyDraw, FarLimitIsThePolyClippingPlane) {
+  auto cube = make_poly(box(3000, 1000, 3000, {40}));
+  POLY_CLIPPING_PLANE = 20;
+  draw_polyhedron(cube.get(), {0, 20 * 1024 + 1, 0}, mat_identity);
+  EXPECT_TRUE(changed_pixels().empty());
+  draw_polyhedron(cube.get(), {0, 20 * 1024, 0}, mat_identity);
+  EXPECT_FALSE(changed_pixels().empty());
+  draw_polyhedron(nullptr, {0, 20000, 0}, mat_identity);
+  draw_polyhedron_clipped(nullptr, {0, 2000, 0}, mat_identity);
+}
+
+TEST_F(PolyDraw, FacesCutByTheNearPlane) {
+  // A floor running from behind the eye into the distance: only what lies at depth 256 or more
+  // is drawn, which reaches the bottom of the screen and stops below the horizon.
+  auto floor = make_poly(floor_quad(5000, -5000, 20000, -1024, 60));
+  draw_polyhedron_clipped(floor.get(), {0, 0, 0}, mat_identity);
+  const auto pixels = changed_pixels();
+  ASSERT_FALSE(pixels.empty());
+  int top = 200, bottom = 0;
+  for (auto [x, y] : pixels) top = std::min(top, y), bottom = std::max(bottom, y);
+  EXPECT_NEAR(top, 85 + 200.0 * 1024 / 20000, 1.5);
+  EXPECT_GE(bottom, 197);
+  for (int x = 0; x < 319; ++x) ASSERT_NE(drawtest::at(x, bottom), SENTINEL) << x;
+
+  // The same floor as a model whose origin lies far away: its near corners are off the
+  // reciprocal tables, so it is drawn by the clipping path and looks the same.
+  std::vector<uint8_t> first(frame_memory, frame_memory + 64000);
+  clear();
+  auto far_floor = make_poly(floor_quad(5000, -5000 - 20000, 0, -1024, 60));
+  draw_polyhedron(far_floor.get(), {0, 20000, 0}, mat_identity);
+  EXPECT_TRUE(std::equal(first.begin(), first.end(), frame_memory));
+
+  struct Case {
+    const char* what;
+    int32_t y0, y1;
+    bool drawn;
+  } cases[] = {{"all behind", -3000, 255, false}, {"one corner in front", -3000, 2000, true}};
+  for (const Case& c : cases) {
+    clear();
+    PolyModel tri;
+    tri.vertices = {{-2000, c.y0, -500}, {2000, c.y0, -500}, {0, c.y1, -500}};
+    tri.faces = {datagen::poly_face({0, 2, 1}, 60)};
+    datagen::set_vertex_normals(tri);
+    auto t = make_poly(tri);
+    draw_polyhedron_clipped(t.get(), {0, 0, 0}, mat_identity);
+    EXPECT_EQ(!changed_pixels().empty(), c.drawn) << c.what;
+  }
+}
+
+TEST_F(PolyDraw, TenCornerFaceCutAtOneCornerFillsItsClippedOutline) {
+  // A decagon on the floor plane with one corner behind the eye becomes an 11-point polygon.
+  PolyModel m;
+  const double pi = std::acos(-1.0);
+  for (int k = 0; k < 10; ++k) {
+    const double a = -2 * pi * k / 10 - pi / 2;  // clockwise seen from above, corner 0 nearest
+    m.vertices.push_back({int32_t(std::lround(3000 * std::cos(a))), int32_t(std::lround(2700 + 3000 * std::sin(a))), -600});
+  }
+  datagen::PolyFace face = datagen::poly_face({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 60);
+  m.faces = {face};
+  datagen::set_vertex_normals(m);
+  // Corner 0 lies at depth -300, its neighbours in front of the plane.
+  ASSERT_LT(m.vertices[0].y, 256);
+  ASSERT_GE(m.vertices[1].y, 256);
+  ASSERT_GE(m.vertices[9].y, 256);
+  auto poly = make_poly(m);
+  draw_polyhedron_clipped(poly.get(), {0, 0, 0}, mat_identity);
+
+  // The same outline cut in floating point and projected.
+  std::vector<std::array<double, 3>> pts;
+  const auto& f = m.faces[0];
+  const size_t n = f.corners.size();
+  for (size_t j = 0; j < n; ++j) {
+    auto v = [&](size_t k) {
+      const auto& q = m.vertices[size_t(f.corners[k % n].vertex)];
+      return std::array<double, 3>{double(q.x), double(q.y), double(q.z)};
+    };
+    const auto a = v(j), b = v(j + 1);
+    if (a[1] >= 256) pts.push_back(a);
+    if ((a[1] >= 256) != (b[1] >= 256)) {
+      const double t = (256 - a[1]) / (b[1] - a[1]);
+      pts.push_back({a[0] + (b[0] - a[0]) * t, 256, a[2] + (b[2] - a[2]) * t});
+    }
+  }
+  ASSERT_EQ(pts.size(), 11u);
+  double area = 0, min_y = 1e9, max_y = -1e9, min_x = 1e9, max_x = -1e9;
+  std::vector<std::pair<double, double>> screen;
+  for (const auto& p : pts) screen.push_back({160 + 240 * p[0] / p[1], 85 - 200 * p[2] / p[1]});
+  for (size_t k = 0; k < screen.size(); ++k) {
+    const auto [x0, y0] = screen[k];
+    const auto [x1, y1] = screen[(k + 1) % screen.size()];
+    area += x0 * y1 - x1 * y0;
+  }
+  for (const auto& [x, y] : screen) {
+    min_x = std::min(min_x, x), max_x = std::max(max_x, x);
+    min_y = std::min(min_y, y), max_y = std::max(max_y, y);
+  }
+  // The whole outline: count what of it lies on the screen, within the window.
+  double visible = 0;
+  for (int y = 0; y <= 198; ++y)
+    for (int x = 0; x < 320; ++x) {
+      bool inside = true;
+      for (size_t k = 0; k < screen.size() && inside; ++k) {
+        const auto [x0, y0] = screen[k];
+        const auto [x1, y1] = screen[(k + 1) % screen.size()];
+        const double cross = (x1 - x0) * (y + 0.5 - y0) - (y1 - y0) * (x + 0.5 - x0);
+        inside = (area > 0) ? cross >= 0 : cross <= 0;
+      }
+      visible += inside;
+    }
+  const auto pixels = changed_pixels();
+  ASSERT_GT(visible, 2000);
+  EXPECT_NEAR(double(pixels.size()), visible, visible * 0.03);
+  for (auto [x, y] : pixels) {
+    EXPECT_GE(x, min_x - 2);
+    EXPECT_LE(x, max_x + 2);
+    EXPECT_GE(y, min_y - 2);
+  }
+}
+
+TEST_F(PolyDraw, VertexLighting) {
+  struct Case {
+    const char* what;
+    int32_t level, second, sun;
+    FixVector light, sun_dir, normal;
+    int32_t lit, preset;
+    int32_t expected;
+  } cases[] = {
+      {"dark", 0, 0, 16, {0, 0, 1024}, {0, 0, 1024}, {0, 0, 1024}, 1, 9, 0},
+      {"full light clamps at 63", 128, 0, 16, {0, 0, 1024}, {0, 0, 1024}, {0, 0, 1024}, 1, 9, 63},
+      {"side-on", 40, 0, 16, {0, 0, 1024}, {0, 0, 1024}, {1024, 0, 0}, 1, 9, 40},
+      {"half", 20, 0, 16, {0, 0, 1024}, {0, 0, 1024}, {0, 724, 724}, 1, 9, 20 + ((724 * 20) >> 10)},
+      {"long normal away from the light clamps at 0", 64, 0, 16, {0, 0, 1024}, {0, 0, 1024}, {0, 0, -1100}, 1, 9, 0},
+      {"second light wins", 20, 1, 16, {0, 0, 1024}, {0, -1024, 0}, {0, -1024, 0}, 1, 9, 32},
+      {"main light wins", 30, 1, 16, {0, -1024, 0}, {0, 0, 1024}, {0, -1024, 0}, 1, 9, 60},
+      {"negative second term counts as 0", 0, 1, 16, {0, 0, 1024}, {0, 0, 1024}, {0, 0, -1100}, 1, 9, 0},
+      {"unlit model keeps its intensities", 128, 1, 16, {0, 0, 1024}, {0, 0, 1024}, {0, 0, 1024}, 0, 9, 9},
+  };
+  for (const Case& c : cases) {
+    PolyModel tri;
+    tri.vertices = {{-1000, 0, -1000}, {0, 0, 1000}, {1000, 0, -1000}};
+    tri.faces = {datagen::poly_face({0, 1, 2}, 100)};
+    auto poly = make_poly(tri);
+    for (int i = 0; i < 3; ++i) poly->normals[i] = c.normal, poly->intensities[i] = c.preset;
+    poly->lit = c.lit;
+    light_level = c.level;
+    second_light = c.second;
+    sun_level = c.sun;
+    light_direction = c.light;
+    sun_direction = c.sun_dir;
+    for (int32_t depth : {20000, 3000}) {
+      clear();
+      draw_polyhedron(poly.get(), {0, depth, 0}, mat_identity);
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(poly->intensities[i], c.expected) << c.what << " " << depth;
+      // A flat face goes through the shade table of its corners' level.
+      EXPECT_EQ(drawn_values(), (std::set<int>{drawtest::shaded(c.expected, 100)})) << c.what;
+    }
+  }
+}
+
+TEST_F(PolyDraw, LightTurnsWithTheModelAndTheCamera) {
+  // The light comes from the camera's right; a model turned a quarter turn shows its +y side there.
+  PolyModel tri;
+  tri.vertices = {{-1000, 0, -1000}, {0, 0, 1000}, {1000, 0, -1000}};
+  tri.faces = {datagen::poly_face({0, 1, 2}, 100)};
+  auto poly = make_poly(tri);
+  for (int i = 0; i < 3; ++i) poly->normals[i] = {0, 1024, 0};
+  light_level = 50;
+  camera.view = mat_from_angles(1024, 0, 0);  // world +y seen as the camera's x or -x
+  const FixVector lc = mat_mul_vec(camera.view, {0, 1024, 0});
+  ASSERT_NEAR(std::abs(lc.x), 1024, 2);
+  light_direction = {0, 1024, 0};
+  // M maps model +y onto the camera-space x of the light.
+  FixMatrix M = mat_from_angles(1024, 0, 0);
+  if ((mat_mul_vec(M, {0, 1024, 0}).x > 0) != (lc.x > 0)) M = mat_from_angles(3072, 0, 0);
+  ASSERT_NEAR(mat_mul_vec(M, {0, 1024, 0}).x, lc.x, 2);
+  draw_polyhedron_clipped(poly.get(), {0, 3000, 0}, M);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(poly->intensities[i], 63, 1);
+}
+
+TEST_F(PolyDraw, FaceTypes) {
+  static TexturePage page;
+  for (int i = 0; i < TEXTURE_PAGE_BYTES; ++i) page[i] = uint8_t(150 + (i & 1));
+  page[2048] = 77;  // row 32, column 0
+  page[2049] = 77;
+  texture_pages[0] = &page;
+  texture_page_count = 1;
+  POLY_CLIPPING_PLANE = 100;
+  light_level = 0;  // every intensity 0: shade table 0 maps p to p + 1
+  auto values = [](uint8_t type, int32_t colour, int32_t page_no, int32_t depth, std::vector<int32_t> preset = {}) {
+    auto poly = make_poly(box(3000, 3000, 3000, {colour}, type, page_no));
+    if (!preset.empty()) {
+      poly->lit = 0;
+      for (int i = 0; i < poly->vertex_count; ++i) poly->intensities[i] = preset[size_t(i) % preset.size()];
+    }
+    drawtest::FrameTest::clear();
+    draw_polyhedron(poly.get(), {0, depth, 0}, mat_identity);
+    return std::make_pair(drawn_values(), poly->faces[0].colour);
+  };
+  using Set = std::set<int>;
+  EXPECT_EQ(values(FACE_FLAT, 40, 0, 20000).first, (Set{41}));
+  // Textured: the page's texels through shade table 0.
+  const Set texels{78, 151, 152};
+  auto textured = [&texels](const Set& s) {
+    return s.count(151) && s.count(152) && std::includes(texels.begin(), texels.end(), s.begin(), s.end());
+  };
+  EXPECT_TRUE(textured(values(FACE_TEXTURED, 40, 0, 20000).first));
+  EXPECT_TRUE(textured(values(FACE_TEXTURED, 40, 0, 65536).first));
+  // Beyond texture_distance a textured face is drawn flat in its page's texel (32, 0), which
+  // stays its colour; the masked type stays textured.
+  auto far = values(FACE_TEXTURED, 40, 0, 65537);
+  EXPECT_EQ(far.first, (Set{78}));
+  EXPECT_EQ(far.second, 77);
+  EXPECT_TRUE(textured(values(FACE_TEXTURED_MASKED, 40, 0, 65537).first));
+  textures_enabled = 0;
+  EXPECT_EQ(values(FACE_TEXTURED, 40, 0, 20000).first, (Set{78}));
+  textures_enabled = 1;
+  // A page the library does not hold: drawn flat in the stored colour.
+  EXPECT_EQ(values(FACE_TEXTURED, 40, 3, 20000).first, (Set{41}));
+  EXPECT_EQ(values(FACE_TEXTURED_MASKED, 40, 1, 20000).first, (Set{41}));
+  // Translucent: the pixels behind go through the face colour's shade table (sentinel + 5 + 1).
+  EXPECT_EQ(values(FACE_TRANSLUCENT, 5, 0, 20000).first, (Set{drawtest::shaded(5, SENTINEL)}));
+  detail_enabled = 0;
+  EXPECT_EQ(values(FACE_TRANSLUCENT, 5, 0, 20000).first, (Set{6}));
+  detail_enabled = 1;
+  for (int type : {3, 8, 200}) EXPECT_TRUE(values(uint8_t(type), 40, 0, 20000).first.empty()) << type;
+  // Outline: the edges of the front face alone, in the face colour. The back face's edges
+  // (the rasteriser does not turn lines away) would lie inside it.
+  auto outline = values(FACE_OUTLINE, 33, 0, 20000).first;
+  EXPECT_EQ(outline, (Set{33}));
+  for (auto [x, y] : changed_pixels()) {
+    EXPECT_FALSE(std::abs(x - 160) <= 36 && std::abs(y - 85) <= 30) << x << "," << y;
+  }
+  // Gouraud ramp: palette colours 72..103 whatever the intensities.
+  for (auto preset : std::vector<std::vector<int32_t>>{{-50, 0, 7, 63, 100}, {63}, {-1}}) {
+    auto ramp = values(FACE_GOURAUD_RAMP, 0, 0, 20000, preset).first;
+    ASSERT_FALSE(ramp.empty());
+    EXPECT_GE(*ramp.begin(), 72);
+    EXPECT_LE(*ramp.rbegin(), 103);
+  }
+  // Gouraud shaded: the pixels behind go through shade tables graded between the corners'
+  // levels (0 and 63 here).
+  auto shaded = values(FACE_GOURAUD_SHADED, 0, 0, 20000, {0, 63}).first;
+  ASSERT_GT(shaded.size(), 10u);
+  for (int v : shaded) EXPECT_LE((v - drawtest::shaded(0, SENTINEL) + 256) % 256, 63) << v;
+}
+
+TEST_F(PolyDraw, FacesOfTwoCornersOrFewerAreNotDrawn) {
+  PolyModel m = box(2000, 2000, 2000, {40});
+  for (auto& f : m.faces) f.corners.resize(2);
+  auto poly = make_poly(m);
+  for (int32_t depth : {20000, 3000}) draw_polyhedron(poly.get(), {0, depth, 0}, mat_identity);
+  EXPECT_TRUE(changed_pixels().empty());
+}
+
+TEST_F(PolyDraw, WireframeDepthLimitsAndCentre) {
+  auto poly = make_poly(box(300, 300, 300, {40, 41, 42, 43, 44, 45}, datagen::FACE_FLAT));
+  struct Case {
+    int32_t depth;
+    bool drawn;
+  } cases[] = {{2047, false}, {2048, true}, {65536, true}, {65537, false}};
+  for (const Case& c : cases) {
+    clear();
+    draw_polyhedron_wire(poly.get(), {0, c.depth, 0}, mat_identity, 9);
+    EXPECT_EQ(!changed_pixels().empty(), c.drawn) << c.depth;
+    if (c.drawn) {
+      EXPECT_EQ(drawn_values(), (std::set<int>{9}));
+    }
+  }
+  // Projected around wire_view_centre rather than the 3D view's centre.
+  wire_view_centre = {60, 40, 0};
+  clear();
+  draw_polyhedron_wire(poly.get(), {0, 4000, 0}, mat_identity, 9);
+  int sum_x = 0, sum_y = 0, n = 0;
+  for (auto [x, y] : changed_pixels()) sum_x += x, sum_y += y, ++n;
+  ASSERT_GT(n, 0);
+  EXPECT_NEAR(double(sum_x) / n, 60, 3);
+  EXPECT_NEAR(double(sum_y) / n, 40, 3);
+  draw_polyhedron_wire(nullptr, {0, 4000, 0}, mat_identity, 9);
+  // Set before the angle tables exist, so a constant.
+  EXPECT_EQ(wire_saved_basis, mat_identity);
+}
+
+TEST_F(PolyDraw, StarterModelsLoadAndDrawInsideTheWindow) {
+  namespace fs = std::filesystem;
+  MachineSettings settings;
+  settings.clock = ClockKind::Virtual;
+  machine_init(settings);
+  const fs::path dir = fs::temp_directory_path() / ("vd_polydraw_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  ASSERT_TRUE(datagen::build_starter_data(dir.string()));
+  fs::path polys, textures;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    if (entry.path().filename() == "world1.pol") polys = entry.path().parent_path();
+    if (entry.path().filename() == "texlib.tex") textures = entry.path().parent_path();
+  }
+  ASSERT_FALSE(polys.empty());
+  ASSERT_FALSE(textures.empty());
+  Polyhedron* saved[MAX_POLYHEDRA];
+  std::copy(std::begin(poly_list), std::end(poly_list), saved);
+  std::fill(std::begin(poly_list), std::end(poly_list), nullptr);
+  ASSERT_EQ(dos_chdir(polys.c_str()), 0);
+  load_poly_library("world1.pol");
+  ASSERT_EQ(dos_chdir(textures.c_str()), 0);
+  load_texture_library("texlib.tex");
+  check_poly_texture_pages();  // every textured face names a loaded page
+
+  clip_window = {20, 299, 15, 180};
+  int models = 0;
+  for (Polyhedron* poly : poly_list) {
+    if (!poly) continue;
+    ++models;
+    for (int32_t yaw : {0, 1365, 2730})
+      for (int32_t depth : {1500, 9000, 30000}) {
+        const FixMatrix M = mat_from_angles(yaw, 300, 0);
+        draw_polyhedron(poly, {depth / 10, depth, -depth / 20}, M);
+        draw_polyhedron_wire(poly, {0, depth + 2048, 0}, M, 7);
+      }
+  }
+  EXPECT_GT(models, 20);
+  EXPECT_FALSE(changed_pixels().empty());
+  for (auto [x, y] : changed_pixels()) {
+    ASSERT_TRUE(x >= 20 && x < 300 && y >= 15 && y <= 180) << x << "," << y;
+  }
+  free_texture_library();
+  std::for_each(std::begin(poly_list), std::end(poly_list), [](Polyhedron*& p) {
+    delete p;
+    p = nullptr;
+  });
+  std::copy(std::begin(saved), std::end(saved), poly_list);
+  dosfs_init();
+  fs::remove_all(dir);
+}

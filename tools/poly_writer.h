@@ -1,0 +1,89 @@
+// "world1.pol", the polyhedron library: 1000 records, one per model slot, in slot order.
+//
+// Record: int32 vertex count V, int32 face count F; when both are non-zero, V vertex entries
+// (int32 x, y, z, nx, ny, nz; 1024 = 1.0, normals of length 1024) and F face entries (int32
+// corner count n, int32 colour, int32 texture page, u8 face type, 2 filler bytes, then n
+// corners of int32 vertex index, u, v, extra). A record with V or F zero is only its 8 bytes
+// of counts and leaves the slot empty. All numbers little-endian.
+//
+// The writer writes what it is given and checks nothing, so tests can build faulty files too
+// (11-corner faces, out-of-range indices, counts (0, 5) and so on); `poly_model_problems`
+// checks a model against the game's limits.
+//
+// Model space: x right, y forward, z up (right-handed). A face's corners run clockwise seen
+// from its front, so its outward normal is (c0 - c1) x (c2 - c1).
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace datagen {
+
+constexpr int POLY_LIBRARY_SLOTS = 1000;
+constexpr int POLY_MAX_FACE_CORNERS = 10;
+constexpr int POLY_MAX_MODEL_VERTICES = 100;
+constexpr int POLY_MAX_MODEL_FACES = 100;
+constexpr int POLY_MAX_TEXTURE_PAGES = 500;
+
+// Face types as the game draws them.
+enum PolyFaceType : uint8_t {
+  FACE_FLAT = 0,
+  FACE_GOURAUD_RAMP = 1,
+  FACE_TEXTURED = 2,
+  FACE_HIDDEN = 3,
+  FACE_TRANSLUCENT = 4,
+  FACE_TEXTURED_MASKED = 5,
+  FACE_GOURAUD_SHADED = 6,
+  FACE_OUTLINE = 7,
+};
+
+struct PolyVertex {
+  int32_t x = 0, y = 0, z = 0;     // position, 1024 = 1.0
+  int32_t nx = 0, ny = 0, nz = 0;  // unit normal, length 1024
+};
+
+struct PolyCorner {
+  int32_t vertex = 0;  // index into the model's vertices (the game keeps the low byte)
+  int32_t u = 0;       // texel column 0..63 (low byte kept)
+  int32_t v = 0;       // texel row 0..63 (low byte kept)
+  int32_t extra = 0;   // kept by the game, never drawn
+};
+
+struct PolyFace {
+  std::vector<PolyCorner> corners;  // corner count n = corners.size()
+  int32_t colour = 0;               // palette colour (shade table of a translucent face)
+  int32_t texture_page = 0;         // page of "texlib.tex" for textured faces
+  uint8_t face_type = FACE_FLAT;
+  uint16_t filler = 0;  // the two bytes after the type; the game ignores them
+};
+
+// One model. An empty model (no vertices or no faces) is written as its two counts alone.
+struct PolyModel {
+  std::vector<PolyVertex> vertices;
+  std::vector<PolyFace> faces;
+  bool empty() const { return vertices.empty() || faces.empty(); }
+};
+
+// A face from vertex indices, all u, v and extra 0.
+PolyFace poly_face(std::initializer_list<int32_t> vertices, int32_t colour, uint8_t face_type = FACE_FLAT,
+                   int32_t texture_page = 0);
+
+// Gives every vertex the normalised sum of the outward normals of the faces that use it
+// (length 1024; a vertex no face uses gets (0, 0, 1024)).
+void set_vertex_normals(PolyModel& model);
+
+// The bytes of one record, and of a library: one record per model in order (no padding to
+// 1000; pass 1000 models for a whole library).
+std::string encode_poly_record(const PolyModel& model);
+std::string encode_poly_library(const std::vector<PolyModel>& models);
+bool write_poly_library(const std::string& path, const std::vector<PolyModel>& models);
+
+// What is wrong with a model by the game's limits, one line each; empty when it is sound.
+// Checks counts (at most 100 vertices and faces), corners (3..10 a face, indices inside the
+// model, u and v 0..63), texture pages below `texture_pages` for textured faces, face types
+// 0..7, and normals of length 1024 (within 8).
+std::vector<std::string> poly_model_problems(const PolyModel& model, int texture_pages = POLY_MAX_TEXTURE_PAGES);
+
+}  // namespace datagen
