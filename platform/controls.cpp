@@ -8,6 +8,7 @@
 #include "machine/dosfs.h"
 #include "machine/machine.h"
 #include "mission/mission.h"
+#include "platform/bytes.h"
 #include "platform/joystick.h"
 #include "platform/keyboard.h"
 #include "platform/pcx.h"
@@ -122,26 +123,13 @@ void read_u8(FILE* f, uint8_t& v) {
 bool read_i32(FILE* f, int32_t& v) {
   uint8_t b[4];
   if (!read_bytes(f, b, 4)) return false;
-  v = static_cast<int32_t>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+  v = le::get_i32(b);
   return true;
 }
 
 void read_f32(FILE* f, float& v) {
   int32_t bits;
   if (read_i32(f, bits)) std::memcpy(&v, &bits, 4);
-}
-
-void put_u8(std::string& out, uint8_t v) { out.push_back(static_cast<char>(v)); }
-
-void put_i32(std::string& out, int32_t v) {
-  uint32_t u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(u >> (8 * i)));
-}
-
-void put_f32(std::string& out, float v) {
-  int32_t bits;
-  std::memcpy(&bits, &v, 4);
-  put_i32(out, bits);
 }
 
 // The device words in file order, as references into the records that own them.
@@ -338,23 +326,23 @@ int load_player_config(Controls* c, const char* name) {
 void save_player_config(const Controls* c, const char* name) {
   std::string out;
   DeviceWords words = device_words();
-  put_i32(out, PLAYER_CONFIG_VERSION);
-  put_i32(out, joystick.enabled);
-  put_i32(out, joystick.model);
-  for (float* v : words.calibration) put_f32(out, *v);
-  for (int32_t* v : words.hat_limits) put_i32(out, *v);
-  put_i32(out, mouse.sensitivity);
+  le::put_i32(out, PLAYER_CONFIG_VERSION);
+  le::put_i32(out, joystick.enabled);
+  le::put_i32(out, joystick.model);
+  for (float* v : words.calibration) le::put_f32(out, *v);
+  for (int32_t* v : words.hat_limits) le::put_i32(out, *v);
+  le::put_i32(out, mouse.sensitivity);
   for (int a = 0; a < NUM_AXES; ++a) {
-    put_u8(out, c->axis_source[a]);
-    put_i32(out, c->invert[a]);
-    put_i32(out, c->mode[a]);
+    le::put_u8(out, c->axis_source[a]);
+    le::put_i32(out, c->invert[a]);
+    le::put_i32(out, c->mode[a]);
   }
   for (const ControlBinding& b : c->bindings) {
-    put_u8(out, b.source);
-    put_i32(out, b.code);
+    le::put_u8(out, b.source);
+    le::put_i32(out, b.code);
   }
-  put_i32(out, tracker.enabled);
-  put_i32(out, tracker.model);
+  le::put_i32(out, tracker.enabled);
+  le::put_i32(out, tracker.model);
   FILE* f = dos_fopen(name, "wb");
   if (!f) return;
   std::fwrite(out.data(), 1, out.size(), f);
@@ -524,7 +512,8 @@ void load_stereo_config() {
 
 void save_stereo_config() {
   std::string out;
-  for (int32_t v : {sky_parallax, shift_parallax, cockpit_parallax, terrain_parallax, head_tracking}) put_i32(out, v);
+  for (int32_t v : {sky_parallax, shift_parallax, cockpit_parallax, terrain_parallax, head_tracking})
+    le::put_i32(out, v);
   FILE* f = dos_fopen(dos_path("stereo.cfg").c_str(), "wb");
   if (!f) return;
   std::fwrite(out.data(), 1, out.size(), f);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "machine/machine.h"
+#include "platform/bytes.h"
 #include "platform/dpmi.h"
 #include "platform/draw2d.h"
 #include "platform/font.h"
@@ -89,12 +90,6 @@ int32_t apply_dead_zone(int32_t v) {
   return v > -d ? 0 : k * (v + d);
 }
 
-int16_t read_i16(const uint8_t* p) { return static_cast<int16_t>(uint16_t(p[0] | p[1] << 8)); }
-
-uint32_t read_u32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 void read_six_axis(JoystickState* s) {
   uint8_t* block = ext_control_block ? conv_ptr(ext_control_block, EXT_CONTROL_BLOCK_SIZE) : nullptr;
   if (!block) {
@@ -106,8 +101,8 @@ void read_six_axis(JoystickState* s) {
   RealModeRegs regs{};
   dpmi_real_int(block[0], &regs);
   int32_t* fields[6] = {&s->x, &s->y, &s->orb_z1, &s->axis3, &s->axis4, &s->orb_z2};
-  for (int i = 0; i < 6; ++i) *fields[i] = read_i16(block + ORB_AXES + 2 * i) / ORB_DIVISOR;
-  const uint32_t bits = read_u32(block + ORB_BUTTONS);
+  for (int i = 0; i < 6; ++i) *fields[i] = le::get_i16(block + ORB_AXES + 2 * i) / ORB_DIVISOR;
+  const uint32_t bits = le::get_u32(block + ORB_BUTTONS);
   for (int b = 0; b < 4; ++b) s->buttons[b] = (bits >> b) & 1;
   s->buttons[8] = (bits >> 4) & 1;
   s->buttons[9] = (bits >> 5) & 1;

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "machine/machine.h"
+#include "platform/bytes.h"
+#include "platform/interrupts_off.h"
 
 uint8_t lcd_mode = 0;
 int32_t lcd_offset = 0;
@@ -35,11 +37,6 @@ CpuRegs lcd_call(uint8_t function, uint16_t cx = 0, uint16_t dx = 0, uint16_t si
 
 bool refused(const CpuRegs& r) { return lo16(r.eax) == FAILED; }
 
-void put16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-
 void take_table(int32_t count, const LcdPageEntry* table) {
   pages.assign(table, table + count);
   lcd_page_count = count;
@@ -66,20 +63,6 @@ int32_t give_up() {
   lcd_mode = 0;
   return 0;
 }
-
-// Interrupts off for a scope: LCDBios reads the shared block at interrupt time.
-class InterruptsOff {
- public:
-  InterruptsOff() : was_on_(machine_interrupts_enabled()) { machine_disable_interrupts(); }
-  ~InterruptsOff() {
-    if (was_on_) machine_enable_interrupts();
-  }
-  InterruptsOff(const InterruptsOff&) = delete;
-  InterruptsOff& operator=(const InterruptsOff&) = delete;
-
- private:
-  bool was_on_;
-};
 
 }  // namespace
 
@@ -122,7 +105,7 @@ int32_t lcd_start(uint8_t mode, int32_t count, const LcdPageEntry* table) {
     return give_up();
   }
   lcd_set_page(0);
-  put16(conv_ptr(lcd_block, LCD_BLOCK_BYTES) + LCD_BLOCK_STATUS, STATUS_STARTED);
+  le::store_u16(conv_ptr(lcd_block, LCD_BLOCK_BYTES) + LCD_BLOCK_STATUS, STATUS_STARTED);
   return 1;
 }
 
@@ -132,8 +115,8 @@ int32_t lcd_set_page(int32_t page) {
   uint8_t* block = conv_ptr(lcd_block, LCD_BLOCK_BYTES);
   if (!block) return 1;
   InterruptsOff off;
-  put16(block + LCD_BLOCK_STATUS, STATUS_PAGE_CHANGING);
-  for (int i = 0; i < 4; ++i) put16(block + 2 * i, pages[lcd_current_page].words[i]);
+  le::store_u16(block + LCD_BLOCK_STATUS, STATUS_PAGE_CHANGING);
+  for (int i = 0; i < 4; ++i) le::store_u16(block + 2 * i, pages[lcd_current_page].words[i]);
   return 1;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "machine/dosfs.h"
+#include "platform/bytes.h"
 #include "platform/startup.h"
 #include "platform/video.h"
 
@@ -19,23 +20,6 @@ namespace {
 constexpr int RUN_MARK = 192;   // bytes above it start a run of (byte - 192) pixels
 constexpr int MAX_RUN = 63;
 constexpr uint8_t PALETTE_MARKER = 12;
-
-uint16_t read_u16(const std::vector<uint8_t>& bytes, size_t at) {
-  return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-}
-
-void put_u16(std::vector<uint8_t>& bytes, size_t at, uint16_t value) {
-  bytes[at] = static_cast<uint8_t>(value);
-  bytes[at + 1] = static_cast<uint8_t>(value >> 8);
-}
-
-std::vector<uint8_t> read_whole_file(FILE* file) {
-  std::vector<uint8_t> bytes;
-  uint8_t chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-  return bytes;
-}
 
 struct PcxFile {
   std::vector<uint8_t> bytes;
@@ -50,11 +34,11 @@ PcxFile open_pcx(const char* path) {
   FILE* file = dos_fopen(path, "rb");
   if (!file) fatal_error("Can't open %s for reading.\n", path);
   PcxFile pcx;
-  pcx.bytes = read_whole_file(file);
+  pcx.bytes = le::read_rest(file);
   std::fclose(file);
   if (pcx.bytes.size() < PCX_HEADER_BYTES) fatal_error("%s ends before its picture is complete.\n", path);
-  pcx.width = int32_t(read_u16(pcx.bytes, 8)) - read_u16(pcx.bytes, 4) + 1;
-  pcx.height = int32_t(read_u16(pcx.bytes, 10)) - read_u16(pcx.bytes, 6) + 1;
+  pcx.width = int32_t(le::get_u16(&pcx.bytes[8])) - le::get_u16(&pcx.bytes[4]) + 1;
+  pcx.height = int32_t(le::get_u16(&pcx.bytes[10])) - le::get_u16(&pcx.bytes[6]) + 1;
   if (pcx.width <= 0 || pcx.height <= 0) fatal_error("%s has no picture size.\n", path);
   return pcx;
 }
@@ -169,13 +153,13 @@ bool save_screenshot() {
   out[1] = 5;   // version
   out[2] = 1;   // run-length encoded
   out[3] = 8;   // bits per pixel
-  put_u16(out, 8, static_cast<uint16_t>(width - 1));
-  put_u16(out, 10, static_cast<uint16_t>(height - 1));
-  put_u16(out, 12, resolution);
-  put_u16(out, 14, resolution);
+  le::store_u16(&out[8], static_cast<uint16_t>(width - 1));
+  le::store_u16(&out[10], static_cast<uint16_t>(height - 1));
+  le::store_u16(&out[12], resolution);
+  le::store_u16(&out[14], resolution);
   out[65] = 1;  // planes
-  put_u16(out, 66, static_cast<uint16_t>(width));
-  put_u16(out, 68, 1);  // colour palette
+  le::store_u16(&out[66], static_cast<uint16_t>(width));
+  le::store_u16(&out[68], 1);  // colour palette
   out.reserve(PCX_HEADER_BYTES + size_t(width) * height * 2 + 769);
   for (int y = 0; y < height; ++y) encode_row(frame_memory + size_t(y) * width, width, out);
   out.push_back(PALETTE_MARKER);

@@ -5,7 +5,9 @@
 
 #include "machine/machine.h"
 #include "machine/vga.h"
+#include "platform/bytes.h"
 #include "platform/dpmi.h"
+#include "platform/interrupts_off.h"
 #include "platform/planar.h"
 
 StereoDriverState stereo_vga;
@@ -55,27 +57,6 @@ StereoDriverState& d = stereo_vga;
 // The handler reaches the flip state through the code segment (its writable alias), never
 // through the interrupted program's data.
 uint32_t handler_state_linear = 0;
-
-// Interrupts off for a scope; they come back on only when they were on.
-class InterruptsOff {
- public:
-  InterruptsOff() : was_on_(machine_interrupts_enabled()) { machine_disable_interrupts(); }
-  ~InterruptsOff() {
-    if (was_on_) machine_enable_interrupts();
-  }
-  InterruptsOff(const InterruptsOff&) = delete;
-  InterruptsOff& operator=(const InterruptsOff&) = delete;
-
- private:
-  bool was_on_;
-};
-
-uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-void put16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-uint32_t get32(const uint8_t* p) { return uint32_t(get16(p)) | uint32_t(get16(p + 2)) << 16; }
 
 uint8_t* state_block(uint32_t linear) {
   return linear ? conv_ptr(linear + FLIP_STATE_OFFSET, FLIP_STATE_BYTES) : nullptr;
@@ -174,8 +155,8 @@ void set_bank(int bank) {
 // the (x, y) of a VESA display start.
 void put_start(uint8_t* s, size_t field, int page) {
   if (d.vesa_active) {
-    put16(s + field, 0);
-    put16(s + field + 2, static_cast<uint16_t>(d.page_start[page]));
+    le::store_u16(s + field, 0);
+    le::store_u16(s + field + 2, static_cast<uint16_t>(d.page_start[page]));
   } else {
     s[field] = static_cast<uint8_t>(d.page_start[page]);
     s[field + 1] = static_cast<uint8_t>(d.page_start[page] >> 8);
@@ -187,7 +168,7 @@ void show_start(uint8_t* s, size_t field) {
   if (s[f::VESA]) {
     // The flip state has room for a protected-mode display-start service; this machine runs
     // no BIOS machine code, so there is none and int 10h sets the start.
-    set_display_start(get16(s + field), get16(s + field + 2));
+    set_display_start(le::get_u16(s + field), le::get_u16(s + field + 2));
     return;
   }
   s[f::SAVED_CRTC_INDEX] = inp(CRTC_INDEX);
@@ -199,8 +180,8 @@ void show_start(uint8_t* s, size_t field) {
 // Clears the retrace latch and arms it for the next retrace, keeping the CRTC index.
 void rearm_latch(uint8_t* s) {
   s[f::SAVED_CRTC_INDEX] = inp(CRTC_INDEX);
-  outpw(CRTC_INDEX, get16(s + f::LATCH_CLEAR));
-  outpw(CRTC_INDEX, get16(s + f::LATCH_ARM));
+  outpw(CRTC_INDEX, le::get_u16(s + f::LATCH_CLEAR));
+  outpw(CRTC_INDEX, le::get_u16(s + f::LATCH_ARM));
   outp(CRTC_INDEX, s[f::SAVED_CRTC_INDEX]);
 }
 
@@ -220,7 +201,7 @@ void settle(uint8_t* s) {
   rearm_latch(s);
   if (s[f::FRAMES] <= SETTLE_FRAMES) return;
   s[f::STATE] = FLIP_CALIBRATE;
-  put16(s + f::TICK_SUM, 0);
+  le::store_u16(s + f::TICK_SUM, 0);
   s[f::TICK] = 0;
   s[f::FRAMES] = 0;
   if (s[f::FAST_CLOCK]) outp(MISC_WRITE, static_cast<uint8_t>((s[f::SAVED_MISC] & ~CLOCK_SELECT) | SECOND_CLOCK));
@@ -230,11 +211,11 @@ void calibrate(uint8_t* s) {
   ++s[f::TICK];
   if (!retrace_latched()) return;
   ++s[f::FRAMES];
-  put16(s + f::TICK_SUM, static_cast<uint16_t>(get16(s + f::TICK_SUM) + s[f::TICK]));
+  le::store_u16(s + f::TICK_SUM, static_cast<uint16_t>(le::get_u16(s + f::TICK_SUM) + s[f::TICK]));
   s[f::TICK] = 0;
   rearm_latch(s);
   if (s[f::FRAMES] < CALIBRATION_FRAMES) return;
-  int ticks = get16(s + f::TICK_SUM) / s[f::FRAMES];
+  int ticks = le::get_u16(s + f::TICK_SUM) / s[f::FRAMES];
   s[f::TICKS_PER_FRAME] = static_cast<uint8_t>(ticks);
   s[f::EXPECT_TICK] = static_cast<uint8_t>(ticks - 1);
   s[f::TIMEOUT_TICK] = static_cast<uint8_t>(ticks + 3);
@@ -327,10 +308,10 @@ void flip_start() {
   s[f::SAVED_CRTC11] = r11;
   uint8_t clear = static_cast<uint8_t>((r11 & 0xCF) | 0x20);
   uint8_t arm = static_cast<uint8_t>((r11 & 0xCF) | 0x10);
-  put16(s + f::LATCH_CLEAR, static_cast<uint16_t>(clear << 8 | CRTC_VRETRACE_END));
-  put16(s + f::LATCH_ARM, static_cast<uint16_t>(arm << 8 | CRTC_VRETRACE_END));
-  outpw(CRTC_INDEX, get16(s + f::LATCH_CLEAR));
-  outpw(CRTC_INDEX, get16(s + f::LATCH_ARM));
+  le::store_u16(s + f::LATCH_CLEAR, static_cast<uint16_t>(clear << 8 | CRTC_VRETRACE_END));
+  le::store_u16(s + f::LATCH_ARM, static_cast<uint16_t>(arm << 8 | CRTC_VRETRACE_END));
+  outpw(CRTC_INDEX, le::get_u16(s + f::LATCH_CLEAR));
+  outpw(CRTC_INDEX, le::get_u16(s + f::LATCH_ARM));
   outp(CRTC_INDEX, index);
   read_rtc(RTC_C);
 }
@@ -419,7 +400,7 @@ void vesa_stereo_open() {
   if (!info) return;
   if (!vbe_buffer_call(0x4F00, 0) || std::memcmp(info, "VESA", 4) != 0) return;
   std::memcpy(d.controller_info, info, sizeof d.controller_info);
-  d.vbe_level = get16(info + 4) < 0x0200 ? 1 : 2;
+  d.vbe_level = le::get_u16(info + 4) < 0x0200 ? 1 : 2;
 }
 
 void vesa_stereo_close() {
@@ -436,7 +417,7 @@ bool vesa_stereo_set_mode(uint16_t mode) {
   const uint8_t* info = d.vesa_buffer_linear ? conv_ptr(d.vesa_buffer_linear, sizeof d.mode_info) : nullptr;
   if (!info || !vbe_buffer_call(0x4F01, mode)) return false;
   std::memcpy(d.mode_info, info, sizeof d.mode_info);
-  d.linear_frame_buffer = (get16(info) & 0x80) != 0;
+  d.linear_frame_buffer = (le::get_u16(info) & 0x80) != 0;
   uint16_t set = d.linear_frame_buffer ? static_cast<uint16_t>(mode | VESA_LINEAR_BIT) : mode;
   if (lo16(video_call(0x4F02, set).eax) != VBE_OK) return false;
   d.width = 320;
@@ -552,25 +533,25 @@ FlipState read_flip_state() {
   st.tick = s[f::TICK];
   st.eye_tick = s[f::EYE_TICK];
   st.frames = s[f::FRAMES];
-  st.latch_clear = get16(s + f::LATCH_CLEAR);
-  st.latch_arm = get16(s + f::LATCH_ARM);
+  st.latch_clear = le::get_u16(s + f::LATCH_CLEAR);
+  st.latch_arm = le::get_u16(s + f::LATCH_ARM);
   st.toggled = s[f::TOGGLED];
   st.ticks_per_frame = s[f::TICKS_PER_FRAME];
   st.flip_tick = s[f::FLIP_TICK];
   st.eye_interval = s[f::EYE_INTERVAL];
   st.expect_tick = s[f::EXPECT_TICK];
   st.timeout_tick = s[f::TIMEOUT_TICK];
-  st.tick_sum = get16(s + f::TICK_SUM);
+  st.tick_sum = le::get_u16(s + f::TICK_SUM);
   st.eye = s[f::EYE];
   st.saved_misc = s[f::SAVED_MISC];
   st.saved_crtc11 = s[f::SAVED_CRTC11];
   st.saved_crtc_index = s[f::SAVED_CRTC_INDEX];
   st.vesa = s[f::VESA];
-  st.left_start[0] = get16(s + f::LEFT_START);
-  st.left_start[1] = get16(s + f::LEFT_START + 2);
-  st.right_start[0] = get16(s + f::RIGHT_START);
-  st.right_start[1] = get16(s + f::RIGHT_START + 2);
-  st.display_start_service = get32(s + f::DISPLAY_START_SERVICE);
+  st.left_start[0] = le::get_u16(s + f::LEFT_START);
+  st.left_start[1] = le::get_u16(s + f::LEFT_START + 2);
+  st.right_start[0] = le::get_u16(s + f::RIGHT_START);
+  st.right_start[1] = le::get_u16(s + f::RIGHT_START + 2);
+  st.display_start_service = le::get_u32(s + f::DISPLAY_START_SERVICE);
   return st;
 }
 
@@ -653,8 +634,8 @@ int32_t vga_stereo_set_mode(uint16_t mode) {
     s[f::VESA] = d.vesa_active ? static_cast<uint8_t>(d.vbe_level) : 0;
     put_start(s, f::LEFT_START, 0);
     put_start(s, f::RIGHT_START, 1);
-    put16(s + f::DISPLAY_START_SERVICE, 0);
-    put16(s + f::DISPLAY_START_SERVICE + 2, 0);
+    le::store_u16(s + f::DISPLAY_START_SERVICE, 0);
+    le::store_u16(s + f::DISPLAY_START_SERVICE + 2, 0);
   }
   if (d.vesa_active) {
     show_vesa_page(0);

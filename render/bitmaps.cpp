@@ -7,6 +7,7 @@
 
 #include "machine/dosfs.h"
 #include "machine/machine.h"
+#include "platform/bytes.h"
 #include "platform/startup.h"
 
 uint8_t* sprite_bitmaps[NUM_SPRITE_SLOTS] = {};
@@ -17,20 +18,6 @@ int32_t texture_page_count = 0;
 namespace {
 
 constexpr size_t LIBRARY_HEADER_BYTES = 8;
-
-std::vector<uint8_t> read_whole_file(FILE* file) {
-  std::vector<uint8_t> bytes;
-  uint8_t chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-  return bytes;
-}
-
-int32_t read_i32(const std::vector<uint8_t>& bytes, size_t at) {
-  uint32_t v = uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
-               uint32_t(bytes[at + 3]) << 24;
-  return static_cast<int32_t>(v);
-}
 
 // One image of a library: where its texels start in the file and how many there are.
 struct Entry {
@@ -48,11 +35,11 @@ std::vector<uint8_t> open_library(const char* file_name, int first_slot, int slo
     con_printf("can't find %s", file_name);
     rtl_exit(1);  // a failure exit is never 0
   }
-  std::vector<uint8_t> bytes = read_whole_file(file);
+  std::vector<uint8_t> bytes = le::read_rest(file);
   std::fclose(file);
   if (bytes.size() < LIBRARY_HEADER_BYTES) fatal_error("%s ends before its header is complete.\n", file_name);
-  int32_t n = read_i32(bytes, 0);
-  int32_t skip = read_i32(bytes, 4);
+  int32_t n = le::get_i32(&bytes[0]);
+  int32_t skip = le::get_i32(&bytes[4]);
   if (n < 0 || first_slot < 0 || first_slot > slot_count || n > slot_count - first_slot)
     fatal_error("%s holds %d images for slots %d on; there are %d slots.\n", file_name, n, first_slot, slot_count);
   if (skip < 0 || size_t(skip) > bytes.size() - LIBRARY_HEADER_BYTES)

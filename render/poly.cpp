@@ -7,6 +7,7 @@
 
 #include "machine/dosfs.h"
 #include "machine/machine.h"
+#include "platform/bytes.h"
 #include "platform/startup.h"
 #include "platform/video.h"
 #include "render/bitmaps.h"
@@ -31,7 +32,7 @@ int32_t read_i32(FILE* file) {
   uint8_t b[4];
   if (std::fread(b, 1, 4, file) != 4)
     fatal_error("%s ends before the end of model %d\n", load_name.c_str(), poly_load_index);
-  return static_cast<int32_t>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+  return le::get_i32(b);
 }
 
 uint8_t read_u8(FILE* file) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/bytes.h"
 #include "tools/datagen.h"
 
 namespace datagen {
@@ -817,9 +818,6 @@ std::vector<uint8_t> texture_page(int32_t page) {
 }
 
 namespace {
-void put_i32(std::string& out, int32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((uint32_t(value) >> shift) & 0xFF));
-}
 void put_bytes(std::string& out, const std::vector<uint8_t>& bytes) { out.append(bytes.begin(), bytes.end()); }
 }  // namespace
 
@@ -837,8 +835,8 @@ bool write_texture_library(const std::string& path) {
 
 std::string encode_sprite_library(const std::vector<SpriteImage>& images, int32_t skip) {
   std::string out;
-  put_i32(out, int32_t(images.size()));
-  put_i32(out, skip);
+  le::put_i32(out, int32_t(images.size()));
+  le::put_i32(out, skip);
   out.append(size_t(std::max(skip, 0)), '\0');
   for (const SpriteImage& image : images) {
     out.push_back(image.large ? 1 : 0);
@@ -849,8 +847,8 @@ std::string encode_sprite_library(const std::vector<SpriteImage>& images, int32_
 
 std::string encode_billboard_library(const std::vector<std::vector<uint8_t>>& images, int32_t skip) {
   std::string out;
-  put_i32(out, int32_t(images.size()));
-  put_i32(out, skip);
+  le::put_i32(out, int32_t(images.size()));
+  le::put_i32(out, skip);
   out.append(size_t(std::max(skip, 0)), '\0');
   for (const auto& image : images) put_bytes(out, image);
   return out;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/bytes.h"
 #include "tools/datagen.h"
 
 namespace datagen {
@@ -21,17 +22,6 @@ constexpr int NEXT_TARGET = 20, AUTO_AIM = 21, PICKUP_PRIMARY = 37, PICKUP_SECON
 
 // Joystick models.
 constexpr int32_t GENERIC = 1, FLIGHTSTICK = 2, THRUST_WINGMAN = 3, FOUR_AXIS = 4;
-
-void put_i32(std::string& out, int32_t v) {
-  uint32_t u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(u >> (8 * i)));
-}
-
-void put_f32(std::string& out, float v) {
-  int32_t bits;
-  std::memcpy(&bits, &v, 4);
-  put_i32(out, bits);
-}
 
 void bind(PlayerConfigFile& f, int binding, uint8_t source, int32_t code) { f.bindings[binding] = {source, code}; }
 
@@ -88,24 +78,24 @@ PlayerConfigFile mouse_config() {
 
 std::string encode_player_config(const PlayerConfigFile& f) {
   std::string out;
-  put_i32(out, f.version);
-  put_i32(out, f.joystick_enabled);
-  put_i32(out, f.joystick_model);
-  for (float v : f.calibration) put_f32(out, v);
-  for (int32_t v : f.hat_limits) put_i32(out, v);
-  put_i32(out, f.mouse_sensitivity);
+  le::put_i32(out, f.version);
+  le::put_i32(out, f.joystick_enabled);
+  le::put_i32(out, f.joystick_model);
+  for (float v : f.calibration) le::put_f32(out, v);
+  for (int32_t v : f.hat_limits) le::put_i32(out, v);
+  le::put_i32(out, f.mouse_sensitivity);
   for (const PlayerConfigFile::Axis& a : f.axes) {
     out.push_back(static_cast<char>(a.source));
-    put_i32(out, a.invert);
-    put_i32(out, a.mode);
+    le::put_i32(out, a.invert);
+    le::put_i32(out, a.mode);
   }
   for (const PlayerConfigFile::Binding& b : f.bindings) {
     out.push_back(static_cast<char>(b.source));
-    put_i32(out, b.code);
+    le::put_i32(out, b.code);
   }
   if (f.version == 7002) {
-    put_i32(out, f.tracker_enabled);
-    put_i32(out, f.tracker_model);
+    le::put_i32(out, f.tracker_enabled);
+    le::put_i32(out, f.tracker_model);
   }
   return out;
 }

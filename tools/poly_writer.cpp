@@ -3,23 +3,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/bytes.h"
 #include "tools/datagen.h"
 
 namespace datagen {
 
 namespace {
-
-void put_u8(std::string& out, uint8_t value) { out.push_back(static_cast<char>(value)); }
-
-void put_u16(std::string& out, uint16_t value) {
-  put_u8(out, static_cast<uint8_t>(value & 0xFF));
-  put_u8(out, static_cast<uint8_t>(value >> 8));
-}
-
-void put_i32(std::string& out, int32_t value) {
-  uint32_t bits = static_cast<uint32_t>(value);
-  for (int shift = 0; shift < 32; shift += 8) put_u8(out, static_cast<uint8_t>((bits >> shift) & 0xFF));
-}
 
 struct Vec {
   double x, y, z;
@@ -80,21 +69,21 @@ void set_vertex_normals(PolyModel& model) {
 
 std::string encode_poly_record(const PolyModel& model) {
   std::string out;
-  put_i32(out, static_cast<int32_t>(model.vertices.size()));
-  put_i32(out, static_cast<int32_t>(model.faces.size()));
+  le::put_i32(out, static_cast<int32_t>(model.vertices.size()));
+  le::put_i32(out, static_cast<int32_t>(model.faces.size()));
   if (model.empty()) return out;
   for (const PolyVertex& v : model.vertices) {
-    put_i32(out, v.x), put_i32(out, v.y), put_i32(out, v.z);
-    put_i32(out, v.nx), put_i32(out, v.ny), put_i32(out, v.nz);
+    le::put_i32(out, v.x), le::put_i32(out, v.y), le::put_i32(out, v.z);
+    le::put_i32(out, v.nx), le::put_i32(out, v.ny), le::put_i32(out, v.nz);
   }
   for (const PolyFace& face : model.faces) {
-    put_i32(out, static_cast<int32_t>(face.corners.size()));
-    put_i32(out, face.colour);
-    put_i32(out, face.texture_page);
-    put_u8(out, face.face_type);
-    put_u16(out, face.filler);
+    le::put_i32(out, static_cast<int32_t>(face.corners.size()));
+    le::put_i32(out, face.colour);
+    le::put_i32(out, face.texture_page);
+    le::put_u8(out, face.face_type);
+    le::put_u16(out, face.filler);
     for (const PolyCorner& c : face.corners) {
-      put_i32(out, c.vertex), put_i32(out, c.u), put_i32(out, c.v), put_i32(out, c.extra);
+      le::put_i32(out, c.vertex), le::put_i32(out, c.u), le::put_i32(out, c.v), le::put_i32(out, c.extra);
     }
   }
   return out;

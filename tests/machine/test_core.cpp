@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "machine/machine.h"
+#include "tests/support/test_support.h"
 
 TEST(Ports, UnclaimedReadFFAndClaimedReachTheirDevice) {
   EXPECT_EQ(inp(0x2A5), 0xFF);
@@ -80,9 +81,7 @@ TEST(Heap, AllocationsCountAgainstTheMachineHeap) {
 }
 
 TEST(Clock, HundredthsOfMachineTimeUnderTheVirtualClock) {
-  MachineSettings settings;
-  settings.clock = ClockKind::Virtual;
-  machine_init(settings);
+  start_headless_machine();
   EXPECT_EQ(rtl_clock(), 0);
   rtl_delay(1000);
   EXPECT_EQ(rtl_clock(), 100);

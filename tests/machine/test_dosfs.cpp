@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/test_support.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -33,16 +35,6 @@ class EnvGuard {
   const char* name_;
   std::optional<std::string> old_;
 };
-
-void write_file(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary);
-  out << text;
-}
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string read_all(FILE* f) {
   std::string text;

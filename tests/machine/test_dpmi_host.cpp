@@ -5,16 +5,14 @@
 #include <cstring>
 
 #include "machine/machine.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
 class DpmiHost : public testing::Test {
  protected:
   void SetUp() override {
-    MachineSettings s;
-    s.display = DisplayKind::Headless;
-    s.clock = ClockKind::Virtual;
-    machine_init(s);
+    start_headless_machine();
     dpmi_host_reset();
   }
   void TearDown() override {

@@ -15,19 +15,13 @@
 #include "machine/keyboard.h"
 #include "machine/machine.h"
 #include "machine/sixaxis.h"
+#include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr uint32_t EXCHANGE = 0x30000;  // a free stretch of DOS memory for the tracker's records
-
-MachineSettings headless() {
-  MachineSettings s;
-  s.clock = ClockKind::Virtual;
-  s.display = DisplayKind::Headless;
-  return s;
-}
 
 // Starts the machine with these script lines (none: no script).
 void start(MachineSettings s, const std::vector<std::string>& script = {}) {
@@ -74,7 +68,7 @@ int16_t word_at(uint32_t linear) {
 
 class GamePort : public testing::Test {
  protected:
-  void SetUp() override { start(headless()); }
+  void SetUp() override { start(headless_machine()); }
   void TearDown() override { machine_shutdown(); }
 };
 
@@ -127,7 +121,7 @@ TEST_F(GamePort, HostPositionsSpanTheCounts) {
 }
 
 TEST(DeviceScript, SetsTheDevicesOnTime) {
-  MachineSettings s = headless();
+  MachineSettings s = headless_machine();
   s.six_axis = true;
   s.tracker = MachineSettings::Tracker::Script;
   start(s, {"0.1 joystick axis 1 50", "0.1 joystick axis 2 -100", "0.1 joystick axis 3 absent",
@@ -199,11 +193,11 @@ TEST(DeviceScript, RefusesBadCommands) {
 }
 
 TEST(SixAxis, ResidentOnlyWhenTheSettingsAskForIt) {
-  start(headless());
+  start(headless_machine());
   real_int(SIXAXIS_INTERRUPT, RealModeRegs{});
   EXPECT_EQ(sixaxis_refresh_count(), 0);
 
-  MachineSettings s = headless();
+  MachineSettings s = headless_machine();
   s.six_axis = true;
   start(s);
   const uint8_t* block = conv_ptr(SIXAXIS_BLOCK, SIXAXIS_BLOCK_BYTES);
@@ -223,7 +217,7 @@ TEST(SixAxis, ResidentOnlyWhenTheSettingsAskForIt) {
 }
 
 TEST(HeadTracker, AbsentByDefault) {
-  start(headless());
+  start(headless_machine());
   RealModeRegs r = mouse_call(HEADTRACKER_GROUP << 8 | 0x7F);
   EXPECT_EQ(lo16(r.eax), HEADTRACKER_GROUP << 8 | 0x7F);
   EXPECT_EQ(lo16(mouse_call(0).eax), 0xFFFF);  // the mouse driver answers as before
@@ -231,7 +225,7 @@ TEST(HeadTracker, AbsentByDefault) {
 }
 
 TEST(HeadTracker, AnswersItsFunctionGroup) {
-  MachineSettings s = headless();
+  MachineSettings s = headless_machine();
   s.tracker = MachineSettings::Tracker::Script;
   start(s);
   EXPECT_EQ(lo16(mouse_call(HEADTRACKER_GROUP << 8 | 0x7F).eax), 0x7F00 | HEADTRACKER_GROUP);
@@ -265,7 +259,7 @@ TEST(HeadTracker, AnswersItsFunctionGroup) {
 }
 
 TEST(HeadTracker, FollowsTheMouseWhileRightCtrlIsHeld) {
-  MachineSettings s = headless();
+  MachineSettings s = headless_machine();
   s.tracker = MachineSettings::Tracker::Mouse;
   start(s, {"0.01 key Right Ctrl down", "0.01 mouse move 10 -5", "0.01 mouse left down", "0.02 key Right Ctrl up",
             "0.02 mouse left up", "0.02 mouse move 3 4", "0.03 key Right Ctrl down", "0.03 mouse move -1000 0"});

@@ -12,6 +12,8 @@
 #include <iterator>
 #include <map>
 
+#include "tests/support/test_support.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -102,21 +104,9 @@ void decode_png(const std::vector<uint8_t>& file, Png& png) {
   }
 }
 
-std::vector<uint8_t> read_file(const fs::path& path) {
+std::vector<uint8_t> read_file_bytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_file(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
-
-MachineSettings virtual_machine() {
-  MachineSettings s;
-  s.display = DisplayKind::Headless;
-  s.clock = ClockKind::Virtual;
-  return s;
 }
 
 // A picture whose every palette entry differs in all three components.
@@ -143,11 +133,7 @@ struct TestPicture {
 class HostTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("vd_host_" + std::to_string(getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = fresh_test_dir("vd_host");
   }
   void TearDown() override {
     machine_set_quit_hook(nullptr);
@@ -261,7 +247,7 @@ TEST(InputScript, ReportsTheFirstBadLine) {
 // Machine time.
 
 TEST_F(HostTest, VirtualClockSeventyFramesAreExactlyOneSecond) {
-  machine_init(virtual_machine());
+  machine_init(headless_machine());
   EXPECT_EQ(machine_time_us(), 0);
   int64_t previous = 0;
   for (int frame = 1; frame <= 70; ++frame) {
@@ -276,7 +262,7 @@ TEST_F(HostTest, VirtualClockSeventyFramesAreExactlyOneSecond) {
   for (int frame = 0; frame < 140; ++frame) machine_frame_presented();
   EXPECT_EQ(machine_time_us(), 3000250);
 
-  machine_init(virtual_machine());  // a new start resets time and the frame remainder
+  machine_init(headless_machine());  // a new start resets time and the frame remainder
   EXPECT_EQ(machine_time_us(), 0);
   for (int frame = 0; frame < 7; ++frame) machine_frame_presented();
   EXPECT_EQ(machine_time_us(), 100000);
@@ -306,7 +292,7 @@ TEST_F(HostTest, RealClockSleepsAndPacesFrames) {
 // Quit.
 
 TEST_F(HostTest, QuitAfterCallsTheHookOnceAtItsTime) {
-  MachineSettings s = virtual_machine();
+  MachineSettings s = headless_machine();
   s.quit_after = 2.5;
   std::vector<int64_t> calls;
   machine_set_quit_hook([&] { calls.push_back(machine_time_us()); });
@@ -335,7 +321,7 @@ TEST_F(HostTest, QuitAfterCallsTheHookOnceAtItsTime) {
 }
 
 TEST_F(HostTest, RequestQuitWithoutHookIsRemembered) {
-  machine_init(virtual_machine());
+  machine_init(headless_machine());
   EXPECT_FALSE(machine_quit_requested());
   machine_request_quit();
   EXPECT_TRUE(machine_quit_requested());
@@ -376,7 +362,7 @@ TEST_F(HostTest, ScriptCommandsArriveInOrderAtTheirTimes) {
              "1 type aB1!\n"
              "0.75 mouse left down   # a line out of time order waits for its time\n"
              "2 key left shift up\n");
-  MachineSettings s = virtual_machine();
+  MachineSettings s = headless_machine();
   s.input_script = script.string();
   std::vector<Seen> seen;
   auto listen = [&] {  // after machine_init, which gives the slot to the keyboard and mouse
@@ -421,7 +407,7 @@ TEST_F(HostTest, MissingOrBadScriptRunsWithoutIt) {
   std::vector<Seen> seen;
   machine_set_input_listener([&](const HostInputEvent& e) { seen.push_back({machine_time_us(), e}); });
 
-  MachineSettings s = virtual_machine();
+  MachineSettings s = headless_machine();
   s.input_script = (dir_ / "absent.txt").string();
   ::testing::internal::CaptureStderr();
   machine_init(s);
@@ -444,7 +430,7 @@ TEST_F(HostTest, MissingOrBadScriptRunsWithoutIt) {
 TEST_F(HostTest, CaptureCommandWritesThePictureThroughThePalette) {
   fs::path folder = dir_ / "shots" / "deep";  // created on demand
   write_file(dir_ / "input.txt", "0.1 capture first\n");
-  MachineSettings s = virtual_machine();
+  MachineSettings s = headless_machine();
   s.input_script = (dir_ / "input.txt").string();
   s.capture_dir = folder.string();
   machine_init(s);
@@ -458,7 +444,7 @@ TEST_F(HostTest, CaptureCommandWritesThePictureThroughThePalette) {
   ASSERT_TRUE(fs::exists(folder / "first.png"));
 
   Png png;
-  decode_png(read_file(folder / "first.png"), png);
+  decode_png(read_file_bytes(folder / "first.png"), png);
   ASSERT_FALSE(HasFatalFailure());
   EXPECT_EQ(png.width, 200u);
   EXPECT_EQ(png.height, 120u);
@@ -472,7 +458,7 @@ TEST_F(HostTest, CaptureCommandWritesThePictureThroughThePalette) {
 }
 
 TEST_F(HostTest, CaptureKeepsTheLastPictureAndFailsWithoutOne) {
-  machine_init(virtual_machine());
+  machine_init(headless_machine());
   EXPECT_FALSE(machine_capture((dir_ / "none.png").string()));
   EXPECT_FALSE(fs::exists(dir_ / "none.png"));
 
@@ -483,7 +469,7 @@ TEST_F(HostTest, CaptureKeepsTheLastPictureAndFailsWithoutOne) {
   first.pixels.assign(first.pixels.size(), 9);  // the machine keeps its own copy
   ASSERT_TRUE(machine_capture((dir_ / "last.png").string()));
   Png png;
-  decode_png(read_file(dir_ / "last.png"), png);
+  decode_png(read_file_bytes(dir_ / "last.png"), png);
   ASSERT_FALSE(HasFatalFailure());
   EXPECT_EQ(png.width, 3u);
   EXPECT_EQ(png.height, 2u);
@@ -492,7 +478,7 @@ TEST_F(HostTest, CaptureKeepsTheLastPictureAndFailsWithoutOne) {
 
   EXPECT_FALSE(machine_capture((dir_ / "no_such_folder" / "x.png").string()));
 
-  machine_init(virtual_machine());  // a new start forgets the picture
+  machine_init(headless_machine());  // a new start forgets the picture
   EXPECT_FALSE(machine_capture((dir_ / "again.png").string()));
 }
 
@@ -620,7 +606,7 @@ TEST(MachineSettings, ReadsTheEnvironment) {
 }
 
 TEST_F(HostTest, InitKeepsTheSettings) {
-  MachineSettings s = virtual_machine();
+  MachineSettings s = headless_machine();
   s.memory_bytes = 5u << 20;
   s.capture_dir = "x";
   machine_init(s);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "machine/machine.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -13,9 +14,7 @@ class LcdBios : public testing::Test {
  protected:
   void SetUp() override { start(true); }
   static void start(bool resident) {
-    MachineSettings s;
-    s.display = DisplayKind::Headless;
-    s.clock = ClockKind::Virtual;
+    MachineSettings s = headless_machine();
     s.lcd_glasses = resident;
     machine_init(s);
   }

@@ -5,16 +5,14 @@
 #include <vector>
 
 #include "machine/machine.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
 class Rtc : public testing::Test {
  protected:
   void SetUp() override {
-    MachineSettings s;
-    s.display = DisplayKind::Headless;
-    s.clock = ClockKind::Virtual;
-    machine_init(s);
+    start_headless_machine();
   }
   void TearDown() override { machine_set_pm_vector(RTC_VECTOR, nullptr); }
 

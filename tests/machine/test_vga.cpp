@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "machine/machine.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -15,10 +16,7 @@ constexpr uint32_t INFO_LINEAR = 0x20000;  // a free spot of conventional memory
 class Vga : public testing::Test {
  protected:
   void SetUp() override {
-    MachineSettings s;
-    s.display = DisplayKind::Headless;
-    s.clock = ClockKind::Virtual;
-    machine_init(s);
+    start_headless_machine();
   }
 };
 
@@ -32,16 +30,6 @@ CpuRegs int10(uint32_t eax, uint32_t ebx = 0, uint32_t ecx = 0, uint32_t edx = 0
   r.edi = 0;
   int386x(0x10, r);
   return r;
-}
-
-uint8_t read_reg(uint16_t index_port, uint8_t index) {
-  outp(index_port, index);
-  return inp(static_cast<uint16_t>(index_port + 1));
-}
-
-void write_reg(uint16_t index_port, uint8_t index, uint8_t value) {
-  outp(index_port, index);
-  outp(static_cast<uint16_t>(index_port + 1), value);
 }
 
 uint16_t word_at(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }

@@ -6,6 +6,7 @@
 
 #include "machine/machine.h"
 #include "machine/vga.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -14,10 +15,7 @@ constexpr uint32_t INFO_LINEAR = 0x20000;
 class VgaScanOut : public testing::Test {
  protected:
   void SetUp() override {
-    MachineSettings s;
-    s.display = DisplayKind::Headless;
-    s.clock = ClockKind::Virtual;
-    machine_init(s);
+    start_headless_machine();
   }
 };
 
@@ -30,11 +28,6 @@ CpuRegs int10(uint32_t eax, uint32_t ebx = 0, uint32_t ecx = 0, uint32_t edx = 0
   r.es = static_cast<uint16_t>(INFO_LINEAR >> 4);
   int386x(0x10, r);
   return r;
-}
-
-void write_reg(uint16_t index_port, uint8_t index, uint8_t value) {
-  outp(index_port, index);
-  outp(static_cast<uint16_t>(index_port + 1), value);
 }
 
 uint8_t first_pixel() { return vga_picture().pixels[0]; }

@@ -14,6 +14,7 @@
 #include "mission/terrain_load.h"
 #include "render/lights.h"
 #include "render/terrain.h"
+#include "tests/support/test_support.h"
 #include "tools/palette_writer.h"
 #include "tools/pcx_writer.h"
 #include "tools/terrain_writer.h"
@@ -26,13 +27,8 @@ class TerrainLoad : public testing::Test {
  protected:
   void SetUp() override {
     testing::FLAGS_gtest_death_test_style = "threadsafe";
-    MachineSettings settings;
-    settings.clock = ClockKind::Virtual;
-    machine_init(settings);
-    dir_ = fs::temp_directory_path() / ("vd_terrain_load_" + std::to_string(::getpid()) + "_" +
-                                        testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    start_headless_machine();
+    dir_ = fresh_test_dir("vd_terrain_load");
     ASSERT_EQ(dos_chdir(dir_.c_str()), 0);
   }
   void TearDown() override {

@@ -23,6 +23,7 @@
 #include "platform/startup.h"
 #include "platform/tracker.h"
 #include "platform/video.h"
+#include "tests/support/test_support.h"
 #include "tools/controls_writer.h"
 
 namespace fs = std::filesystem;
@@ -33,14 +34,8 @@ namespace {
 class ControlsTest : public testing::Test {
  protected:
   void SetUp() override {
-    MachineSettings s;
-    s.clock = ClockKind::Virtual;
-    s.display = DisplayKind::Headless;
-    machine_init(s);
-    dir = fs::temp_directory_path() / ("vd_controls_" + std::to_string(::getpid()) + "_" +
-                                       testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    start_headless_machine();
+    dir = fresh_test_dir("vd_controls");
     ASSERT_EQ(dos_chdir(dir.c_str()), 0);
     data_dirs[0] = dos_getcwd();
     c = Controls{};
@@ -62,12 +57,10 @@ class ControlsTest : public testing::Test {
   }
 
   void write(const std::string& name, const std::string& bytes) {
-    std::ofstream out(dir / name, std::ios::binary);
-    out << bytes;
+    write_file(dir / name, bytes);
   }
   std::string read(const std::string& name) {
-    std::ifstream in(dir / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return read_file(dir / name);
   }
   void write_config(const std::string& name, const PlayerConfigFile& f) {
     write(name, datagen::encode_player_config(f));
@@ -582,9 +575,7 @@ TEST_F(ControlsTest, CaptureTakesTheLastInputFound) {
 TEST_F(ControlsTest, WaitCaptureTakesTheNextScriptedKey) {
   fs::path script = dir / "input.txt";
   std::ofstream(script) << "0.2 key G down\n";
-  MachineSettings s;
-  s.clock = ClockKind::Virtual;
-  s.display = DisplayKind::Headless;
+  MachineSettings s = headless_machine();
   s.input_script = script.string();
   machine_init(s);
   ASSERT_EQ(dos_chdir(dir.c_str()), 0);

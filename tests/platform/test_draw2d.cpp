@@ -15,6 +15,7 @@
 #include "machine/vga.h"
 #include "platform/spans.h"
 #include "platform/video.h"
+#include "tests/support/test_support.h"
 
 using namespace drawtest;
 
@@ -334,10 +335,7 @@ TEST_F(Draw2d, RecolorSpanAndPixelHelpers) {
 }
 
 TEST_F(Draw2d, CopyFrameVgaShowsTheFirst64000Bytes) {
-  MachineSettings s;
-  s.display = DisplayKind::Headless;
-  s.clock = ClockKind::Virtual;
-  machine_init(s);
+  start_headless_machine();
   set_bios_mode(0x13);
   for (int i = 0; i < 64000; ++i) frame_memory[i] = static_cast<uint8_t>(i * 13 + 5);
   copy_frame_vga();

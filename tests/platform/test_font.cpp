@@ -14,6 +14,7 @@
 #include "platform/font.h"
 #include "platform/spans.h"
 #include "platform/video.h"
+#include "tests/support/test_support.h"
 #include "tools/font_writer.h"
 #include "tools/palette_writer.h"
 #include "tools/pcx_writer.h"
@@ -42,13 +43,8 @@ class Text : public testing::Test {
  protected:
   void SetUp() override {
     testing::FLAGS_gtest_death_test_style = "threadsafe";
-    MachineSettings settings;
-    settings.clock = ClockKind::Virtual;
-    machine_init(settings);
-    dir = fs::temp_directory_path() / ("vd_font_" + std::to_string(::getpid()) + "_" +
-                                       testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    start_headless_machine();
+    dir = fresh_test_dir("vd_font");
     ASSERT_EQ(dos_chdir(dir.c_str()), 0);
     ASSERT_TRUE(datagen::write_pcx((dir / "small.pcx").string(), 8, 8 * FONT_CELLS, test_font(8),
                                    datagen::general_palette()));
@@ -69,8 +65,7 @@ class Text : public testing::Test {
   }
 
   void write(const std::string& name, const std::string& bytes) {
-    std::ofstream out(dir / name, std::ios::binary);
-    out << bytes;
+    write_file(dir / name, bytes);
   }
   uint8_t pixel(int x, int y) const { return frame_memory[y * frame_pitch() + x]; }
   // Columns of the glyphs' left edges (the full column 0 of the test glyphs) on row y.

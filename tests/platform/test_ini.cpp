@@ -11,6 +11,7 @@
 #include <string>
 
 #include "machine/dosfs.h"
+#include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -41,8 +42,7 @@ class IniTest : public ::testing::Test {
     return p.string();
   }
   std::string read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return read_file(path);
   }
   void open(const std::string& bytes) { ASSERT_EQ(ini_open(ini_, write(bytes).c_str()), 1); }
 

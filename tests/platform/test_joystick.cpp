@@ -19,6 +19,7 @@
 #include "platform/joystick.h"
 #include "platform/startup.h"
 #include "platform/video.h"
+#include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -57,9 +58,7 @@ class Joystick : public testing::Test {
 
   // Restarts the machine with these script lines, and the joystick record as after start-up.
   void start(const std::vector<std::string>& lines, bool six_axis = false, double quit_after = -1) {
-    MachineSettings s;
-    s.clock = ClockKind::Virtual;
-    s.display = DisplayKind::Headless;
+    MachineSettings s = headless_machine();
     s.six_axis = six_axis;
     s.quit_after = quit_after;
     if (!lines.empty()) {

@@ -14,6 +14,7 @@
 #include "machine/machine.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
+#include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -33,9 +34,7 @@ class Keyboard : public testing::Test {
   // A fresh machine (with an input script when `script` is not empty) and the handler installed.
   void start(const std::string& script) {
     key_close();
-    MachineSettings s;
-    s.clock = ClockKind::Virtual;
-    s.display = DisplayKind::Headless;
+    MachineSettings s = headless_machine();
     if (!script.empty()) {
       script_ = fs::temp_directory_path() / ("vd_keys_" + std::to_string(getpid()) + ".txt");
       std::ofstream(script_) << script;

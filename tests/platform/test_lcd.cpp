@@ -6,6 +6,7 @@
 
 #include "machine/lcdbios.h"
 #include "machine/machine.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -16,9 +17,7 @@ class Lcd : public testing::Test {
     if (lcd_mode) lcd_stop();
   }
   static void start_machine(bool glasses) {
-    MachineSettings s;
-    s.display = DisplayKind::Headless;
-    s.clock = ClockKind::Virtual;
+    MachineSettings s = headless_machine();
     s.lcd_glasses = glasses;
     machine_init(s);
     lcd_mode = 0;

@@ -18,6 +18,7 @@
 #include "platform/pcx.h"
 #include "platform/startup.h"
 #include "platform/video.h"
+#include "tests/support/test_support.h"
 #include "tools/palette_writer.h"
 #include "tools/pcx_writer.h"
 
@@ -29,13 +30,8 @@ class Pcx : public testing::Test {
  protected:
   void SetUp() override {
     testing::FLAGS_gtest_death_test_style = "threadsafe";
-    MachineSettings settings;
-    settings.clock = ClockKind::Virtual;
-    machine_init(settings);
-    dir = fs::temp_directory_path() / ("vd_pcx_" + std::to_string(::getpid()) + "_" +
-                                       testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    start_headless_machine();
+    dir = fresh_test_dir("vd_pcx");
     ASSERT_EQ(dos_chdir(dir.c_str()), 0);
     data_dirs[0] = dos_getcwd();
     svga_mode = 0;
@@ -52,12 +48,10 @@ class Pcx : public testing::Test {
   }
 
   void write(const std::string& name, const std::string& bytes) {
-    std::ofstream out(dir / name, std::ios::binary);
-    out << bytes;
+    write_file(dir / name, bytes);
   }
   std::string read(const std::string& name) {
-    std::ifstream in(dir / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return read_file(dir / name);
   }
 
   fs::path dir;

@@ -14,6 +14,7 @@
 #include "media/sound.h"
 #include "net/net.h"
 #include "platform/startup.h"
+#include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -42,10 +43,7 @@ class TempDir : public testing::Test {
  protected:
   void SetUp() override {
     machine_init(MachineSettings{});
-    dir = fs::temp_directory_path() / ("vd_startup_" + std::to_string(::getpid()) + "_" +
-                                       testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = fresh_test_dir("vd_startup");
     ASSERT_EQ(dos_chdir(dir.c_str()), 0);
   }
   void TearDown() override {

@@ -13,6 +13,7 @@
 #include "machine/rtc.h"
 #include "machine/vga.h"
 #include "platform/stereo_flip.h"
+#include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -24,18 +25,12 @@ constexpr uint8_t LEFT_COLOUR = 10, RIGHT_COLOUR = 20;
 class Stereo : public testing::Test {
  protected:
   void SetUp() override {
-    MachineSettings s;
-    s.display = DisplayKind::Headless;
-    s.clock = ClockKind::Virtual;
-    machine_init(s);
+    start_headless_machine();
     dpmi_host_reset();
     stereo_vga = StereoDriverState{};
     stereo_driver = StereoDriverLoad{};
     stereo_driver_active = 0;
-    dir = fs::temp_directory_path() /
-          ("vd_stereo_" + std::to_string(::getpid()) + "_" + testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = fresh_test_dir("vd_stereo");
     ASSERT_EQ(dos_chdir(dir.c_str()), 0);
     set_bios_mode(0x13);
   }
@@ -75,11 +70,6 @@ class Stereo : public testing::Test {
 
   fs::path dir;
 };
-
-uint8_t read_reg(uint16_t index_port, uint8_t index) {
-  outp(index_port, index);
-  return inp(static_cast<uint16_t>(index_port + 1));
-}
 
 uint8_t rtc_register(uint8_t reg) {
   outp(RTC_INDEX_PORT, reg);

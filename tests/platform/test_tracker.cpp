@@ -19,6 +19,7 @@
 #include "platform/startup.h"
 #include "platform/tracker.h"
 #include "platform/video.h"
+#include "tests/support/test_support.h"
 #include "tools/controls_writer.h"
 
 namespace fs = std::filesystem;
@@ -40,9 +41,7 @@ class Tracker : public testing::Test {
   }
 
   void start(MachineSettings::Tracker kind, const std::vector<std::string>& lines) {
-    MachineSettings s;
-    s.clock = ClockKind::Virtual;
-    s.display = DisplayKind::Headless;
+    MachineSettings s = headless_machine();
     s.tracker = kind;
     if (!lines.empty()) {
       script_ = fs::temp_directory_path() / ("vd_tracker_" + std::to_string(::getpid()) + ".txt");

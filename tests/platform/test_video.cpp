@@ -17,6 +17,7 @@
 #include "machine/vga.h"
 #include "media/sound.h"
 #include "platform/fade.h"
+#include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -91,18 +92,10 @@ std::array<uint8_t, 768> read_dac() {
   return d;
 }
 
-uint8_t read_reg(uint16_t index_port, uint8_t index) {
-  outp(index_port, index);
-  return inp(static_cast<uint16_t>(index_port + 1));
-}
-
 class Video : public testing::Test {
  protected:
   void SetUp() override {
-    MachineSettings s;
-    s.display = DisplayKind::Headless;
-    s.clock = ClockKind::Virtual;
-    machine_init(s);
+    start_headless_machine();
     dpmi_host_reset();
     svga_mode = 0;
     frame_buffer = frame_memory;

@@ -13,6 +13,7 @@
 #include "machine/dosfs.h"
 #include "machine/machine.h"
 #include "render/bitmaps.h"
+#include "tests/support/test_support.h"
 #include "tools/bitmap_writer.h"
 
 namespace fs = std::filesystem;
@@ -47,13 +48,8 @@ class Bitmaps : public testing::Test {
  protected:
   void SetUp() override {
     testing::FLAGS_gtest_death_test_style = "threadsafe";
-    MachineSettings settings;
-    settings.clock = ClockKind::Virtual;
-    machine_init(settings);
-    dir = fs::temp_directory_path() /
-          ("vd_bitmaps_" + std::to_string(::getpid()) + "_" + testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    start_headless_machine();
+    dir = fresh_test_dir("vd_bitmaps");
     ASSERT_EQ(dos_chdir(dir.c_str()), 0);
     clear_bitmap_libraries();
   }
@@ -65,8 +61,7 @@ class Bitmaps : public testing::Test {
   }
 
   void write(const std::string& name, const std::string& bytes) {
-    std::ofstream out(dir / name, std::ios::binary);
-    out << bytes;
+    write_file(dir / name, bytes);
   }
 
   fs::path dir;

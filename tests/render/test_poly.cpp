@@ -12,6 +12,7 @@
 #include "machine/machine.h"
 #include "render/bitmaps.h"
 #include "render/poly.h"
+#include "tests/support/test_support.h"
 #include "tools/datagen.h"
 #include "tools/poly_writer.h"
 
@@ -59,13 +60,8 @@ class PolyLibrary : public testing::Test {
  protected:
   void SetUp() override {
     testing::FLAGS_gtest_death_test_style = "threadsafe";
-    MachineSettings settings;
-    settings.clock = ClockKind::Virtual;
-    machine_init(settings);
-    dir = fs::temp_directory_path() / ("vd_poly_" + std::to_string(::getpid()) + "_" +
-                                       testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    start_headless_machine();
+    dir = fresh_test_dir("vd_poly");
     ASSERT_EQ(dos_chdir(dir.c_str()), 0);
   }
   void TearDown() override {

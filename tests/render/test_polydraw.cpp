@@ -12,6 +12,7 @@
 #include "machine/dosfs.h"
 #include "machine/machine.h"
 #include "tests/render/render_fixture.h"
+#include "tests/support/test_support.h"
 #include "tools/datagen.h"
 
 using namespace rendertest;
@@ -447,9 +448,7 @@ TEST_F(PolyDraw, WireframeDepthLimitsAndCentre) {
 
 TEST_F(PolyDraw, StarterModelsLoadAndDrawInsideTheWindow) {
   namespace fs = std::filesystem;
-  MachineSettings settings;
-  settings.clock = ClockKind::Virtual;
-  machine_init(settings);
+  start_headless_machine();
   const fs::path dir = fs::temp_directory_path() / ("vd_polydraw_" + std::to_string(::getpid()));
   fs::remove_all(dir);
   ASSERT_TRUE(datagen::build_starter_data(dir.string()));

@@ -23,6 +23,7 @@
 #include "render/sky.h"
 #include "render/terrain.h"
 #include "tests/render/render_fixture.h"
+#include "tests/support/test_support.h"
 #include "tools/bitmap_writer.h"
 #include "tools/models.h"
 #include "tools/sky_writer.h"
@@ -105,9 +106,7 @@ class TerrainView : public RenderTest {
   void SetUp() override {
     RenderTest::SetUp();
     testing::FLAGS_gtest_death_test_style = "threadsafe";
-    MachineSettings settings;
-    settings.clock = ClockKind::Virtual;
-    machine_init(settings);
+    start_headless_machine();
     dir_ = fs::temp_directory_path() / ("vd_terrain_" + std::to_string(::getpid()));
     fs::create_directories(dir_);
     ASSERT_EQ(dos_chdir(dir_.c_str()), 0);

@@ -10,6 +10,7 @@
 #include "machine/dosfs.h"
 #include "machine/machine.h"
 #include "render/bitmaps.h"
+#include "tests/support/test_support.h"
 #include "tools/bitmap_writer.h"
 #include "tools/datagen.h"
 
@@ -94,9 +95,7 @@ TEST(BitmapWriter, EveryBillboardFrameShowsSomething) {
 }
 
 TEST(BitmapWriter, StarterDataPutsTheLibrariesWhereTheGameLooks) {
-  MachineSettings settings;
-  settings.clock = ClockKind::Virtual;
-  machine_init(settings);
+  start_headless_machine();
   const fs::path start = fs::temp_directory_path() / ("vdbw" + std::to_string(::getpid()));
   fs::remove_all(start);
   ASSERT_TRUE(build_starter_data(start.string()));

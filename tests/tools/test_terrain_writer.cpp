@@ -18,6 +18,7 @@
 #include "platform/pcx.h"
 #include "platform/video.h"
 #include "render/terrain.h"
+#include "tests/support/test_support.h"
 #include "tools/datagen.h"
 #include "tools/palette_writer.h"
 #include "tools/sky_writer.h"
@@ -30,9 +31,7 @@ namespace {
 class TerrainWriter : public testing::Test {
  protected:
   void SetUp() override {
-    MachineSettings settings;
-    settings.clock = ClockKind::Virtual;
-    machine_init(settings);
+    start_headless_machine();
   }
   void TearDown() override { dosfs_init(); }
 };

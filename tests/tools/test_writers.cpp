@@ -17,6 +17,7 @@
 #include "platform/font.h"
 #include "platform/pcx.h"
 #include "platform/video.h"
+#include "tests/support/test_support.h"
 #include "tools/check_picture.h"
 #include "tools/datagen.h"
 #include "tools/font_writer.h"
@@ -30,13 +31,8 @@ namespace {
 class Writers : public testing::Test {
  protected:
   void SetUp() override {
-    MachineSettings settings;
-    settings.clock = ClockKind::Virtual;
-    machine_init(settings);
-    dir = fs::temp_directory_path() / ("vd_writers_" + std::to_string(::getpid()) + "_" +
-                                       testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    start_headless_machine();
+    dir = fresh_test_dir("vd_writers");
     ASSERT_EQ(dos_chdir(dir.c_str()), 0);
     brightness = 0;
   }
@@ -45,8 +41,7 @@ class Writers : public testing::Test {
     fs::remove_all(dir);
   }
   std::string read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return read_file(path);
   }
 
   fs::path dir;

@@ -1,0 +1,58 @@
+// Helpers the test programs share: a headless machine on the virtual clock, a scratch folder
+// per test, whole-file reading and writing, and the VGA's index/data register pairs.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "machine/machine.h"
+
+// No window, and a clock that moves only when the program waits or presents, so timings are
+// exact.
+inline MachineSettings headless_machine() {
+  MachineSettings s;
+  s.display = DisplayKind::Headless;
+  s.clock = ClockKind::Virtual;
+  return s;
+}
+
+inline void start_headless_machine() { machine_init(headless_machine()); }
+
+// An empty folder of the running test's own, "<temp>/<prefix>_<pid>_<test name>", so that
+// test programs run side by side never share one.
+inline std::filesystem::path fresh_test_dir(const std::string& prefix) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / (prefix + "_" + std::to_string(::getpid()) + "_" +
+                                                    testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+inline void write_file(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+// The whole file; empty when it cannot be read.
+inline std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A VGA register behind an index port, its data port next to it.
+inline uint8_t read_reg(uint16_t index_port, uint8_t index) {
+  outp(index_port, index);
+  return inp(static_cast<uint16_t>(index_port + 1));
+}
+
+inline void write_reg(uint16_t index_port, uint8_t index, uint8_t value) {
+  outp(index_port, index);
+  outp(static_cast<uint16_t>(index_port + 1), value);
+}
