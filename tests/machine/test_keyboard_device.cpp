@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "machine/keyboard.h"
+#include "tests/support/test_support.h"
 #include "machine/machine.h"
 #include "machine/mouse.h"
 
@@ -60,21 +61,8 @@ class KeyboardDevice : public testing::Test {
     machine_input_event(e);
   }
 
-  static void move(int dx, int dy) {
-    HostInputEvent e;
-    e.kind = HostInputEvent::MouseMove;
-    e.dx = dx;
-    e.dy = dy;
-    machine_input_event(e);
-  }
-
-  static void button(int b, bool down) {
-    HostInputEvent e;
-    e.kind = HostInputEvent::MouseButton;
-    e.button = b;
-    e.down = down;
-    machine_input_event(e);
-  }
+  static void move(int dx, int dy) { host_mouse_move(dx, dy); }
+  static void button(int b, bool down) { host_mouse_button(b, down); }
 
   // Lets machine time pass in small steps, as a program that presents frames does.
   static void run_for(int64_t us) {

@@ -67,20 +67,8 @@ class ControlsTest : public testing::Test {
   }
 
   static void key(uint8_t code, bool down) { keyboard_send_codes({static_cast<uint8_t>(down ? code : code | 0x80)}); }
-  static void move_mouse(int dx, int dy) {
-    HostInputEvent e;
-    e.kind = HostInputEvent::MouseMove;
-    e.dx = dx;
-    e.dy = dy;
-    machine_input_event(e);
-  }
-  static void mouse_button(int b, bool down) {
-    HostInputEvent e;
-    e.kind = HostInputEvent::MouseButton;
-    e.button = b;
-    e.down = down;
-    machine_input_event(e);
-  }
+  static void move_mouse(int dx, int dy) { host_mouse_move(dx, dy); }
+  static void mouse_button(int b, bool down) { host_mouse_button(b, down); }
 
   // A file whose every field differs from its neighbours, to catch misplaced fields.
   static PlayerConfigFile distinct_config() {

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 
+#include "machine/keyboard.h"
 #include "machine/machine.h"
 
 // No window, and a clock that moves only when the program waits or presents, so timings are
@@ -55,4 +56,21 @@ inline uint8_t read_reg(uint16_t index_port, uint8_t index) {
 inline void write_reg(uint16_t index_port, uint8_t index, uint8_t value) {
   outp(index_port, index);
   outp(static_cast<uint16_t>(index_port + 1), value);
+}
+
+// Host mouse input as the window would deliver it.
+inline void host_mouse_move(int dx, int dy) {
+  HostInputEvent e;
+  e.kind = HostInputEvent::MouseMove;
+  e.dx = dx;
+  e.dy = dy;
+  machine_input_event(e);
+}
+
+inline void host_mouse_button(int button, bool down) {
+  HostInputEvent e;
+  e.kind = HostInputEvent::MouseButton;
+  e.button = button;
+  e.down = down;
+  machine_input_event(e);
 }
