@@ -1,10 +1,13 @@
-# Quick start: `make run` plays, `make test` builds and runs every test.
-PACKAGES := cmake ninja-build g++ libsdl2-dev libgtest-dev libbenchmark-dev imagemagick
+# Quick start: `make run` plays, `make test` builds and runs every test, `make fuzz` fuzzes the loaders.
+PACKAGES := cmake ninja-build g++ libsdl2-dev libgtest-dev libbenchmark-dev imagemagick clang libclang-rt-14-dev
 BUILD := build
 ASAN_BUILD := build-asan
+FUZZ_BUILD := build-fuzz
+# Seconds each fuzz target runs; empty shares ten minutes among them.
+FUZZ_SECONDS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure data run test test-fast bench clean FORCE
+.PHONY: all deps configure data run test test-fast bench fuzz clean FORCE
 
 all: configure
 	ninja -C $(BUILD) -j $(JOBS)
@@ -42,5 +45,12 @@ test: deps
 bench: all
 	$(BUILD)/bench/vd_bench
 
+# The fuzz targets are built with clang in their own build; the normal build's vdbuild seeds them.
+fuzz: all
+	@[ -f $(FUZZ_BUILD)/build.ninja ] || CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVD_FUZZ=ON
+	ninja -C $(FUZZ_BUILD) -j $(JOBS) vd_fuzz
+	fuzz/run.sh $(FUZZ_BUILD) $(BUILD)/vdbuild $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

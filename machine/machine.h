@@ -121,6 +121,12 @@ void chain_intr(const IrqHandler& previous);
 // Exit handlers run in reverse order of registration by rtl_exit (and only once).
 void rtl_atexit(void (*handler)());
 [[noreturn]] void rtl_exit(int code);
+// A harness that runs loaders over and over in one process (the fuzz targets) takes over
+// the program's end: while a hook is set, rtl_exit calls it first and it must not return (it
+// throws back into the harness); exit handlers and the machine are left as they are. Null
+// (the default) restores the normal end.
+using RtlExitHook = void (*)(int code);
+void rtl_set_exit_hook(RtlExitHook hook);
 
 // The text console: start-up lines, messages. Flushed at once so order survives crashes.
 void con_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));

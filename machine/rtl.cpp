@@ -25,6 +25,7 @@ std::vector<void (*)()>& exit_handlers() {
   return handlers;
 }
 bool exiting = false;
+RtlExitHook exit_hook = nullptr;
 }  // namespace
 
 // The classic 15-bit linear congruential generator, so every machine draws the same numbers.
@@ -76,7 +77,10 @@ uint64_t rtl_heap_free_bytes() {
 
 void rtl_atexit(void (*handler)()) { exit_handlers().push_back(handler); }
 
+void rtl_set_exit_hook(RtlExitHook hook) { exit_hook = hook; }
+
 void rtl_exit(int code) {
+  if (exit_hook) exit_hook(code);
   if (!exiting) {
     exiting = true;
     auto& handlers = exit_handlers();

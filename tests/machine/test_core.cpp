@@ -66,6 +66,30 @@ TEST(Exit, HandlersRunInReverseOrderWithTheCode) {
       testing::ExitedWithCode(3), "second\nfirst\n");
 }
 
+namespace {
+struct HookedExit {
+  int code;
+};
+void throwing_hook(int code) { throw HookedExit{code}; }
+}  // namespace
+
+// A harness takes the exit over and gets the code back; the handlers stay for the real end.
+TEST(Exit, AHookTakesTheExitOverUntilItIsCleared) {
+  EXPECT_EXIT(
+      {
+        rtl_atexit(first_handler);
+        rtl_set_exit_hook(throwing_hook);
+        try {
+          rtl_exit(3);
+        } catch (const HookedExit& e) {
+          std::fprintf(stderr, "hook %d\n", e.code);
+        }
+        rtl_set_exit_hook(nullptr);
+        rtl_exit(5);
+      },
+      testing::ExitedWithCode(5), "^hook 3\nfirst\n$");
+}
+
 TEST(Heap, AllocationsCountAgainstTheMachineHeap) {
   MachineSettings settings;
   settings.memory_bytes = 1 << 20;

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Seeds every fuzz target from the starter data and runs each for a while; exits non-zero when
+# any target crashes, trips a sanitizer, times out or runs out of memory.
+#
+#   fuzz/run.sh <fuzz build dir> <vdbuild program> [seconds per target] [target ...]
+#
+# The seconds default to ten minutes shared by all targets. Per target, in the build dir:
+# seeds/<name> (rebuilt each run), corpus/<name> (grows from run to run), crashes/<name>
+# (the inputs that failed) and logs/<name>.log.
+set -uo pipefail
+
+src=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "$1" && pwd)
+vdbuild=$2
+seconds=${3:-}
+shift $(( $# < 3 ? $# : 3 ))
+
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for f in "$src"/fuzz/targets/*.cpp; do targets+=("$(basename "$f" .cpp)"); done
+fi
+if [ -z "$seconds" ]; then seconds=$(( 600 / ${#targets[@]} )); fi
+
+# The starter data, rebuilt when missing or older than its builder.
+data=$build/data
+if [ ! -f "$data/.built" ] || [ "$vdbuild" -nt "$data/.built" ]; then
+  rm -rf "$data" && "$vdbuild" "$data" >/dev/null && touch "$data/.built" || { echo "vdbuild failed"; exit 1; }
+fi
+
+failed=()
+for name in "${targets[@]}"; do
+  program=$build/fuzz/fuzz_$name
+  source_file=$src/fuzz/targets/$name.cpp
+  if [ ! -x "$program" ] || [ ! -f "$source_file" ]; then
+    echo "fuzz_$name: no such target"; failed+=("$name"); continue
+  fi
+  seeds=$build/seeds/$name
+  rm -rf "$seeds"
+  mkdir -p "$seeds" "$build/corpus/$name" "$build/crashes/$name" "$build/logs"
+  # The "// seeds:" line names starter-data files; fuzz/seeds/<name> holds hand-made ones.
+  patterns=$(sed -n 's|^// seeds:||p' "$source_file" | head -1)
+  for pattern in $patterns; do
+    for file in "$data"/$pattern; do
+      [ -f "$file" ] && cp "$file" "$seeds/$(echo "${file#"$data"/}" | tr '/' '_')"
+    done
+  done
+  if [ -d "$src/fuzz/seeds/$name" ]; then cp "$src/fuzz/seeds/$name"/* "$seeds"/ 2>/dev/null; fi
+
+  log=$build/logs/$name.log
+  "$program" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2560 -close_fd_mask=3 \
+    -artifact_prefix="$build/crashes/$name/" "$build/corpus/$name" "$seeds" >"$log" 2>&1
+  status=$?
+  runs=$(sed -n 's/^Done \([0-9]*\) runs.*/\1/p' "$log" | tail -1)
+  if [ $status -eq 0 ]; then
+    echo "fuzz_$name: clean, ${runs:-?} runs in ${seconds}s"
+  else
+    echo "fuzz_$name: FAILED (exit $status); log $log, input in $build/crashes/$name/"
+    grep -m3 -E "ERROR: |runtime error:|SUMMARY:" "$log" | sed 's/^/    /'
+    failed+=("$name")
+  fi
+done
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "fuzz targets that failed: ${failed[*]}"
+  exit 1
+fi
+echo "every fuzz target ran clean"
