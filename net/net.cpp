@@ -1,7 +1,10 @@
-// Not built yet: no network packets, statistics or comments are kept, and nothing is sent.
+// Not built yet: no link, packets, statistics or comments. Messages are built for real and kept
+// in a short queue instead of being sent, so that their bytes can be checked.
 #include "net/net.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstring>
 
 int32_t ipx_socket = IPX_SOCKET_BASE;
 char player_handle[PLAYER_HANDLE_CHARS + 1] = "BLANK";
@@ -11,25 +14,75 @@ int32_t play_mode = 0;
 int32_t ipx_error_counts[3] = {0, 0, 0};
 uint16_t own_id = 0;
 
+RosterEntry roster[MAX_PLAYERS];
+int32_t roster_count = 0;
+int32_t own_index = 0;
+int32_t in_game_humans = 0;
+int32_t game_mode = 1;
+uint8_t ipx_link = 0;
+uint8_t serial_link = 0;
+uint8_t kill_matrix[MAX_PLAYERS * MAX_PLAYERS] = {};
+int32_t last_sender_id = 0;
+uint8_t net_message[NET_MESSAGE_SIZE] = {};
+
+namespace {
+
+// Enough for the tests that read them; older messages are dropped.
+constexpr size_t QUEUE_LIMIT = 4096;
+std::vector<std::vector<uint8_t>> queued;
+
+}  // namespace
+
 int ipx_alloc_packets() { return 0; }
 void clear_net_stats() {}
 void write_net_stats() {}
 void Alloc_Player_Comments() {}
 void Free_Player_Comments() {}
 
-int Build_Message(int, int count, ...) {
+int Find_Sender() {
+  const int count = std::clamp<int32_t>(roster_count, 0, MAX_PLAYERS);
+  for (int i = 0; i < count; ++i)
+    if (roster[i].id == last_sender_id) return i;
+  return NO_ROSTER_SLOT;
+}
+
+int32_t Owner_Rank(int32_t net_id) {
+  const int32_t humans = std::max<int32_t>(in_game_humans, 1);
+  const int32_t rank = net_id % humans;
+  return rank < 0 ? rank + humans : rank;
+}
+
+bool Simulated_Here(int32_t net_id) {
+  const int index = std::clamp<int32_t>(own_index, 0, MAX_PLAYERS - 1);
+  return Owner_Rank(net_id) == roster[index].host;
+}
+
+int Build_Message(int type, int count, ...) {
   va_list fields;
   va_start(fields, count);
+  net_message[0] = static_cast<uint8_t>(type);
   int length = 1;
   for (int i = 0; i < count; ++i) {
-    va_arg(fields, const void*);
-    length += va_arg(fields, int);
+    const auto* source = static_cast<const uint8_t*>(va_arg(fields, const void*));
+    const int bytes = va_arg(fields, int);
+    if (bytes <= 0) continue;
+    const int room = std::clamp(NET_MESSAGE_SIZE - length, 0, bytes);
+    if (room > 0) std::memcpy(net_message + length, source, static_cast<size_t>(room));
+    length += bytes;
   }
   va_end(fields);
   return length;
 }
 
-void Send_Message_All(int) {}
+void Send_Message_All(int length) {
+  const int n = std::clamp(length, 0, NET_MESSAGE_SIZE);
+  if (queued.size() >= QUEUE_LIMIT) queued.erase(queued.begin(), queued.begin() + QUEUE_LIMIT / 2);
+  queued.emplace_back(net_message, net_message + n);
+}
+
+const std::vector<std::vector<uint8_t>>& Queued_Messages() { return queued; }
+void Clear_Queued_Messages() { queued.clear(); }
+
 void net_flush() {}
 // A lone machine is the one that makes every crater.
 int Send_Crater(FixVector, int16_t) { return 1; }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/fixmath.h"
 
@@ -17,7 +18,55 @@ extern int32_t play_mode;  // 0 single player, 1 network game, 2 joining a game 
 extern int32_t ipx_error_counts[3];
 extern uint16_t own_id;  // the local participant's player id
 
+constexpr uint8_t PKT_BOT_STATE = 0;
+constexpr uint8_t PKT_DRONE_STATE = 2;
 constexpr uint8_t PKT_KEEP_ALIVE = 10;
+constexpr uint8_t PKT_OBJECT_REMOVED = 33;
+constexpr uint8_t PKT_DRONE_REMOVED = 34;
+
+constexpr int MAX_PLAYERS = 16;
+constexpr int NO_ROSTER_SLOT = 16;
+
+// One participant of a network game.
+struct RosterEntry {
+  char name[18] = {};
+  uint8_t node[6] = {};
+  uint8_t network[4] = {};
+  uint8_t send_address[6] = {};
+  uint8_t state = 0;  // 6 left the mission, 7 in it, 8 loading, 9 computer player
+  uint8_t host = 0;   // a human's rank among the in-game humans
+  uint8_t team = 0;
+  uint8_t chassis = 0;  // 0 = out
+  int16_t id = 0;
+  uint8_t main_gun = 0;
+  uint8_t mounts[4] = {};
+  uint8_t reactor = 0;
+  uint8_t shield = 0;
+};
+
+extern RosterEntry roster[MAX_PLAYERS];
+extern int32_t roster_count;    // entries in use, humans and computer players
+extern int32_t own_index;       // the local participant's roster index
+extern int32_t in_game_humans;  // humans ranked in the running mission
+extern int32_t game_mode;       // 1 single player or cooperative, 2 anarchy
+extern uint8_t ipx_link;        // the IPX link is the active one
+extern uint8_t serial_link;     // the serial link is the active one
+// Victim * 16 + killer; the first byte of participant i's row is its kill count.
+extern uint8_t kill_matrix[MAX_PLAYERS * MAX_PLAYERS];
+// Player id of the sender of the message being handled.
+extern int32_t last_sender_id;
+
+// The roster index whose id is last_sender_id; NO_ROSTER_SLOT when none has it.
+int Find_Sender();
+// Rank of the in-game human whose machine simulates the object with this id. Fewer than one
+// human in the game counts as one, so every object is then simulated here.
+int32_t Owner_Rank(int32_t net_id);
+// Whether this machine simulates the object with this id.
+bool Simulated_Here(int32_t net_id);
+
+// The shared message buffer that Build_Message fills.
+constexpr int NET_MESSAGE_SIZE = 512;
+extern uint8_t net_message[NET_MESSAGE_SIZE];
 
 int ipx_alloc_packets();
 void clear_net_stats();
@@ -26,7 +75,7 @@ void Alloc_Player_Comments();
 void Free_Player_Comments();
 
 // Builds a message in the shared buffer: the type, then `count` pairs (const void* source,
-// int byte count); returns its length.
+// int byte count); returns its length. Bytes beyond the buffer are dropped.
 int Build_Message(int type, int count, ...);
 // Queues the message in the shared buffer for every other machine.
 void Send_Message_All(int length);
@@ -35,3 +84,38 @@ void net_flush();
 // Offers a crater to the other machines: 1 when this machine announced it (and so makes it),
 // 0 when another machine will send it.
 int Send_Crater(FixVector position, int16_t radius);
+
+// --- Unit and building state messages ---
+
+struct BotNetState;
+
+constexpr int BOT_STATE_MESSAGE_BYTES = 82;
+constexpr int DRONE_STATE_RECORD_BYTES = 104;
+constexpr int MAX_DRONE_STATE_WORDS = 51;  // the body's word and 50 parts
+
+// Message 0 of a unit's state record.
+void Encode_Bot_State(const BotNetState& record, uint8_t* message);
+// False, with nothing decoded, when the message is shorter than 82 bytes. 16- and 8-bit
+// fields are widened with their sign.
+bool Decode_Bot_State(const uint8_t* message, int length, BotNetState* record);
+// Message 2: type, the list's first 16-bit word (the net id), then the list's words from byte 4
+// on, 2 * word_count + 4 bytes in all; word_count is held to 1..51 and bytes past the 104-byte
+// list go out as 0. Returns the length.
+int Encode_Drone_State(int word_count, const uint8_t* part_states, uint8_t* message);
+// Fills a 104-byte part-state list: the net id (widened with its sign) and the words the
+// message carries; the rest is 0. False when the message is too short to carry an id.
+bool Decode_Drone_State(const uint8_t* message, int length, uint8_t* part_states);
+
+void Send_Bot_State(const BotNetState& record);
+void Send_Drone_State(int word_count, const uint8_t* part_states);
+
+// Received message 0: the first unit of the team lists with that id is stamped and takes the
+// state; an unknown id is dropped.
+void Apply_Bot_State(const uint8_t* message, int length);
+// Received message 2: the first building of lists 16 and 17 with that id is stamped and takes
+// the part states.
+void Apply_Drone_State(const uint8_t* message, int length);
+
+// What Send_Message_All queued, oldest first (the most recent messages only).
+const std::vector<std::vector<uint8_t>>& Queued_Messages();
+void Clear_Queued_Messages();

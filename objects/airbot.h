@@ -1,0 +1,57 @@
+// AirBot: the base of the flying units. For now a shell: the flying units stand on the ground
+// base's frame of fields and operations, and fly nowhere.
+#pragma once
+
+#include <cstdint>
+
+#include "objects/bot.h"
+
+class AirBot : public Bot {
+ public:
+  AirBot();
+
+  void Update() override;
+  void Draw() override;
+  int Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) override;
+  int Blast_Hit(FixVector centre, int32_t blast_radius, int32_t amount) override;
+  void Dying_Step() override;
+  ~AirBot() override;
+
+  void Place_Parts() override;
+  void Draw_Parts() override;
+  void Animate(int32_t from, int32_t to, int32_t blend) override;
+  void Fill_Net_State() override;
+  void Run_AI() override;
+  void Attack() override;
+  void Acquire_Target() override;
+  void Move() override;
+  int Avoid_Collisions() override;
+
+  virtual void Default_Behaviour();
+  virtual void Follow_Script();
+  virtual void Go_To_Waypoint();
+  virtual void Evade();
+  virtual void Wander();
+  virtual void Steer_To(int32_t speed);
+  virtual void Wait();
+  virtual void Mode_Two_Behaviour();
+  virtual void Follow_Terrain();
+
+  FixVector travel = zero_vector;  // displacement per nominal frame actually applied
+  int32_t air_word_a = 0;
+  int32_t air_word_b = 0;
+  int32_t air_word_c = 0;
+  FixVector acceleration = zero_vector;
+  int32_t air_word_d = 0;
+  int32_t air_word_e = 0;
+  int32_t pitch_rate = 0;
+  int32_t roll_rate = 0;
+  int32_t destination_distance = 0;
+  int32_t waypoint = 0;
+  uint8_t step_done = 0;
+  int32_t arrived = 0;
+  int32_t wait_timer = 0;
+  int32_t hover_height = 0x1400;  // kept above the terrain ahead
+  int32_t landing = 0;  // 1 while a wait runs
+  int32_t air_path_marker = -1;
+};

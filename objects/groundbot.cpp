@@ -1,0 +1,312 @@
+#include "objects/groundbot.h"
+
+#include <algorithm>
+
+#include "machine/machine.h"
+#include "mission/mission.h"
+#include "net/net.h"
+#include "objects/world.h"
+#include "platform/fade.h"
+#include "render/camera.h"
+#include "render/lights.h"
+#include "render/marks.h"
+#include "render/terrain.h"
+
+int32_t gravity = 10035;
+
+namespace {
+
+using fixmath_detail::wrap_add;
+using fixmath_detail::wrap_sub;
+
+// Distance of the four terrain samples from the unit.
+constexpr int32_t SLOPE_SAMPLE = 2048;
+// A drop steeper than this in the direction of travel turns the unit back.
+constexpr int32_t MAX_DROP = 4096;
+constexpr int32_t MAX_TILT = 512;
+constexpr int32_t MAX_SPEED_STEP = 256;
+constexpr int32_t MAX_SPEED = 2048;
+// Distances below this count as this in the push-apart forces.
+constexpr int32_t MIN_PUSH_DISTANCE = 0x800;
+constexpr int32_t UNIT_PUSH = 0x2800;
+constexpr int32_t BUILDING_PUSH = 0xC800;
+// Backing-off points after a contact, and how long the evasion runs.
+constexpr int32_t UNIT_BACK_OFF = 0x5000;
+constexpr int32_t BUILDING_BACK_OFF = 0xC00;
+constexpr int32_t EVADE_TIME = 0xC800;
+// Scorch marks grow from 5 to 8 map cells over the first four nominal frames of dying.
+constexpr int32_t SCORCH_FRAMES = 4;
+constexpr int32_t SCORCH_BASE_RADIUS = 5;
+
+int32_t clamp32(int32_t v, int32_t lo, int32_t hi) { return std::clamp(v, lo, hi); }
+
+FixVector along(FixVector axis, int32_t length) { return vec_scale(axis, length); }
+
+}  // namespace
+
+GroundBot::GroundBot() {
+  position = zero_vector;
+  orientation = mat_from_angles(0, 0, 0);
+  heading = pitch = roll = 0;
+  net_id = 0;
+  radius = 0x800;
+  box_min = {-1024, -1024, -1024};
+  box_max = {1024, 1024, 1024};
+  remove = 0;
+  armour_class = 0;
+  dying_time = 0;
+  death_event_1 = death_event_2 = 0;
+
+  body.damage = 0;
+  body.damage_limit = 0x2800;
+  body.offset = {0, 0, 1024};
+  body.Fit_Bounds();
+
+  mass = 0x19000;
+  drag = 350;
+  speed = 0;
+  thrust = 0;
+  push_force = zero_vector;
+  on_ground = 1;
+  target = nullptr;
+  ai_mode = AI_DEFAULT;
+  ai_word_a = ai_word_b = 0;
+
+  wander_range = 0x19000;
+  script_slot = 1;
+  script_line = 1;
+  path_marker = -1;
+  last_attacker = 0;
+  voice_sound = step_sound = 0;
+
+  destination_distance = 0;
+  climb_limit = 256;
+  blocked = 0;
+  blocked_spare = 0;
+  step_done = 0;
+  arrived = 0;
+  wait_timer = 0;
+  waypoint = 0;
+
+  send_now = 0;
+  // The first sends of many units are spread over four periods.
+  send_timer = (state_send_period << 10) + (rtl_rand() & 0xFFF);
+  remote_owned = 0;
+  destination_set = 0;
+  skill = 6;
+  Reset_Net_State();
+}
+
+GroundBot::~GroundBot() = default;
+
+void GroundBot::Update() {
+  position.x = clamp32(position.x, GROUND_MAP_MIN, GROUND_MAP_MAX);
+  position.y = clamp32(position.y, GROUND_MAP_MIN, GROUND_MAP_MAX);
+  position.z = clamp32(position.z, 0, MAP_HEIGHT_MAX);
+
+  if (play_mode != 0) {
+    Fill_Net_State();
+    if (!remote_owned) Net_Sync_Timer();
+  }
+
+  if (!body.hidden) body.Update();
+
+  if (dying_time == 0) {
+    Run_AI();
+    Follow_Terrain();
+    Move();
+    Avoid_Collisions();
+    if (body.explode_time != 0) {
+      dying_time = 1;
+      Dying_Step();
+    }
+  } else {
+    Dying_Step();  // a dying ground unit stands still
+  }
+
+  Place_Parts();
+}
+
+void GroundBot::Place_Parts() {
+  body.position = vec_add(position, mat_mul_vec(orientation, body.offset));
+  body.orientation = mat_mul(orientation, body.local_orientation);
+}
+
+void GroundBot::Draw() {
+  light_level_at(position.x, position.y, position.z);
+  if (!body.hidden) draw_list_insert(&body);
+  if (draw_far) draw_list_flush();
+  else draw_list_flush_clipped();
+}
+
+void GroundBot::Draw_Parts() {}
+void GroundBot::Animate(int32_t, int32_t, int32_t) {}
+
+void GroundBot::Fill_Net_State() {
+  net_state.position = position;
+  net_state.velocity = zero_vector;
+  net_state.heading = heading;
+  net_state.pitch = 0;
+  net_state.roll = 0;
+  net_state.speed = speed;
+  net_state.aim_yaw = serial_link ? 0 : aim_yaw;
+  net_state.aim_pitch = serial_link ? 0 : aim_pitch;
+}
+
+void GroundBot::Move() {
+  thrust = wrap_sub(thrust, fix_mul(speed, drag));
+  const int32_t dv = clamp32(fix_mul(thrust, time_step), -MAX_SPEED_STEP, MAX_SPEED_STEP);
+  speed = clamp32(speed + dv, -MAX_SPEED, MAX_SPEED);
+
+  velocity = along(orientation.axis1, speed);
+  if (mass != 0) velocity = vec_add(velocity, vec_div(push_force, mass));
+
+  heading = wrap_add(heading, fix_mul(turn_rate, time_step));
+  orientation = mat_from_angles(heading, pitch, roll);
+  position = vec_add(position, vec_scale(velocity, time_step));
+
+  push_force = zero_vector;
+  thrust = 0;
+}
+
+void GroundBot::Follow_Terrain() {
+  const FixVector ahead = along(orientation.axis1, SLOPE_SAMPLE);
+  const FixVector side = along(orientation.axis0, SLOPE_SAMPLE);
+  const FixVector front = vec_add(position, ahead), back = vec_sub(position, ahead);
+  const FixVector right = vec_add(position, side), left = vec_sub(position, side);
+  const int32_t h_front = terrain_height(front.x, front.y), h_back = terrain_height(back.x, back.y);
+  const int32_t h_right = terrain_height(right.x, right.y), h_left = terrain_height(left.x, left.y);
+
+  const int32_t slope_f = (h_back - h_front) >> 2;  // negative when the ground rises ahead
+  const int32_t slope_s = (h_left - h_right) >> 2;  // negative when it rises to the right
+
+  FixVector slide = vec_add(along(orientation.axis1, slope_f), along(orientation.axis0, slope_s));
+  slide.z = 0;  // points downhill
+  thrust = wrap_add(thrust, slope_f >> 4);
+  slide = vec_scale(vec_scale(slide, fix_mul(mass, gravity)), 16);
+  push_force = vec_add(push_force, slide);
+
+  pitch = clamp32(-slope_f, -MAX_TILT, MAX_TILT);
+  roll = clamp32((-slope_s) >> 2, -MAX_TILT, MAX_TILT);
+
+  position.z = terrain_height(position.x, position.y);
+
+  blocked = 0;
+  if ((speed > 0 && -slope_f > climb_limit) || (speed < 0 && slope_f > climb_limit)) blocked = 1;
+  if ((speed > 0 && slope_f > MAX_DROP) || (speed < 0 && slope_f < -MAX_DROP)) speed = -speed;
+}
+
+int GroundBot::Avoid_Collisions() {
+  const int cell = Grid_Cell(position);
+
+  for (ObjectListNode* n = sector_grid[cell] ? sector_grid[cell]->next : nullptr; n; n = n->next) {
+    GameObject* o = n->object;
+    if (o == this) continue;
+    const FixVector d = vec_sub(o->position, position);
+    const int32_t r = wrap_add(o->radius, radius);
+    int32_t dist = vec_length_fast(d);
+    if (dist >= 2 * int64_t{r}) continue;
+    dist = std::max(dist, MIN_PUSH_DISTANCE);
+    push_force = vec_negate(vec_scale(vec_normalize_fast(d), fix_div(UNIT_PUSH, dist)));
+    if (dist >= r) continue;
+
+    const int32_t facing = vec_dot(orientation.axis1, d);
+    if (speed > 0 && facing > 0) {  // driving into it
+      speed = -(speed >> 1);
+      destination = vec_sub(position, along(orientation.axis1, UNIT_BACK_OFF));
+      wait_timer = EVADE_TIME;
+      ai_mode = AI_EVADE;
+    } else if (speed < 0 && facing < 0) {  // backing into it
+      speed = -(speed >> 1);
+      destination = vec_add(position, along(orientation.axis1, UNIT_BACK_OFF));
+      wait_timer = EVADE_TIME;
+      ai_mode = AI_EVADE;
+    }
+    net_state.speed = speed;
+    net_state.destination = destination;
+    net_state.ai_mode = ai_mode;
+    destination_set = 0;
+    send_now = 1;
+    return 1;
+  }
+
+  const int slot = GRID_LAYER + cell;
+  for (ObjectListNode* n = sector_grid[slot] ? sector_grid[slot]->next : nullptr; n; n = n->next) {
+    GameObject* o = n->object;
+    const FixVector d = vec_sub(o->position, position);
+    const int32_t r = wrap_add(o->radius, radius);
+    int32_t dist = vec_length_fast(d);
+    if (dist >= 8 * int64_t{r}) continue;
+    dist = std::max(dist, MIN_PUSH_DISTANCE);
+    push_force = vec_negate(vec_scale(vec_normalize_fast(d), fix_div(BUILDING_PUSH, dist)));
+    if (dist >= r) continue;
+
+    const int32_t facing = vec_dot(orientation.axis1, d);
+    destination = facing > 0 ? vec_sub(position, along(orientation.axis1, BUILDING_BACK_OFF))
+                             : vec_add(position, along(orientation.axis1, BUILDING_BACK_OFF));
+    if ((speed > 0 && facing > 0) || (speed < 0 && facing < 0)) speed = -(speed >> 1);
+    net_state.speed = speed;
+    net_state.destination = destination;
+    net_state.ai_mode = ai_mode;
+    send_now = 1;
+    destination_set = 0;
+    return 1;
+  }
+  return 0;
+}
+
+int GroundBot::Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) {
+  // The box is taken as axis-aligned around the body.
+  const FixVector q0 = vec_sub(p0, body.position), q1 = vec_sub(p1, body.position);
+  if (!segment_box_entry(q0, q1, box_min, box_max, hit) || body.hidden) return 0;
+  if (!body.Hit_Segment(p0, p1, hit, false)) return 0;
+  // The owner's state brings a drone's damage; a local shot's lands on nobody's part.
+  if (remote_owned) hit_part = &drone_hit_part;
+  Export_Net_Damage();
+  send_now = 2;
+  hit_armour = armour_class;
+  return 1;
+}
+
+int GroundBot::Blast_Hit(FixVector centre, int32_t blast_radius, int32_t amount) {
+  if (vec_length_fast(vec_sub(centre, body.position)) >= int64_t{blast_radius} + radius) return 0;
+  if (!remote_owned) {
+    body.damage = wrap_add(body.damage, amount);
+    Export_Net_Damage();
+    send_now = 2;
+  }
+  return 1;
+}
+
+void GroundBot::Dying_Step() {
+  const int32_t t = dying_time >> 10;
+  if (death_event_1 != 0) {
+    const int32_t row = death_event_1;
+    death_event_1 = 0;
+    Run_Event(position.x, position.y, row);
+  }
+  if (death_event_2 != 0) {
+    const int32_t row = death_event_2;
+    death_event_2 = 0;
+    Run_Event(position.x, position.y, row);
+  }
+  if (body.hidden) remove = 1;
+  if (t < SCORCH_FRAMES) {
+    terrain_paint_shadow(position.x >> 10, position.y >> 10, t + SCORCH_BASE_RADIUS);
+    send_now = 1;
+  }
+  dying_time = wrap_add(dying_time, time_step);
+}
+
+// Unit AI: the behaviours come with the script engine.
+void GroundBot::Run_AI() {}
+void GroundBot::Attack() {}
+void GroundBot::Acquire_Target() {}
+void GroundBot::Default_Behaviour() {}
+void GroundBot::Follow_Script() {}
+void GroundBot::Go_To_Waypoint() {}
+void GroundBot::Evade() {}
+void GroundBot::Wander() {}
+void GroundBot::Steer_To(int32_t) {}
+void GroundBot::Wait() {}
+void GroundBot::Mode_Two_Behaviour() {}

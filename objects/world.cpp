@@ -1,0 +1,347 @@
+#include "objects/world.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "mission/mission.h"
+#include "net/net.h"
+#include "objects/bot.h"
+#include "platform/startup.h"
+#include "render/camera.h"
+
+ObjectListNode* world_lists[WORLD_LIST_COUNT] = {};
+int32_t team_count = 2;
+ObjectListNode* sector_grid[2 * GRID_LAYER] = {};
+int32_t building_grid_dirty = 0;
+RadarBlip radar_blips[MAX_RADAR_BLIPS] = {};
+int32_t radar_blip_count = 0;
+uint8_t no_enemy_near = 1;
+int32_t nearest_fire_distance = 0xFFFF;
+LoopSoundHandle fire_loop;
+
+namespace {
+
+// A drone silent for this many network intervals is taken for lost and dies in place.
+constexpr int64_t SILENT_INTERVALS = 20;
+// How long the debug notice of such a kill shows, in time units.
+constexpr int32_t KILL_NOTICE_TIME = 102400;
+// Teams from this one up are thrown mines: no radar blip.
+constexpr uint8_t MINE_TEAM = 16;
+// Radar offsets are turned into blip units by two shifts of 10 bits.
+constexpr int BLIP_SHIFT = 10;
+// The box around the player within which an enemy blip counts as near (in units of 4096).
+constexpr int32_t NEAR_ACROSS = 35, NEAR_AHEAD = 25;
+
+ObjectListNode* new_node(GameObject* object, ObjectListNode* next) {
+  auto* node = new (std::nothrow) ObjectListNode{object, next};
+  if (!node) fatal_error("unable to allocate memory");
+  return node;
+}
+
+int active_teams() { return std::clamp<int32_t>(team_count, 0, MAX_TEAMS); }
+
+Bot* unit_of(ObjectListNode* node) { return static_cast<Bot*>(node->object); }
+
+// Frees every node after a dummy head, leaving the objects alone.
+void free_nodes_after(ObjectListNode* head) {
+  if (!head) return;
+  ObjectListNode* n = head->next;
+  head->next = nullptr;
+  while (n) {
+    ObjectListNode* next = n->next;
+    delete n;
+    n = next;
+  }
+}
+
+void fresh_dummy(ObjectListNode*& head) {
+  if (head) {
+    free_nodes_after(head);
+    return;
+  }
+  head = new_node(nullptr, nullptr);
+}
+
+// Clamped so that the 3 x 3 block stays on the grid.
+int block_centre(int32_t coordinate) { return std::clamp(coordinate >> GRID_CELL_SHIFT, 1, GRID_SIDE - 2); }
+
+void fill_block(GameObject* o, int layer) {
+  const int cx = block_centre(o->position.x), cy = block_centre(o->position.y);
+  static constexpr int OFFSETS[9][2] = {{0, 0}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+  for (const auto& off : OFFSETS) {
+    ObjectListNode* cell = sector_grid[layer + (cx + off[0]) * GRID_SIDE + (cy + off[1])];
+    if (cell) List_Push(o, cell);
+  }
+}
+
+void clear_layer(int layer) {
+  for (int i = 0; i < GRID_LAYER; ++i) free_nodes_after(sector_grid[layer + i]);
+}
+
+void update_list(ObjectListNode* head) {
+  if (!head) return;
+  for (ObjectListNode* n = head->next; n; n = n->next) n->object->Update();
+}
+
+void kill_silent_drone(Bot* unit) {
+  if (debug_mode) {
+    std::snprintf(message_text, sizeof message_text, "killing dead bot %d", unit->net_id);
+    message_timer = KILL_NOTICE_TIME;
+  }
+  unit->dying_time = 1;
+  unit->body.damage = unit->body.damage_limit + 1;
+}
+
+void update_team_list(ObjectListNode* head) {
+  for (ObjectListNode* n = head; n; n = n->next) {
+    Bot* unit = unit_of(n);
+    if (play_mode != 0) {
+      if (!unit->remote_owned) {
+        unit->last_heard = frame_clock;
+      } else if (int64_t{unit->last_heard} + SILENT_INTERVALS * send_interval < frame_clock &&
+                 unit->dying_time == 0) {
+        kill_silent_drone(unit);
+      }
+    }
+    unit->Update();
+  }
+}
+
+// x right, y forward of the local player, each product taken in 32 bits.
+void radar_offset(const GameObject* o, int32_t* x, int32_t* y) {
+  const FixMatrix& m = local_player->orientation;
+  const FixVector d = vec_sub(o->position, camera.position);
+  auto dot32 = [](FixVector a, FixVector b) {
+    auto mul = [](int32_t p, int32_t q) {
+      return static_cast<int32_t>(static_cast<uint32_t>(p) * static_cast<uint32_t>(q)) >> 10;
+    };
+    return fixmath_detail::wrap_add(fixmath_detail::wrap_add(mul(a.x, b.x), mul(a.y, b.y)), mul(a.z, b.z));
+  };
+  *x = dot32(m.axis0, d);
+  *y = dot32(m.axis1, d);
+}
+
+void store_blip(int32_t x, int32_t y, int32_t kind) {
+  radar_blips[radar_blip_count] = {x >> BLIP_SHIFT, y >> BLIP_SHIFT, kind};
+  ++radar_blip_count;
+}
+
+void radar_scan_list(ObjectListNode* head, int32_t kind) {
+  if (!head) return;
+  for (ObjectListNode* n = head->next; n; n = n->next) {
+    GameObject* o = n->object;
+    if (o->radius != 0) scene_list_add(o);
+    if (kind < 0 || !local_player || radar_blip_count >= MAX_RADAR_BLIPS) continue;
+    int32_t x, y;
+    radar_offset(o, &x, &y);
+    store_blip(x, y, kind);
+  }
+}
+
+void radar_scan_team_list(int team) {
+  for (ObjectListNode* n = world_lists[team]; n; n = n->next) {
+    GameObject* o = n->object;
+    scene_list_add(o);
+    if (!local_player || radar_blip_count >= MAX_RADAR_BLIPS) continue;
+    if (o == local_player || o->team >= MINE_TEAM || o->type == GIANT_WALKER_TYPE) continue;
+    int32_t x, y;
+    radar_offset(o, &x, &y);
+    const int32_t kind = team == local_team ? 0 : 1;
+    store_blip(x, y, kind);
+    if (kind == 1 && no_enemy_near && std::abs(x >> 12) < NEAR_ACROSS && std::abs(y >> 12) < NEAR_AHEAD)
+      no_enemy_near = 0;
+  }
+}
+
+// {net id 4 bytes, team 1 byte} to every other machine.
+void announce_removal(uint8_t type, const GameObject* o) {
+  uint8_t id[4];
+  const uint32_t u = static_cast<uint32_t>(o->net_id);
+  for (int i = 0; i < 4; ++i) id[i] = static_cast<uint8_t>(u >> (8 * i));
+  Send_Message_All(Build_Message(type, 2, id, 4, &o->team, 1));
+}
+
+// A player's shots carry its player id + 100.
+void credit_kill(const Bot* unit) {
+  if (play_mode != 0 && game_mode != 1) return;
+  const int32_t player_id = unit->last_attacker - 100;
+  int slot;
+  if (play_mode != 0) {
+    last_sender_id = player_id;
+    slot = Find_Sender();
+  } else {
+    slot = static_cast<int16_t>(player_id) == 0 ? 0 : NO_ROSTER_SLOT;
+  }
+  if (slot < 0 || slot >= NO_ROSTER_SLOT) return;
+  uint8_t& kills = kill_matrix[slot * MAX_PLAYERS];
+  if (unit->team != roster[slot].team) ++kills;
+  else --kills;
+}
+
+void purge_building(GameObject* o) {
+  const auto* building = dynamic_cast<SyncedObject*>(o);
+  if (play_mode != 0 && building && !building->remote_owned) announce_removal(PKT_DRONE_REMOVED, o);
+  // The building layer must not keep a deleted building.
+  building_grid_dirty = 1;
+}
+
+void purge_unit(GameObject* o) {
+  const Bot* unit = static_cast<Bot*>(o);
+  credit_kill(unit);
+  if (play_mode != 0 && !unit->remote_owned) announce_removal(PKT_OBJECT_REMOVED, o);
+}
+
+// Walks a list with a dummy head once, deleting what is flagged.
+void purge_list(ObjectListNode* head, void (*before_delete)(GameObject*)) {
+  if (!head) return;
+  ObjectListNode* prev = head;
+  while (ObjectListNode* n = prev->next) {
+    if (!n->object->remove) {
+      prev = n;
+      continue;
+    }
+    if (before_delete) before_delete(n->object);
+    prev->next = n->next;
+    delete n->object;
+    delete n;
+  }
+}
+
+void purge_team_list(ObjectListNode** head) {
+  ObjectListNode** link = head;
+  while (ObjectListNode* n = *link) {
+    if (!n->object->remove) {
+      link = &n->next;
+      continue;
+    }
+    purge_unit(n->object);
+    *link = n->next;
+    delete n->object;
+    delete n;
+  }
+}
+
+void free_list(ObjectListNode* head) {
+  if (!head) return;
+  ObjectListNode* n = head->next;
+  head->next = nullptr;
+  while (n) {
+    ObjectListNode* next = n->next;
+    delete n->object;
+    delete n;
+    n = next;
+  }
+}
+
+}  // namespace
+
+int Grid_Cell(FixVector p) {
+  const int cx = std::clamp(p.x >> GRID_CELL_SHIFT, 0, GRID_SIDE - 1);
+  const int cy = std::clamp(p.y >> GRID_CELL_SHIFT, 0, GRID_SIDE - 1);
+  return cx * GRID_SIDE + cy;
+}
+
+void Init_World_Lists() {
+  for (int t = 0; t < MAX_TEAMS; ++t) world_lists[t] = nullptr;
+  for (int l = MAX_TEAMS; l < WORLD_LIST_COUNT; ++l) fresh_dummy(world_lists[l]);
+  for (auto& cell : sector_grid) fresh_dummy(cell);
+}
+
+void List_Push(GameObject* object, ObjectListNode* list) { list->next = new_node(object, list->next); }
+
+void Team_List_Add(Bot* object, ObjectListNode** head) {
+  if (!*head) *head = new_node(object, nullptr);
+  else (*head)->next = new_node(object, (*head)->next);
+}
+
+void Clear_Unit_Grid() { clear_layer(0); }
+void Clear_Building_Grid() { clear_layer(GRID_LAYER); }
+
+void Fill_Unit_Grid() {
+  const int teams = active_teams();
+  for (int t = 0; t < teams; ++t)
+    for (ObjectListNode* n = world_lists[t]; n; n = n->next) fill_block(n->object, 0);
+}
+
+void Fill_Building_Grid() {
+  for (int l : {LIST_PLAYER_BUILDINGS, LIST_ENEMY_BUILDINGS}) {
+    if (!world_lists[l]) continue;
+    for (ObjectListNode* n = world_lists[l]->next; n; n = n->next) fill_block(n->object, GRID_LAYER);
+  }
+}
+
+void Update_World_Objects() {
+  nearest_fire_distance = 0xFFFF;
+  update_list(world_lists[LIST_PLAYER_BUILDINGS]);
+  update_list(world_lists[LIST_ENEMY_BUILDINGS]);
+  const int teams = active_teams();
+  for (int t = 0; t < teams; ++t) update_team_list(world_lists[t]);
+  update_list(world_lists[LIST_PROJECTILES]);
+  update_list(world_lists[LIST_EFFECTS]);
+  if (nearest_fire_distance == 0xFFFF) Stop_Loop_Sound(&fire_loop);
+}
+
+void Update_Radar() {
+  radar_scan_list(world_lists[LIST_PLAYER_BUILDINGS], 2);
+  radar_scan_list(world_lists[LIST_ENEMY_BUILDINGS], 3);
+  no_enemy_near = 1;
+  const int teams = active_teams();
+  for (int t = 0; t < teams; ++t) radar_scan_team_list(t);
+  radar_scan_list(world_lists[LIST_PROJECTILES], -1);
+  radar_scan_list(world_lists[LIST_EFFECTS], -1);
+}
+
+void Remove_Dead_Objects() {
+  Drop_Dead_References(false);
+  purge_list(world_lists[LIST_PLAYER_BUILDINGS], purge_building);
+  purge_list(world_lists[LIST_ENEMY_BUILDINGS], purge_building);
+  const int teams = active_teams();
+  for (int t = 0; t < teams; ++t) purge_team_list(&world_lists[t]);
+  purge_list(world_lists[LIST_PROJECTILES], nullptr);
+  purge_list(world_lists[LIST_EFFECTS], nullptr);
+}
+
+void Free_World_Lists() {
+  Drop_Dead_References(true);
+  // Every team list, so that none outlives a change of team_count.
+  for (int t = 0; t < MAX_TEAMS; ++t) {
+    ObjectListNode* n = world_lists[t];
+    world_lists[t] = nullptr;
+    while (n) {
+      ObjectListNode* next = n->next;
+      delete n->object;
+      delete n;
+      n = next;
+    }
+  }
+  free_list(world_lists[LIST_PLAYER_BUILDINGS]);
+  free_list(world_lists[LIST_ENEMY_BUILDINGS]);
+  free_list(world_lists[LIST_EFFECTS]);
+  free_list(world_lists[LIST_PROJECTILES]);
+}
+
+GameObject* Find_Object_By_Id(int32_t id) {
+  if (id == NO_NET_ID) return nullptr;
+  const int teams = active_teams();
+  for (int t = 0; t < teams; ++t)
+    for (ObjectListNode* n = world_lists[t]; n; n = n->next)
+      if (n->object->net_id == id) return n->object;
+  for (int l : {LIST_PLAYER_BUILDINGS, LIST_ENEMY_BUILDINGS}) {
+    if (!world_lists[l]) continue;
+    for (ObjectListNode* n = world_lists[l]->next; n; n = n->next)
+      if (n->object->net_id == id) return n->object;
+  }
+  return nullptr;
+}
+
+void Drop_Dead_References(bool all) {
+  auto gone = [all](const GameObject* o) { return o && (all || o->remove); };
+  for (int t = 0; t < MAX_TEAMS; ++t)
+    for (ObjectListNode* n = world_lists[t]; n; n = n->next) {
+      Bot* unit = unit_of(n);
+      if (gone(unit->target)) unit->target = nullptr;
+    }
+  if (gone(local_player)) local_player = nullptr;
+}
