@@ -1,4 +1,5 @@
 #include "machine/devices.h"
+#include "machine/soundkit.h"
 
 void machine_attach_devices() {
   vga_attach();
@@ -9,4 +10,5 @@ void machine_attach_devices() {
   gameport_attach();
   sixaxis_attach();
   headtracker_attach();  // after the keyboard: it may sit in front of its input listener
+  soundcard_attach();
 }

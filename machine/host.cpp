@@ -6,6 +6,7 @@
 #include "machine/keyboard.h"
 #include "machine/machine.h"
 #include "machine/png.h"
+#include "machine/soundkit.h"
 
 #include <SDL.h>
 
@@ -694,6 +695,27 @@ MachineSettings machine_settings_from_env() {
       bad("VD_TRACKER", "none, mouse or script", v);
     }
   }
+  if (std::string v = env("VD_SOUND"); !v.empty()) {
+    if (v == "stereo") {
+      s.sound = MachineSettings::Sound::Stereo;
+    } else if (v == "mono") {
+      s.sound = MachineSettings::Sound::Mono;
+    } else if (v == "none") {
+      s.sound = MachineSettings::Sound::None;
+    } else {
+      bad("VD_SOUND", "stereo, mono or none", v);
+    }
+  }
+  s.audio_capture = env("VD_AUDIO_CAPTURE");
+  s.cd_folder = env("VD_CD");
+  if (std::string v = env("VD_CD_DRIVE"); !v.empty()) {
+    char letter = v.size() == 1 ? static_cast<char>(std::toupper(static_cast<unsigned char>(v[0]))) : 0;
+    if (letter >= 'B' && letter <= 'Z') {
+      s.cd_drive = letter;
+    } else {
+      bad("VD_CD_DRIVE", "a drive letter B to Z", v);
+    }
+  }
   return s;
 }
 
@@ -739,6 +761,7 @@ void machine_init(const MachineSettings& settings) {
 }
 
 void machine_shutdown() {
+  soundcard_detach();
   controllers_close();
   close_window();
 }

@@ -152,6 +152,11 @@ struct MachineSettings {
   // VD_TRACKER: the head tracker's driver is resident and follows the mouse while Right Ctrl
   // is held (Mouse) or only script commands (Script); None: no tracker.
   enum class Tracker { None, Mouse, Script } tracker = Tracker::None;
+  // VD_SOUND: the sound card's digital driver plays stereo, one channel, or refuses to start.
+  enum class Sound { Stereo, Mono, None } sound = Sound::Stereo;
+  std::string audio_capture;  // VD_AUDIO_CAPTURE: WAV file of the sound output, empty for none
+  std::string cd_folder;      // VD_CD: folder of the disc in the CD drive, empty for no drive
+  char cd_drive = 'D';        // VD_CD_DRIVE: the CD drive's letter (never A)
 };
 
 // Reads the VD_* environment; problems are reported on stderr and the setting keeps its default.

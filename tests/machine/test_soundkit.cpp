@@ -1,0 +1,283 @@
+// The stand-in sound card: pass schedule, the mixing rule, starts the kit refuses, handles,
+// loops, callbacks, timer events and the WAV capture.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "machine/machine.h"
+#include "machine/soundkit.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+struct Output {
+  std::vector<int16_t> left, right;
+};
+
+class SoundKit : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fresh_test_dir("vd_soundkit");
+    capture = (dir / "out.wav").string();
+    start(MachineSettings::Sound::Stereo);
+  }
+  void TearDown() override {
+    machine_shutdown();
+    std::filesystem::remove_all(dir);
+  }
+
+  void start(MachineSettings::Sound kind) {
+    MachineSettings s = headless_machine();
+    s.sound = kind;
+    s.audio_capture = capture;
+    machine_init(s);
+    ASSERT_EQ(kit_start(0, 0), 0);
+    driver_start.rate = KIT_OUTPUT_RATE;
+    ASSERT_EQ(kit_driver_start(&driver_start, &driver), 0);
+  }
+
+  // Ends the machine (which finishes the file) and reads the captured frames.
+  Output finish() {
+    machine_shutdown();
+    std::string wav = read_file(capture);
+    Output o;
+    EXPECT_GE(wav.size(), 44u);
+    if (wav.size() < 44) return o;
+    const uint8_t* h = reinterpret_cast<const uint8_t*>(wav.data());
+    uint32_t data = uint32_t(h[40]) | uint32_t(h[41]) << 8 | uint32_t(h[42]) << 16 | uint32_t(h[43]) << 24;
+    EXPECT_EQ(data, wav.size() - 44);
+    for (size_t i = 44; i + 3 < wav.size(); i += 4) {
+      o.left.push_back(int16_t(uint16_t(h[i] | h[i + 1] << 8)));
+      o.right.push_back(int16_t(uint16_t(h[i + 2] | h[i + 3] << 8)));
+    }
+    return o;
+  }
+
+  // One pass is 1/120 s; pass k ends at frame k * 22050 / 120.
+  static void run_passes(int passes) { machine_advance_us(int64_t(passes) * 1000000 / 120 + 1); }
+
+  static SampleRecord record(std::vector<uint8_t>& bytes, uint32_t bits, uint32_t channels, uint32_t rate,
+                             uint32_t volume = 0x7FFF7FFF, uint32_t pan = 0x8000) {
+    SampleRecord r;
+    r.data = bytes.data();
+    r.length = static_cast<uint32_t>(bytes.size());
+    r.bits = bits;
+    r.channels = channels;
+    r.rate = rate;
+    r.format = bits == 8 ? 0x8000 : 0;
+    r.volume = volume;
+    r.pan = pan;
+    return r;
+  }
+
+  std::filesystem::path dir;
+  std::string capture;
+  DigitalDriverStart driver_start;
+  uint16_t driver = 0;
+};
+
+std::vector<uint8_t> words(std::initializer_list<int16_t> values) {
+  std::vector<uint8_t> b;
+  for (int16_t v : values) {
+    b.push_back(static_cast<uint8_t>(v));
+    b.push_back(static_cast<uint8_t>(uint16_t(v) >> 8));
+  }
+  return b;
+}
+
+}  // namespace
+
+TEST_F(SoundKit, PassesMakeOutputAtMachineTime) {
+  machine_advance_us(1000000 / 120 + 1);
+  EXPECT_EQ(soundcard_frames_mixed(), 183);  // 22050 / 120 = 183.75
+  machine_advance_us(1000000);
+  EXPECT_EQ(soundcard_frames_mixed(), 22050 + 183);
+  Output o = finish();
+  EXPECT_EQ(o.left.size(), 22050u + 183u);
+}
+
+TEST_F(SoundKit, MixesByTheRule) {
+  // 8-bit mono at the output rate, half volume, centre: (b - 128) << 8, times 16384 / 32768.
+  std::vector<uint8_t> eight = {192, 0, 255};
+  SampleRecord a = record(eight, 8, 1, 22050, 0x40004000);
+  // 16-bit stereo at half the rate: each frame held for two output frames; full left
+  // volume, right volume 0x2000; pan 0x4000 scales the right side by 0x4000 / 0x8000.
+  std::vector<uint8_t> sixteen = words({1000, -2000, -4000, 8000});
+  SampleRecord b = record(sixteen, 16, 2, 11025, 0x7FFF2000, 0x4000);
+  ASSERT_EQ(kit_sample_start(driver, &a), 0);
+  ASSERT_EQ(kit_sample_start(driver, &b), 1);
+  run_passes(1);
+  EXPECT_NE(kit_sample_done(driver, 0), 0);
+  EXPECT_NE(kit_sample_done(driver, 1), 0);
+  Output o = finish();
+  ASSERT_GE(o.left.size(), 5u);
+  // Left: a at 16384 gain, b at 32767 * 32768 >> 15 = 32767 gain.
+  // b: 1000 * 32767 >> 15 = 999; -4000 * 32767 >> 15 = -4000 (rounds down).
+  const int16_t left[] = {8192 + 999, -16384 + 999, 16256 - 4000, -4000, 0};
+  // Right: b only on the right of a? a is centre: same as left. b right gain
+  // (0x2000 * 0x4000) >> 15 = 4096: -2000 * 4096 >> 15 = -250; 8000 * 4096 >> 15 = 1000.
+  const int16_t right[] = {8192 - 250, -16384 - 250, 16256 + 1000, 1000, 0};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(o.left[i], left[i]) << i;
+    EXPECT_EQ(o.right[i], right[i]) << i;
+  }
+}
+
+TEST_F(SoundKit, PansAndSaturates) {
+  std::vector<uint8_t> loud = words({30000});
+  struct Case {
+    uint32_t pan;
+    int starts;
+    int16_t left, right;
+  } cases[] = {
+      {0x0000, 1, 29999, 0},      // hard left: the right side silent
+      {0xFFFF, 1, 0, 29999},      // hard right
+      {0x8000, 1, 29999, 29999},  // centre: full on both
+      {0x8000, 2, 32767, 32767},  // 59998 saturates
+  };
+  std::vector<SampleRecord> records;
+  for (const Case& c : cases) {
+    start(MachineSettings::Sound::Stereo);
+    SampleRecord r = record(loud, 16, 1, 22050, 0x7FFF7FFF, c.pan);
+    for (int i = 0; i < c.starts; ++i) ASSERT_GE(kit_sample_start(driver, &r), 0);
+    run_passes(1);
+    Output o = finish();
+    ASSERT_FALSE(o.left.empty());
+    EXPECT_EQ(o.left[0], c.left) << c.pan;
+    EXPECT_EQ(o.right[0], c.right) << c.pan;
+  }
+}
+
+TEST_F(SoundKit, MonoDriverAveragesThePairAndIgnoresPan) {
+  start(MachineSettings::Sound::Mono);
+  EXPECT_EQ(driver_start.channels, 0u);
+  std::vector<uint8_t> pair = words({1000, 3000});
+  SampleRecord r = record(pair, 16, 2, 22050, 0x40004000, 0x0000);
+  ASSERT_GE(kit_sample_start(driver, &r), 0);
+  run_passes(1);
+  Output o = finish();
+  ASSERT_FALSE(o.left.empty());
+  EXPECT_EQ(o.left[0], 1000);  // (1000 + 3000) / 2 at half volume
+  EXPECT_EQ(o.right[0], 1000);
+}
+
+TEST_F(SoundKit, RefusesBadRecordsAndAFullTable) {
+  std::vector<uint8_t> bytes(100, 128);
+  struct Case {
+    uint32_t bits, channels, rate;
+    bool ok;
+  } cases[] = {
+      {8, 1, 4000, true},    {16, 2, 48000, true}, {8, 1, 3999, false}, {8, 1, 48001, false},
+      {12, 1, 11025, false}, {8, 0, 11025, false}, {8, 3, 11025, false},
+  };
+  for (const Case& c : cases) {
+    SampleRecord r = record(bytes, c.bits, c.channels, c.rate);
+    int h = kit_sample_start(driver, &r);
+    EXPECT_EQ(h >= 0, c.ok) << c.bits << " " << c.channels << " " << c.rate;
+    if (h >= 0) kit_sample_stop(driver, static_cast<uint16_t>(h));
+  }
+  SampleRecord r = record(bytes, 8, 1, 11025);
+  for (int i = 0; i < KIT_HANDLES; ++i) ASSERT_EQ(kit_sample_start(driver, &r), i);
+  EXPECT_EQ(kit_sample_start(driver, &r), -1);
+  kit_sample_stop(driver, 7);
+  EXPECT_EQ(kit_sample_record(driver, 7), nullptr);
+  EXPECT_EQ(kit_sample_record(driver, 8), &r);
+  EXPECT_EQ(kit_sample_start(driver, &r), 7);
+}
+
+TEST_F(SoundKit, StartCopiesTheRecordAndLoopsUntilStopped) {
+  std::vector<uint8_t> bytes = {128 + 10, 128 + 20, 128 + 30};
+  SampleRecord r = record(bytes, 8, 1, 22050);
+  r.loop_count = -1;
+  int h = kit_sample_start(driver, &r);
+  ASSERT_GE(h, 0);
+  r.volume = 0;  // a start took its own copy
+  r.rate = 44100;
+  run_passes(2);
+  EXPECT_EQ(kit_sample_done(driver, uint16_t(h)), 0);
+  // 367 frames of a 3-byte sample, all taken at once headless.
+  EXPECT_EQ(kit_sample_bytes_heard(driver, uint16_t(h)), 367u);
+  kit_sample_stop(driver, uint16_t(h));
+  EXPECT_NE(kit_sample_done(driver, uint16_t(h)), 0);
+  Output o = finish();
+  ASSERT_GE(o.left.size(), 367u);
+  for (int i = 0; i < 367; ++i) EXPECT_EQ(o.left[i], ((10 * (i % 3 + 1)) << 8) * 32767 >> 15) << i;
+  EXPECT_EQ(o.left[367], 0);
+}
+
+namespace {
+std::vector<uint8_t> chained_bytes;
+int chains = 0, ends = 0;
+int chain_once(SampleRecord* r, int) {
+  if (chains++ > 0) return 0;
+  r->data = chained_bytes.data();
+  r->length = static_cast<uint32_t>(chained_bytes.size());
+  return 1;
+}
+void count_end(SampleRecord*, int) { ++ends; }
+}  // namespace
+
+TEST_F(SoundKit, ChainsBuffersThenReportsTheEnd) {
+  std::vector<uint8_t> first = {128 + 1, 128 + 2};
+  chained_bytes = {128 + 3, 128 + 4, 128 + 5};
+  chains = ends = 0;
+  SampleRecord r = record(first, 8, 1, 22050, 0x40004000);
+  r.chain_callback = chain_once;
+  r.end_callback = count_end;
+  ASSERT_GE(kit_sample_start(driver, &r), 0);
+  run_passes(1);
+  EXPECT_EQ(chains, 2);
+  EXPECT_EQ(ends, 1);
+  Output o = finish();
+  const int16_t expected[] = {128, 256, 384, 512, 640, 0};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(o.left[i], expected[i]) << i;
+}
+
+namespace {
+int ticks = 0;
+void count_tick() {
+  ++ticks;
+  EXPECT_FALSE(machine_interrupts_enabled());
+}
+}  // namespace
+
+TEST_F(SoundKit, TimerEventsRunAtTheirRateAndWaitWhileInterruptsAreOff) {
+  ticks = 0;
+  uint16_t event = 0;
+  EXPECT_NE(kit_timer_add_event(120, count_tick, &event), 0);  // the timer system is not started
+  ASSERT_EQ(kit_timer_start(0xFF00, 0), 0);
+  ASSERT_EQ(kit_timer_add_event(120, count_tick, &event), 0);
+  machine_advance_us(1000000);
+  EXPECT_EQ(ticks, 120);
+  machine_disable_interrupts();
+  machine_advance_us(100000);
+  EXPECT_EQ(ticks, 120);
+  machine_enable_interrupts();
+  EXPECT_EQ(ticks, 132);
+  kit_timer_remove_event(event);
+  machine_advance_us(100000);
+  EXPECT_EQ(ticks, 132);
+}
+
+TEST_F(SoundKit, DriverServiceClearsTheReadyWord) {
+  ASSERT_EQ(kit_timer_start(0xFF00, 0), 0);
+  EXPECT_EQ(driver_start.ready, 1);
+  EXPECT_EQ(driver_start.bits, 16u);
+  EXPECT_NE(driver_start.channels, 0u);
+  uint16_t event = 0;
+  ASSERT_EQ(kit_timer_add_event(120, driver_start.service, &event), 0);
+  machine_advance_us(1000000 / 120 + 1);
+  EXPECT_EQ(driver_start.ready, 0);
+}
+
+TEST_F(SoundKit, NoDriverWhenTheCardHasNone) {
+  MachineSettings s = headless_machine();
+  s.sound = MachineSettings::Sound::None;
+  machine_init(s);
+  ASSERT_EQ(kit_start(0, 0), 0);
+  DigitalDriverStart d;
+  d.rate = KIT_OUTPUT_RATE;
+  uint16_t handle = 0;
+  EXPECT_NE(kit_driver_start(&d, &handle), 0);
+}
