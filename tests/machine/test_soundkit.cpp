@@ -200,8 +200,9 @@ TEST_F(SoundKit, StartCopiesTheRecordAndLoopsUntilStopped) {
   EXPECT_EQ(kit_sample_bytes_heard(driver, uint16_t(h)), 367u);
   kit_sample_stop(driver, uint16_t(h));
   EXPECT_NE(kit_sample_done(driver, uint16_t(h)), 0);
+  run_passes(1);
   Output o = finish();
-  ASSERT_GE(o.left.size(), 367u);
+  ASSERT_EQ(o.left.size(), 551u);
   for (int i = 0; i < 367; ++i) EXPECT_EQ(o.left[i], ((10 * (i % 3 + 1)) << 8) * 32767 >> 15) << i;
   EXPECT_EQ(o.left[367], 0);
 }
@@ -230,6 +231,7 @@ TEST_F(SoundKit, ChainsBuffersThenReportsTheEnd) {
   EXPECT_EQ(chains, 2);
   EXPECT_EQ(ends, 1);
   Output o = finish();
+  ASSERT_GE(o.left.size(), 6u);
   const int16_t expected[] = {128, 256, 384, 512, 640, 0};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(o.left[i], expected[i]) << i;
 }
