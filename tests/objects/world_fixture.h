@@ -1,0 +1,109 @@
+// Shared by the world and unit tests: empty world lists and grid, a cube at model 0 (which the
+// unit bases fit their body to), flat ground, a lone machine, and every global the world
+// passes read put back afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "mission/mission.h"
+#include "net/net.h"
+#include "objects/bot.h"
+#include "objects/groundbot.h"
+#include "objects/world.h"
+#include "platform/fade.h"
+#include "platform/startup.h"
+#include "render/camera.h"
+#include "render/poly.h"
+#include "render/terrain.h"
+
+namespace worldtest {
+
+// Half the edge of the cube at model 0.
+constexpr int32_t CUBE_HALF = 512;
+
+class World : public testing::Test {
+ protected:
+  void SetUp() override {
+    init_trig_tables();
+    init_scale_tables();
+    saved_model_ = poly_list[0];
+    poly_list[0] = cube();
+    Init_World_Lists();
+    team_count = 2;
+    local_team = 0;
+    local_player = nullptr;
+    play_mode = 0;
+    game_mode = 1;
+    serial_link = 0;
+    in_game_humans = 0;
+    roster_count = 0;
+    own_index = 0;
+    for (auto& r : roster) r = RosterEntry{};
+    std::memset(kill_matrix, 0, sizeof kill_matrix);
+    saved_clock_ = frame_clock;
+    saved_interval_ = send_interval;
+    saved_step_ = time_step;
+    saved_debug_ = debug_mode;
+    saved_camera_ = camera;
+    frame_clock = 0;
+    send_interval = 100;
+    time_step = 1024;
+    debug_mode = 0;
+    state_send_period = 3;
+    message_timer = 0;
+    message_text[0] = 0;
+    radar_blip_count = 0;
+    building_grid_dirty = 0;
+    hit_part = nullptr;
+    std::memset(terrain_heights, 0, sizeof terrain_heights);
+    Clear_Queued_Messages();
+    Clear_Fired_Events();
+  }
+
+  void TearDown() override {
+    Free_World_Lists();
+    Clear_Unit_Grid();
+    Clear_Building_Grid();
+    delete poly_list[0];
+    poly_list[0] = saved_model_;
+    local_player = nullptr;
+    play_mode = 0;
+    frame_clock = saved_clock_;
+    send_interval = saved_interval_;
+    time_step = saved_step_;
+    debug_mode = saved_debug_;
+    camera = saved_camera_;
+    hit_part = nullptr;
+    Clear_Queued_Messages();
+    Clear_Fired_Events();
+  }
+
+  // A unit of the ground base, listed in its team's list.
+  GroundBot* add_unit(uint8_t team, FixVector at, int32_t id = 0) {
+    auto* u = new GroundBot;
+    u->team = team;
+    u->position = at;
+    u->net_id = id;
+    Team_List_Add(u, &world_lists[team]);
+    return u;
+  }
+
+  static Polyhedron* cube() {
+    auto* p = new Polyhedron(8, 0);
+    int i = 0;
+    for (int32_t x : {-CUBE_HALF, CUBE_HALF})
+      for (int32_t y : {-CUBE_HALF, CUBE_HALF})
+        for (int32_t z : {-CUBE_HALF, CUBE_HALF}) p->vertices[i++] = {x, y, z};
+    return p;
+  }
+
+ private:
+  Polyhedron* saved_model_ = nullptr;
+  int32_t saved_clock_ = 0, saved_interval_ = 0, saved_step_ = 0;
+  uint8_t saved_debug_ = 0;
+  Camera saved_camera_{};
+};
+
+}  // namespace worldtest
