@@ -15,11 +15,12 @@ struct PaintWindow {
 };
 extern PaintWindow paint_window;  // starts at 0..255 both ways
 
-// Shade tables of the two hexagons of a shadow and of a crater's colour. Table 32 leaves a
-// colour as it is, lower tables darken it and higher ones brighten it, so a shadow goes
-// through 16 (half as bright) and, in its core, 26 on top of that.
-constexpr int32_t SHADOW_OUTER_TABLE = 16;
-constexpr int32_t SHADOW_INNER_TABLE = 26;
+// Shade tables of the two hexagons of a shadow and of a crater's colour. Shadows are painted
+// only under the fogs that fade to dark, which use tables 0..32 for the ground; the palettes
+// of those missions make tables 33..63 darken the terrain's colours, so a shadow goes through
+// 48 and, in its core, 38 on top of that.
+constexpr int32_t SHADOW_OUTER_TABLE = 48;
+constexpr int32_t SHADOW_INNER_TABLE = 38;
 constexpr int32_t CRATER_TABLE = 4;
 
 // The one map-space polygon every mark is built in: corners in cells, the shade-table number

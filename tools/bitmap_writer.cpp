@@ -16,8 +16,12 @@ namespace {
 
 // --- Colours of the general palette ---
 
-constexpr int EARTH = 16, GRASS = 32, SAND = 48, GREY = 72, RED = 104, ORANGE = 120, GREEN = 136, CYAN = 152,
-              BLUE = 168, PURPLE = 184, YELLOW = 192, TAN = 208, MAGENTA = 224, STEEL = 240;
+constexpr int GREY = 72, RED = 104, ORANGE = 120, GREEN = 136, CYAN = 152, BLUE = 168, PURPLE = 184, YELLOW = 192,
+              TAN = 208, MAGENTA = 224, STEEL = 240;
+// Colours 8..71 are the terrain's in every mission palette, so pages, sprites and billboards
+// take their earth, sand and grass from the tan and green ramps and look alike in every
+// mission.
+constexpr int EARTH = TAN, SAND = TAN, GRASS = GREEN;
 
 // A colour of a ramp of `count` entries by a level 0..1 (dark to bright); never colour 0.
 uint8_t ramp(int first, int count, double level) {
@@ -788,10 +792,10 @@ std::vector<uint8_t> texture_page(int32_t page) {
     case TEX_METAL_STEEL: p = metal_page(STEEL, 7, 0.55, 0.3, 2, 32, 16, 16); break;
     case TEX_METAL_RUST: p = rust_page(); break;
     case TEX_ARMOUR_TAN: p = metal_page(TAN, 16, 0.55, 0.2, 4, 32, 32, 0); break;
-    case TEX_CAMO_GREEN: p = camo_page({ramp16(GRASS, 0.45), ramp16(GRASS, 0.7), ramp16(EARTH, 0.4), grey(0.1)}, 5); break;
-    case TEX_CAMO_DESERT: p = camo_page({ramp16(SAND, 0.7), ramp16(TAN, 0.5), ramp16(EARTH, 0.5), ramp16(SAND, 0.45)}, 6); break;
+    case TEX_CAMO_GREEN: p = camo_page({ramp16(GRASS, 0.3), ramp16(GRASS, 0.5), ramp16(EARTH, 0.3), grey(0.1)}, 5); break;
+    case TEX_CAMO_DESERT: p = camo_page({ramp16(SAND, 0.85), ramp16(TAN, 0.6), ramp16(EARTH, 0.35), ramp16(SAND, 0.45)}, 6); break;
     case TEX_ROCK: p = rock_page(GREY, 32, 7, false); break;
-    case TEX_ROCK_RED: p = rock_page(EARTH, 16, 8, true); break;
+    case TEX_ROCK_RED: p = rock_page(ORANGE, 16, 8, true); break;
     case TEX_CONCRETE: p = concrete_page(0.62, 9); break;
     case TEX_CONCRETE_DARK: p = concrete_page(0.35, 10); break;
     case TEX_BRICK: p = brick_page(); break;

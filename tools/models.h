@@ -38,9 +38,9 @@ struct Look {
 };
 
 // Colours of the general palette (tools/FORMATS.md) that the models use. A flat face's colour
-// is shaded by its light, 32 of 63 being the colour itself, so the bases sit mid-ramp.
+// is shaded by its light, 32 of 63 being the colour itself, so the bases sit mid-ramp. None
+// lies in 8..71, which each mission palette gives to its terrain.
 namespace colour {
-constexpr int32_t EARTH = 22, GRASS = 40, SAND = 56;
 constexpr int32_t GREY_DARK = 80, GREY = 88, GREY_LIGHT = 96;
 constexpr int32_t RED = 110, RED_DARK = 106, ORANGE = 126, GREEN = 142, GREEN_DARK = 138;
 constexpr int32_t CYAN = 158, BLUE = 174, BLUE_DARK = 170, PURPLE = 187, YELLOW = 198;
@@ -49,8 +49,9 @@ constexpr int32_t OLIVE = 139, CONCRETE = 90, TYRE = 76;
 }  // namespace colour
 
 inline Look flat(int32_t c) { return {c, FACE_FLAT, 0}; }
-inline Look smooth(int32_t c) { return {c, FACE_GOURAUD_SHADED, 0}; }
 inline Look textured(int32_t page) { return {0, FACE_TEXTURED, page}; }
+// A see-through face: it remaps what lies behind it through the shade table. Only the models
+// tools/MODELS.md lists as see-through have such faces.
 inline Look glassy(int32_t shade_table) { return {shade_table, FACE_TRANSLUCENT, 0}; }
 
 // Builds one model solid by solid. Each solid has its own vertices, added in the order the

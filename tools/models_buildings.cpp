@@ -46,13 +46,13 @@ void add_building_models(PolyLibrary& lib) {
   // 504: a storage tank with a shallow dome.
   lib[504] = Shape()
                  .lathe(Axis::Z, {0, 0}, 10, {{0, 1400}, {1800, 1400}, {2200, 900}, {2350, 0}},
-                        {smooth(GREY_LIGHT), smooth(GREY_LIGHT), smooth(GREY)}, flat(GREY))
+                        {flat(GREY_LIGHT), flat(GREY_LIGHT), flat(GREY)}, flat(GREY))
                  .finish();
   // 505: a radar dish on a short post, turned up and ahead.
   {
     Shape s;
     s.box({-200, -200, 0}, {200, 200, 600}, flat(GREY_DARK));
-    s.lathe(Axis::Y, {0, 1300}, 10, {{-200, 0}, {0, 900}, {120, 1100}}, smooth(GREY_LIGHT), flat(GREY_LIGHT));
+    s.lathe(Axis::Y, {0, 1300}, 10, {{-200, 0}, {0, 900}, {120, 1100}}, flat(GREY_LIGHT), flat(GREY_LIGHT));
     lib[505] = s.finish();
   }
   // 506: an antenna mast.
@@ -105,13 +105,13 @@ void add_building_models(PolyLibrary& lib) {
   // 514: a power generator, a drum with warning stripes.
   lib[514] = Shape()
                  .lathe(Axis::Z, {0, 0}, 8, {{0, 1300}, {700, 1300}, {1500, 1200}, {1900, 500}},
-                        {textured(TEX_HAZARD), smooth(GREY), smooth(GREY)}, flat(GREY_DARK))
+                        {textured(TEX_HAZARD), flat(GREY), flat(GREY)}, flat(GREY_DARK))
                  .finish();
   // 515: a fuel sphere on a ring.
   {
     Shape s;
     s.lathe(Axis::Z, {0, 0}, 8, {{0, 800}, {600, 700}}, flat(GREY_DARK), flat(GREY_DARK));
-    s.lathe(Axis::Z, {0, 0}, 8, {{600, 0}, {900, 1100}, {1900, 1550}, {2900, 1100}, {3200, 0}}, smooth(ORANGE),
+    s.lathe(Axis::Z, {0, 0}, 8, {{600, 0}, {900, 1100}, {1900, 1550}, {2900, 1100}, {3200, 0}}, flat(ORANGE),
             flat(ORANGE));
     lib[515] = s.finish();
   }
@@ -135,7 +135,7 @@ void add_building_models(PolyLibrary& lib) {
   // 521: a dome habitat.
   lib[521] = Shape()
                  .lathe(Axis::Z, {0, 0}, 10, {{0, 2600}, {700, 2500}, {1600, 1900}, {2300, 1000}, {2600, 0}},
-                        smooth(GREY_LIGHT), flat(GREY))
+                        flat(GREY_LIGHT), flat(GREY))
                  .finish();
   // 522: a foundation slab, the body under a building's parts.
   {

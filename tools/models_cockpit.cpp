@@ -64,7 +64,8 @@ PolyModel shield_flash() {
   const double height[3] = {320, 170, 0};
   for (int r = 0; r < 3; ++r)
     for (Pt p : ring(8, radius[r], 0, 0, 1.0 / 16)) s.vertex({p.u, height[r], p.v});
-  Look look = smooth(CYAN);
+  // The flash drawers draw it through the shade tables over what lies behind, as a glow.
+  const Look look = {CYAN, FACE_GOURAUD_SHADED, 0};
   auto both = [&](std::vector<int> corners) {
     s.face(corners, look);
     s.face(std::vector<int>(corners.rbegin(), corners.rend()), look);

@@ -49,7 +49,7 @@ PolyModel torso(const Chassis& c) {
       break;
     default:  // a rounded hull
       s.lathe(Axis::Y, {0, h / 2}, 8, {{-d, h * 0.35}, {-d * 0.4, h * 0.55}, {d * 0.5, h * 0.55}, {d, h * 0.3}},
-              smooth(c.hull), flat(c.trim));
+              flat(c.hull), flat(c.trim));
       break;
   }
   return s.finish();
@@ -59,7 +59,7 @@ PolyModel torso(const Chassis& c) {
 PolyModel head(const Chassis& c, double r) {
   Shape s;
   double k = c.s;
-  s.lathe(Axis::Z, {0, 0}, 8, {{0, r * k}, {r * 0.5 * k, r * 0.9 * k}, {r * 0.9 * k, 0}}, {flat(c.hull), smooth(CYAN)},
+  s.lathe(Axis::Z, {0, 0}, 8, {{0, r * k}, {r * 0.5 * k, r * 0.9 * k}, {r * 0.9 * k, 0}}, {flat(c.hull), flat(CYAN)},
           flat(c.hull));
   return s.finish();
 }

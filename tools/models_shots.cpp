@@ -29,7 +29,7 @@ PolyModel nuke() { return rocket(-900, 420, 960, 130, flat(GREY_LIGHT), flat(YEL
 // Model 16: the howitzer shell, brass with a pointed steel nose.
 PolyModel howitzer_shell() {
   Shape s;
-  s.lathe(Axis::Y, {0, 0}, 8, {{-260, 80}, {120, 85}, {240, 55}, {320, 0}}, {smooth(TAN), smooth(STEEL), smooth(STEEL)},
+  s.lathe(Axis::Y, {0, 0}, 8, {{-260, 80}, {120, 85}, {240, 55}, {320, 0}}, {flat(TAN), flat(STEEL), flat(STEEL)},
           flat(TAN_DARK));
   return s.finish();
 }
@@ -39,7 +39,7 @@ PolyModel mortar_shell() {
   Shape s;
   s.cylinder(Axis::Y, {0, 0}, 40, -430, -240, 4, flat(GREY_DARK));
   s.lathe(Axis::Y, {0, 0}, 8, {{-250, 50}, {-150, 110}, {100, 120}, {220, 70}, {280, 0}},
-          {smooth(GREEN_DARK), smooth(GREEN_DARK), smooth(GREEN_DARK), smooth(RED)}, flat(GREY_DARK));
+          {flat(GREEN_DARK), flat(GREEN_DARK), flat(GREEN_DARK), flat(RED)}, flat(GREY_DARK));
   return s.finish();
 }
 
@@ -48,7 +48,7 @@ PolyModel fuel_air_shell() {
   Shape s;
   s.cylinder(Axis::Y, {0, 0}, 50, -460, -300, 4, flat(GREY_DARK));
   s.lathe(Axis::Y, {0, 0}, 8, {{-320, 120}, {180, 140}, {300, 90}, {340, 0}},
-          {smooth(ORANGE), smooth(YELLOW), smooth(YELLOW)}, flat(GREY_DARK));
+          {flat(ORANGE), flat(YELLOW), flat(YELLOW)}, flat(GREY_DARK));
   return s.finish();
 }
 
@@ -81,19 +81,19 @@ PolyModel alien_shot(int variant) {
   Shape s;
   switch (variant) {
     case 0:  // a spiked double cone
-      s.lathe(Axis::Y, {0, 0}, 6, {{-300, 0}, {0, 160}, {300, 0}}, smooth(MAGENTA));
+      s.lathe(Axis::Y, {0, 0}, 6, {{-300, 0}, {0, 160}, {300, 0}}, flat(MAGENTA));
       break;
     case 1:  // a long spindle
-      s.lathe(Axis::Y, {0, 0}, 5, {{-380, 0}, {-100, 90}, {150, 90}, {380, 0}}, smooth(GREEN));
+      s.lathe(Axis::Y, {0, 0}, 5, {{-380, 0}, {-100, 90}, {150, 90}, {380, 0}}, flat(GREEN));
       break;
     case 2:  // a fat seed
-      s.lathe(Axis::Y, {0, 0}, 7, {{-200, 0}, {-120, 150}, {60, 170}, {260, 0}}, smooth(PURPLE));
+      s.lathe(Axis::Y, {0, 0}, 7, {{-200, 0}, {-120, 150}, {60, 170}, {260, 0}}, flat(PURPLE));
       break;
     case 3:  // a square crystal
-      s.lathe(Axis::Y, {0, 0}, 4, {{-320, 0}, {-80, 140}, {80, 140}, {320, 0}}, smooth(CYAN));
+      s.lathe(Axis::Y, {0, 0}, 4, {{-320, 0}, {-80, 140}, {80, 140}, {320, 0}}, flat(CYAN));
       break;
     default:  // a flat disc
-      s.lathe(Axis::Z, {0, 0}, 8, {{-60, 120}, {0, 220}, {60, 120}}, smooth(YELLOW));
+      s.lathe(Axis::Z, {0, 0}, 8, {{-60, 120}, {0, 220}, {60, 120}}, flat(YELLOW));
       break;
   }
   return s.finish();
@@ -103,7 +103,7 @@ PolyModel alien_shot(int variant) {
 PolyModel rolling_mine() {
   Shape s;
   s.lathe(Axis::X, {0, 0}, 8, {{-450, 0}, {-330, 320}, {-90, 450}, {90, 450}, {330, 320}, {450, 0}},
-          {smooth(GREY_DARK), smooth(GREY_DARK), smooth(RED), smooth(GREY_DARK), smooth(GREY_DARK)}, flat(GREY_DARK));
+          {flat(GREY_DARK), flat(GREY_DARK), flat(RED), flat(GREY_DARK), flat(GREY_DARK)}, flat(GREY_DARK));
   return s.finish();
 }
 
@@ -111,7 +111,7 @@ PolyModel rolling_mine() {
 PolyModel mine() {
   Shape s;
   s.lathe(Axis::Z, {0, 0}, 8, {{0, 500}, {110, 500}, {210, 300}, {250, 0}},
-          {flat(GREEN_DARK), smooth(GREEN_DARK), smooth(GREEN_DARK)}, flat(GREY_DARK));
+          {flat(GREEN_DARK), flat(GREEN_DARK), flat(GREEN_DARK)}, flat(GREY_DARK));
   s.cylinder(Axis::Z, {0, 0}, 70, 240, 320, 6, flat(RED));
   return s.finish();
 }

@@ -281,7 +281,7 @@ void add_unarmed_vehicles(PolyLibrary& lib) {
   }
   // 81: the large vehicle's tank.
   lib[81] = Shape()
-                .lathe(Axis::Y, {0, 0}, 8, {{-1250, 450}, {-1050, 650}, {1050, 650}, {1250, 450}}, smooth(GREY_LIGHT),
+                .lathe(Axis::Y, {0, 0}, 8, {{-1250, 450}, {-1050, 650}, {1050, 650}, {1250, 450}}, flat(GREY_LIGHT),
                        flat(GREY))
                 .finish();
 }
@@ -301,7 +301,7 @@ void add_segmented_vehicles(PolyLibrary& lib) {
   }
   lib[960] = Shape().box({-600, -700, -350}, {600, 700, 350}, textured(TEX_METAL_GREY)).finish();  // wagon
   lib[961] = Shape()
-                 .lathe(Axis::Y, {0, 0}, 8, {{-700, 300}, {-550, 480}, {550, 480}, {700, 300}}, smooth(RED),
+                 .lathe(Axis::Y, {0, 0}, 8, {{-700, 300}, {-550, 480}, {550, 480}, {700, 300}}, flat(RED),
                         flat(GREY_DARK))
                  .finish();  // tank wagon
   {
@@ -482,18 +482,18 @@ void add_heavy_biped(PolyLibrary& lib, const Heavy& h, int body, int piece, int 
 
 void add_mantis(PolyLibrary& lib) {
   lib[911] = Shape()
-                 .lathe(Axis::Y, {0, 0}, 8, {{-2200, 0}, {-1200, 500}, {1000, 600}, {2200, 350}}, smooth(GREEN),
+                 .lathe(Axis::Y, {0, 0}, 8, {{-2200, 0}, {-1200, 500}, {1000, 600}, {2200, 350}}, flat(GREEN),
                         flat(GREEN_DARK))
                  .finish();  // thorax
   {
     Shape s;  // 913: the neck, rising ahead
-    s.beam({0, -200, -100}, {0, 900, 1400}, 450, 400, 300, 280, smooth(GREEN_DARK));
+    s.beam({0, -200, -100}, {0, 900, 1400}, 450, 400, 300, 280, flat(GREEN_DARK));
     lib[913] = s.finish();
   }
   {
     Shape s;  // 912: the head, a wedge with two eyes
     std::vector<Pt> back = {{-550, -200}, {550, -200}, {400, 250}, {-400, 250}};
-    s.loft(Axis::Y, back, -300, scaled(back, 0.28), 700, smooth(GREEN), flat(GREEN_DARK));
+    s.loft(Axis::Y, back, -300, scaled(back, 0.28), 700, flat(GREEN), flat(GREEN_DARK));
     s.block({-300, 250, 200}, {160, 160, 160}, flat(RED));
     s.block({300, 250, 200}, {160, 160, 160}, flat(RED));
     lib[912] = s.finish();
@@ -501,8 +501,8 @@ void add_mantis(PolyLibrary& lib) {
   // Legs: the front pair (first, second) long and spiked, the rear pair (third, fourth)
   // shorter; left and right mirror each other.
   auto leg_set = [&](int upper, int lower, int foot_model, double len, bool left) {
-    Shape u = segment(len, 320, 320, 220, 220, smooth(GREEN));
-    Shape l = segment(len * 1.1, 220, 220, 140, 140, smooth(GREEN_DARK));
+    Shape u = segment(len, 320, 320, 220, 220, flat(GREEN));
+    Shape l = segment(len * 1.1, 220, 220, 140, 140, flat(GREEN_DARK));
     Shape f;
     f.cone(Axis::Z, {0, 0}, 160, 0, -500, 6, flat(TAN_DARK));
     if (left) {
@@ -523,11 +523,11 @@ void add_mantis(PolyLibrary& lib) {
 
 void add_scorpion(PolyLibrary& lib) {
   lib[700] = Shape()
-                 .lathe(Axis::Y, {0, 0}, 8, {{-900, 500}, {-300, 800}, {600, 750}, {1000, 400}}, smooth(RED_DARK),
+                 .lathe(Axis::Y, {0, 0}, 8, {{-900, 500}, {-300, 800}, {600, 750}, {1000, 400}}, flat(RED_DARK),
                         flat(RED_DARK))
                  .finish();  // front body
   lib[701] = Shape()
-                 .lathe(Axis::Y, {0, 0}, 8, {{-1000, 300}, {-500, 600}, {500, 700}, {900, 500}}, smooth(RED_DARK),
+                 .lathe(Axis::Y, {0, 0}, 8, {{-1000, 300}, {-500, 600}, {500, 700}, {900, 500}}, flat(RED_DARK),
                         flat(RED_DARK))
                  .finish();  // rear segment
   {
@@ -544,12 +544,12 @@ void add_scorpion(PolyLibrary& lib) {
   lib[706] = Shape().cone(Axis::Z, {0, 0}, 140, 0, -1150, 6, flat(TAN_DARK)).finish();
   // The tail rises from its joint at the origin; the tip carries the sting ahead.
   lib[708] =
-      Shape().lathe(Axis::Z, {0, 0}, 6, {{0, 330}, {500, 380}, {900, 280}}, smooth(RED_DARK), flat(RED_DARK)).finish();
+      Shape().lathe(Axis::Z, {0, 0}, 6, {{0, 330}, {500, 380}, {900, 280}}, flat(RED_DARK), flat(RED_DARK)).finish();
   lib[709] =
-      Shape().lathe(Axis::Z, {0, 0}, 6, {{0, 280}, {450, 320}, {800, 230}}, smooth(RED_DARK), flat(RED_DARK)).finish();
+      Shape().lathe(Axis::Z, {0, 0}, 6, {{0, 280}, {450, 320}, {800, 230}}, flat(RED_DARK), flat(RED_DARK)).finish();
   {
     Shape s;  // 710: the bulb and the sting
-    s.lathe(Axis::Z, {0, 0}, 6, {{0, 230}, {250, 330}, {600, 0}}, smooth(RED), flat(RED));
+    s.lathe(Axis::Z, {0, 0}, 6, {{0, 230}, {250, 330}, {600, 0}}, flat(RED), flat(RED));
     s.cone(Axis::Y, {0, 250}, 110, 200, 1000, 5, flat(YELLOW));
     lib[710] = s.finish();
   }
@@ -557,21 +557,21 @@ void add_scorpion(PolyLibrary& lib) {
 
 void add_seeth(PolyLibrary& lib) {
   lib[122] = Shape()
-                 .lathe(Axis::Z, {0, 0}, 8, {{-500, 1200}, {0, 1500}, {350, 1200}, {600, 0}}, smooth(PURPLE),
+                 .lathe(Axis::Z, {0, 0}, 8, {{-500, 1200}, {0, 1500}, {350, 1200}, {600, 0}}, flat(PURPLE),
                         flat(PURPLE))
                  .finish();  // the carapace
   {
     Shape s;  // 123: the turret with its two long guns (the mounts are not drawn)
-    s.lathe(Axis::Z, {0, 0}, 8, {{0, 800}, {300, 700}, {500, 0}}, smooth(MAGENTA), flat(MAGENTA));
+    s.lathe(Axis::Z, {0, 0}, 8, {{0, 800}, {300, 700}, {500, 0}}, flat(MAGENTA), flat(MAGENTA));
     s.beam({-500, 400, 200}, {-500, 2100, 200}, 180, 180, 120, 120, flat(GREY_DARK));
     s.beam({500, 400, 200}, {500, 2100, 200}, 180, 180, 120, 120, flat(GREY_DARK));
     lib[123] = s.finish();
   }
-  lib[125] = segment(1100, 380, 380, 280, 280, smooth(PURPLE)).finish();
+  lib[125] = segment(1100, 380, 380, 280, 280, flat(PURPLE)).finish();
   {
     Shape s;  // 124: the lower leg ending in a spike
     s.cone(Axis::Z, {0, 0}, 200, -1000, -1400, 6, flat(MAGENTA));
-    s.leg({0, 0, 0}, 1000, 280, 280, 200, 200, smooth(PURPLE));
+    s.leg({0, 0, 0}, 1000, 280, 280, 200, 200, flat(PURPLE));
     lib[124] = s.finish();
   }
 }
@@ -590,9 +590,9 @@ Shape wing(double span, double root, double tip, double sweep, double thick, Loo
 void add_light_vtols(PolyLibrary& lib) {
   // Variant 0.
   lib[12] =
-      Shape().lathe(Axis::Y, {0, 0}, 8, {{-500, 200}, {-200, 330}, {250, 300}}, smooth(GREY), flat(GREY)).finish();
+      Shape().lathe(Axis::Y, {0, 0}, 8, {{-500, 200}, {-200, 330}, {250, 300}}, flat(GREY), flat(GREY)).finish();
   lib[13] = Shape()
-                .lathe(Axis::Y, {0, 0}, 8, {{-120, 280}, {150, 260}, {420, 0}}, {smooth(GREY), smooth(CYAN)},
+                .lathe(Axis::Y, {0, 0}, 8, {{-120, 280}, {150, 260}, {420, 0}}, {flat(GREY), flat(CYAN)},
                        flat(GREY))
                 .finish();  // the nose with its canopy
   {
@@ -637,18 +637,18 @@ void add_light_vtols(PolyLibrary& lib) {
 void add_gunships(PolyLibrary& lib) {
   // Variant 0.
   lib[61] = Shape()
-                .lathe(Axis::Y, {0, 0}, 8, {{-1300, 300}, {-600, 600}, {700, 600}, {1200, 350}}, smooth(OLIVE),
+                .lathe(Axis::Y, {0, 0}, 8, {{-1300, 300}, {-600, 600}, {700, 600}, {1200, 350}}, flat(OLIVE),
                        flat(GREY_DARK))
                 .finish();
   {
     Shape s;  // 62: the chin gun pod
-    s.lathe(Axis::Y, {0, 0}, 8, {{-300, 220}, {150, 260}, {400, 120}}, smooth(GREY_DARK), flat(GREY_DARK));
+    s.lathe(Axis::Y, {0, 0}, 8, {{-300, 220}, {150, 260}, {400, 120}}, flat(GREY_DARK), flat(GREY_DARK));
     s.beam({0, 350, -40}, {0, 900, -40}, 80, 80, flat(TYRE));
     lib[62] = s.finish();
   }
   {
     Shape s;  // 63 and 60: the engines, left and right
-    s.lathe(Axis::Y, {0, 0}, 8, {{-700, 230}, {-500, 320}, {500, 320}, {700, 260}}, smooth(GREY), flat(ORANGE));
+    s.lathe(Axis::Y, {0, 0}, 8, {{-700, 230}, {-500, 320}, {500, 320}, {700, 260}}, flat(GREY), flat(ORANGE));
     lib[63] = s.finish();
     lib[60] = mirrored(s);
   }
@@ -664,22 +664,22 @@ void add_gunships(PolyLibrary& lib) {
       Shape().lathe(Axis::X, {0, 0}, 8, {{-120, 260}, {120, 260}}, flat(GREY_DARK), flat(TYRE)).finish();  // tail rotor
   // Variant 1: a disc hull with arms and spark emitters.
   lib[253] = Shape()
-                 .lathe(Axis::Z, {0, 0}, 10, {{-350, 600}, {-100, 1200}, {150, 1100}, {400, 400}}, smooth(PURPLE),
+                 .lathe(Axis::Z, {0, 0}, 10, {{-350, 600}, {-100, 1200}, {150, 1100}, {400, 400}}, flat(PURPLE),
                         flat(PURPLE))
                  .finish();
   lib[254] = Shape()
-                 .lathe(Axis::Y, {0, 0}, 8, {{-400, 0}, {-200, 350}, {250, 300}, {500, 0}}, smooth(MAGENTA),
+                 .lathe(Axis::Y, {0, 0}, 8, {{-400, 0}, {-200, 350}, {250, 300}, {500, 0}}, flat(MAGENTA),
                         flat(MAGENTA))
                  .finish();  // the zap gun's bulb
   {
     Shape s;  // 258 and 262: the spark emitters at the arm tips, left and right
-    s.lathe(Axis::Y, {0, 0}, 6, {{-300, 0}, {0, 220}, {500, 0}}, smooth(CYAN), flat(CYAN));
+    s.lathe(Axis::Y, {0, 0}, 6, {{-300, 0}, {0, 220}, {500, 0}}, flat(CYAN), flat(CYAN));
     lib[258] = s.finish();
     lib[262] = mirrored(s);
   }
   {
     Shape s;  // 256 and 260: the outer orbs
-    s.lathe(Axis::Z, {0, 0}, 8, {{-300, 0}, {-150, 260}, {150, 260}, {300, 0}}, smooth(CYAN), flat(CYAN));
+    s.lathe(Axis::Z, {0, 0}, 8, {{-300, 0}, {-150, 260}, {150, 260}, {300, 0}}, flat(CYAN), flat(CYAN));
     lib[256] = s.finish();
     lib[260] = mirrored(s);
   }
@@ -700,7 +700,7 @@ void add_gunships(PolyLibrary& lib) {
 void add_missile_gunships(PolyLibrary& lib) {
   auto body = [](int32_t c) {
     Shape s;  // the fuselage, from the tail boom (the tail part sits at y -2255) to the nose
-    s.lathe(Axis::Y, {0, 0}, 8, {{-2100, 120}, {-900, 420}, {300, 520}, {700, 400}, {950, 0}}, smooth(c), flat(c));
+    s.lathe(Axis::Y, {0, 0}, 8, {{-2100, 120}, {-900, 420}, {300, 520}, {700, 400}, {950, 0}}, flat(c), flat(c));
     return s.finish();
   };
   auto tail = [](int32_t c) {
@@ -738,22 +738,22 @@ void add_missile_gunships(PolyLibrary& lib) {
 void add_jets(PolyLibrary& lib) {
   {
     Shape s;  // 65: the fighter's fuselage with its canopy
-    s.lathe(Axis::Y, {0, 0}, 8, {{-1300, 200}, {-300, 330}, {700, 300}, {1500, 0}}, smooth(GREY), flat(GREY_DARK));
-    s.lathe(Axis::Y, {0, 280}, 6, {{300, 0}, {550, 150}, {950, 0}}, smooth(CYAN), flat(CYAN));
+    s.lathe(Axis::Y, {0, 0}, 8, {{-1300, 200}, {-300, 330}, {700, 300}, {1500, 0}}, flat(GREY), flat(GREY_DARK));
+    s.lathe(Axis::Y, {0, 280}, 6, {{300, 0}, {550, 150}, {950, 0}}, flat(CYAN), flat(CYAN));
     lib[65] = s.finish();
   }
   lib[66] = Shape().prism(Axis::X, {{-450, -350}, {300, -350}, {-150, 350}, {-450, 350}}, -35, 35, flat(GREY)).finish();
   lib[67] = wing(1300, 1000, 300, 700, 80, flat(GREY)).finish();
   {
     Shape s;  // 74: the transport's fuselage (also its two spare side parts)
-    s.lathe(Axis::Y, {0, 0}, 8, {{-2200, 150}, {-1200, 450}, {900, 500}, {1200, 420}}, smooth(GREY_LIGHT), flat(GREY));
+    s.lathe(Axis::Y, {0, 0}, 8, {{-2200, 150}, {-1200, 450}, {900, 500}, {1200, 420}}, flat(GREY_LIGHT), flat(GREY));
     s.prism(Axis::X, {{-2200, 100}, {-1500, 100}, {-1800, 1000}, {-2200, 1000}}, -40, 40, flat(RED));
     lib[74] = s.finish();
   }
   lib[75] = wing(1800, 800, 500, 200, 90, flat(GREY_LIGHT)).finish();
   lib[76] = Shape()
                 .lathe(Axis::Y, {0, 0}, 8, {{-400, 420}, {100, 420}, {400, 300}, {600, 0}},
-                       {smooth(GREY_LIGHT), smooth(CYAN), smooth(GREY_LIGHT)}, flat(GREY))
+                       {flat(GREY_LIGHT), flat(CYAN), flat(GREY_LIGHT)}, flat(GREY))
                 .finish();
 }
 

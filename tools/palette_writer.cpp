@@ -76,7 +76,10 @@ Palette general_palette() {
   return p;
 }
 
-std::vector<uint8_t> make_shade_tables(const Palette& palette) {
+std::vector<uint8_t> make_shade_tables(const Palette& palette, ShadeRule rule) {
+  auto terrain = [&](int c) {
+    return rule != ShadeRule::Screens && c >= TERRAIN_RAMP_FIRST && c <= TERRAIN_RAMP_LAST;
+  };
   std::vector<uint8_t> tables(SHADE_TABLE_COUNT * 256, 0);
   for (int t = 0; t < SHADE_TABLE_COUNT; ++t) {
     const int level = std::min(t, 63);
@@ -85,11 +88,17 @@ std::vector<uint8_t> make_shade_tables(const Palette& palette) {
       continue;
     }
     for (int c = 1; c < 256; ++c) {
-      auto scale = [&](int component) { return std::min(63, (palette[c * 3 + component] * level + 16) / 32); };
+      // The dark fogs never reach tables above 32, so there they darken the ground: shadows
+      // and marks go through them, while the models' colours still brighten toward 63.
+      const int scale_by = rule == ShadeRule::DarkFog && terrain(c) && level > 32 ? 64 - level : level;
+      auto scale = [&](int component) { return std::min(63, (palette[c * 3 + component] * scale_by + 16) / 32); };
       int r = scale(0), g = scale(1), b = scale(2);
-      // The colour itself wins a tie, so table 32 is exactly the identity.
+      // The colour itself wins a tie, so table 32 is exactly the identity. A terrain colour
+      // stays in the ramp (the painter interpolates between indices), and the other colours
+      // keep out of it.
       int best = c, best_distance = distance(palette, c, r, g, b);
       for (int i = 1; i < 256 && best_distance > 0; ++i) {
+        if (terrain(i) != terrain(c)) continue;
         int d = distance(palette, i, r, g, b);
         if (d < best_distance) best = i, best_distance = d;
       }
@@ -108,8 +117,8 @@ std::string encode_palette_file(const Palette& palette, const std::vector<uint8_
   return bytes;
 }
 
-bool write_palette_file(const std::string& path, const Palette& palette) {
-  return write_file(path, encode_palette_file(palette, make_shade_tables(palette)));
+bool write_palette_file(const std::string& path, const Palette& palette, ShadeRule rule) {
+  return write_file(path, encode_palette_file(palette, make_shade_tables(palette, rule)));
 }
 
 }  // namespace datagen

@@ -30,15 +30,28 @@ constexpr uint8_t GREY_RAMP_LAST = 103;
 // The general palette of the starter screens (see tools/FORMATS.md for its layout).
 Palette general_palette();
 
+// Colours 8..71 of a mission palette are its terrain ramp; everything else the 3D view shows
+// (models, texture pages, sprites, billboards, the sky) uses the other colours.
+constexpr uint8_t TERRAIN_RAMP_FIRST = 8;
+constexpr uint8_t TERRAIN_RAMP_LAST = 71;
+
+// Which palette the shade tables are made for (tools/FORMATS.md gives the whole rule).
+enum class ShadeRule {
+  Screens,   // the general palette: one set of colours
+  LightFog,  // a mission whose fog fades to light: tables 33..63 brighten every colour
+  DarkFog,   // a mission whose fog fades to dark: tables 33..63 darken the terrain ramp
+};
+
 // The 128 shade tables of a palette by the builder's one rule: table t (t above 63 counts as
 // 63) scales every component by t / 32, at most 63, and takes the nearest colour of the
-// palette other than colour 0; entry 0 of every table is 0. Table 0 is black, 32 leaves every
-// colour as it is, 63 is the brightest.
-std::vector<uint8_t> make_shade_tables(const Palette& palette);
+// palette other than colour 0; a mission palette keeps terrain colours and the others apart.
+// Under DarkFog, table t of 33..63 takes a terrain colour as table 64 - t does. Entry 0 of
+// every table is 0. Table 0 is black, 32 leaves every colour as it is.
+std::vector<uint8_t> make_shade_tables(const Palette& palette, ShadeRule rule = ShadeRule::Screens);
 
 // The file's bytes: 768 bytes of 8-bit RGB (each component c as c * 4 + c / 16, so that the
 // game's shift right by 2 gives c back), then the 128 tables of 256 bytes.
 std::string encode_palette_file(const Palette& palette, const std::vector<uint8_t>& shade_tables);
-bool write_palette_file(const std::string& path, const Palette& palette);
+bool write_palette_file(const std::string& path, const Palette& palette, ShadeRule rule = ShadeRule::Screens);
 
 }  // namespace datagen

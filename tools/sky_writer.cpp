@@ -22,10 +22,8 @@ Colour mix(Colour a, Colour b, double t) {
 }
 
 // A terrain ramp runs in a straight line from black to its brightest colour, so that the
-// shade tables, which scale colours, take a ramp colour to another ramp colour and the painter's
-// interpolation between palette indices stays inside the ramp. The hues are chosen so that no
-// other colour of the palette is nearer to a shaded ramp colour (for the dark tables 0..31,
-// and for the bright tables 32..63 on the ramp's lower half).
+// shade tables, which scale colours and keep terrain colours within the ramp, find a ramp
+// colour close to every shaded one.
 Colour ramp_top(int sky) {
   switch (std::clamp(sky, 0, STARTER_SKY_COUNT - 1)) {
     case SKY_DAY: return {30, 60, 27};       // grass green
@@ -55,10 +53,13 @@ SkyLook sky_look(int sky) {
 // Sky rows of the 320x200 picture: the ground's far edge meets the backdrop about here.
 constexpr double HORIZON_ROW = 144;
 
+// The backdrop keeps out of the terrain ramp: in the dark-fog palettes effects that remap
+// the view through the upper tables would darken ramp colours.
 int nearest(const Palette& p, Colour c) {
   int best = 1;
   double best_distance = 1e30;
   for (int i = 1; i < 256; ++i) {
+    if (i >= TERRAIN_RAMP_FIRST && i <= TERRAIN_RAMP_LAST) continue;
     const double dr = p[size_t(i) * 3] - c.r, dg = p[size_t(i) * 3 + 1] - c.g, db = p[size_t(i) * 3 + 2] - c.b;
     const double d = 3 * dr * dr + 4 * dg * dg + 2 * db * db;
     if (d < best_distance) best = i, best_distance = d;
@@ -81,6 +82,13 @@ Palette sky_palette(int sky) {
   }
   return p;
 }
+
+ShadeRule sky_shade_rule(int sky) {
+  const int s = std::clamp(sky, 0, STARTER_SKY_COUNT - 1);
+  return s == SKY_DUSK || s == SKY_NIGHT ? ShadeRule::DarkFog : ShadeRule::LightFog;
+}
+
+std::vector<uint8_t> sky_shade_tables(int sky) { return make_shade_tables(sky_palette(sky), sky_shade_rule(sky)); }
 
 std::vector<uint8_t> make_sky_picture(int sky, int width, int height) {
   const Palette palette = sky_palette(sky);
@@ -126,7 +134,7 @@ bool write_skies(const std::string& folder) {
   for (int sky = 0; sky < STARTER_SKY_COUNT && ok; ++sky) {
     const Palette palette = sky_palette(sky);
     const std::string n = std::to_string(sky);
-    ok = write_palette_file((dir / ("sky" + n + ".pal")).string(), palette) &&
+    ok = write_palette_file((dir / ("sky" + n + ".pal")).string(), palette, sky_shade_rule(sky)) &&
          write_pcx((dir / ("sky" + n + ".pcx")).string(), 320, 200, make_sky_picture(sky, 320, 200), palette) &&
          write_pcx((dir / ("ssky" + n + ".pcx")).string(), 640, 480, make_sky_picture(sky, 640, 480), palette);
   }

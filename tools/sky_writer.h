@@ -11,8 +11,6 @@
 namespace datagen {
 
 constexpr int STARTER_SKY_COUNT = 4;  // skies 0..3
-constexpr uint8_t TERRAIN_RAMP_FIRST = 8;
-constexpr uint8_t TERRAIN_RAMP_LAST = 71;
 
 // 0 clear day, 1 dusk, 2 overcast, 3 night. The day and overcast skies end in a pale haze
 // and suit the fog modes that fade to light (3..5); dusk and night end dark and suit the
@@ -23,6 +21,9 @@ constexpr int SKY_DAY = 0, SKY_DUSK = 1, SKY_OVERCAST = 2, SKY_NIGHT = 3;
 // straight line to the ramp's brightest colour at 71, so that shading a ramp colour gives
 // another ramp colour (the terrain painter interpolates between palette indices).
 Palette sky_palette(int sky);
+// The fog a sky's missions use, and so the rule of its palette's shade tables.
+ShadeRule sky_shade_rule(int sky);
+std::vector<uint8_t> sky_shade_tables(int sky);
 
 // The backdrop picture of a sky at 320x200 or 640x480 in that sky's palette. The picture
 // wraps round horizontally; the game shows its rows down to 198 (or 478) above the horizon,

@@ -171,14 +171,14 @@ TEST_F(Marks, ShadowIsTwoNestedHexagonsAndNothingWhenSwitchedOff) {
   for (auto [x, y] : cells) {
     EXPECT_LE(std::abs(x - 100), 13);
     EXPECT_LE(std::abs(y - 100), 12);
-    const uint8_t outer = shaded(SHADOW_OUTER_TABLE, base(x, y));
+    const uint8_t outer = shaded(48, base(x, y));
     if (live(x, y) == outer) continue;
-    EXPECT_EQ(live(x, y), shaded(SHADOW_INNER_TABLE, outer)) << x << "," << y;
+    EXPECT_EQ(live(x, y), shaded(38, outer)) << x << "," << y;
     EXPECT_LE(std::abs(x - 100), 11);
     ++inner;
   }
   EXPECT_GT(inner, 0);
-  EXPECT_EQ(live(100, 100), shaded(SHADOW_INNER_TABLE, shaded(SHADOW_OUTER_TABLE, base(100, 100))));
+  EXPECT_EQ(live(100, 100), shaded(38, shaded(48, base(100, 100))));
 
   std::memcpy(terrain_shade, terrain_shade_base, TERRAIN_CELLS);
   shadows_and_lights = 0;
@@ -187,20 +187,32 @@ TEST_F(Marks, ShadowIsTwoNestedHexagonsAndNothingWhenSwitchedOff) {
   EXPECT_TRUE(marked().empty());
 }
 
-TEST_F(Marks, ShadowsDarkenTheGroundInEveryStarterPalette) {
+TEST_F(Marks, ShadowsAndArrowsDarkenTheGroundUnderTheDarkFogs) {
+  // Shadows and arrows are painted only in missions whose fog fades to dark; the starter
+  // palettes of those missions (dusk and night) make them darker than the ground around.
   paint_window = {4, 508, 4, 508};
-  for (int sky = 0; sky < datagen::STARTER_SKY_COUNT; ++sky) {
+  for (int sky : {datagen::SKY_DUSK, datagen::SKY_NIGHT}) {
+    ASSERT_EQ(datagen::sky_shade_rule(sky), datagen::ShadeRule::DarkFog);
     const auto palette = datagen::sky_palette(sky);
-    const auto tables = datagen::make_shade_tables(palette);
+    const auto tables = datagen::sky_shade_tables(sky);
     for (int t = 0; t < NUM_SHADE_TABLES; ++t) std::copy_n(tables.begin() + t * 256, 256, shade_tables[t]);
     auto brightness = [&](uint8_t c) { return palette[c * 3] + palette[c * 3 + 1] + palette[c * 3 + 2]; };
-    for (uint8_t ground : {20, 40, 60}) {
+    for (uint8_t ground : {20, 40, 60, 71}) {
       std::memset(terrain_shade_base, ground, TERRAIN_CELLS);
       std::memset(terrain_shade, ground, TERRAIN_CELLS);
       terrain_paint_shadow(200, 200, 8);
+      terrain_paint_arrow(300, 200, 364, 200, 2, 16);
+      terrain_paint_arrow(300, 300, 364, 300, 2, 42);
       const auto cells = marked();
       ASSERT_FALSE(cells.empty());
-      for (auto [x, y] : cells) ASSERT_LT(brightness(live(x, y)), brightness(ground)) << sky << " " << int(ground);
+      for (auto [x, y] : cells) {
+        const uint8_t c = live(x, y);
+        ASSERT_TRUE(c >= datagen::TERRAIN_RAMP_FIRST && c <= datagen::TERRAIN_RAMP_LAST) << "a mark stays in the ramp";
+        ASSERT_LT(brightness(c), brightness(ground)) << sky << " " << int(ground) << " at " << x << "," << y;
+      }
+      EXPECT_TRUE(live(330, 200) != ground && live(330, 300) != ground) << "both arrows show";
+      // About half as bright at the rim, and darker again in the core.
+      EXPECT_NEAR(brightness(live(207, 200)) * 2, brightness(ground), brightness(ground) / 8 + 2) << sky;
       EXPECT_LT(brightness(live(200, 200)), brightness(live(207, 200))) << "the core is darker than the rim";
     }
   }

@@ -133,7 +133,7 @@ class TerrainView : public RenderTest {
 
   // The shade tables of a starter sky's palette.
   static void use_sky_palette(int sky) {
-    const auto tables = datagen::make_shade_tables(datagen::sky_palette(sky));
+    const auto tables = datagen::sky_shade_tables(sky);
     std::copy(tables.begin(), tables.end(), shade_block);
     for (int t = 0; t < NUM_SHADE_TABLES; ++t) shade_tables[t] = shade_block + t * 256;
   }

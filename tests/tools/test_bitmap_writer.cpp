@@ -122,3 +122,26 @@ TEST(BitmapWriter, StarterDataPutsTheLibrariesWhereTheGameLooks) {
   dosfs_init();
   fs::remove_all(start);
 }
+
+namespace {
+
+// Colours 8..71 are each mission palette's terrain ramp: a texel there would change colour
+// from mission to mission and shade the ground's way.
+bool in_terrain_ramp(uint8_t c) { return c >= 8 && c <= 71; }
+
+}  // namespace
+
+TEST(BitmapWriter, PagesSpritesAndBillboardsKeepOutOfTheTerrainRamp) {
+  for (int32_t page = 0; page < TEXTURE_PAGE_COUNT; ++page)
+    for (uint8_t c : texture_page(page)) ASSERT_FALSE(in_terrain_ramp(c)) << "page " << page << " colour " << int(c);
+  for (int texels : {64, 128}) {
+    for (auto make : {explosion_sprites, cockpit_weapon_sprites}) {
+      const std::vector<SpriteImage> images = make(texels);
+      for (size_t i = 0; i < images.size(); ++i)
+        for (uint8_t c : images[i].texels) ASSERT_FALSE(in_terrain_ramp(c)) << texels << " sprite " << i << " " << int(c);
+    }
+  }
+  const auto billboards = weapon_billboards();
+  for (size_t i = 0; i < billboards.size(); ++i)
+    for (uint8_t c : billboards[i]) ASSERT_FALSE(in_terrain_ramp(c)) << "billboard " << i << " colour " << int(c);
+}

@@ -444,3 +444,59 @@ TEST(StarterShapes, OutwardTestCatchesAnInvertedFace) {
   bent.vertices[6].z += 300;
   EXPECT_FALSE(shape_problems(bent, false).empty());
 }
+
+// Faces that remap what lies behind them (translucent, gouraud shaded) draw as glass; hidden
+// and outline faces leave holes. Only the models listed as see-through may have any of them,
+// and each of those does.
+TEST_F(StarterLibrary, ModelsAreOpaqueExceptThoseListedAsSeeThrough) {
+  std::set<int> see_through;
+  for (const Row& row : *rows)
+    if (row.requirements.find("see-through") != std::string::npos)
+      see_through.insert(row.models.begin(), row.models.end());
+  EXPECT_EQ(see_through, (std::set<int>{56, 336, 508}));
+  for (int n = 0; n < 1000; ++n) {
+    const datagen::PolyModel& model = (*library)[static_cast<size_t>(n)];
+    int remapping = 0;
+    for (size_t f = 0; f < model.faces.size(); ++f) {
+      const uint8_t type = model.faces[f].face_type;
+      const bool covers = type == datagen::FACE_FLAT || type == datagen::FACE_GOURAUD_RAMP ||
+                          type == datagen::FACE_TEXTURED || type == datagen::FACE_TEXTURED_MASKED;
+      remapping += type == datagen::FACE_TRANSLUCENT || type == datagen::FACE_GOURAUD_SHADED;
+      if (!see_through.count(n)) {
+        EXPECT_TRUE(covers) << "model " << n << " face " << f << " has type " << int(type);
+      }
+    }
+    if (see_through.count(n)) {
+      EXPECT_GT(remapping, 0) << "model " << n << " is listed as see-through";
+    }
+  }
+}
+
+TEST_F(StarterLibrary, TexturedFacesNameAPageTheTextureLibraryHolds) {
+  // The game holds as many pages as whole 4096-byte pages fit in the file.
+  std::vector<std::vector<uint8_t>> pages;
+  for (int32_t p = 0; p < datagen::TEXTURE_PAGE_COUNT; ++p) pages.push_back(datagen::texture_page(p));
+  const int32_t held = static_cast<int32_t>(datagen::encode_texture_library(pages).size() / 4096);
+  ASSERT_GT(held, 0);
+  int textured = 0;
+  for (int n = 0; n < 1000; ++n)
+    for (const auto& face : (*library)[static_cast<size_t>(n)].faces) {
+      if (face.face_type != datagen::FACE_TEXTURED && face.face_type != datagen::FACE_TEXTURED_MASKED) continue;
+      ++textured;
+      EXPECT_TRUE(face.texture_page >= 0 && face.texture_page < held) << "model " << n << " page " << face.texture_page;
+    }
+  EXPECT_GT(textured, 0);
+}
+
+TEST_F(StarterLibrary, FaceColoursKeepOutOfTheTerrainRamp) {
+  // Colours 8..71 are each mission palette's terrain ramp. (A translucent face's colour is a
+  // shade table and a ramp face's colour is not used.)
+  for (int n = 0; n < 1000; ++n)
+    for (const auto& face : (*library)[static_cast<size_t>(n)].faces) {
+      const bool coloured = face.face_type == datagen::FACE_FLAT || face.face_type == datagen::FACE_GOURAUD_SHADED ||
+                            face.face_type == datagen::FACE_OUTLINE;
+      if (coloured) {
+        EXPECT_FALSE(face.colour >= 8 && face.colour <= 71) << "model " << n << " colour " << face.colour;
+      }
+    }
+}

@@ -75,18 +75,18 @@ TEST_F(TerrainWriter, StarterDataHoldsTheMissionTerrainsAndTheSkies) {
     load_palette((screens / ("sky" + n + ".pal")).c_str());
     const datagen::Palette expected = datagen::sky_palette(sky);
     EXPECT_EQ(std::memcmp(palette, expected.data(), 768), 0) << sky;
-    const auto tables = datagen::make_shade_tables(expected);
+    const auto tables = datagen::sky_shade_tables(sky);
     for (int t = 0; t < NUM_SHADE_TABLES; ++t)
       for (int c = 1; c < 256; ++c) ASSERT_EQ(shade_tables[t][c], tables[size_t(t) * 256 + c]) << sky;
   }
   fs::remove_all(start);
 }
 
-TEST_F(TerrainWriter, SkyPalettesKeepShadedRampColoursInsideTheRamp) {
+TEST_F(TerrainWriter, SkyPalettesKeepTheTerrainRampAndTheOtherColoursApart) {
   // The painter interpolates between palette indices, so a shaded ramp colour must stay in the
-  // ramp: for every darkening table and every ramp colour, and for every brightening table on
-  // the ramp's lower half, where the colour maps keep the ground.
+  // ramp; and what models show must never shade into it, or it would change with the mission.
   const datagen::Palette general = datagen::general_palette();
+  auto in_ramp = [](int c) { return c >= datagen::TERRAIN_RAMP_FIRST && c <= datagen::TERRAIN_RAMP_LAST; };
   for (int sky = 0; sky < datagen::STARTER_SKY_COUNT; ++sky) {
     const datagen::Palette p = datagen::sky_palette(sky);
     EXPECT_EQ(p[8 * 3] + p[8 * 3 + 1] + p[8 * 3 + 2], 0) << "the ramp starts at black";
@@ -94,13 +94,15 @@ TEST_F(TerrainWriter, SkyPalettesKeepShadedRampColoursInsideTheRamp) {
       EXPECT_GT(p[c * 3] + p[c * 3 + 1] + p[c * 3 + 2], p[(c - 1) * 3] + p[(c - 1) * 3 + 1] + p[(c - 1) * 3 + 2] - 1)
           << sky << " " << c;
     EXPECT_TRUE(std::equal(p.begin() + 72 * 3, p.end(), general.begin() + 72 * 3)) << "object colours unchanged";
-    const auto tables = datagen::make_shade_tables(p);
-    for (int t = 0; t < 64; ++t)
-      for (int c = datagen::TERRAIN_RAMP_FIRST; c <= (t <= 32 ? datagen::TERRAIN_RAMP_LAST : 40); ++c) {
+    const auto tables = datagen::sky_shade_tables(sky);
+    for (int t = 0; t < 128; ++t)
+      for (int c = 1; c < 256; ++c) {
         const int shaded = tables[size_t(t) * 256 + c];
-        ASSERT_TRUE(shaded >= datagen::TERRAIN_RAMP_FIRST && shaded <= datagen::TERRAIN_RAMP_LAST)
-            << "sky " << sky << " table " << t << " colour " << c << " gives " << shaded;
+        ASSERT_EQ(in_ramp(shaded), in_ramp(c)) << "sky " << sky << " table " << t << " colour " << c << " gives " << shaded;
       }
+    // The backdrop keeps out of the ramp too.
+    for (auto [w, h] : {std::pair{320, 200}, std::pair{640, 480}})
+      for (uint8_t c : datagen::make_sky_picture(sky, w, h)) ASSERT_FALSE(in_ramp(c)) << "sky " << sky;
   }
 }
 

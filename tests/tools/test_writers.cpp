@@ -23,6 +23,7 @@
 #include "tools/font_writer.h"
 #include "tools/palette_writer.h"
 #include "tools/pcx_writer.h"
+#include "tools/sky_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -125,6 +126,55 @@ TEST_F(Writers, ShadeTablesFollowTheOneRule) {
   // White halves to a mid grey and stays white at the brightest.
   EXPECT_NEAR(brightness_of(p, entry(16, datagen::COLOUR_WHITE)), 3 * 32, 6);
   EXPECT_EQ(entry(63, datagen::COLOUR_WHITE), datagen::COLOUR_WHITE);
+}
+
+TEST_F(Writers, MissionPalettesShadeTheGroundByTheirFog) {
+  // Worked from the palettes: ramp colour i of a sky is its top colour times (i - 8) / 63, each
+  // component rounded; grey 72 + k is k * 63 / 31, truncated. Night's top is (30, 30, 63), the
+  // day's (30, 60, 27).
+  struct Case {
+    const char* what;
+    int sky, table, colour, expected;
+  } cases[] = {
+      // Night ground 40 = (15, 15, 32); half of it, (8, 8, 16), is ramp colour 24 exactly.
+      {"night shadow rim halves the ground", datagen::SKY_NIGHT, 48, 40, 24},
+      {"night darkening table 16 alike", datagen::SKY_NIGHT, 16, 40, 24},
+      // 24 through 38 as through 26: (7, 7, 13); colour 22 = (7, 7, 14) is the nearest.
+      {"night shadow core on the rim", datagen::SKY_NIGHT, 38, 24, 22},
+      // Grey 88 = 32 scales by 48 / 32 to 48, grey 96.
+      {"night model grey brightens", datagen::SKY_NIGHT, 48, 88, 96},
+      {"dusk model grey brightens", datagen::SKY_DUSK, 48, 88, 96},
+      {"night white stays the brightest", datagen::SKY_NIGHT, 63, datagen::COLOUR_WHITE, datagen::COLOUR_WHITE},
+      // Day ground 24 = (8, 15, 7) scales to (12, 23, 11): colour 33 = (12, 24, 11).
+      {"day ground brightens toward the fog", datagen::SKY_DAY, 48, 24, 33},
+      {"day model grey brightens", datagen::SKY_DAY, 48, 88, 96},
+  };
+  for (const Case& c : cases) {
+    const auto tables = datagen::sky_shade_tables(c.sky);
+    EXPECT_EQ(tables[size_t(c.table) * 256 + size_t(c.colour)], c.expected) << c.what;
+  }
+  // Under the dark fogs the upper tables darken the ground, the higher the darker; under
+  // the light fogs it brightens the ground's lower half.
+  for (int sky = 0; sky < datagen::STARTER_SKY_COUNT; ++sky) {
+    const auto p = datagen::sky_palette(sky);
+    const auto tables = datagen::sky_shade_tables(sky);
+    const bool dark = sky == datagen::SKY_DUSK || sky == datagen::SKY_NIGHT;
+    EXPECT_EQ(datagen::sky_shade_rule(sky), dark ? datagen::ShadeRule::DarkFog : datagen::ShadeRule::LightFog);
+    for (int c = 20; c <= (dark ? 71 : 40); ++c) {
+      EXPECT_EQ(tables[32 * 256 + size_t(c)], c);
+      for (int t = 33; t < 64; ++t) {
+        const int b = brightness_of(p, tables[size_t(t) * 256 + size_t(c)]);
+        if (dark) {
+          if (t >= 38) {
+            ASSERT_LT(b, brightness_of(p, c)) << "sky " << sky << " table " << t << " colour " << c;
+          }
+          ASSERT_LE(b, brightness_of(p, tables[size_t(t - 1) * 256 + size_t(c)])) << sky << " " << t << " " << c;
+        } else {
+          ASSERT_GE(b, brightness_of(p, c)) << "sky " << sky << " table " << t << " colour " << c;
+        }
+      }
+    }
+  }
 }
 
 TEST_F(Writers, TextColoursAreDistinctAndReadableOnBlack) {
