@@ -124,11 +124,12 @@ class TerrainView : public RenderTest {
     RenderTest::TearDown();
   }
 
-  // A starter terrain through the mission loader, with fog that fades to light at 63 cells.
-  void load(datagen::TerrainKind kind) {
+  // A starter terrain through the mission loader, by default with fog that fades to light at
+  // 63 cells.
+  void load(datagen::TerrainKind kind, int32_t fog_mode = FOG_LINEAR_LIGHT) {
     ASSERT_TRUE(datagen::write_terrain(dir_.string(), datagen::make_terrain(kind), datagen::sky_palette(0)));
     Load_Terrain_Maps();
-    Set_Fog_Tables(63, FOG_LINEAR_LIGHT);
+    Set_Fog_Tables(63, fog_mode);
   }
 
   // The shade tables of a starter sky's palette.
@@ -251,6 +252,38 @@ TEST_F(TerrainView, FlightOverHillsLeavesNothingUnpaintedBelowTheHorizon) {
       if (f == 3) expect_golden(mode ? "terrain_hills_640.png" : "terrain_hills_320.png", 0);
     }
   }
+}
+
+TEST_F(TerrainView, ShadowsOnTheDuskValleysAreDarkPatches) {
+  // The valleys go with the dusk sky, whose fog fades to dark and paints shadows.
+  load(datagen::TerrainKind::Valleys, FOG_QUADRATIC_DARK);
+  ASSERT_EQ(shadows_and_lights, 1);
+  use_sky_palette(datagen::SKY_DUSK);
+  sky_low_ = datagen::make_sky_picture(datagen::SKY_DUSK, 320, 200);
+  svga_mode = 0;
+  // Over a valley floor, looking north and down.
+  const int32_t x = 152 * 1024 + 512, y = 404 * 1024 + 512;
+  aim({x, y, terrain_height(x, y) + 5000}, 0, -300);
+  terrain_view_window();
+  // Three units' shadows ahead, of radius 3, 5 and 8 cells.
+  terrain_paint_shadow(146, 414, 3);
+  terrain_paint_shadow(154, 418, 5);
+  terrain_paint_shadow(158, 430, 8);
+  draw_view(0);
+  expect_golden("terrain_shadows_320.png", datagen::SKY_DUSK);
+  // The shadowed ground is darker than the same cells unshadowed.
+  const std::vector<uint8_t> shadowed(frame_memory, frame_memory + FRAME_BYTES);
+  restore_map_rect();
+  draw_view(0);
+  const auto pal = datagen::sky_palette(datagen::SKY_DUSK);
+  auto brightness = [&](uint8_t c) { return pal[c * 3] + pal[c * 3 + 1] + pal[c * 3 + 2]; };
+  int darker = 0, lighter = 0;
+  for (int i = 0; i < 64000; ++i) {
+    darker += brightness(shadowed[size_t(i)]) < brightness(frame_memory[i]);
+    lighter += brightness(shadowed[size_t(i)]) > brightness(frame_memory[i]);
+  }
+  EXPECT_GT(darker, 1500);
+  EXPECT_EQ(lighter, 0);
 }
 
 TEST_F(TerrainView, EveryStarterTerrainIsPaintedInBothModes) {
