@@ -6,6 +6,7 @@
 #include "machine/keyboard.h"
 #include "machine/machine.h"
 #include "machine/png.h"
+#include "machine/readfile.h"
 #include "machine/soundkit.h"
 
 #include <SDL.h>
@@ -19,7 +20,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -30,6 +30,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int64_t US_PER_SECOND = 1000000;
 // Longest sleep between two event pumps while waiting under the real clock.
 constexpr int64_t WAIT_SLICE_US = 10000;
+// Far more than hours of scripted input; a larger file (or one that never ends) is not read.
+constexpr size_t INPUT_SCRIPT_MAX_BYTES = size_t(16) << 20;
 // machine_pump looks at the wall clock only every this many calls...
 constexpr unsigned PUMP_CALL_MASK = 63;
 // ...and does real work at most this often.
@@ -556,16 +558,21 @@ void wait_real_until(int64_t until_us) {
 
 void load_script(const std::string& path) {
   Host& h = host();
-  std::ifstream in(path, std::ios::binary);
+  FILE* in = std::fopen(path.c_str(), "rb");
   if (!in) {
     std::fprintf(stderr, "VD_INPUT: cannot read '%s'\n", path.c_str());
     return;
   }
-  std::stringstream text;
-  text << in.rdbuf();
+  std::vector<uint8_t> bytes;
+  const bool whole = read_bounded(in, INPUT_SCRIPT_MAX_BYTES, bytes);
+  std::fclose(in);
+  if (!whole) {
+    std::fprintf(stderr, "VD_INPUT: '%s' is too large for an input script\n", path.c_str());
+    return;
+  }
   std::vector<ScriptCommand> commands;
   std::string error;
-  if (!parse_input_script(text.str(), commands, error)) {
+  if (!parse_input_script(std::string(bytes.begin(), bytes.end()), commands, error)) {
     std::fprintf(stderr, "VD_INPUT: %s: %s\n", path.c_str(), error.c_str());
     return;
   }

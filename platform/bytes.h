@@ -38,13 +38,4 @@ inline void put_f32(std::string& out, float v) {
   put_i32(out, bits);
 }
 
-// The rest of an open file.
-inline std::vector<uint8_t> read_rest(FILE* file) {
-  std::vector<uint8_t> bytes;
-  uint8_t chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-  return bytes;
-}
-
 }  // namespace le

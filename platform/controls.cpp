@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "machine/dosfs.h"
 #include "machine/machine.h"
+#include "machine/readfile.h"
 #include "mission/mission.h"
 #include "platform/bytes.h"
 #include "platform/joystick.h"
@@ -59,6 +61,7 @@ constexpr int RAMP_MAX = 128;
 constexpr int THRUST_WINGMAN = 3;
 constexpr int FLIGHTSTICK_PRO = 2;
 constexpr int SIX_AXIS = 5;
+constexpr int32_t DRIVER_SENSITIVITY = 4;  // what the mouse driver's reset sets
 constexpr int32_t ARROW_KEYS[4] = {KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT};
 
 struct DefaultBinding {
@@ -112,25 +115,47 @@ bool axis_answers(int32_t bit) {
   return count > 0 && count < JOY_AXIS_NO_ANSWER;
 }
 
-// Little-endian fields, one at a time; a field the file does not hold in full is left alone.
-bool read_bytes(FILE* f, uint8_t* bytes, size_t n) { return std::fread(bytes, 1, n, f) == n; }
+// Settings files are a few hundred bytes; one far larger than that (or one that never ends) is
+// not read.
+constexpr size_t SETTINGS_FILE_MAX = 65536;
 
-void read_u8(FILE* f, uint8_t& v) {
-  uint8_t b;
-  if (read_bytes(f, &b, 1)) v = b;
+// The bytes of a settings file, or false (with a console line) when it cannot be read whole.
+bool read_settings_file(const char* name, std::vector<uint8_t>& bytes) {
+  FILE* f = dos_fopen(name, "rb");
+  if (!f) return false;
+  const bool whole = read_bounded(f, SETTINGS_FILE_MAX, bytes);
+  std::fclose(f);
+  if (!whole) con_printf("%s is too large for a settings file; not read\n", name);
+  return whole;
 }
 
-bool read_i32(FILE* f, int32_t& v) {
-  uint8_t b[4];
-  if (!read_bytes(f, b, 4)) return false;
-  v = le::get_i32(b);
-  return true;
-}
+// Little-endian fields, one at a time; a field the file does not hold in full is left alone,
+// and so is every field after it.
+struct FieldReader {
+  const std::vector<uint8_t>& bytes;
+  size_t at = 0;
 
-void read_f32(FILE* f, float& v) {
-  int32_t bits;
-  if (read_i32(f, bits)) std::memcpy(&v, &bits, 4);
-}
+  bool take(uint8_t* out, size_t n) {
+    if (bytes.size() - at < n) {
+      at = bytes.size();
+      return false;
+    }
+    std::memcpy(out, bytes.data() + at, n);
+    at += n;
+    return true;
+  }
+  void u8(uint8_t& v) { take(&v, 1); }
+  bool i32(int32_t& v) {
+    uint8_t b[4];
+    if (!take(b, 4)) return false;
+    v = le::get_i32(b);
+    return true;
+  }
+  void f32(float& v) {
+    int32_t bits;
+    if (i32(bits)) std::memcpy(&v, &bits, 4);
+  }
+};
 
 // The device words in file order, as references into the records that own them.
 struct DeviceWords {
@@ -272,31 +297,30 @@ void ramp_axis(Controls* c, int b, int axis, int direction) {
 }
 
 int load_player_config(Controls* c, const char* name) {
-  FILE* f = dos_fopen(name, "rb");
-  if (!f) return 1;
+  std::vector<uint8_t> bytes;
+  if (!read_settings_file(name, bytes)) return 1;
+  FieldReader f{bytes};
   int32_t version = 0;
-  if (!read_i32(f, version) ||
-      (version != VERSION_6969 && version != VERSION_7000 && version != VERSION_7001 &&
-       version != PLAYER_CONFIG_VERSION)) {
-    std::fclose(f);
+  if (!f.i32(version) || (version != VERSION_6969 && version != VERSION_7000 && version != VERSION_7001 &&
+                          version != PLAYER_CONFIG_VERSION)) {
     return 1;
   }
   tracker.enabled = 0;
   tracker.model = 0;
   DeviceWords words = device_words();
-  read_i32(f, joystick.enabled);
-  read_i32(f, joystick.model);
-  for (float* v : words.calibration) read_f32(f, *v);
-  for (int32_t* v : words.hat_limits) read_i32(f, *v);
-  read_i32(f, mouse.sensitivity);
+  f.i32(joystick.enabled);
+  f.i32(joystick.model);
+  for (float* v : words.calibration) f.f32(*v);
+  for (int32_t* v : words.hat_limits) f.i32(*v);
+  f.i32(mouse.sensitivity);
   for (int a = 0; a < NUM_AXES; ++a) {
-    read_u8(f, c->axis_source[a]);
-    read_i32(f, c->invert[a]);
-    read_i32(f, c->mode[a]);
+    f.u8(c->axis_source[a]);
+    f.i32(c->invert[a]);
+    f.i32(c->mode[a]);
   }
   for (ControlBinding& b : c->bindings) {
-    read_u8(f, b.source);
-    read_i32(f, b.code);
+    f.u8(b.source);
+    f.i32(b.code);
   }
   if (version == VERSION_6969) {
     for (int i = BIND_PAUSE; i < NUM_BINDINGS; ++i) {
@@ -308,10 +332,9 @@ int load_player_config(Controls* c, const char* name) {
                 c->bindings[BIND_SECONDARY_FIRE].code);
   }
   if (version == PLAYER_CONFIG_VERSION) {
-    read_i32(f, tracker.enabled);
-    read_i32(f, tracker.model);
+    f.i32(tracker.enabled);
+    f.i32(tracker.model);
   }
-  std::fclose(f);
 
   // Everything that later indexes a table or sizes a shift is checked here, once.
   for (ControlBinding& b : c->bindings) {
@@ -352,12 +375,16 @@ void save_player_config(const Controls* c, const char* name) {
 void init_controls(Controls* c) {
   c->hat_step = 12;
   std::fill(std::begin(joy_axis_absent), std::end(joy_axis_absent), 0);
+  // The defaults go in first: a file that ends early overrides only the fields it holds, and
+  // shut-down saves a whole set rather than blanks.
+  set_defaults(c);
+  joystick.enabled = 0;
+  mouse.sensitivity = DRIVER_SENSITIVITY;
   bool loaded = load_player_config(c, "player.cfg") == 0;
+  // The six-axis controller has its own driver, not the game port: the file's word stands.
   if (loaded) {
-    joystick.enabled = axis_answers(1) ? 1 : 0;
-  } else {
-    set_defaults(c);
-    joystick.enabled = 0;
+    const bool on = joystick.model == JOY_MODEL_SIX_AXIS ? joystick.enabled != 0 : axis_answers(1);
+    joystick.enabled = on ? 1 : 0;
   }
   const int32_t axis_bits[4] = {1, 2, 4, 8};
   bool answers[4];
@@ -502,12 +529,10 @@ void clear_keys() { key_clear(); }
 bool ctrl_x_held() { return key_state[KEY_CTRL] && key_state[KEY_X]; }
 
 void load_stereo_config() {
-  FILE* f = dos_fopen(dos_path("stereo.cfg").c_str(), "rb");
-  if (!f) return;
-  for (int32_t* v : {&sky_parallax, &shift_parallax, &cockpit_parallax, &terrain_parallax, &head_tracking}) {
-    read_i32(f, *v);
-  }
-  std::fclose(f);
+  std::vector<uint8_t> bytes;
+  if (!read_settings_file(dos_path("stereo.cfg").c_str(), bytes)) return;
+  FieldReader f{bytes};
+  for (int32_t* v : {&sky_parallax, &shift_parallax, &cockpit_parallax, &terrain_parallax, &head_tracking}) f.i32(*v);
 }
 
 void save_stereo_config() {

@@ -39,6 +39,7 @@ void lock_or_exit(const void* address, uint32_t size, const char* message) {
 }  // namespace
 
 uint32_t dpmi_alloc_dos(uint32_t size, uint16_t* selector) {
+  if (size > DPMI_DOS_MAX_BYTES) return 0;
   CpuRegs r;
   r.eax = 0x0100;
   r.ebx = (size + 15) >> 4;
@@ -51,6 +52,7 @@ uint32_t dpmi_alloc_dos(uint32_t size, uint16_t* selector) {
 uint32_t dpmi_alloc_dos_seg(uint32_t size, uint16_t* segment, uint16_t* selector) {
   *segment = 0;
   *selector = 0;
+  if (size > DPMI_DOS_MAX_BYTES) return 0;
   shared_regs = CpuRegs{};
   shared_regs.eax = 0x0100;
   shared_regs.ebx = (size + 15) >> 4;

@@ -16,6 +16,9 @@ extern uint16_t dpmi_dos_buffer2_selector;
 
 int dpmi_init();  // 1; on failure prints its message and exits with code 1
 void dpmi_exit();
+// The most a DOS block can hold: 0xFFFF paragraphs. Larger requests fail (result 0) rather
+// than wrap to a small block.
+constexpr uint32_t DPMI_DOS_MAX_BYTES = 0xFFFF0;
 uint32_t dpmi_alloc_dos(uint32_t size, uint16_t* selector);
 uint32_t dpmi_alloc_dos_seg(uint32_t size, uint16_t* segment, uint16_t* selector);
 void dpmi_free_dos_seg(uint16_t selector);

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "machine/dosfs.h"
+#include "machine/readfile.h"
 
 namespace {
 
@@ -79,25 +81,14 @@ int ini_open(IniFile& ini, const char* name) {
 
   FILE* f = dos_fopen(name, "rb");
   if (!f) return 0;
-  long size = -1;
-  if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
-  if (size < 0 || static_cast<unsigned long>(size) > SIZE_MAX - INI_SPARE ||
-      std::fseek(f, 0, SEEK_SET) != 0) {
-    std::fclose(f);
-    return 0;
-  }
-  size_t length = static_cast<size_t>(size);
-  char* text = static_cast<char*>(std::malloc(length + INI_SPARE));
-  if (!text) {
-    std::fclose(f);
-    return 0;
-  }
-  size_t got = length ? std::fread(text, 1, length, f) : 0;
+  std::vector<uint8_t> bytes;
+  const bool whole = read_bounded(f, INI_MAX_BYTES, bytes);
   std::fclose(f);
-  if (got != length) {
-    std::free(text);
-    return 0;
-  }
+  if (!whole) return 0;
+  size_t length = bytes.size();
+  char* text = static_cast<char*>(std::malloc(length + INI_SPARE));
+  if (!text) return 0;
+  if (length) std::memcpy(text, bytes.data(), length);
   text[length] = '\0';
   ini.text = text;
   ini.length = length;

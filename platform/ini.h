@@ -15,6 +15,8 @@ constexpr uint8_t INI_MODIFIED = 0x80;  // `flags` bit: the text must be written
 constexpr size_t INI_NAME_MAX = 127;
 constexpr size_t INI_SPARE = 1024;      // room left in the buffer after the text
 constexpr size_t INI_TOKEN_MAX = 31;
+// A settings text far larger than any the game reads (or one that never ends) is not opened.
+constexpr size_t INI_MAX_BYTES = 1 << 20;
 
 struct IniFile {
   uint8_t flags = 0;
@@ -31,7 +33,8 @@ struct IniFile {
 };
 
 // Reads the whole file (a DOS name) into a new buffer. 1 on success; 0 when the file cannot
-// be opened or read whole, its name is too long, or no memory is left (nothing stays held).
+// be opened or read whole, holds more than INI_MAX_BYTES, its name is too long, or no memory
+// is left (nothing stays held).
 int ini_open(IniFile& ini, const char* name);
 
 // Makes the first section whose header is exactly [name] current. 1 when found; 0 otherwise

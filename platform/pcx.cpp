@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "machine/dosfs.h"
+#include "machine/readfile.h"
 #include "platform/bytes.h"
 #include "platform/startup.h"
 #include "platform/video.h"
@@ -34,12 +35,18 @@ PcxFile open_pcx(const char* path) {
   FILE* file = dos_fopen(path, "rb");
   if (!file) fatal_error("Can't open %s for reading.\n", path);
   PcxFile pcx;
-  pcx.bytes = le::read_rest(file);
+  const bool whole = read_bounded(file, PCX_MAX_FILE_BYTES, pcx.bytes);
   std::fclose(file);
+  if (!whole) fatal_error("%s is too large for a picture.\n", path);
   if (pcx.bytes.size() < PCX_HEADER_BYTES) fatal_error("%s ends before its picture is complete.\n", path);
   pcx.width = int32_t(le::get_u16(&pcx.bytes[8])) - le::get_u16(&pcx.bytes[4]) + 1;
   pcx.height = int32_t(le::get_u16(&pcx.bytes[10])) - le::get_u16(&pcx.bytes[6]) + 1;
   if (pcx.width <= 0 || pcx.height <= 0) fatal_error("%s has no picture size.\n", path);
+  // Two bytes make at most one run of 63 pixels; a header that claims more than the data can
+  // make is refused before the picture takes its memory.
+  const size_t data = pcx.bytes.size() - PCX_HEADER_BYTES;
+  if (pcx.pixels() > size_t(MAX_RUN) * ((data + 1) / 2))
+    fatal_error("%s claims %dx%d pixels, more than its data can hold.\n", path, pcx.width, pcx.height);
   return pcx;
 }
 
@@ -115,10 +122,11 @@ void load_pcx_into(uint8_t* buffer, uint32_t buffer_size, const char* path) {
 void load_palette(const char* path) {
   FILE* file = dos_fopen(path, "rb");
   if (!file) fatal_error("Can't open %s, for reading.\n", path);
-  std::vector<uint8_t> data(PALETTE_FILE_BYTES);
-  size_t got = std::fread(data.data(), 1, data.size(), file);
+  std::vector<uint8_t> data;
+  const bool whole = read_bounded(file, PALETTE_FILE_BYTES, data);
   std::fclose(file);
-  if (got < data.size()) fatal_error("%s ends before its palette is complete.\n", path);
+  if (!whole) fatal_error("%s is too large for a palette.\n", path);
+  if (data.size() < PALETTE_FILE_BYTES) fatal_error("%s ends before its palette is complete.\n", path);
 
   for (int i = 0; i < 768; ++i) {
     int64_t component = (data[i] >> 2) + int64_t(brightness);

@@ -9,7 +9,8 @@
 
 // Decodes a picture into a newly allocated block of width * height bytes; free it with
 // std::free. `width` and `height` (either may be null) receive the picture's size. Never
-// returns when the file is missing, damaged or ends early.
+// returns when the file is missing, damaged, ends early, is larger than any picture can be, or
+// claims more pixels than its run-length data can make (refused before taking the memory).
 uint8_t* load_pcx(const char* path, int32_t* width = nullptr, int32_t* height = nullptr);
 
 // Decodes a picture into the caller's buffer of `buffer_size` bytes. A picture larger than
@@ -29,3 +30,8 @@ extern int32_t screenshot_number;
 
 constexpr int PCX_HEADER_BYTES = 128;
 constexpr int PALETTE_FILE_BYTES = 768 + 128 * 256;
+// No picture the game reads is larger than its 640x480 screen. Its file can hold no more than
+// the header, two bytes a pixel (every pixel a one-pixel run) and the palette at the end; a
+// larger file is refused unread.
+constexpr int PCX_MAX_PIXELS = 640 * 480;
+constexpr int PCX_MAX_FILE_BYTES = PCX_HEADER_BYTES + 2 * PCX_MAX_PIXELS + 1 + 768;

@@ -15,6 +15,7 @@
 #include "frontend/frontend.h"
 #include "machine/dosfs.h"
 #include "machine/machine.h"
+#include "machine/readfile.h"
 #include "media/cdaudio.h"
 #include "media/movie.h"
 #include "media/sound.h"
@@ -104,6 +105,8 @@ void option_handle(const char* value) {
 void option_timeout(const char* value) {
   int32_t timeout = scan_int32(value, 10);
   if (timeout >= 10) {
+    // Timeouts are multiplied by the send interval and added to clock readings.
+    timeout = std::min(timeout, NET_TIMEOUT_MAX);
     net_timeout = timeout;
     net_timeout_half = timeout / 2;
     con_printf("Timeout value now %d\n", net_timeout);
@@ -147,17 +150,39 @@ void copy_line(char (&line)[LINE_BUFFER], const char* text) {
   line[LINE_BUFFER - 1] = '\0';
 }
 
+// "vdrake.ini" and "dir.flt" are a few lines; one far larger (or one that never ends) is not
+// read.
+constexpr size_t SETTINGS_TEXT_MAX = 65536;
+
+// The text of an open settings file, or false (with a console line) when it is too large.
+bool read_settings_text(FILE* file, const char* name, std::vector<uint8_t>& text) {
+  if (read_bounded(file, SETTINGS_TEXT_MAX, text)) return true;
+  con_printf("%s is too large for a settings file; not read\n", name);
+  return false;
+}
+
+// The next line as fgets takes it into the line buffer: up to its line end, at most 255
+// characters (a longer line goes on in the next piece). False at the end of the text.
+bool next_line(const std::vector<uint8_t>& text, size_t& at, char (&line)[LINE_BUFFER]) {
+  if (at >= text.size()) return false;
+  size_t n = 0;
+  while (n < LINE_BUFFER - 1 && at + n < text.size()) {
+    if (text[at + n++] == '\n') break;
+  }
+  std::memcpy(line, text.data() + at, n);
+  line[n] = '\0';
+  at += n;
+  return true;
+}
+
 // A word of "dir.flt": blank-delimited, at most 79 characters kept.
-bool read_word(FILE* file, std::string& word) {
-  int c;
-  do {
-    c = std::fgetc(file);
-  } while (c != EOF && std::isspace(c));
-  if (c == EOF) return false;
+bool read_word(const std::vector<uint8_t>& text, size_t& at, std::string& word) {
+  auto blank = [&](size_t i) { return std::isspace(text[i]) != 0; };
+  while (at < text.size() && blank(at)) ++at;
+  if (at >= text.size()) return false;
   word.clear();
-  while (c != EOF && !std::isspace(c)) {
-    if (word.size() < DATA_DIR_MAX_CHARS) word.push_back(static_cast<char>(c));
-    c = std::fgetc(file);
+  for (; at < text.size() && !blank(at); ++at) {
+    if (word.size() < DATA_DIR_MAX_CHARS) word.push_back(static_cast<char>(text[at]));
   }
   return true;
 }
@@ -194,8 +219,9 @@ void reset_options() {
 
 void read_options(FILE* ini, int argc, char** argv) {
   char line[LINE_BUFFER];
-  if (ini) {
-    while (std::fgets(line, sizeof line, ini)) {
+  std::vector<uint8_t> text;
+  if (ini && read_settings_text(ini, "vdrake.ini", text)) {
+    for (size_t at = 0; next_line(text, at, line);) {
       if (line[0] != '-') continue;
       const Option* option = match_option(line);
       if (option) option->apply(line + std::strlen(option->name));
@@ -223,14 +249,18 @@ void read_options(FILE* ini, int argc, char** argv) {
 
 void read_data_dirs() {
   FILE* file = dos_fopen("dir.flt", "r");
-  if (file) {
+  std::vector<uint8_t> text;
+  // A file too large to read counts as a missing one.
+  const bool read = file && read_settings_text(file, "dir.flt", text);
+  if (file) std::fclose(file);
+  if (read) {
     std::string word;
     int entry = 1;
-    for (; entry < NUM_DATA_DIRS && read_word(file, word); ++entry) data_dirs[entry] = word;
+    size_t at = 0;
+    for (; entry < NUM_DATA_DIRS && read_word(text, at, word); ++entry) data_dirs[entry] = word;
     // A short list repeats its last word; an empty one leaves the start directory.
     std::string rest = entry > 1 ? data_dirs[entry - 1] : data_dirs[0];
     for (; entry < NUM_DATA_DIRS; ++entry) data_dirs[entry] = rest;
-    std::fclose(file);
   } else {
     std::string here = dos_getcwd();
     for (int entry = 1; entry < NUM_DATA_DIRS; ++entry) data_dirs[entry] = here;

@@ -18,6 +18,10 @@ extern uint8_t debug_mode;
 extern uint32_t ext_control_block;
 constexpr uint32_t EXT_CONTROL_BLOCK_SIZE = 20;
 
+// The largest "-timeout", in send intervals: at the mission's 200 ticks an interval this is
+// 2,000,000 ticks, so products and sums with the clock stay far inside 32 bits.
+constexpr int32_t NET_TIMEOUT_MAX = 10000;
+
 extern int32_t free_heap;
 extern int32_t free_heap_at_start;
 

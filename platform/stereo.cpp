@@ -6,6 +6,7 @@
 
 #include "machine/dosfs.h"
 #include "machine/machine.h"
+#include "machine/readfile.h"
 #include "platform/dpmi.h"
 
 StereoDriverLoad stereo_driver;
@@ -69,18 +70,15 @@ bool read_driver_file(std::vector<uint8_t>& image) {
     drv.no_driver_file = 1;
     return false;
   }
-  long length = -1;
-  if (std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
-  std::rewind(file);
-  drv.file_length = length > 0 ? static_cast<uint32_t>(length) : 0;
-  if (drv.file_length == 0) {
-    std::fclose(file);
+  // No driver fits in more than the 16-bit block it is copied to; a larger file (or one that
+  // never ends) is refused unread.
+  const bool whole = read_bounded(file, MAX_BLOCK_LENGTH, image);
+  std::fclose(file);
+  if (!whole) {
+    con_printf("%s is too large for a driver; not loaded\n", STEREO_DRIVER_FILE);
     return false;
   }
-  image.resize(drv.file_length);
-  drv.bytes_read = static_cast<uint32_t>(std::fread(image.data(), 1, image.size(), file));
-  std::fclose(file);
-  image.resize(drv.bytes_read);
+  drv.file_length = drv.bytes_read = static_cast<uint32_t>(image.size());
   return drv.bytes_read > 0;
 }
 

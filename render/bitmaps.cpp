@@ -7,6 +7,7 @@
 
 #include "machine/dosfs.h"
 #include "machine/machine.h"
+#include "machine/readfile.h"
 #include "platform/bytes.h"
 #include "platform/startup.h"
 
@@ -25,27 +26,37 @@ struct Entry {
   size_t bytes;
 };
 
-// The whole library file with its header read and checked against the slot table. A missing
-// file ends the program the way the game always has; a file that would overrun the table or
-// ends before its last image stops it naming the file, before any slot changes.
-std::vector<uint8_t> open_library(const char* file_name, int first_slot, int slot_count, int32_t* count,
-                                  size_t* entries_at) {
+// The images of a library file, with its header read and checked against the slot table and
+// the skipped bytes passed over unread. A missing file ends the program the way the game always
+// has; a file that would overrun the table, ends before its images or holds more than its
+// largest images could (an endless device, say) stops it naming the file, before any slot
+// changes. `entries_at` is where the first image starts in the bytes returned.
+std::vector<uint8_t> open_library(const char* file_name, int first_slot, int slot_count, size_t largest_image,
+                                  int32_t* count, size_t* entries_at) {
   FILE* file = dos_fopen(file_name, "rb");
   if (!file) {
     con_printf("can't find %s", file_name);
     rtl_exit(1);  // a failure exit is never 0
   }
-  std::vector<uint8_t> bytes = le::read_rest(file);
-  std::fclose(file);
-  if (bytes.size() < LIBRARY_HEADER_BYTES) fatal_error("%s ends before its header is complete.\n", file_name);
-  int32_t n = le::get_i32(&bytes[0]);
-  int32_t skip = le::get_i32(&bytes[4]);
-  if (n < 0 || first_slot < 0 || first_slot > slot_count || n > slot_count - first_slot)
+  uint8_t header[LIBRARY_HEADER_BYTES];
+  if (std::fread(header, 1, sizeof header, file) != sizeof header) {
+    std::fclose(file);
+    fatal_error("%s ends before its header is complete.\n", file_name);
+  }
+  int32_t n = le::get_i32(&header[0]);
+  int32_t skip = le::get_i32(&header[4]);
+  if (n < 0 || first_slot < 0 || first_slot > slot_count || n > slot_count - first_slot) {
+    std::fclose(file);
     fatal_error("%s holds %d images for slots %d on; there are %d slots.\n", file_name, n, first_slot, slot_count);
-  if (skip < 0 || size_t(skip) > bytes.size() - LIBRARY_HEADER_BYTES)
-    fatal_error("%s ends before its images start.\n", file_name);
+  }
+  std::vector<uint8_t> bytes;
+  const bool skipped = skip >= 0 && std::fseek(file, skip, SEEK_CUR) == 0;
+  const bool whole = skipped && read_bounded(file, size_t(n) * largest_image, bytes);
+  std::fclose(file);
+  if (!skipped || (n > 0 && bytes.empty())) fatal_error("%s ends before its images start.\n", file_name);
+  if (!whole) fatal_error("%s holds more than its %d images.\n", file_name, n);
   *count = n;
-  *entries_at = LIBRARY_HEADER_BYTES + size_t(skip);
+  *entries_at = 0;
   return bytes;
 }
 
@@ -101,7 +112,7 @@ void free_bitmap_libraries() {
 void load_sprite_library(const char* file_name, int first_slot) {
   int32_t n = 0;
   size_t at = 0;
-  std::vector<uint8_t> bytes = open_library(file_name, first_slot, NUM_SPRITE_SLOTS, &n, &at);
+  std::vector<uint8_t> bytes = open_library(file_name, first_slot, NUM_SPRITE_SLOTS, 1 + SPRITE128_BYTES, &n, &at);
   std::vector<Entry> entries;
   for (int32_t i = 0; i < n; ++i) {
     if (at >= bytes.size()) ends_early(file_name, i);
@@ -117,7 +128,7 @@ void load_sprite_library(const char* file_name, int first_slot) {
 void load_billboard_library(const char* file_name, int first_slot) {
   int32_t n = 0;
   size_t at = 0;
-  std::vector<uint8_t> bytes = open_library(file_name, first_slot, NUM_BILLBOARD_SLOTS, &n, &at);
+  std::vector<uint8_t> bytes = open_library(file_name, first_slot, NUM_BILLBOARD_SLOTS, BILLBOARD_BYTES, &n, &at);
   std::vector<Entry> entries;
   for (int32_t i = 0; i < n; ++i) {
     if (bytes.size() - at < size_t(BILLBOARD_BYTES)) ends_early(file_name, i);
@@ -133,27 +144,23 @@ void load_texture_library(const char* file_name) {
     con_printf("Can't open file %s", file_name);
     rtl_exit(1);  // a failure exit is never 0
   }
+  // Pages past the table's 500 are ignored, but a file of more than twice that many is no
+  // texture library (or never ends).
+  std::vector<uint8_t> bytes;
+  const bool whole = read_bounded(file, size_t(2) * MAX_TEXTURE_PAGES * TEXTURE_PAGE_BYTES, bytes);
+  std::fclose(file);
+  if (!whole) fatal_error("%s is too large for a texture library.\n", file_name);
   // A second load replaces the pages instead of losing them.
   free_texture_library();
-  std::fseek(file, 0, SEEK_END);
-  long size = std::ftell(file);
-  std::fseek(file, 0, SEEK_SET);
-  long pages = size > 0 ? size / TEXTURE_PAGE_BYTES : 0;
-  int32_t count = pages > MAX_TEXTURE_PAGES ? MAX_TEXTURE_PAGES : int32_t(pages);
+  const size_t pages = bytes.size() / TEXTURE_PAGE_BYTES;
+  const int32_t count = pages > size_t(MAX_TEXTURE_PAGES) ? MAX_TEXTURE_PAGES : int32_t(pages);
   for (int32_t i = 0; i < count; ++i) {
     auto* page = static_cast<TexturePage*>(std::malloc(sizeof(TexturePage)));
-    if (!page) {
-      std::fclose(file);
-      fatal_error("Error allocating memory for textures");
-    }
+    if (!page) fatal_error("Error allocating memory for textures");
+    std::memcpy(*page, bytes.data() + size_t(i) * TEXTURE_PAGE_BYTES, TEXTURE_PAGE_BYTES);
     texture_pages[i] = page;
     texture_page_count = i + 1;
-    if (std::fread(*page, 1, TEXTURE_PAGE_BYTES, file) != size_t(TEXTURE_PAGE_BYTES)) {
-      std::fclose(file);
-      fatal_error("%s ends inside texture page %d.\n", file_name, i);
-    }
   }
-  std::fclose(file);
 }
 
 void free_texture_library() {

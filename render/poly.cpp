@@ -132,7 +132,11 @@ void load_poly_library(const char* file_name) {
     poly_load_index = i;
     poly_list[i] = read_polyhedron(file);
   }
+  // The records are bounded, so reading stops after the last one; bytes beyond it mean the
+  // file is no library (or never ends, like a link to an endless device).
+  const bool more = std::fgetc(file) != EOF;
   std::fclose(file);
+  if (more) fatal_error("%s holds more than its %d models\n", load_name.c_str(), MAX_POLYHEDRA);
 }
 
 Polyhedron* find_polyhedron(int32_t model) {

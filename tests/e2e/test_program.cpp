@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/default_bindings.h"
 #include "tools/datagen.h"
 
 namespace fs = std::filesystem;
@@ -141,5 +143,53 @@ TEST_F(Program, FailedStartUpChecksExitNonZero) {
     RunResult r = run(c.prefix);
     EXPECT_EQ(r.console, c.console) << c.prefix;
     EXPECT_EQ(r.exit_code, c.exit_code) << c.prefix;
+  }
+}
+
+TEST_F(Program, ShortPlayerCfgKeepsDefaults) {
+  // 100 bytes: the version, the device words, the whole of axes 0 and 1, and of axis 2 only
+  // its source byte and one byte of its invert word.
+  const fs::path cfg = start / "player.cfg";
+  std::string original;
+  {
+    std::ifstream in(cfg, std::ios::binary);
+    original.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_EQ(original.size(), 339u);
+  {
+    std::ofstream out(cfg, std::ios::binary | std::ios::trunc);
+    out << original.substr(0, 100);
+  }
+  RunResult r = run("");
+  ASSERT_EQ(r.exit_code, 0) << r.errors;
+
+  // Shut-down wrote the whole file again, in place.
+  std::string saved;
+  int found = 0;
+  for (auto& e : fs::directory_iterator(start)) {
+    std::string name = e.path().filename().string();
+    for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (name != "player.cfg") continue;
+    ++found;
+    std::ifstream in(e.path(), std::ios::binary);
+    saved.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_EQ(found, 1);
+  ASSERT_EQ(saved.size(), 339u);
+  auto u8 = [&](size_t at) { return static_cast<uint8_t>(saved[at]); };
+  auto i32 = [&](size_t at) {
+    uint32_t v = 0;
+    for (int k = 0; k < 4; ++k) v |= uint32_t(u8(at + k)) << (8 * k);
+    return static_cast<int32_t>(v);
+  };
+  EXPECT_EQ(saved.substr(0, 99), original.substr(0, 99));
+  EXPECT_EQ(i32(99), 0);   // axis 2 invert: default
+  EXPECT_EQ(i32(103), 1);  // axis 2 mode: default
+  EXPECT_EQ(u8(107), DEFAULT_AXIS_SOURCE_ROWS[3]);
+  EXPECT_EQ(i32(108), 0);
+  EXPECT_EQ(i32(112), 1);
+  for (int i = 0; i < 43; ++i) {
+    EXPECT_EQ(u8(116 + 5 * i), DEFAULT_BINDING_ROWS[i].source) << DEFAULT_BINDING_ROWS[i].name;
+    EXPECT_EQ(i32(117 + 5 * i), DEFAULT_BINDING_ROWS[i].code) << DEFAULT_BINDING_ROWS[i].name;
   }
 }

@@ -23,6 +23,7 @@
 #include "platform/startup.h"
 #include "platform/tracker.h"
 #include "platform/video.h"
+#include "tests/support/default_bindings.h"
 #include "tests/support/test_support.h"
 #include "tools/controls_writer.h"
 
@@ -94,27 +95,13 @@ class ControlsTest : public testing::Test {
 TEST_F(ControlsTest, StartWithoutAFileTakesTheDefaults) {
   mouse.sensitivity = 9;
   init_controls(&c);
-  struct Case {
-    int binding;
-    uint8_t source;
-    int32_t code;
-  } cases[] = {{BIND_PRIMARY_FIRE, SOURCE_JOYSTICK, 0}, {BIND_INVERT_SECONDARIES, SOURCE_KEY, 57},
-               {BIND_HEAD_RIGHT, SOURCE_KEY, 55},        {BIND_CALIBRATE, SOURCE_KEY, 88},
-               {BIND_EXIT_MISSION, SOURCE_KEY, 1},       {BIND_PICKUP_SECONDARY, SOURCE_JOYSTICK, 1},
-               {BIND_TOGGLE_SEC_4, SOURCE_KEY, 5}};
-  for (const Case& k : cases) {
-    EXPECT_EQ(c.bindings[k.binding].source, k.source) << binding_names[k.binding];
-    EXPECT_EQ(c.bindings[k.binding].code, k.code) << binding_names[k.binding];
-  }
-  // The builder's defaults are the game's.
-  PlayerConfigFile d = datagen::default_player_config();
   for (int i = 0; i < NUM_BINDINGS; ++i) {
-    EXPECT_EQ(c.bindings[i].source, d.bindings[i].source) << i;
-    EXPECT_EQ(c.bindings[i].code, d.bindings[i].code) << i;
+    EXPECT_STREQ(binding_names[i], DEFAULT_BINDING_ROWS[i].name);
+    EXPECT_EQ(c.bindings[i].source, DEFAULT_BINDING_ROWS[i].source) << DEFAULT_BINDING_ROWS[i].name;
+    EXPECT_EQ(c.bindings[i].code, DEFAULT_BINDING_ROWS[i].code) << DEFAULT_BINDING_ROWS[i].name;
   }
-  const uint8_t sources[4] = {AXIS_JOY1_X, AXIS_JOY1_Y, AXIS_JOY_HAT_X, AXIS_JOY_HAT_Y};
   for (int a = 0; a < 4; ++a) {
-    EXPECT_EQ(c.axis_source[a], sources[a]);
+    EXPECT_EQ(c.axis_source[a], DEFAULT_AXIS_SOURCE_ROWS[a]);
     EXPECT_EQ(c.mode[a], 1);
     EXPECT_EQ(c.invert[a], 0);
   }
@@ -125,6 +112,33 @@ TEST_F(ControlsTest, StartWithoutAFileTakesTheDefaults) {
   EXPECT_EQ(key_handler_installed, 1);
   // No game port answers: every axis is marked absent.
   for (int i = 0; i < 4; ++i) EXPECT_EQ(joy_axis_absent[i], 1);
+}
+
+TEST_F(ControlsTest, ShortFileAtStartUpOverridesOnlyWhatItHolds) {
+  // Version 7002, the device words (joystick enabled, model 1, calibration, hat limits,
+  // sensitivity 6) and then the source byte of axis 0 ("Mouse X"): 81 bytes.
+  PlayerConfigFile f = distinct_config();
+  f.joystick_model = 1;
+  f.mouse_sensitivity = 6;
+  f.axes[0] = {AXIS_MOUSE_X, 1, 0};
+  write("player.cfg", datagen::encode_player_config(f).substr(0, 81));
+  init_controls(&c);
+  EXPECT_EQ(joystick.model, 1);
+  EXPECT_EQ(mouse.sensitivity, 6);
+  EXPECT_EQ(c.axis_source[0], AXIS_MOUSE_X);
+  EXPECT_EQ(c.invert[0], 0);  // its invert and mode words were not there
+  EXPECT_EQ(c.mode[0], 1);
+  for (int a = 1; a < 4; ++a) EXPECT_EQ(c.axis_source[a], DEFAULT_AXIS_SOURCE_ROWS[a]);
+  for (int i = 0; i < NUM_BINDINGS; ++i) {
+    EXPECT_EQ(c.bindings[i].source, DEFAULT_BINDING_ROWS[i].source) << DEFAULT_BINDING_ROWS[i].name;
+    EXPECT_EQ(c.bindings[i].code, DEFAULT_BINDING_ROWS[i].code) << DEFAULT_BINDING_ROWS[i].name;
+  }
+
+  // A file that stops before the sensitivity leaves the mouse driver's 4.
+  mouse.sensitivity = 9;
+  write("player.cfg", datagen::encode_player_config(f).substr(0, 76));
+  init_controls(&c);
+  EXPECT_EQ(mouse.sensitivity, 4);
 }
 
 TEST_F(ControlsTest, FieldsLandInTheirRecords) {
@@ -174,14 +188,6 @@ TEST_F(ControlsTest, PresetsAndPlayerConfigRoundTripByteForByte) {
     ASSERT_EQ(load_player_config(&loaded, p.file_name.c_str()), 0) << p.file_name;
     save_player_config(&loaded, "again.cfg");
     EXPECT_EQ(read("again.cfg"), original) << p.file_name;
-  }
-}
-
-TEST_F(ControlsTest, StarterDataHoldsTheControlFiles) {
-  ASSERT_TRUE(datagen::write_control_files(dir.string()));
-  EXPECT_EQ(read("player.cfg"), datagen::encode_player_config(datagen::starter_player_config()));
-  for (const datagen::ControlPreset& p : datagen::control_presets()) {
-    EXPECT_EQ(read(p.file_name), datagen::encode_player_config(p.config)) << p.file_name;
   }
 }
 
@@ -348,6 +354,20 @@ TEST_F(ControlsTest, FileJoystickFlagGivesWayToTheProbe) {
   EXPECT_EQ(tracker.enabled, 0);   // the tracker did not start either
 }
 
+TEST_F(ControlsTest, SixAxisControllerKeepsTheFilesFlagWithoutAGamePort) {
+  // The controller has its own driver: no game-port probe turns it on or off.
+  for (int32_t enabled : {1, 0}) {
+    PlayerConfigFile f = datagen::default_player_config();
+    f.joystick_model = JOY_MODEL_SIX_AXIS;
+    f.joystick_enabled = enabled;
+    write_config("player.cfg", f);
+    init_controls(&c);
+    EXPECT_EQ(joystick.enabled, enabled);
+    EXPECT_EQ(c.joystick_model, JOY_MODEL_SIX_AXIS);
+    key_close();
+  }
+}
+
 TEST_F(ControlsTest, CloseWritesPlayerCfgAndRemovesTheHandler) {
   init_controls(&c);
   set_binding(&c.bindings[BIND_TARGET], SOURCE_MOUSE, 2);
@@ -443,6 +463,46 @@ TEST_F(ControlsTest, MouseAxesFollowSensitivityModeAndInvert) {
     move_mouse(k.dx, k.dy);
     poll_controls(&c);
     EXPECT_EQ(c.axes[k.axis], k.expected) << "axis " << k.axis << " sensitivity " << k.sensitivity;
+  }
+}
+
+TEST_F(ControlsTest, EachAxisSourceAndItsInversion) {
+  // Device values all different; the axis starts at 77 so a source that leaves it shows.
+  // Sensitivity 4: mouse motion in mode 1 is taken unshifted. Each hat is stepped by 12 with
+  // one of its buttons held (hat X: button 7 adds; hat Y: button 5 adds; inverted they take).
+  struct Case {
+    uint8_t source;
+    int32_t plain, inverted;
+  } cases[] = {
+      {0, 77, 77},     {1, 11, -11},  {2, 12, -12},  {3, 13, -13},  {4, 14, -14},  {5, 40, -40},  {6, -24, 24},
+      {7, 0, 0},       {8, 0, 0},     {9, 0, 0},     {10, 0, 0},    {11, 89, 65},  {12, 89, 65},  {13, 21, 21},
+      {14, 22, 22},    {15, 23, 23},  {16, 24, 24},  {17, 17, -17}, {18, 18, -18}, {19, 77, 77},  {255, 77, 77},
+  };
+  init_controls(&c);
+  ASSERT_EQ(mouse.sensitivity, 4);
+  for (const Case& k : cases) {
+    for (int32_t invert : {0, 1}) {
+      joystick.x = 11;
+      joystick.y = 12;
+      joystick.axis3 = 13;
+      joystick.axis4 = 14;
+      joystick.orb_z1 = 17;
+      joystick.orb_z2 = 18;
+      for (int32_t& b : joystick.buttons) b = 0;
+      joystick.buttons[k.source == AXIS_JOY_HAT_Y ? 5 : 7] = 1;
+      tracker.yaw = 21;
+      tracker.pitch = 22;
+      tracker.puck_x = 23;
+      tracker.puck_y = 24;
+      move_mouse(40, -24);
+      c.axis_source[0] = k.source;
+      c.invert[0] = invert;
+      c.mode[0] = k.source == AXIS_JOY_HAT_X || k.source == AXIS_JOY_HAT_Y ? 0 : 1;
+      c.axes[0] = 77;
+      poll_controls(&c);
+      EXPECT_EQ(c.axes[0], invert ? k.inverted : k.plain) << "source " << int(k.source) << " invert " << invert;
+      EXPECT_EQ(c.mode[0], 1) << "source " << int(k.source);  // the hats force it
+    }
   }
 }
 
@@ -600,6 +660,31 @@ TEST_F(ControlsTest, ResetAxes) {
   EXPECT_EQ(mouse.x, 0);
   EXPECT_EQ(mouse.dx, 0);
   EXPECT_EQ(joystick.y, 0);
+}
+
+TEST_F(ControlsTest, SettingsFilesThatNeverEndOrAreFarTooLargeAreNotRead) {
+  // "stereo.cfg" linked to an endless device read as five zero words before; now the values
+  // stay and the console says why.
+  sky_parallax = 1;
+  head_tracking = 1;
+  fs::create_symlink("/dev/zero", dir / "stereo.cfg");
+  testing::internal::CaptureStdout();
+  load_stereo_config();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), data_dirs[0] + "\\stereo.cfg is too large for a settings file; not read\n");
+  EXPECT_EQ(sky_parallax, 1);
+  EXPECT_EQ(head_tracking, 1);
+
+  // A "player.cfg" of the right version followed by 64 KB of anything is no settings file.
+  std::string bytes = datagen::encode_player_config(distinct_config());
+  write("big.cfg", bytes + std::string(65536, '\0'));
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(load_player_config(&c, "big.cfg"), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "big.cfg is too large for a settings file; not read\n");
+  EXPECT_EQ(c.bindings[0].source, SOURCE_NONE);
+  // Up to that size the extra bytes are only ignored.
+  write("big.cfg", bytes + std::string(65536 - bytes.size(), '\0'));
+  EXPECT_EQ(load_player_config(&c, "big.cfg"), 0);
+  EXPECT_EQ(c.bindings[0].code, 60);
 }
 
 TEST_F(ControlsTest, StereoConfig) {

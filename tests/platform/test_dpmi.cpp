@@ -43,6 +43,23 @@ TEST_F(Dpmi, NullSelectorDestinationAndFailureLeaveThingsAlone) {
   EXPECT_EQ(dpmi_alloc_dos(0xFFFF0, &selector), 0u);
 }
 
+TEST_F(Dpmi, RequestsBeyondTheLargestBlockAreRefusedNotWrapped) {
+  // 0xFFFF paragraphs is the most BX can ask for; 0x100010 bytes would ask for 1 paragraph in
+  // 16 bits, and 0xFFFFFFFF bytes for none once the rounding wraps.
+  for (uint32_t bytes : {0xFFFF1u, 0x100000u, 0x100010u, 0xFFFFFFFFu}) {
+    const uint32_t before = dpmi_host_dos_free_paragraphs();
+    uint16_t selector = 0x1234;
+    EXPECT_EQ(dpmi_alloc_dos(bytes, &selector), 0u) << bytes;
+    EXPECT_EQ(selector, 0x1234) << bytes;
+    uint16_t segment = 7;
+    selector = 7;
+    EXPECT_EQ(dpmi_alloc_dos_seg(bytes, &segment, &selector), 0u) << bytes;
+    EXPECT_EQ(segment, 0) << bytes;
+    EXPECT_EQ(selector, 0) << bytes;
+    EXPECT_EQ(dpmi_host_dos_free_paragraphs(), before) << bytes;
+  }
+}
+
 TEST_F(Dpmi, SegmentAllocationAndFree) {
   uint16_t segment = 7, selector = 7;
   uint32_t before = dpmi_host_dos_free_paragraphs();

@@ -132,10 +132,9 @@ TEST_F(Pcx, PictureThatEndsEarlyIsAnErrorNamingTheFile) {
     const char* what;
     std::string bytes;
   } cases[] = {
-      {"header only", full.substr(0, 128)},
       {"header cut short", full.substr(0, 60)},
-      {"data cut in the middle", pcx_with_data(0, 0, 7, 7, "\xFF\x01")},
-      {"run without its value", pcx_with_data(0, 0, 7, 7, "\xC4")},
+      {"data cut in the middle", pcx_with_data(0, 0, 7, 7, "\x05\x05\x05")},
+      {"run without its value", pcx_with_data(0, 0, 7, 7, "\x05\x05\xC4")},
   };
   for (const Case& c : cases) {
     write("short.pcx", c.bytes);
@@ -144,6 +143,50 @@ TEST_F(Pcx, PictureThatEndsEarlyIsAnErrorNamingTheFile) {
     EXPECT_EXIT(load_pcx_into(buffer.data(), 64, "short.pcx"), testing::ExitedWithCode(1), "short\\.pcx ends before")
         << c.what;
   }
+}
+
+TEST_F(Pcx, HeaderClaimingMoreThanTheDataCanMakeIsRefusedBeforeTheMemoryIsTaken) {
+  // Two data bytes make at most one run of 63 pixels.
+  struct Case {
+    const char* what;
+    int xmax, ymax;
+    std::string data;
+    bool refused;
+  } cases[] = {
+      {"63 pixels from one run", 62, 0, "\xFF\x07", false},
+      {"64 pixels from one run", 63, 0, "\xFF\x07", true},
+      {"64 pixels from a run and a pixel", 63, 0, "\xFF\x07\x07", false},
+      {"header only", 7, 7, "", true},
+      {"65536 x 65536 from two bytes", 0xFFFF, 0xFFFF, "\xC1\x07", true},
+  };
+  for (const Case& c : cases) {
+    write("claim.pcx", pcx_with_data(0, 0, c.xmax, c.ymax, c.data));
+    if (c.refused) {
+      const std::string message = "claim\\.pcx claims " + std::to_string(c.xmax + 1) + "x" +
+                                  std::to_string(c.ymax + 1) + " pixels, more than its data can hold";
+      EXPECT_EXIT(std::free(load_pcx("claim.pcx")), testing::ExitedWithCode(1), message) << c.what;
+    } else {
+      int32_t width = 0;
+      uint8_t* picture = load_pcx("claim.pcx", &width);
+      EXPECT_EQ(width, c.xmax + 1) << c.what;
+      EXPECT_EQ(picture[c.xmax], 7) << c.what;
+      std::free(picture);
+    }
+  }
+}
+
+TEST_F(Pcx, PicturesAndPalettesLargerThanTheirFormatAreRefusedUnread) {
+  // A link to an endless device, and files one byte past the largest of their kind: a 640x480
+  // picture of one-pixel runs with its palette, and a palette with its 128 shade tables.
+  const fs::path endless = dir / "endless.pcx";
+  fs::create_symlink("/dev/zero", endless);
+  fs::create_symlink("/dev/zero", dir / "endless.pal");
+  EXPECT_EXIT(load_pcx("endless.pcx"), testing::ExitedWithCode(1), "endless\\.pcx is too large for a picture");
+  EXPECT_EXIT(load_palette("endless.pal"), testing::ExitedWithCode(1), "endless\\.pal is too large for a palette");
+  write("big.pcx", pcx_with_data(0, 0, 639, 479, std::string(2 * 640 * 480 + 769 + 1, '\x01')));
+  EXPECT_EXIT(load_pcx("big.pcx"), testing::ExitedWithCode(1), "big\\.pcx is too large for a picture");
+  write("big.pal", std::string(768 + 128 * 256 + 1, '\0'));
+  EXPECT_EXIT(load_palette("big.pal"), testing::ExitedWithCode(1), "big\\.pal is too large for a palette");
 }
 
 TEST_F(Pcx, MissingOrSizelessPictureStopsTheProgram) {

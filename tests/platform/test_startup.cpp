@@ -115,6 +115,22 @@ TEST(Options, ValuesLandInTheirGlobals) {
   EXPECT_EQ(net_timeout_half, 10);
 }
 
+TEST(Options, TimeoutIsHeldToItsLargestValue) {
+  // Beyond 10000 intervals the value stops at 10000 (and 5000): with the mission's 200 ticks an
+  // interval, the drop test's 2,000,000 ticks added to a clock reading cannot overflow.
+  struct Case {
+    const char* value;
+    int32_t timeout, half;
+  } cases[] = {{"10000", 10000, 5000}, {"10001", 10000, 5000}, {"2147483647", 10000, 5000},
+               {"99999999999", 10000, 5000}, {"9999", 9999, 4999}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(run_options("", {"-timeout", c.value}), "Timeout value now " + std::to_string(c.timeout) + "\n")
+        << c.value;
+    EXPECT_EQ(net_timeout, c.timeout) << c.value;
+    EXPECT_EQ(net_timeout_half, c.half) << c.value;
+  }
+}
+
 TEST(Options, IniLinesComeFirstAndTheCommandLineOverrides) {
   std::string out = run_options("nocd\n-nocdaudio\n-handle Inifile\n-socket 10\n# comment\n-timeout 40\n",
                                 {"-handle", "Cmd", "-socket", "1"});

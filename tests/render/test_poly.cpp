@@ -188,6 +188,9 @@ TEST_F(PolyLibrary, FaultyFilesStopNamingTheModelOrTheFile) {
       {whole.substr(0, whole.size() - 8), "world1\\.pol ends before the end of model 999"},
       {whole.substr(0, 5 * 8 + 100), "world1\\.pol ends before the end of model 5"},
       {std::string(), "world1\\.pol ends before the end of model 0"},
+      // Model 0 empty, then two bytes of model 1's counts.
+      {std::string(10, '\0'), "world1\\.pol ends before the end of model 1"},
+      {whole + '\0', "world1\\.pol holds more than its 1000 models"},
   };
   for (const Case& c : cases) {
     write(c.bytes);
