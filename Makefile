@@ -32,7 +32,7 @@ data: all
 	fi
 
 run: data
-	cd $(BUILD)/data && ../vandrake
+	cd $(BUILD)/data && VD_CD=disc ../vandrake
 
 test: deps
 	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo

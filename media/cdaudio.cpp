@@ -12,3 +12,5 @@ int finddisk() {
 }
 
 void cd_stop_at_exit() {}
+
+void cd_set_volume(uint8_t) {}

@@ -10,3 +10,4 @@ extern uint8_t cd_no_polling;   // "-noloop", "-nopoll"
 
 int finddisk();  // 0 ready, -1 no drive, -2 no audio disc
 void cd_stop_at_exit();
+void cd_set_volume(uint8_t volume);

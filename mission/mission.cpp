@@ -5,6 +5,7 @@
 
 int32_t mission_running = 0;
 int32_t calibrate_allowed = 0;
+int32_t mission_loading = 0;
 
 void Set_Visual(int32_t) {}
 

@@ -6,6 +6,7 @@
 
 extern int32_t mission_running;    // 1 for the duration of a mission
 extern int32_t calibrate_allowed;  // 1 during a single-player mission
+extern int32_t mission_loading;    // 1 while a mission is set up, before its first frame
 
 constexpr int32_t NO_VISUAL = -1;
 constexpr int32_t NEXT_VISUAL = -2;

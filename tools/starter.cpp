@@ -10,6 +10,7 @@
 #include "tools/models.h"
 #include "tools/palette_writer.h"
 #include "tools/sky_writer.h"
+#include "tools/sound_writer.h"
 #include "tools/terrain_writer.h"
 
 namespace datagen {
@@ -18,6 +19,8 @@ namespace {
 // Every data directory of "dir.flt" points at one folder beside the settings files.
 constexpr const char* DATA_FOLDER = "GAMEDATA";
 constexpr int DIR_FLT_ENTRIES = 20;
+// The music disc's folder, which `make run` puts in the CD drive.
+constexpr const char* DISC_FOLDER = "disc";
 }  // namespace
 
 bool build_starter_data(const std::string& start_dir) {
@@ -47,6 +50,8 @@ bool build_starter_data(const std::string& start_dir) {
   ok = ok && write_poly_library((std::filesystem::path(data) / "polys" / "world1.pol").string(), starter_poly_library());
   ok = ok && write_skies((std::filesystem::path(data) / "SCREENS").string());
   ok = ok && write_starter_terrains(data);
+  ok = ok && write_starter_sounds(data);
+  ok = ok && write_starter_disc((std::filesystem::path(start_dir) / DISC_FOLDER).string());
   return ok;
 }
 

@@ -63,6 +63,7 @@ const char* const startup_lines =
     "Checking parameters/VDRAKE.INI\n"
     "DPMI init successful\n"
     "Starting sound engine\n"
+    "Stand-in digital sound card\nbits per sample :16\nChannels supported :2\n"
     "Checking memory\n"
     "Initializing trig table\n"
     "Initializing scale factors\n"
@@ -123,19 +124,24 @@ TEST_F(Program, FailedStartUpChecksExitNonZero) {
     int exit_code;
   } cases[] = {
       {"VD_MEMORY=4",
-       "Checking parameters/VDRAKE.INI\nDPMI init successful\nStarting sound engine\nChecking memory\n"
+       "Checking parameters/VDRAKE.INI\nDPMI init successful\nStarting sound engine\n"
+       "Stand-in digital sound card\nbits per sample :16\nChannels supported :2\nChecking memory\n"
        "Not enough memory to run Vandrake\nSee the README.TXT for more information\n",
        1},
       // Writes past the file-size limit fail, as on a full disk.
       {"trap '' XFSZ; ulimit -f 1000;",
-       "Checking parameters/VDRAKE.INI\nDPMI init successful\nStarting sound engine\nChecking memory\n"
+       "Checking parameters/VDRAKE.INI\nDPMI init successful\nStarting sound engine\n"
+       "Stand-in digital sound card\nbits per sample :16\nChannels supported :2\nChecking memory\n"
        "Not enough free disk space, please ensure 5000000 available\n",
        1},
       {"VD_MEMORY=6",
-       std::string("Checking parameters/VDRAKE.INI\nDPMI init successful\nStarting sound engine\nChecking memory\n"
+       std::string("Checking parameters/VDRAKE.INI\nDPMI init successful\nStarting sound engine\n"
+       "Stand-in digital sound card\nbits per sample :16\nChannels supported :2\nChecking memory\n"
                    "Not enough memory: locking out 640x480 and extra sounds\n") +
            (std::string(startup_lines).substr(std::strlen("Checking parameters/VDRAKE.INI\nDPMI init successful\n"
-                                                          "Starting sound engine\nChecking memory\n"))) +
+                                                          "Starting sound engine\nStand-in digital sound card\n"
+                                                          "bits per sample :16\nChannels supported :2\n"
+                                                          "Checking memory\n"))) +
            shutdown_lines,
        0},
   };
