@@ -53,13 +53,13 @@ SkyLook sky_look(int sky) {
 // Sky rows of the 320x200 picture: the ground's far edge meets the backdrop about here.
 constexpr double HORIZON_ROW = 144;
 
-// The backdrop keeps out of the terrain ramp: in the dark-fog palettes effects that remap
-// the view through the upper tables would darken ramp colours.
-int nearest(const Palette& p, Colour c) {
+// Under the dark fogs the backdrop keeps out of the terrain ramp: effects that remap the view
+// through the upper tables would darken ramp colours there.
+int nearest(const Palette& p, Colour c, bool avoid_ramp) {
   int best = 1;
   double best_distance = 1e30;
   for (int i = 1; i < 256; ++i) {
-    if (i >= TERRAIN_RAMP_FIRST && i <= TERRAIN_RAMP_LAST) continue;
+    if (avoid_ramp && i >= TERRAIN_RAMP_FIRST && i <= TERRAIN_RAMP_LAST) continue;
     const double dr = p[size_t(i) * 3] - c.r, dg = p[size_t(i) * 3 + 1] - c.g, db = p[size_t(i) * 3 + 2] - c.b;
     const double d = 3 * dr * dr + 4 * dg * dg + 2 * db * db;
     if (d < best_distance) best = i, best_distance = d;
@@ -93,6 +93,7 @@ std::vector<uint8_t> sky_shade_tables(int sky) { return make_shade_tables(sky_pa
 std::vector<uint8_t> make_sky_picture(int sky, int width, int height) {
   const Palette palette = sky_palette(sky);
   const SkyLook look = sky_look(sky);
+  const bool avoid_ramp = sky_shade_rule(sky) == ShadeRule::DarkFog;
   const bool hi = width > 320;
   std::vector<uint8_t> out(size_t(width) * height);
   for (int y = 0; y < height; ++y) {
@@ -122,7 +123,7 @@ std::vector<uint8_t> make_sky_picture(int sky, int width, int height) {
       if (v > ridge) c = mix(look.hills, look.below, (v - HORIZON_ROW) / 40);
       const double dither = (BAYER[y & 3][x & 3] / 16.0 - 0.47) * 2.5;
       c = {c.r + dither, c.g + dither, c.b + dither};
-      out[size_t(y) * width + x] = static_cast<uint8_t>(nearest(palette, c));
+      out[size_t(y) * width + x] = static_cast<uint8_t>(nearest(palette, c, avoid_ramp));
     }
   }
   return out;
