@@ -19,6 +19,7 @@ int32_t roster_count = 0;
 int32_t own_index = 0;
 int32_t in_game_humans = 0;
 int32_t game_mode = 1;
+int32_t team_game = 0;
 uint8_t ipx_link = 0;
 uint8_t serial_link = 0;
 uint8_t kill_matrix[MAX_PLAYERS * MAX_PLAYERS] = {};

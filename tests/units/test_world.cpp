@@ -1,0 +1,310 @@
+// A living world: thirty units of every ground class spawned in clusters on the plateaus
+// terrain, run for 600 frames through the object passes and drawn by the 3D view on the
+// virtual clock. They stand on the ground, slide off the plateau's edge, push each other
+// apart, and those that die fire their death events once and leave growing scorches.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "machine/dosfs.h"
+#include "machine/machine.h"
+#include "machine/png.h"
+#include "mission/mission.h"
+#include "mission/terrain_load.h"
+#include "objects/factory.h"
+#include "objects/world.h"
+#include "platform/fade.h"
+#include "platform/video.h"
+#include "render/bitmaps.h"
+#include "render/camera.h"
+#include "render/lights.h"
+#include "render/marks.h"
+#include "render/poly.h"
+#include "render/sky.h"
+#include "render/terrain.h"
+#include "tests/render/render_fixture.h"
+#include "tests/support/test_support.h"
+#include "tests/units/units_fixture.h"
+#include "net/net.h"
+#include "tools/bitmap_writer.h"
+#include "tools/datagen.h"
+#include "tools/models.h"
+#include "tools/palette_writer.h"
+#include "tools/sky_writer.h"
+#include "tools/terrain_writer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int FRAMES = 600;
+constexpr int PICTURE_FRAME = 300;
+constexpr int SKY = 1;  // dusk: a sky for the dark fog, under which scorches show
+constexpr int32_t CELL = 1024;
+constexpr int32_t CAMERA_YAW = 4040;
+
+// One spawn: type at map cell (cx, cy), its death events, and the frame it is destroyed
+// (0: it lives).
+struct SpawnAt {
+  int32_t type, cx, cy, row1, row2, dies_at;
+};
+
+// Cluster A on the flat lowland west of the plateau, B on the plateau's western edge, C and
+// D on its top; one unit alone on the top dies early so that its scorch can be measured.
+const SpawnAt SPAWNS[] = {
+    {0, 274, 292, 0, 0, 0},       {1, 274, 292, 0, 0, 0},       {2, 274, 292, 0, 0, 0},
+    {3, 274, 292, 0, 0, 0},       {4, 274, 292, 0, 0, 0},       {5, 274, 292, 0, 0, 0},
+    {9, 274, 292, 0, 0, 0},       {10, 274, 292, 0, 0, 0},      {11, 294, 316, 0, 0, 0},
+    {15, 294, 316, 0, 0, 0},      {16, 294, 316, 0, 0, 0},      {17, 294, 316, 0, 0, 0},
+    {18, 294, 316, 0, 0, 0},      {19, 294, 316, 0, 0, 0},      {20, 294, 316, 0, 0, 0},
+    {28, 294, 316, 0, 0, 0},      {29, 306, 318, 0, 0, 0},      {32, 306, 318, 0, 0, 0},
+    {106, 306, 318, 0, 0, 0},     {107, 306, 318, 0, 0, 0},     {108, 306, 318, 0, 0, 0},
+    {109, 306, 318, 0, 0, 0},     {139, 306, 318, 0, 0, 0},     {140, 306, 318, 0, 0, 0},
+    {115, 302, 304, 61, 71, 250}, {116, 302, 304, 62, 0, 250},  {117, 302, 304, 0, 73, 250},
+    {121, 302, 304, 64, 74, 280}, {122, 302, 304, 65, 75, 296}, {6, 300, 294, 50, 51, 100},
+};
+constexpr int VICTIM = 29;  // the lone unit
+constexpr int SLOPE_FIRST = 8, SLOPE_LAST = 15;
+constexpr int FLAT_FIRST = 0, FLAT_LAST = 7;
+
+int32_t net_id_of(int i) { return 1000 + 10 * i; }
+
+class LivingWorld : public rendertest::RenderTest {
+ protected:
+  void SetUp() override {
+    RenderTest::SetUp();
+    start_headless_machine();
+    graphics_init();
+    svga_mode = 1;
+    set_graphics_mode(1);
+    frame_buffer = frame_memory;
+    clip_window = {0, 319, 0, 198};
+    dir_ = fresh_test_dir("vd_world");
+    ASSERT_EQ(dos_chdir(dir_.c_str()), 0);
+
+    ASSERT_TRUE(datagen::write_terrain(dir_.string(), datagen::make_terrain(datagen::TerrainKind::Plateaus),
+                                       datagen::sky_palette(SKY)));
+    Load_Terrain_Maps();
+    // Dark fog keeps shadows and scorches on.
+    Set_Fog_Tables(63, FOG_LINEAR_DARK);
+    const auto tables = datagen::make_shade_tables(datagen::sky_palette(SKY));
+    std::copy(tables.begin(), tables.end(), shade_block);
+    for (int t = 0; t < NUM_SHADE_TABLES; ++t) shade_tables[t] = shade_block + t * 256;
+
+    datagen::write_file((dir_ / "expl128.lib").string(),
+                        datagen::encode_sprite_library(datagen::explosion_sprites(128)));
+    load_sprite_library("expl128.lib", 0);
+    saved_model_ = poly_list[0];
+    model_ = rendertest::make_poly(datagen::starter_poly_library()[0]);
+    poly_list[0] = model_.get();
+    sky_ = datagen::make_sky_picture(SKY, 640, 480);
+
+    unittest::ensure_world_lists();
+    rtl_srand(1);  // the same scatter and timers whatever ran before
+    team_count = 2;
+    time_step = 512;
+    play_mode = 0;
+    difficulty = 0;
+    local_player = nullptr;
+    Clear_Fired_Events();
+  }
+
+  void TearDown() override {
+    Free_World_Lists();
+    Clear_Unit_Grid();
+    Clear_Building_Grid();
+    scene_list_draw_all();
+    free_bitmap_libraries();
+    poly_list[0] = saved_model_;
+    svga_mode = 0;
+    set_graphics_mode(0);
+    dosfs_init();
+    fs::remove_all(dir_);
+    RenderTest::TearDown();
+  }
+
+  // High over the plateau's western edge, looking north over the slope, the lowland below it
+  // and the plateau's top.
+  static void place_camera() {
+    const int32_t x = 297 * CELL, y = 292 * CELL;
+    camera.position = {x, y, terrain_height(x, y) + 3500};
+    camera.basis = mat_from_angles(CAMERA_YAW, -110, 0);
+    const FixMatrix& b = camera.basis;
+    camera.view = mat_from_rows(b.axis0.x, b.axis0.y, b.axis0.z, b.axis1.x, b.axis1.y, b.axis1.z, b.axis2.x,
+                                b.axis2.y, b.axis2.z);
+  }
+
+  // One mission frame: the object passes, then the view.
+  void frame() {
+    place_camera();
+    terrain_view_window();
+    Remove_Dead_Objects();
+    clear_lights();
+    if (building_grid_dirty) {
+      building_grid_dirty = 0;
+      Clear_Building_Grid();
+      Fill_Building_Grid();
+    }
+    Clear_Unit_Grid();
+    Fill_Unit_Grid();
+    Update_World_Objects();
+  }
+
+  void draw() {
+    std::memset(frame_memory, 0, FRAME_BYTES);
+    draw_sky(sky_.data(), ((CAMERA_YAW * 6) >> 4) % 320, 140 + ((camera.basis.axis1.z * 184) >> 10));
+    Update_Radar();
+    render_terrain_high();
+    scene_list_draw_all();
+    restore_map_rect();
+    present_frame();
+  }
+
+  std::vector<uint8_t> frame_rgb() const {
+    const auto pal = datagen::sky_palette(SKY);
+    std::vector<uint8_t> rgb(size_t(HIGH_WIDTH) * HIGH_HEIGHT * 3);
+    for (int i = 0; i < HIGH_WIDTH * HIGH_HEIGHT; ++i)
+      for (int c = 0; c < 3; ++c) {
+        const uint8_t v = pal[size_t(frame_memory[i]) * 3 + size_t(c)];
+        rgb[size_t(i) * 3 + size_t(c)] = uint8_t(v * 4 + v / 16);
+      }
+    return rgb;
+  }
+
+  // Compares the frame with the reviewed picture (VD_UPDATE_GOLDEN=1 writes it instead); a
+  // differing frame is left in the build folder for a look.
+  void expect_golden(const std::string& name) {
+    const std::vector<uint8_t> rgb = frame_rgb();
+    const std::string golden = std::string(VD_TEST_SOURCE_DIR) + "/tests/units/golden/" + name;
+    if (std::getenv("VD_UPDATE_GOLDEN")) {
+      ASSERT_TRUE(png_write_rgb(golden, HIGH_WIDTH, HIGH_HEIGHT, rgb.data()));
+    }
+    std::ifstream in(golden, std::ios::binary);
+    const std::vector<uint8_t> expected((std::istreambuf_iterator<char>(in)), {});
+    if (png_encode_rgb(HIGH_WIDTH, HIGH_HEIGHT, rgb.data()) != expected) {
+      const std::string actual = std::string(VD_TEST_BINARY_DIR) + "/" + name;
+      png_write_rgb(actual, HIGH_WIDTH, HIGH_HEIGHT, rgb.data());
+      ADD_FAILURE() << "the view differs from " << golden << "; see " << actual;
+    }
+  }
+
+  // The live unit with this id, or null.
+  static Bot* unit(int32_t id) {
+    for (int t = 0; t < team_count; ++t)
+      for (ObjectListNode* n = world_lists[t]; n; n = n->next)
+        if (n->object->net_id == id) return static_cast<Bot*>(n->object);
+    return nullptr;
+  }
+
+  // The radius of the scorch round a cell, from its width along the cell's row (2r + 1).
+  static int32_t scorch_radius(int32_t cx, int32_t cy) {
+    int32_t width = 0;
+    for (int32_t d = -12; d <= 12; ++d) {
+      const int32_t i = (cy & TERRAIN_MASK) * TERRAIN_SIZE + ((cx + d) & TERRAIN_MASK);
+      if (terrain_shade[i] != terrain_shade_base[i]) ++width;
+    }
+    return width / 2;
+  }
+
+  static int32_t min_gap(int first, int last) {
+    int32_t gap = INT32_MAX;
+    for (int i = first; i <= last; ++i)
+      for (int j = i + 1; j <= last; ++j) {
+        const Bot *a = unit(net_id_of(i)), *b = unit(net_id_of(j));
+        FixVector d = vec_sub(a->position, b->position);
+        d.z = 0;
+        gap = std::min(gap, vec_length(d));
+      }
+    return gap;
+  }
+
+  fs::path dir_;
+  std::vector<uint8_t> sky_;
+
+ private:
+  Polyhedron* saved_model_ = nullptr;
+  std::unique_ptr<Polyhedron> model_;
+};
+
+TEST_F(LivingWorld, ThirtyUnitsStandSlidePushApartAndDie) {
+  for (int i = 0; i < int(std::size(SPAWNS)); ++i) {
+    const SpawnAt& s = SPAWNS[i];
+    Spawn_Bot(s.type, s.cx * CELL, s.cy * CELL, 0, 1, s.row1, s.row2, 0, net_id_of(i));
+  }
+  int32_t slope_ground_before[std::size(SPAWNS)] = {};
+  std::vector<int32_t> scorches;
+  int32_t flat_gap_before = 0;
+  std::map<int32_t, int> seen_dying;
+
+  for (int f = 1; f <= FRAMES; ++f) {
+    for (int i = 0; i < int(std::size(SPAWNS)); ++i)
+      if (SPAWNS[i].dies_at == f)
+        if (Bot* u = unit(net_id_of(i))) u->body.damage = u->body.damage_limit + 1;
+
+    frame();
+
+    if (f == 1) {
+      flat_gap_before = min_gap(FLAT_FIRST, FLAT_LAST);
+      for (int i = SLOPE_FIRST; i <= SLOPE_LAST; ++i) {
+        const Bot* u = unit(net_id_of(i));
+        slope_ground_before[i] = terrain_height(u->position.x, u->position.y);
+      }
+    }
+    // Every standing unit is on the ground: at most one frame's move away from it.
+    for (int i = 0; i < int(std::size(SPAWNS)); ++i) {
+      const Bot* u = unit(net_id_of(i));
+      if (!u) continue;
+      if (u->dying_time) ++seen_dying[i];
+      EXPECT_NEAR(u->position.z, terrain_height(u->position.x, u->position.y), 256)
+          << "unit " << i << " frame " << f;
+    }
+    if (const Bot* v = unit(net_id_of(VICTIM)); v && v->dying_time > 0)
+      scorches.push_back(scorch_radius(v->position.x >> 10, v->position.y >> 10));
+
+    draw();
+    if (f == PICTURE_FRAME) expect_golden("world_300.png");
+  }
+
+  // Slid down the plateau's edge onto the lowland (height byte 62) below it.
+  for (int i = SLOPE_FIRST; i <= SLOPE_LAST; ++i) {
+    const Bot* u = unit(net_id_of(i));
+    ASSERT_NE(u, nullptr) << i;
+    const int32_t ground = terrain_height(u->position.x, u->position.y);
+    EXPECT_LT(ground, slope_ground_before[i]) << "unit " << i;
+    EXPECT_LE(ground, 62 * 64 + 64) << "unit " << i;
+  }
+  // Spawned on top of each other, pushed until none touches another.
+  EXPECT_LT(flat_gap_before, 2 * 2048);
+  EXPECT_GE(min_gap(FLAT_FIRST, FLAT_LAST), 2048);
+  EXPECT_GT(min_gap(FLAT_FIRST, FLAT_LAST), flat_gap_before);
+
+  // The dead are gone, each death event fired once; the living fired nothing.
+  std::multiset<int32_t> rows;
+  for (const EventCall& e : Fired_Events()) rows.insert(e.row);
+  std::multiset<int32_t> expected_rows;
+  for (int i = 0; i < int(std::size(SPAWNS)); ++i) {
+    const SpawnAt& s = SPAWNS[i];
+    EXPECT_EQ(unit(net_id_of(i)) == nullptr, s.dies_at != 0) << "unit " << i;
+    if (!s.dies_at) continue;
+    EXPECT_GT(seen_dying[i], 0) << "unit " << i;
+    if (s.row1) expected_rows.insert(s.row1);
+    if (s.row2) expected_rows.insert(s.row2);
+  }
+  EXPECT_EQ(rows, expected_rows);
+
+  // The lone unit's scorch: radius 5 + the whole part of its dying counter, for the first
+  // 4096 time units (two frames of 512 each step), then none.
+  ASSERT_GE(scorches.size(), 9u);
+  const std::vector<int32_t> growing = {5, 5, 6, 6, 7, 7, 8, 8, 0};
+  EXPECT_EQ(std::vector<int32_t>(scorches.begin(), scorches.begin() + 9), growing);
+}
+
+}  // namespace

@@ -1,0 +1,9 @@
+#include "units/jetfighter.h"
+
+JetFighter::JetFighter(int32_t variant_number) : variant(variant_number) {
+  Set_Body(0, body.damage_limit);
+  Fit_All();
+  Reset_AI(AI_DEFAULT);
+}
+
+JetFighter::~JetFighter() = default;

@@ -1,0 +1,9 @@
+#include "units/unarmedaircraft.h"
+
+UnarmedAircraft::UnarmedAircraft(int32_t variant_number) : variant(variant_number) {
+  Set_Body(0, body.damage_limit);
+  Fit_All();
+  Reset_AI(AI_DEFAULT);
+}
+
+UnarmedAircraft::~UnarmedAircraft() = default;
