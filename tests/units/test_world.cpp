@@ -95,7 +95,7 @@ class LivingWorld : public rendertest::RenderTest {
     Load_Terrain_Maps();
     // Dark fog keeps shadows and scorches on.
     Set_Fog_Tables(63, FOG_LINEAR_DARK);
-    const auto tables = datagen::make_shade_tables(datagen::sky_palette(SKY));
+    const auto tables = datagen::make_shade_tables(datagen::sky_palette(SKY), datagen::sky_shade_rule(SKY));
     std::copy(tables.begin(), tables.end(), shade_block);
     for (int t = 0; t < NUM_SHADE_TABLES; ++t) shade_tables[t] = shade_block + t * 256;
 
