@@ -51,6 +51,8 @@ struct Host {
   Clock::time_point start = Clock::now();
   int64_t virtual_us = 0;
   int64_t frame_remainder = 0;  // leftover of 1e6 / 70 per frame, in 1/70 us
+  int64_t frames_presented = 0;
+  FILE* text_log = nullptr;  // opened at the first logged text
   int64_t quit_at_us = -1;
 
   bool quit = false;
@@ -583,6 +585,12 @@ void load_script(const std::string& path) {
   for (const ScriptCommand& c : h.script) h.script_at_us.push_back(seconds_to_us(c.at));
 }
 
+void close_text_log() {
+  Host& h = host();
+  if (h.text_log) std::fclose(h.text_log);
+  h.text_log = nullptr;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -645,6 +653,7 @@ MachineSettings machine_settings_from_env() {
   }
   s.input_script = env("VD_INPUT");
   s.capture_dir = env("VD_CAPTURE");
+  s.text_log = env("VD_TEXT_LOG");
   if (std::string v = env("VD_MEMORY"); !v.empty()) {
     int megabytes = 0;
     if (parse_int(v, megabytes) && megabytes >= 1 && megabytes <= 4095) {
@@ -735,6 +744,8 @@ void machine_init(const MachineSettings& settings) {
   // Devices read machine time as they reset, so it starts over before they are attached.
   h.virtual_us = 0;
   h.frame_remainder = 0;
+  h.frames_presented = 0;
+  close_text_log();
   h.start = Clock::now();
   h.timers.clear();
   h.interrupts_enabled = true;
@@ -768,6 +779,7 @@ void machine_init(const MachineSettings& settings) {
 }
 
 void machine_shutdown() {
+  close_text_log();
   soundcard_detach();
   controllers_close();
   close_window();
@@ -808,6 +820,7 @@ void machine_pump() {
 
 void machine_frame_presented() {
   Host& h = host();
+  ++h.frames_presented;
   if (h.settings.clock == ClockKind::Virtual) {
     h.frame_remainder += US_PER_SECOND;
     int64_t step = h.frame_remainder / REFRESH_HZ;
@@ -819,6 +832,26 @@ void machine_frame_presented() {
     wait_real_until((next * US_PER_SECOND + REFRESH_HZ - 1) / REFRESH_HZ);
   }
   pump_now();
+}
+
+void machine_log_text(int32_t x, int32_t y, int colour, const char* text) {
+  Host& h = host();
+  if (h.settings.text_log.empty() || !text) return;
+  if (!h.text_log) {
+    h.text_log = std::fopen(h.settings.text_log.c_str(), "w");
+    if (!h.text_log) {
+      std::fprintf(stderr, "VD_TEXT_LOG: cannot write %s\n", h.settings.text_log.c_str());
+      h.settings.text_log.clear();
+      return;
+    }
+  }
+  std::fprintf(h.text_log, "%lld %d %d %d ", static_cast<long long>(h.frames_presented + 1), x, y, colour);
+  for (const char* c = text; *c; ++c) {
+    if (*c == '\n') std::fputs("\\n", h.text_log);
+    else std::fputc(*c, h.text_log);
+  }
+  std::fputc('\n', h.text_log);
+  std::fflush(h.text_log);
 }
 
 void machine_show_picture(const HostPicture& picture) {

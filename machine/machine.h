@@ -142,6 +142,7 @@ struct MachineSettings {
   double quit_after = -1;     // machine seconds; < 0 never
   std::string input_script;   // path of the VD_INPUT script, empty for none
   std::string capture_dir;    // VD_CAPTURE folder, empty for none
+  std::string text_log;       // VD_TEXT_LOG file of the texts drawn, empty for none
   uint64_t memory_bytes = 16u << 20;  // VD_MEMORY (megabytes)
   bool pacing = true;         // VD_PACING=off turns off the 70 Hz present pacing
   bool lcd_glasses = false;   // VD_LCD_GLASSES=1: the LCD glasses' video-BIOS extension is resident
@@ -185,6 +186,11 @@ void machine_add_timer(std::function<int64_t()> due, std::function<void()> run);
 // (virtual clock: advances machine time by 1/70 s).
 void machine_frame_presented();
 constexpr int REFRESH_HZ = 70;
+
+// VD_TEXT_LOG: one line per drawn text, "<frame> <x> <y> <colour> <text>", where <frame> is
+// the frame the text is drawn into, counted from 1 (the frames presented before it, plus one);
+// a newline in the text is written as "\n". The file is started afresh by machine_init.
+void machine_log_text(int32_t x, int32_t y, int colour, const char* text);
 
 // The host picture: the video card hands it over in the displayed resolution, 8-bit
 // indices with a 256-entry RGB palette (8 bits per component).

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "machine/dosfs.h"
+#include "machine/machine.h"
 #include "platform/pcx.h"
 #include "platform/spans.h"
 #include "platform/startup.h"
@@ -78,7 +79,9 @@ int32_t draw_text_run(const char* text, int32_t first, int32_t count, int32_t pe
   return pen_x;
 }
 
-int32_t draw_text(const char* text, int32_t x, int32_t y, uint8_t colour) {
+namespace {
+
+int32_t draw_text_unlogged(const char* text, int32_t x, int32_t y, uint8_t colour) {
   if (!text) return x;
   const bool hi = svga_mode != 0;
   const uint8_t* widths = hi ? font_widths_hi : font_widths;
@@ -140,8 +143,16 @@ int32_t draw_text(const char* text, int32_t x, int32_t y, uint8_t colour) {
   return static_cast<int32_t>(pen);
 }
 
+}  // namespace
+
+int32_t draw_text(const char* text, int32_t x, int32_t y, uint8_t colour) {
+  machine_log_text(x, y, colour, text);
+  return draw_text_unlogged(text, x, y, colour);
+}
+
 int32_t draw_text_hi(const char* text, int32_t x, int32_t y, uint8_t colour) {
-  return draw_text(text, x / 2, static_cast<int32_t>(int64_t(y) * 1024 / 2457), colour);
+  machine_log_text(x, y, colour, text);
+  return draw_text_unlogged(text, x / 2, static_cast<int32_t>(int64_t(y) * 1024 / 2457), colour);
 }
 
 int load_text_file(const char* path, char* buffer, size_t buffer_size) {

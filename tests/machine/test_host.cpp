@@ -537,7 +537,7 @@ class EnvGuard {
  private:
   static constexpr const char* NAMES[] = {"DISPLAY",     "WAYLAND_DISPLAY", "VD_DISPLAY", "VD_CLOCK",
                                           "VD_QUIT_AFTER", "VD_INPUT",      "VD_CAPTURE", "VD_MEMORY",
-                                          "VD_PACING"};
+                                          "VD_PACING",   "VD_TEXT_LOG"};
   std::map<std::string, std::string> saved_;
 };
 
@@ -553,7 +553,7 @@ TEST(MachineSettings, ReadsTheEnvironment) {
       {{},
        [](S s) {
          return s.display == DisplayKind::Headless && s.clock == ClockKind::Real && s.quit_after < 0 &&
-                s.input_script.empty() && s.capture_dir.empty() && s.memory_bytes == 16u << 20 && s.pacing;
+                s.input_script.empty() && s.capture_dir.empty() && s.text_log.empty() && s.memory_bytes == 16u << 20 && s.pacing;
        },
        ""},
       {{{"DISPLAY", ":0"}}, [](S s) { return s.display == DisplayKind::Window; }, ""},
@@ -575,8 +575,8 @@ TEST(MachineSettings, ReadsTheEnvironment) {
       {{{"VD_QUIT_AFTER", "soon"}},
        [](S s) { return s.quit_after < 0; },
        "VD_QUIT_AFTER: expected seconds, got 'soon'\n"},
-      {{{"VD_INPUT", "/tmp/in.txt"}, {"VD_CAPTURE", "shots"}},
-       [](S s) { return s.input_script == "/tmp/in.txt" && s.capture_dir == "shots"; },
+      {{{"VD_INPUT", "/tmp/in.txt"}, {"VD_CAPTURE", "shots"}, {"VD_TEXT_LOG", "text.log"}},
+       [](S s) { return s.input_script == "/tmp/in.txt" && s.capture_dir == "shots" && s.text_log == "text.log"; },
        ""},
       {{{"VD_MEMORY", "32"}}, [](S s) { return s.memory_bytes == 32u << 20; }, ""},
       {{{"VD_MEMORY", "0"}},
