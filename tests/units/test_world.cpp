@@ -263,7 +263,7 @@ TEST_F(LivingWorld, ThirtyUnitsStandSlidePushApartAndDie) {
       const Bot* u = unit(net_id_of(i));
       if (!u) continue;
       if (u->dying_time) ++seen_dying[i];
-      EXPECT_NEAR(u->position.z, terrain_height(u->position.x, u->position.y), 256)
+      EXPECT_NEAR(u->position.z, terrain_height(u->position.x, u->position.y), 128)
           << "unit " << i << " frame " << f;
     }
     if (const Bot* v = unit(net_id_of(VICTIM)); v && v->dying_time > 0)
@@ -281,10 +281,10 @@ TEST_F(LivingWorld, ThirtyUnitsStandSlidePushApartAndDie) {
     EXPECT_LT(ground, slope_ground_before[i]) << "unit " << i;
     EXPECT_LE(ground, 62 * 64 + 64) << "unit " << i;
   }
-  // Spawned on top of each other, pushed until none touches another.
-  EXPECT_LT(flat_gap_before, 2 * 2048);
-  EXPECT_GE(min_gap(FLAT_FIRST, FLAT_LAST), 2048);
-  EXPECT_GT(min_gap(FLAT_FIRST, FLAT_LAST), flat_gap_before);
+  // Spawned on top of each other, pushed apart until each is out of the others' reach (twice
+  // the radius of 2048).
+  EXPECT_LT(flat_gap_before, 2048);
+  EXPECT_GE(min_gap(FLAT_FIRST, FLAT_LAST), 2 * 2048);
 
   // The dead are gone, each death event fired once; the living fired nothing.
   std::multiset<int32_t> rows;
