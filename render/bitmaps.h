@@ -42,12 +42,14 @@ void free_billboard_library();
 
 // Load a library from the current directory into the slots from `first_slot` on; an image
 // already in a slot is freed first. A missing file prints "can't find <name>" and exits with
-// code 0; a file whose entries would leave the table, or that ends early, stops the program
-// through fatal_error naming the file.
+// code 1; a file whose entries would leave the table, that ends early, or that holds more than
+// its images could (one that never ends, say) stops the program through fatal_error naming the
+// file.
 void load_sprite_library(const char* file_name, int first_slot);
 void load_billboard_library(const char* file_name, int first_slot);
 
 // Loads at most MAX_TEXTURE_PAGES pages of 4096 bytes; a partial last page is ignored.
-// A missing file prints "Can't open file <name>" and exits with code 0.
+// A missing file prints "Can't open file <name>" and exits with code 1; a file of more than
+// twice MAX_TEXTURE_PAGES pages stops the program through fatal_error naming the file.
 void load_texture_library(const char* file_name);
 void free_texture_library();

@@ -66,8 +66,8 @@ extern Polyhedron* poly_list[MAX_POLYHEDRA];
 extern int32_t poly_load_index;
 
 // Fills poly_list from the named file in the current directory. A missing file returns to
-// text mode, prints "<name> not found" and exits with code 0. A file that ends early, a
-// negative count, a model beyond 100 vertices or faces, a face beyond 10 corners, a corner
+// text mode, prints "<name> not found" and exits with code 1. A file that ends early or goes
+// on after its 1000th record, a negative count, a model beyond 100 vertices or faces, a face beyond 10 corners, a corner
 // outside its model or a textured face naming a page no library can hold (outside 0..499)
 // stops the program through fatal_error naming the file or the model. Models already loaded
 // are freed first.

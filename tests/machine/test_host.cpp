@@ -422,6 +422,15 @@ TEST_F(HostTest, MissingOrBadScriptRunsWithoutIt) {
             "VD_INPUT: " + s.input_script + ": line 2: unknown command 'jump'\n");
   machine_advance_us(2000000);
   EXPECT_TRUE(seen.empty());
+
+  // A script that never ends is not read (before, it filled memory until the program aborted).
+  fs::path endless = dir_ / "endless.txt";
+  fs::create_symlink("/dev/zero", endless);
+  s.input_script = endless.string();
+  ::testing::internal::CaptureStderr();
+  machine_init(s);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "VD_INPUT: '" + s.input_script + "' is too large for an input script\n");
 }
 
 // ---------------------------------------------------------------------------------------------

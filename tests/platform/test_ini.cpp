@@ -74,6 +74,23 @@ TEST_F(IniTest, OpenFailsForMissingFileAndOverlongName) {
   EXPECT_EQ(ini_.text, nullptr);
 }
 
+TEST_F(IniTest, FileThatNeverEndsOrIsFarTooLargeDoesNotOpen) {
+  // A link to an endless device opened before as an empty text.
+  const fs::path endless = dir_ / "endless.cfg";
+  fs::create_symlink("/dev/zero", endless);
+  EXPECT_EQ(ini_open(ini_, endless.string().c_str()), 0);
+  EXPECT_EQ(ini_.text, nullptr);
+  const std::string big = "[DIGITAL]\r\nDeviceIRQ=7\r\n";
+  EXPECT_EQ(ini_open(ini_, write(big + std::string(INI_MAX_BYTES - big.size() + 1, ' ')).c_str()), 0);
+  EXPECT_EQ(ini_.text, nullptr);
+  // At the limit it still opens.
+  ASSERT_EQ(ini_open(ini_, write(big + std::string(INI_MAX_BYTES - big.size(), ' ')).c_str()), 1);
+  int32_t irq = 0;
+  ASSERT_EQ(ini_find_section(ini_, "DIGITAL"), 1);
+  EXPECT_EQ(ini_get_int(ini_, "DeviceIRQ", &irq), 1);
+  EXPECT_EQ(irq, 7);
+}
+
 TEST_F(IniTest, EmptyFileOpensButHoldsNothing) {
   open("");
   EXPECT_EQ(ini_.length, 0u);

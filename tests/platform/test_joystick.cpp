@@ -185,15 +185,24 @@ TEST_F(Joystick, CalibrationThatCannotPlaceTheCountReadsCentred) {
 }
 
 TEST_F(Joystick, ButtonLineCombinations) {
-  calibrated(2);
-  set_counts(500, 500, 500, 500);
-  // Lines b0..b3 as bits 0..3 -> the one button they make (-1: none).
-  const int expected[16] = {-1, 0, 1, 6, 2, 8, 11, 5, 3, 9, 12, 7, 13, -1, 10, 4};
-  for (int lines = 0; lines < 16; ++lines) {
-    press(lines);
-    joy_poll(&joystick);
-    for (int b = 0; b < JOYSTICK_BUTTONS; ++b) {
-      EXPECT_EQ(joystick.buttons[b], b == expected[lines] ? 1 : 0) << "lines " << lines << " button " << b;
+  // The pattern of lines a b c d held (1 = pressed) and the one button it makes on models 0
+  // to 2, row by row as the joystick documentation lists them; -1: none.
+  struct Row {
+    const char* abcd;
+    int button;
+  } rows[] = {
+      {"1000", 0},  {"0100", 1}, {"0010", 2},  {"0001", 3},  {"1111", 4},  {"1110", 5},  {"1100", 6}, {"1101", 7},
+      {"1010", 8},  {"1001", 9}, {"0111", 10}, {"0110", 11}, {"0101", 12}, {"0011", 13}, {"0000", -1}, {"1011", -1},
+  };
+  for (int model : {0, 1, 2}) {
+    calibrated(model);
+    set_counts(500, 500, 500, 500);
+    for (const Row& r : rows) {
+      for (int line = 0; line < 4; ++line) gameport_set_button(line, r.abcd[line] == '1');
+      joy_poll(&joystick);
+      for (int b = 0; b < JOYSTICK_BUTTONS; ++b) {
+        EXPECT_EQ(joystick.buttons[b], b == r.button ? 1 : 0) << "model " << model << " lines " << r.abcd << " button " << b;
+      }
     }
   }
   // Models 3 and 4 take the lines as buttons 0..3.

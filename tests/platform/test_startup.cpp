@@ -201,6 +201,25 @@ TEST_F(TempDir, DirFltMissingShortEmptyAndLowerCase) {
   EXPECT_EQ(data_dirs[20], std::string(79, 'A'));
 }
 
+TEST_F(TempDir, SettingsTextsThatNeverEndOrAreFarTooLargeAreNotRead) {
+  // "dir.flt" linked to an endless device hung the start-up; now it counts as missing.
+  data_dirs[0] = dos_getcwd();
+  std::string upper = data_dirs[0];
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  fs::create_symlink("/dev/zero", dir / "dir.flt");
+  testing::internal::CaptureStdout();
+  read_data_dirs();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "dir.flt is too large for a settings file; not read\n");
+  for (int i = 1; i < NUM_DATA_DIRS; ++i) EXPECT_EQ(data_dirs[i], upper) << i;
+
+  // "vdrake.ini": 64 KB is the most read; one byte more and none of its options apply.
+  std::string ini = "-debug\n";
+  ini += std::string(65536 - ini.size(), '\n');
+  EXPECT_EQ(run_options(ini, {}), "Debug mode\n");
+  EXPECT_EQ(run_options(ini + "\n", {"-nocd"}), "vdrake.ini is too large for a settings file; not read\nNo CD Audio\n");
+  EXPECT_EQ(debug_mode, 0);
+}
+
 TEST_F(TempDir, ChangeDirectoryWithAndWithoutDriveLetter) {
   fs::create_directories(dir / "games");
   fs::create_directories(dir / "d_root" / "games");

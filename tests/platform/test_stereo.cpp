@@ -501,6 +501,16 @@ TEST_F(Stereo, DriverFileChecks) {
     EXPECT_EQ(dpmi_host_lock_count(), 0);
   }
 
+  // A driver file that never ends is refused unread, with a line on the console.
+  fs::remove(dir / STEREO_DRIVER_FILE);
+  fs::create_symlink("/dev/zero", dir / STEREO_DRIVER_FILE);
+  stereo_driver = StereoDriverLoad{};
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(load_stereo_driver(), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(STEREO_DRIVER_FILE) + " is too large for a driver; not loaded\n");
+  EXPECT_EQ(dpmi_host_lock_count(), 0);
+  fs::remove(dir / STEREO_DRIVER_FILE);
+
   // An empty file is no driver, and is looked for again next time.
   write_driver({});
   stereo_driver = StereoDriverLoad{};

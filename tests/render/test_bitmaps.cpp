@@ -187,6 +187,32 @@ TEST_F(Bitmaps, FilesThatWouldOverrunTheTablesOrEndEarlyAreRefusedByName) {
   }
 }
 
+TEST_F(Bitmaps, LibrariesThatNeverEndOrHoldMoreThanTheirImagesAreRefusedByName) {
+  // Linked to an endless device, each used to load as an empty library (count 0, skip 0) or,
+  // for the texture pages, as none.
+  for (const char* name : {"endless.lib", "endless.tex"}) fs::create_symlink("/dev/zero", dir / name);
+  EXPECT_EXIT(load_sprite_library("endless.lib", 0), testing::ExitedWithCode(1),
+              "endless\\.lib holds more than its 0 images");
+  EXPECT_EXIT(load_billboard_library("endless.lib", 0), testing::ExitedWithCode(1),
+              "endless\\.lib holds more than its 0 images");
+  EXPECT_EXIT(load_texture_library("endless.tex"), testing::ExitedWithCode(1),
+              "endless\\.tex is too large for a texture library");
+
+  // One sprite takes at most its flag and 128 x 128 texels; a billboard exactly its 17 frames.
+  const std::string sprite128 = std::string(1, '\x01') + std::string(SPRITE128_BYTES, '\x05');
+  write("big.lib", header(1, 0) + sprite128 + '\0');
+  EXPECT_EXIT(load_sprite_library("big.lib", 0), testing::ExitedWithCode(1), "big\\.lib holds more than its 1 images");
+  write("big.lib", header(1, 0) + std::string(BILLBOARD_BYTES + 1, '\x06'));
+  EXPECT_EXIT(load_billboard_library("big.lib", 0), testing::ExitedWithCode(1), "big\\.lib holds more than its 1 images");
+  // Pages past the 500 the table holds are ignored up to twice as many; beyond, refused.
+  write("big.tex", std::string(size_t(4096) * 1000 + 1, '\x03'));
+  EXPECT_EXIT(load_texture_library("big.tex"), testing::ExitedWithCode(1), "big\\.tex is too large for a texture library");
+  write("big.tex", std::string(size_t(4096) * 1000, '\x03'));
+  load_texture_library("big.tex");
+  EXPECT_EQ(texture_page_count, 500);
+  free_texture_library();
+}
+
 TEST_F(Bitmaps, TheBuildersLibrariesLoadWhereTheDisplaySetUpPutsThem) {
   ASSERT_TRUE(datagen::write_bitmap_libraries(dir.string()));
   ASSERT_TRUE(datagen::write_texture_library((dir / "texlib.tex").string()));

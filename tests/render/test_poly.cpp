@@ -198,6 +198,12 @@ TEST_F(PolyLibrary, FaultyFilesStopNamingTheModelOrTheFile) {
   }
 }
 
+TEST_F(PolyLibrary, LibraryThatNeverEndsIsRefused) {
+  // Linked to an endless device it used to load as 1000 empty records and carry on.
+  fs::create_symlink("/dev/zero", dir / "world1.pol");
+  EXPECT_EXIT(load_poly_library("world1.pol"), testing::ExitedWithCode(1), "world1\\.pol holds more than its 1000 models");
+}
+
 TEST_F(PolyLibrary, AnyPageOnAnUntexturedFaceLoads) {
   PolyModel m = cube(1024, datagen::FACE_FLAT, 9999);
   write(library({{0, datagen::encode_poly_record(m)}}));
@@ -206,7 +212,7 @@ TEST_F(PolyLibrary, AnyPageOnAnUntexturedFaceLoads) {
   EXPECT_EQ(poly_list[0]->faces[0].texture_page, 9999);
 }
 
-TEST_F(PolyLibrary, MissingFileSaysNotFoundAndExitsWithZero) {
+TEST_F(PolyLibrary, MissingFileSaysNotFoundAndExitsWithOne) {
   EXPECT_EXIT(
       {
         dup2(2, 1);  // the console goes where the death test looks
