@@ -129,13 +129,17 @@ extern int32_t cockpit_parallax;
 extern int32_t terrain_parallax;
 extern int32_t head_tracking;
 
+// Start-up: the defaults, then whatever "player.cfg" holds over them; the game-port probe
+// decides whether a port joystick is enabled, the file whether the six-axis controller is.
 void init_controls(Controls* record);
 void poll_controls(Controls* record);
 void close_controls(Controls* record);
 void set_binding(ControlBinding* binding, uint8_t source, int32_t code);
 void ramp_axis(Controls* record, int binding, int axis, int direction);
-// 0 when a file of a known version was read; 1 when it is missing or of an unknown version,
-// and then nothing is changed. Codes out of range for their source read as unbound.
+// 0 when a file of a known version was read; 1 when it is missing, of an unknown version or
+// far larger than any settings file (over 64 KB: a console line says so), and then nothing is
+// changed. A short file leaves the fields it does not reach. Codes out of range for their
+// source read as unbound.
 int load_player_config(Controls* record, const char* name);
 void save_player_config(const Controls* record, const char* name);
 bool capture_binding(Controls* record, int binding);
@@ -144,5 +148,6 @@ void reset_axes(Controls* record);
 bool keys_changed();
 void clear_keys();
 bool ctrl_x_held();
+// A missing "stereo.cfg", or one over 64 KB, leaves the values as they are.
 void load_stereo_config();
 void save_stereo_config();

@@ -27,8 +27,11 @@ extern int32_t free_heap_at_start;
 
 // Resets every option global to its initial value.
 void reset_options();
-// Reads the options: the '-' lines of the ini file (may be null), then the command line.
+// Reads the options: the '-' lines of the ini file (may be null), then the command line. An
+// ini file over 64 KB is not read (a console line says so).
 void read_options(FILE* ini, int argc, char** argv);
+// Entries 1 to 20 from "dir.flt"; a missing file, or one over 64 KB, gives the current
+// directory in each.
 void read_data_dirs();
 int change_directory(const char* path);
 inline int change_directory(const std::string& path) { return change_directory(path.c_str()); }
