@@ -47,7 +47,9 @@ for name in "${targets[@]}"; do
   if [ -d "$src/fuzz/seeds/$name" ]; then cp "$src/fuzz/seeds/$name"/* "$seeds"/ 2>/dev/null; fi
 
   log=$build/logs/$name.log
-  "$program" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2560 -close_fd_mask=3 \
+  # No file the game reads needs more than a few megabytes; a loader that asks for hundreds
+  # trusted a size it should have checked.
+  "$program" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2560 -malloc_limit_mb=512 -close_fd_mask=3 \
     -artifact_prefix="$build/crashes/$name/" "$build/corpus/$name" "$seeds" >"$log" 2>&1
   status=$?
   runs=$(sed -n 's/^Done \([0-9]*\) runs.*/\1/p' "$log" | tail -1)
