@@ -218,8 +218,6 @@ TEST_F(Factory, CopiesByGameAndDifficulty) {
                                              << c.type << " id " << c.id;
     Free_World_Lists();
   }
-  team_game = 0;
-  roster_count = 0;
 }
 
 TEST_F(Factory, CopiesTakeConsecutiveIdsAndOnlyTheFirstCarriesTheDeathEvents) {
@@ -244,7 +242,6 @@ TEST_F(Factory, CopiesTakeConsecutiveIdsAndOnlyTheFirstCarriesTheDeathEvents) {
   EXPECT_NE(units[0]->net_id, units[1]->net_id);
   EXPECT_NE(units[1]->net_id, units[2]->net_id);
   EXPECT_NE(units[0]->net_id, units[2]->net_id);
-  roster_count = 0;
 }
 
 TEST_F(Factory, UnitsStandAtTheHeightOfTheGivenPointNearIt) {
@@ -304,8 +301,6 @@ TEST_F(Factory, InANetworkGameEachCopyIsSimulatedByOneMachine) {
     const Bot* u = static_cast<Bot*>(o);
     EXPECT_EQ(u->remote_owned, u->net_id == 3001 ? 0 : 1) << u->net_id;
   }
-  team_game = 0;
-  in_game_humans = 0;
   roster[0].host = 0;
 }
 

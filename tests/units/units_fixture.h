@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "machine/dosfs.h"
 #include "mission/mission.h"
@@ -52,6 +53,8 @@ class UnitsTest : public testing::Test {
     data_dirs[3] = datagen::dos_name_of_host_path(dir_.string());
     std::memset(terrain_heights, 0, TERRAIN_CELLS);
     std::memset(types_seen, 0, sizeof types_seen);
+    saved_ints_ = {team_count, object_id_counter, building_grid_dirty, roster_count, in_game_humans, team_game,
+                   own_index};
     time_step = 1024;
     play_mode = 0;
     difficulty = 0;
@@ -72,6 +75,10 @@ class UnitsTest : public testing::Test {
     play_mode = 0;
     difficulty = 0;
     local_player = nullptr;
+    ipx_link = 0;
+    int32_t* ints[] = {&team_count, &object_id_counter, &building_grid_dirty, &roster_count, &in_game_humans,
+                       &team_game, &own_index};
+    for (size_t i = 0; i < saved_ints_.size(); ++i) *ints[i] = saved_ints_[i];
     std::filesystem::remove_all(dir_);
     dosfs_init();
   }
@@ -90,6 +97,7 @@ class UnitsTest : public testing::Test {
   Polyhedron* saved_model_ = nullptr;
   std::unique_ptr<Polyhedron> cube_;
   std::string saved_bot_dir_;
+  std::vector<int32_t> saved_ints_;
 };
 
 }  // namespace unittest
