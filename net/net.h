@@ -120,3 +120,21 @@ void Apply_Drone_State(const uint8_t* message, int length);
 // What Send_Message_All queued, oldest first (the most recent messages only).
 const std::vector<std::vector<uint8_t>>& Queued_Messages();
 void Clear_Queued_Messages();
+
+// --- Fire messages ---
+
+constexpr uint8_t PKT_FIRE = 1;
+constexpr int FIRE_MESSAGE_BYTES = 27;
+// A discharge: weapon type, origin x, y, z, the nine orientation entries in storage order,
+// owner id.
+constexpr int FIRE_RECORD_VALUES = 14;
+
+// Message 1: the type's low byte, the origin, each orientation entry >> 3 as a signed byte
+// (held to -128..127), two bytes of 0 and the owner id's low 16 bits.
+void Encode_Fire_Record(const int32_t* record, uint8_t* message);
+// False, with nothing decoded, when the message is shorter than 27 bytes. The type is read as
+// a signed byte, each orientation entry as its signed byte times 8, the owner id widened from
+// 16 bits with its sign.
+bool Decode_Fire_Record(const uint8_t* message, int length, int32_t* record);
+// Queues message 1 for every other machine.
+void Send_Fire_Record(const int32_t* record);

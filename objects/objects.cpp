@@ -1,6 +1,5 @@
-// Not built yet: no damage table or animation sets.
+// Not built yet: no animation sets.
 #include "objects/objects.h"
 
-void Init_Damage_Table() {}
 void Load_Animations() {}
 void Free_Animations() {}

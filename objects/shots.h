@@ -1,0 +1,43 @@
+// The shot classes beyond the direct-fire ones: rockets and missiles, area shells and the
+// special shots. Fire_Projectile makes them with their numbers.
+//
+// Not built yet: each flies nowhere, hurts nothing and ends at its first update.
+#pragma once
+
+#include <cstdint>
+
+#include "objects/projectile.h"
+
+class ShotStandIn : public Projectile {
+ public:
+  ShotStandIn() { radius = SHOT_RADIUS; }
+  void Update() override { remove = 1; }
+};
+
+class Rocket : public ShotStandIn {
+ public:
+  explicit Rocket(int32_t variant_number) : variant(variant_number) {}
+  int32_t variant;
+  uint8_t object_sound = 52;
+};
+
+class HomingMissile : public ShotStandIn {
+ public:
+  explicit HomingMissile(int32_t variant_number) : variant(variant_number) {}
+  int32_t variant;
+};
+
+class RadarMissile : public ShotStandIn {};
+class NukeMissile : public ShotStandIn {};
+class MortarShell : public ShotStandIn {};
+class FuelAirShell : public ShotStandIn {};
+class NovaBlast : public ShotStandIn {};
+class FlameBurst : public ShotStandIn {};
+class PsychoShot : public ShotStandIn {};
+class ZapShot : public ShotStandIn {};
+
+class AlienShot : public ShotStandIn {
+ public:
+  explicit AlienShot(int32_t variant_number) : variant(variant_number) {}
+  int32_t variant;
+};
