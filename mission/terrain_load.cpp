@@ -81,10 +81,9 @@ void Load_Terrain_Maps() {
 }
 
 void Set_Fog_Tables(int32_t distance, int32_t mode) {
-  REAR_CLIPPING_PLANE = distance;
-  // The terrain table divides by the distance; the console keeps it at 1 or more, and so does
-  // this for every other caller.
-  const int64_t a = std::max(distance, 1);
+  // The terrain table divides by the distance, and the terrain needs at least one row to draw.
+  const int32_t a = std::max(distance, 1);
+  REAR_CLIPPING_PLANE = a;
   const bool light = light_mode(mode);
   for (int32_t i = 0; i < FOG_TABLE_SIZE; ++i) {
     const int32_t terrain = fog_term(i * 32 / a, mode);

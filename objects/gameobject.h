@@ -43,7 +43,7 @@ class GameObject {
   int32_t pitch = 0;
   int32_t roll = 0;
   int32_t turn_rate = 0;
-  int32_t net_id = 0;
+  int32_t net_id = NO_NET_ID;  // none until the creator gives one
   uint8_t team = NO_TEAM;
   int32_t radius = 0;
   int32_t last_heard = 0;  // frame_clock of the newest state of this object

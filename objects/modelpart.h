@@ -17,6 +17,10 @@ class ModelPart {
   // faces of its polyhedron. On a hit: 1, `hit` = world entry point, and the nearest hit so
   // far recorded in hit_point / hit_part.
   virtual int Hit_Segment(FixVector p0, FixVector p1, FixVector* hit, bool exact);
+  // Weapon mounts, shields and reactors are parts too, and are deleted through this class.
+  virtual ~ModelPart() = default;
+  ModelPart(const ModelPart&) = default;
+  ModelPart& operator=(const ModelPart&) = default;
 
   // Box, scale and size from the model (draw kind 0), the size (other kinds) or both (kind 2).
   void Fit_Bounds();

@@ -1,6 +1,7 @@
 #include "platform/draw2d.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "machine/vga.h"
@@ -27,11 +28,14 @@ void fill_offsets(int64_t first, int64_t last, uint8_t colour) {
   fill_span();
 }
 
-// Single pixels at a pitch; a pixel outside the frame memory is dropped.
+// Single pixels at a pitch; a pixel outside the frame memory, or outside the bounds when they
+// are given, is dropped.
 struct Canvas {
   int64_t pitch;
   int64_t limit = room();
+  int64_t x0 = INT64_MIN, x1 = INT64_MAX, y0 = INT64_MIN, y1 = INT64_MAX;
   void plot(int64_t x, int64_t y, uint8_t colour) const {
+    if (x < x0 || x > x1 || y < y0 || y > y1) return;
     const int64_t offset = y * pitch + x;
     if (offset >= 0 && offset < limit) frame_buffer[offset] = colour;
   }
@@ -49,8 +53,7 @@ void plot_octants(const Canvas& canvas, int64_t cx, int64_t cy, int64_t x, int64
   canvas.plot(cx - y, cy - x, colour);
 }
 
-void midpoint_circle(int64_t cx, int64_t cy, int64_t radius, int64_t pitch, uint8_t colour) {
-  const Canvas canvas{pitch};
+void midpoint_circle(const Canvas& canvas, int64_t cx, int64_t cy, int64_t radius, uint8_t colour) {
   int64_t x = 0, y = radius, d = 1 - radius;
   plot_octants(canvas, cx, cy, x, y, colour);
   while (y > x) {
@@ -226,21 +229,20 @@ void draw_vline(int32_t y0, int32_t y1, int32_t x, uint8_t colour) {
 void draw_circle(int32_t cx, int32_t cy, int32_t r, uint8_t colour) {
   if (r < 1 || r > MAX_CIRCLE_RADIUS) return;
   const ClipWindow w = screen_clip_window();
-  int64_t x = cx, y = cy, radius = r;
-  int64_t left = w.x0, right = w.x1, top = w.y0, bottom = w.y1;
-  if (svga_mode) {
-    // The window test is made on the device circle: its radius grows by 2.4 while columns
-    // only double, so a test in 320x200 units would let it spill out sideways.
-    x = scale_x(cx);
-    y = scale_y(cy);
-    radius = scale_y(r);
-    left = scale_x(w.x0);
-    right = scale_x(w.x1);
-    top = scale_y(w.y0);
-    bottom = scale_y(w.y1);
+  const int64_t x = cx, y = cy;
+  if (x - r < w.x0 || x + r > w.x1 || y - r < w.y0 || y + r > w.y1) return;
+  if (!svga_mode) {
+    midpoint_circle(Canvas{LOW_WIDTH}, x, y, r, colour);
+    return;
   }
-  if (x - radius < left || x + radius > right || y - radius < top || y + radius > bottom) return;
-  midpoint_circle(x, y, radius, frame_pitch(), colour);
+  // In 640x480 the radius grows by 2.4 while columns only double, so a circle that passed the
+  // test above can reach past the window's sides: those points are dropped.
+  Canvas canvas{HIGH_WIDTH};
+  canvas.x0 = scale_x(w.x0);
+  canvas.x1 = scale_x(w.x1);
+  canvas.y0 = scale_y(w.y0);
+  canvas.y1 = scale_y(w.y1);
+  midpoint_circle(canvas, scale_x(cx), scale_y(cy), scale_y(r), colour);
 }
 
 void fill_screen(uint8_t colour) {
@@ -292,7 +294,7 @@ void draw_circle_hi(int32_t cx, int32_t cy, int32_t r, uint8_t colour) {
   if (r < 1 || r > MAX_CIRCLE_RADIUS) return;
   const int64_t x = cx, y = cy;
   if (x - r < 0 || x + r >= HIGH_WIDTH || y - r < 0 || y + r >= HIGH_HEIGHT) return;
-  midpoint_circle(x, y, r, HIGH_WIDTH, colour);
+  midpoint_circle(Canvas{HIGH_WIDTH}, x, y, r, colour);
 }
 
 void copy_rect_hi(const uint8_t* source, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
@@ -302,12 +304,14 @@ void copy_rect_hi(const uint8_t* source, int32_t x0, int32_t y0, int32_t x1, int
   y0 = std::clamp(y0, 0, HIGH_HEIGHT - 1);
   y1 = std::clamp(y1, 0, HIGH_HEIGHT - 1);
   if (x0 >= x1 || y0 >= y1) return;
-  // Exactly columns x0..x1 - 1: no rounding up to whole dwords past the rectangle.
+  // Whole dwords from x0, through column x1 and up to three columns past it, but never past
+  // the row's end into the next row.
+  const int64_t width = std::min<int64_t>((int64_t(x1) - x0) / 4 * 4 + 4, HIGH_WIDTH - x0);
   const int64_t limit = room();
   for (int64_t y = y0; y < y1; ++y) {
     const int64_t offset = y * HIGH_WIDTH + x0;
-    if (offset + (x1 - x0) > limit) break;
-    std::memcpy(frame_buffer + offset, source + offset, static_cast<size_t>(x1 - x0));
+    if (offset + width > limit) break;
+    std::memcpy(frame_buffer + offset, source + offset, static_cast<size_t>(width));
   }
 }
 

@@ -23,7 +23,8 @@ void fill_rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t colour);
 void draw_hline(int32_t x0, int32_t x1, int32_t y, uint8_t colour);
 // Rows min..max inclusive in column x; rows scale as in draw_hline.
 void draw_vline(int32_t y0, int32_t y1, int32_t x, uint8_t colour);
-// Midpoint outline of radius 1..100, drawn only when the whole circle lies in the window.
+// Midpoint outline of radius 1..100, drawn only when the whole circle lies in the window
+// (tested in 320x200 units; in 640x480 the points that then fall outside it are dropped).
 void draw_circle(int32_t cx, int32_t cy, int32_t r, uint8_t colour);
 void fill_screen(uint8_t colour);
 // 64,000 or 307,200 bytes (by `svga_mode`) of the source into the frame.
@@ -38,8 +39,9 @@ void draw_rect_outline(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t c
 // Rows max(y0, 0)..min(y1, 479), columns max(x0, 0)..min(x1, 639) - 1.
 void fill_rect_hi(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t colour);
 void draw_circle_hi(int32_t cx, int32_t cy, int32_t r, uint8_t colour);
-// Columns x0..x1 - 1 of rows y0..y1 - 1 (clamped to the screen) from the same place of a
-// 640x480 source.
+// Rows y0..y1 - 1 (clamped to the screen) from the same place of a 640x480 source; each row
+// in whole dwords from x0, (x1 - x0) / 4 + 1 of them, so through column x1 and up to three
+// columns past it, cut at the row's end.
 void copy_rect_hi(const uint8_t* source, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 // Square images 64, 128 or 256 wide at (x, y), byte 0 transparent, not clipped; the _rows
 // forms draw only the first rows. A row that would leave the frame memory is dropped.

@@ -24,10 +24,11 @@ namespace {
 // in column 0 or that has none.
 void load_font_picture(const char* path, int size, uint8_t*& glyphs, int32_t& cells, uint8_t* widths,
                        int blank_width) {
-  int32_t width = 0, height = 0;
-  uint8_t* picture = load_pcx(path, &width, &height);
+  // The cells are stacked top to bottom, so a picture of another width would scramble them.
+  int32_t height = 0;
+  uint8_t* picture = load_pcx_of_size(path, size, 0, &height);
   const size_t cell_bytes = size_t(size) * size;
-  const size_t count = size_t(width) * size_t(height) / cell_bytes;
+  const size_t count = size_t(size) * size_t(height) / cell_bytes;
   if (count < FONT_CELLS) {
     std::free(picture);
     fatal_error("%s holds %zu characters, fewer than %d.\n", path, count, FONT_CELLS);

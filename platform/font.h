@@ -21,8 +21,8 @@ extern int32_t font_cells_hi;
 extern uint8_t font_widths[256];
 extern uint8_t font_widths_hi[256];
 
-// Load a font picture and compute its widths; a picture with fewer than 224 cells is refused.
-// Never return on failure.
+// Load a font picture and compute its widths. A picture not 8 (large font: 16) pixels wide, or
+// with fewer than 224 cells, is refused naming the file. Never return on failure.
 void load_font(const char* path);
 void load_font_hi(const char* path);
 

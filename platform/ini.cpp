@@ -1,7 +1,7 @@
 // INI text configuration reader.
 #include "platform/ini.h"
 
-#include <climits>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,37 +37,30 @@ int hex_digit(char c) {
   return -1;
 }
 
-// "0x"/"0X" and 1..8 hex digits; the value is taken modulo 2^32 as the 32-bit original did.
-bool parse_hex(const char* tok, size_t len, int32_t* out) {
-  if (len < 3 || len > 10 || tok[0] != '0' || (tok[1] != 'x' && tok[1] != 'X')) return false;
+constexpr size_t HEX_DIGITS_MAX = 8;
+
+// A token whose second character is 'x': hexadecimal from its third character on, at most 8
+// digits, weighted from the right; a character that is no hex digit counts as -1 at its
+// place. Arithmetic is modulo 2^32, as in a 32-bit register.
+int32_t parse_hex(const char* tok, size_t len) {
+  const size_t digits = std::min(len - 2, HEX_DIGITS_MAX);
   uint32_t v = 0;
-  for (size_t i = 2; i < len; ++i) {
-    int d = hex_digit(tok[i]);
-    if (d < 0) return false;
-    v = v * 16 + static_cast<uint32_t>(d);
-  }
-  *out = static_cast<int32_t>(v);
-  return true;
+  for (size_t i = 0; i < digits; ++i) v = v * 16 + static_cast<uint32_t>(hex_digit(tok[2 + i]));
+  return static_cast<int32_t>(v);
 }
 
-// Optional sign and digits only, within the int32 range.
-bool parse_decimal(const char* tok, size_t len, int32_t* out) {
+// Any other token, as the run-time's decimal conversion reads it: an optional sign, then the
+// digits up to the first other character ("7;irq" is 7, "abc" is 0); modulo 2^32 beyond.
+int32_t parse_decimal(const char* tok, size_t len) {
   size_t i = 0;
   bool negative = false;
   if (len > 0 && (tok[0] == '+' || tok[0] == '-')) {
     negative = tok[0] == '-';
     i = 1;
   }
-  if (i == len) return false;
-  const int64_t limit = negative ? -int64_t(INT32_MIN) : int64_t(INT32_MAX);
-  int64_t v = 0;
-  for (; i < len; ++i) {
-    if (tok[i] < '0' || tok[i] > '9') return false;
-    v = v * 10 + (tok[i] - '0');
-    if (v > limit) return false;
-  }
-  *out = static_cast<int32_t>(negative ? -v : v);
-  return true;
+  uint32_t v = 0;
+  for (; i < len && tok[i] >= '0' && tok[i] <= '9'; ++i) v = v * 10 + static_cast<uint32_t>(tok[i] - '0');
+  return static_cast<int32_t>(negative ? 0u - v : v);
 }
 
 }  // namespace
@@ -153,11 +146,9 @@ int ini_get_int(IniFile& ini, const char* key, int32_t* dest) {
   if (p < end && *p == ',') ++p;
   ini.list_cursor = p;
 
-  if (len == 0 || len > INI_TOKEN_MAX) return 0;
-  int32_t v;
-  bool hex = len >= 2 && (tok[1] == 'x' || tok[1] == 'X');
-  if (!(hex ? parse_hex(tok, len, &v) : parse_decimal(tok, len, &v))) return 0;
-  *dest = v;
+  if (len == 0) return 0;
+  len = std::min(len, INI_TOKEN_MAX);  // the token holds its first 31 characters
+  *dest = len >= 2 && tok[1] == 'x' ? parse_hex(tok, len) : parse_decimal(tok, len);
   return 1;
 }
 

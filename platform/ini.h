@@ -1,6 +1,6 @@
 // Reader for INI-style text files (the sound card's "hmiset.cfg"). The whole file is held in
 // memory; sections and keys are found by plain text search and values are read as decimal or
-// "0x" hexadecimal integers.
+// hexadecimal integers.
 //
 // Text format: a header is '[' name ']' and the rest of its line; the section's body runs from
 // the next line to the next '['. A key line is the key's name, optional text, '=' and the
@@ -45,9 +45,11 @@ int ini_find_section(IniFile& ini, const char* name);
 // '=' of its line (null when the line has none). 1 when the key was found; 0 otherwise.
 int ini_find_key(IniFile& ini, const char* key);
 
-// Reads the key's value as a decimal (optional sign, digits) or hexadecimal ("0x" and 1..8
-// digits) integer. 1 and `*dest` set on success; 0 and `*dest` untouched when the key is
-// missing, has no value, or its token is not such a number.
+// Reads the key's value token (its first 31 characters) as a number: hexadecimal when its
+// second character is 'x' (the digits after it, at most 8), else decimal as the run-time
+// reads it (optional sign and the digits up to the first other character, so "7;irq" is 7).
+// 1 and `*dest` set when the key has a non-empty token; 0 and `*dest` untouched when the key
+// is missing or has no value.
 int ini_get_int(IniFile& ini, const char* key, int32_t* dest);
 
 // Writes the text back when it was modified, frees the buffer. 1 on success; 0 when the

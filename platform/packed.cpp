@@ -28,14 +28,14 @@ void pack_rows(uint8_t* picture, int size) {
     int first = 0;
     while (first < size && slot[first] == 0) ++first;
     int count = 0;
-    if (first < size) {
+    if (first < size - 1) {
       int last = size - 1;
       while (slot[last] == 0) --last;
-      // The run ends with the last opaque pixel; a row opaque from end to end loses its last
-      // two pixels rather than spill into the next slot.
-      count = std::min(last - first + 1, size - 2);
+      // The stored run stops before the last opaque pixel. A row opaque from end to end would
+      // need one byte more than its slot holds after the two counts: it loses one more pixel.
+      count = std::min(last - first, size - 2);
     } else {
-      first = 0;
+      first = 0;  // no opaque pixel, or only one in the last column
     }
     std::memmove(slot + 2, slot + first, count);
     slot[0] = static_cast<uint8_t>(first);

@@ -25,7 +25,9 @@ PackedImage pack_cockpit(uint8_t* picture);
 void draw_packed_cockpit(const PackedImage& image);
 
 // Row-run sprites: one slot per row, as wide as the row: [first][count][count pixels], the
-// pixels from the row's first non-zero one to its last. A slot holds at most width - 2 pixels.
+// pixels from the row's first non-zero one up to, not including, its last (count = last -
+// first). A row without opaque pixels, or whose first is in the last column, stores first 0
+// and count 0. A slot holds at most width - 2 pixels.
 void pack_sprite64(uint8_t* picture);   // 64x64, 4,096 bytes
 void pack_sprite128(uint8_t* picture);  // 128x128, 16,384 bytes
 // Draws a sprite with its first slot at the top, at (x, y) in 320x200 coordinates: a 64x64

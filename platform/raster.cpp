@@ -172,13 +172,19 @@ struct Edge {
 
 struct WalkRules {
   bool widen;           // spans widened by half a pixel at each end (all but gouraud-shaded)
-  bool bottom_row;      // row ymax drawn too (the textured fillers)
+  bool bottom_row;      // the row loop also runs at row ymax (the textured fillers)
   bool inclusive_end;   // the span routine draws its end pixel (texture_span)
 };
 
+// The attributes at the two ends of one row's span, as the span routine takes them.
+struct SpanEnds {
+  int32_t start[MAX_ATTRIBUTES];
+  int32_t end[MAX_ATTRIBUTES];
+};
+
 // The edge walk common to the six fillers. For every row it sets `span_x0` and `span_x1` (held
-// inside the window) and calls row(offset, left, right) with the row's frame offset and the two
-// edges; row returns false to stop drawing.
+// inside the window) and calls row(offset, ends) with the row's frame offset and the
+// attributes at the span's ends; row returns false to stop drawing.
 template <typename Row>
 void walk_edges(const Vertex* p, int count, WalkRules rules, Row row) {
   // A polygon given the other way round would still show a sliver where its edges meet at the
@@ -218,38 +224,54 @@ void walk_edges(const Vertex* p, int count, WalkRules rules, Row row) {
   left.set_up(p, left_from, left_to, ymin, rules.widen);
   right.set_up(p, right_from, right_to, ymin, false);
 
-  // An edge moves on only while its end lies above the current row, and the lowest point
-  // (row ymax) ends that, so each edge moves at most count times.
-  const int64_t last_row = rules.bottom_row ? ymax : ymax - 1;
+  // Rows are drawn while neither edge has passed its end point, so a row where an edge ends
+  // is drawn with that edge; the edges move on only between such runs, and the run stops for
+  // good once it has reached row ymax (the textured fillers: passed it). An edge moves on only
+  // while its end lies above the current row, and the lowest point ends that, so each edge
+  // moves at most count times per row.
+  const int64_t last_start = rules.bottom_row ? ymax : ymax - 1;
+  int64_t y = ymin;
   int64_t offset = ymin * pitch;
-  for (int64_t y = ymin; y <= last_row;) {
-    if (y > left.y_end) {
-      left.set_up(p, left.b, before(left.b), y, rules.widen);
-      continue;
+  while (y <= last_start) {
+    while (y <= left.y_end && y <= right.y_end) {
+      int64_t first, end;
+      if (rules.widen) {
+        first = (left.x - 128) >> 8;
+        end = (right.x + 128) >> 8;
+      } else {
+        first = left.x >> 8;
+        end = right.x >> 8;
+      }
+      SpanEnds ends;
+      for (int k = 0; k < MAX_ATTRIBUTES; ++k) {
+        ends.start[k] = static_cast<int32_t>(left.a[k] >> 8);
+        ends.end[k] = static_cast<int32_t>(right.a[k] >> 8);
+      }
+      // Columns cut off at a window edge take their share of the attributes with them, so
+      // what remains shows what it would have shown uncut.
+      const int64_t shown_first = std::max(first, first_column);
+      const int64_t shown_end = std::min(end, end_limit);
+      const int64_t length = end - first;
+      if (length > 0 && (shown_first > first || shown_end < end)) {
+        for (int k = 0; k < MAX_ATTRIBUTES; ++k) {
+          const int64_t change = int64_t(ends.end[k]) - ends.start[k];
+          const int64_t start = ends.start[k];
+          ends.start[k] = static_cast<int32_t>(start + mul_div(change, shown_first - first, length));
+          ends.end[k] = static_cast<int32_t>(start + mul_div(change, shown_end - first, length));
+        }
+      }
+      span_x0 = static_cast<int32_t>(offset + shown_first);
+      span_x1 = static_cast<int32_t>(offset + shown_end);
+      if (!row(offset, ends)) return;
+      left.step();
+      right.step();
+      ++y;
+      offset += pitch;
     }
-    if (y > right.y_end) {
-      right.set_up(p, right.b, after(right.b), y, false);
-      continue;
-    }
-    int64_t first, end;
-    if (rules.widen) {
-      first = (left.x - 128) >> 8;
-      end = (right.x + 128) >> 8;
-    } else {
-      first = left.x >> 8;
-      end = right.x >> 8;
-    }
-    span_x0 = static_cast<int32_t>(offset + std::max(first, first_column));
-    span_x1 = static_cast<int32_t>(offset + std::min(end, end_limit));
-    if (!row(offset, left, right)) return;
-    left.step();
-    right.step();
-    ++y;
-    offset += pitch;
+    if (y > left.y_end) left.set_up(p, left.b, before(left.b), y, rules.widen);
+    if (y > right.y_end) right.set_up(p, right.b, after(right.b), y, false);
   }
 }
-
-int32_t attribute(const Edge& e, int k) { return static_cast<int32_t>(e.a[k] >> 8); }
 
 uint8_t* shade_table(int32_t number) { return shade_tables[std::clamp(number, 0, NUM_SHADE_TABLES - 1)]; }
 
@@ -261,12 +283,12 @@ void fill_textured(Poly& poly, bool masked) {
   current_shade_table = shade_table(poly.light);
   span_source = poly.texture;
   walk_edges(points, count, {true, true, !masked},
-             [&](int64_t offset, const Edge& l, const Edge& r) {
+             [&](int64_t offset, const SpanEnds& ends) {
                if (!masked && (offset < 0 || offset > FRAME_BYTES)) return false;
-               span_u0 = attribute(l, 0);
-               span_u1 = attribute(r, 0);
-               span_v0 = attribute(l, 1);
-               span_v1 = attribute(r, 1);
+               span_u0 = ends.start[0];
+               span_u1 = ends.end[0];
+               span_v0 = ends.start[1];
+               span_v1 = ends.end[1];
                masked ? texture_span_masked() : texture_span();
                return true;
              });
@@ -323,7 +345,7 @@ void fill_poly_flat(FlatPolygon& poly) {
   const int count = prepare(poly, points);
   if (!count) return;
   span_colour0 = poly.colour;
-  walk_edges(points, count, {true, false, false}, [](int64_t, const Edge&, const Edge&) {
+  walk_edges(points, count, {true, false, false}, [](int64_t, const SpanEnds&) {
     fill_span();
     return true;
   });
@@ -334,7 +356,7 @@ void fill_poly_translucent(FlatPolygon& poly) {
   const int count = prepare(poly, points);
   if (!count) return;
   current_shade_table = shade_tables[(poly.colour % 63 + 63) % 63];
-  walk_edges(points, count, {true, false, false}, [](int64_t, const Edge&, const Edge&) {
+  walk_edges(points, count, {true, false, false}, [](int64_t, const SpanEnds&) {
     recolor_span();
     return true;
   });
@@ -344,9 +366,9 @@ void fill_poly_gouraud(GouraudPolygon& poly) {
   Vertex points[MAX_POLY_POINTS];
   const int count = prepare(poly, points);
   if (!count) return;
-  walk_edges(points, count, {true, false, false}, [](int64_t, const Edge& l, const Edge& r) {
-    span_colour0 = attribute(l, 0);
-    span_colour1 = attribute(r, 0);
+  walk_edges(points, count, {true, false, false}, [](int64_t, const SpanEnds& ends) {
+    span_colour0 = ends.start[0];
+    span_colour1 = ends.end[0];
     gouraud_span();
     return true;
   });
@@ -356,9 +378,9 @@ void fill_poly_gouraud_shaded(GouraudPolygon& poly) {
   Vertex points[MAX_POLY_POINTS];
   const int count = prepare(poly, points);
   if (!count) return;
-  walk_edges(points, count, {false, false, false}, [](int64_t, const Edge& l, const Edge& r) {
-    span_colour0 = attribute(l, 0);
-    span_colour1 = attribute(r, 0);
+  walk_edges(points, count, {false, false, false}, [](int64_t, const SpanEnds& ends) {
+    span_colour0 = ends.start[0];
+    span_colour1 = ends.end[0];
     shade_gradient_span();
     return true;
   });

@@ -51,6 +51,10 @@ void clip_polygon(FlatPolygon& poly);
 void clip_polygon_gouraud(GouraudPolygon& poly);
 void clip_polygon_textured(TexturedPolygon& poly);
 
+// Rows are drawn from the top point down while neither edge has passed its end point, so the
+// bottom row is drawn when an edge leads down to it; where the edges before it end one row
+// higher, only the two textured fillers go on to draw it. A span cut at the window's edge keeps
+// the texture, colour or shade its remaining columns would have had uncut.
 void fill_poly_flat(FlatPolygon& poly);
 void fill_poly_translucent(FlatPolygon& poly);
 void fill_poly_gouraud(GouraudPolygon& poly);

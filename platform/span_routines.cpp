@@ -148,11 +148,12 @@ void sprite_span128_shaded() { sprite_pixels<128, true>(); }
 void sprite_span128() { sprite_pixels<128, false>(); }
 
 void copy_block_hi(const uint8_t* source) {
-  if (!source || span_x1 <= 0 || span_y1 <= 0) return;
-  // Exactly the width asked for, and only the part on the screen: rows never run into the
-  // next one and the copy never passes the end of the frame.
+  if (!source || span_x1 < 0 || span_y1 <= 0) return;
+  // span_x1 / 4 + 1 whole dwords a row; only the part on the screen is copied, so rows never
+  // run into the next one and the copy never passes the end of the frame.
+  const int64_t width = int64_t(span_x1) / 4 * 4 + 4;
   const int64_t left = std::max<int64_t>(span_x0, 0);
-  const int64_t right = std::min<int64_t>(int64_t(span_x0) + span_x1, HIGH_WIDTH);
+  const int64_t right = std::min<int64_t>(int64_t(span_x0) + width, HIGH_WIDTH);
   const int64_t top = std::max<int64_t>(span_y0, 0);
   const int64_t bottom = std::min<int64_t>(int64_t(span_y0) + span_y1, HIGH_HEIGHT);
   if (left >= right) return;

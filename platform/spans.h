@@ -58,6 +58,7 @@ void sprite_span64_shaded();
 void sprite_span64();
 void sprite_span128_shaded();
 void sprite_span128();
-// `span_y1` rows of `span_x1` bytes from (span_x0, span_y0) of a 640x480 source to the same
-// place of the frame, pitch 640; the part outside the 640x480 screen is not copied.
+// `span_y1` rows of span_x1 / 4 + 1 whole dwords (bytes span_x0 .. span_x0 + 4 * (span_x1 /
+// 4) + 3) from (span_x0, span_y0) of a 640x480 source to the same place of the frame, pitch
+// 640; the part outside the 640x480 screen is not copied.
 void copy_block_hi(const uint8_t* source);

@@ -10,6 +10,7 @@
 #include "machine/readfile.h"
 #include "platform/bytes.h"
 #include "platform/startup.h"
+#include "platform/video.h"
 
 uint8_t* sprite_bitmaps[NUM_SPRITE_SLOTS] = {};
 uint8_t* billboard_bitmaps[NUM_BILLBOARD_SLOTS] = {};
@@ -113,9 +114,15 @@ void load_sprite_library(const char* file_name, int first_slot) {
   int32_t n = 0;
   size_t at = 0;
   std::vector<uint8_t> bytes = open_library(file_name, first_slot, NUM_SPRITE_SLOTS, 1 + SPRITE128_BYTES, &n, &at);
+  // The display's drawers and packers take every sprite at the display's size, so an entry of
+  // the other size would be read, or packed, far past its block.
+  const bool large = svga_mode == 1;
   std::vector<Entry> entries;
   for (int32_t i = 0; i < n; ++i) {
     if (at >= bytes.size()) ends_early(file_name, i);
+    if ((bytes[at] != 0) != large)
+      fatal_error("%s: image %d is %d texels wide; this display's sprites are %d.\n", file_name, i,
+                  bytes[at] ? 128 : 64, large ? 128 : 64);
     size_t size = bytes[at] ? SPRITE128_BYTES : SPRITE64_BYTES;
     ++at;
     if (bytes.size() - at < size) ends_early(file_name, i);

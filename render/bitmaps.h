@@ -44,7 +44,9 @@ void free_billboard_library();
 // already in a slot is freed first. A missing file prints "can't find <name>" and exits with
 // code 1; a file whose entries would leave the table, that ends early, or that holds more than
 // its images could (one that never ends, say) stops the program through fatal_error naming the
-// file.
+// file. Every sprite must be of the current display's size (128 texels in 640x480, 64 in
+// 320x200, as its drawers and packers take them); a library holding one of the other size is
+// refused naming the file.
 void load_sprite_library(const char* file_name, int first_slot);
 void load_billboard_library(const char* file_name, int first_slot);
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/pcx.h"
 #include "platform/spans.h"
 #include "platform/video.h"
 
@@ -46,4 +47,9 @@ void draw_sky(const uint8_t* image, int32_t a, int32_t b) {
   copy_piece(image, w.x0, std::min(a, w.x1), SKY_WIDTH - 1 - a + w.x0, w.y0, rows, first_row);
   copy_piece(image, std::max(a, w.x0), w.x1, a < w.x0 ? w.x0 - a : 0, w.y0, rows, first_row);
   if (b < w.y1) clear_span(b * LOW_WIDTH, w.y1 * LOW_WIDTH);
+}
+
+uint8_t* load_sky(const char* path) {
+  if (svga_mode == 1) return load_pcx_of_size(path, SKY_WIDTH_HI, SKY_HEIGHT_HI);
+  return load_pcx_of_size(path, SKY_WIDTH, SKY_HEIGHT);
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -200,13 +201,19 @@ TEST_F(FogTables, EveryModeAndTheLightModesMirrorTheDarkOnes) {
   }
 }
 
-TEST_F(FogTables, AZeroDistanceDoesNotDivideByZero) {
-  Set_Fog_Tables(0, FOG_CUBIC_DARK);
-  EXPECT_EQ(REAR_CLIPPING_PLANE, 0);
-  EXPECT_EQ(terrain_fog_table[0], 31);
-  EXPECT_EQ(terrain_fog_table[1], 0);
-  Set_Fog_Tables(-5, FOG_LINEAR_LIGHT);
-  EXPECT_EQ(terrain_fog_table[1], 63);
+TEST_F(FogTables, ADistanceBelowOneCountsAsOne) {
+  // With a distance of 1, q = 32 i: entry 0 is the nearest shade (31, or 63 - 31 = 32 to
+  // light) and from entry 1 on the far end (0, or 63).
+  for (int32_t distance : {0, -5, INT32_MIN}) {
+    Set_Fog_Tables(distance, FOG_CUBIC_DARK);
+    EXPECT_EQ(REAR_CLIPPING_PLANE, 1) << distance;
+    EXPECT_EQ(terrain_fog_table[0], 31) << distance;
+    EXPECT_EQ(terrain_fog_table[1], 0) << distance;
+    Set_Fog_Tables(distance, FOG_LINEAR_LIGHT);
+    EXPECT_EQ(REAR_CLIPPING_PLANE, 1) << distance;
+    EXPECT_EQ(terrain_fog_table[0], 32) << distance;
+    EXPECT_EQ(terrain_fog_table[1], 63) << distance;
+  }
 }
 
 }  // namespace

@@ -59,6 +59,7 @@ TEST_F(Objects, RootConstructorSetsItsFieldsAndGivesTenIntervalsOfGrace) {
   EXPECT_EQ(o.velocity, zero_vector);
   EXPECT_EQ(o.type, 0);
   EXPECT_EQ(o.last_heard, 5000 + 10 * 200);
+  EXPECT_EQ(o.net_id, 10000);  // no id until its creator gives one; 0 would be a real one
   EXPECT_EQ(o.body.damage_limit, 10);  // the body is a default part
   EXPECT_EQ(o.body.size, 1024);
 }

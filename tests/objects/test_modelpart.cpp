@@ -80,6 +80,19 @@ TEST_F(Parts, NewPartHasTheDefaults) {
   EXPECT_EQ(drone_hit_part.hidden, 0);
 }
 
+TEST_F(Parts, DeletingADerivedPartThroughThePartRunsItsDestructor) {
+  // Weapon mounts and shields are owned and deleted as parts.
+  struct Mount : ModelPart {
+    bool* gone;
+    explicit Mount(bool* g) : gone(g) {}
+    ~Mount() override { *gone = true; }
+  };
+  bool gone = false;
+  ModelPart* part = new Mount(&gone);
+  delete part;
+  EXPECT_TRUE(gone);
+}
+
 TEST_F(Parts, DamageAtTheLimitIsIntactOneMoreStartsTheExplosion) {
   time_step = 1024;
   ModelPart part;

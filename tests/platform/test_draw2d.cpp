@@ -136,37 +136,59 @@ TEST_F(Draw2d, FillRectIsInclusiveInRowsExclusiveInColumns) {
 }
 
 TEST_F(Draw2d, CircleIsDrawnOnlyWhollyInsideTheWindow) {
+  const ClipWindow full = {0, 319, 0, 198};
   struct Case {
     int hi;
+    ClipWindow window;
     int32_t cx, cy, r;
     bool drawn;
   } cases[] = {
-      {0, 100, 100, 0, false},  {0, 100, 100, 101, false}, {0, 100, 100, 1, true},
-      {0, 10, 10, 10, true},    {0, 10, 10, 11, false},    {0, 309, 188, 10, true},
-      {0, 309, 189, 10, false}, {0, 99, 99, 99, true},
-      // In 640x480 the test is made in device units: a radius of 99 is 237 pixels there.
-      {1, 99, 99, 99, false},   {1, 300, 100, 19, false},  {1, 160, 100, 40, true},
-      {1, 160, 99, 41, true},   {0, 10, 100, 9, true},     {1, 10, 100, 9, false},
+      {0, full, 100, 100, 0, false},  {0, full, 100, 100, 101, false}, {0, full, 100, 100, 1, true},
+      {0, full, 10, 10, 10, true},    {0, full, 10, 10, 11, false},    {0, full, 309, 188, 10, true},
+      {0, full, 309, 189, 10, false}, {0, full, 99, 99, 99, true},     {0, full, 10, 100, 9, true},
+      {0, {20, 100, 10, 100}, 60, 55, 40, true},  {0, {20, 100, 10, 100}, 60, 55, 41, false},
+      // In 640x480 the window test is the same, in 320x200 units; the device circle is larger
+      // (radius r * 2457 >> 10) and loses the points that fall outside the window.
+      {1, full, 99, 99, 99, true},    {1, full, 300, 100, 19, true},   {1, full, 160, 100, 40, true},
+      {1, full, 160, 99, 41, true},   {1, full, 10, 100, 9, true},     {1, full, 10, 100, 11, false},
+      {1, full, 309, 189, 10, false}, {1, full, 100, 100, 0, false},   {1, full, 100, 100, 101, false},
+      {1, {20, 100, 10, 100}, 60, 55, 40, true},  {1, {20, 100, 10, 100}, 60, 55, 41, false},
   };
   for (const Case& c : cases) {
     clear();
     svga_mode = c.hi;
+    clip_window = c.window;
     draw_circle(c.cx, c.cy, c.r, 6);
     const auto pixels = changed_pixels();
     EXPECT_EQ(!pixels.empty(), c.drawn) << c.cx << "," << c.cy << " r" << c.r << (c.hi ? " hi" : "");
     // Whatever is drawn is a ring of the device radius, inside the device window.
     const double cx = c.hi ? c.cx * 2 : c.cx, cy = c.hi ? scale_y(c.cy) : c.cy;
     const double r = c.hi ? scale_y(c.r) : c.r;
+    const int x0 = c.hi ? 2 * c.window.x0 : c.window.x0, x1 = c.hi ? 2 * c.window.x1 : c.window.x1;
+    const int y0 = c.hi ? scale_y(c.window.y0) : c.window.y0, y1 = c.hi ? scale_y(c.window.y1) : c.window.y1;
     for (auto [x, y] : pixels) {
       EXPECT_LT(std::abs(std::hypot(x - cx, y - cy) - r), 1.0) << x << "," << y;
-      EXPECT_LE(y, c.hi ? scale_y(198) : 198);
-      EXPECT_LE(x, c.hi ? 638 : 319);
+      ASSERT_TRUE(x >= x0 && x <= x1 && y >= y0 && y <= y1)
+          << c.cx << "," << c.cy << " r" << c.r << (c.hi ? " hi" : "") << ": " << x << "," << y;
     }
   }
   clear();
   svga_mode = 0;
+  clip_window = full;
   draw_circle(10, 10, 1, 6);
   EXPECT_EQ(changed_pixels(), sorted({{10, 9}, {9, 10}, {11, 10}, {10, 11}}));
+
+  // The 640x480 circle in the window 20..100 x 10..100: centre (120, 131), radius 95 in device
+  // pixels, the window 40..200 x 23..239. Its top and bottom stay; its sides, at columns 25 and
+  // 215, lie outside and are dropped.
+  clear();
+  svga_mode = 1;
+  clip_window = {20, 100, 10, 100};
+  draw_circle(60, 55, 40, 6);
+  EXPECT_EQ(at(120, 36), 6);
+  EXPECT_EQ(at(120, 226), 6);
+  EXPECT_EQ(at(25, 131), SENTINEL);
+  EXPECT_EQ(at(215, 131), SENTINEL);
 }
 
 TEST_F(Draw2d, HiResPrimitives) {
@@ -230,16 +252,21 @@ TEST_F(Draw2d, CircleHiNeedsTheWholeCircleOnTheScreen) {
   }
 }
 
-TEST_F(Draw2d, CopyRectHiCopiesExactlyTheRectangle) {
+TEST_F(Draw2d, CopyRectHiCopiesWholeDwordsThroughColumnX1) {
   std::vector<uint8_t> source(FRAME_BYTES);
   for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i % 199);
+  // Rows y0..y1 - 1; each row (x1 - x0) / 4 + 1 dwords from x0.
   struct Case {
     int32_t x0, y0, x1, y1;
-    int ex0, ey0, ex1, ey1;
+    int ex0, ey0, ex1, ey1;  // columns [ex0, ex1), rows [ey0, ey1)
   } cases[] = {
-      {10, 3, 20, 6, 10, 3, 20, 6},       // columns 10..19, not 10..21
-      {10, 3, 11, 4, 10, 3, 11, 4},
-      {600, 470, 700, 600, 600, 470, 639, 479},  // clamped to 639 and 479
+      {10, 3, 20, 6, 10, 3, 22, 6},       // 12 bytes: columns 10..21
+      {10, 3, 11, 4, 10, 3, 14, 4},       // one dword
+      {10, 3, 13, 4, 10, 3, 14, 4},       // column 13 is the dword's last
+      {10, 3, 14, 4, 10, 3, 18, 4},       // column 14 takes a second dword
+      {600, 470, 700, 600, 600, 470, 640, 479},  // clamped to 639 and 479: 40 bytes, no wrap
+      {630, 0, 639, 1, 630, 0, 640, 1},   // the dwords would pass the row's end: cut there
+      {-5, 0, 3, 1, 0, 0, 4, 1},
       {20, 3, 20, 6, 0, 0, 0, 0},
       {10, 6, 20, 6, 0, 0, 0, 0},
   };

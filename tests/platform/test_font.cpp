@@ -254,6 +254,28 @@ TEST_F(Text, FontWithTooFewCellsIsRefused) {
   EXPECT_EXIT(load_font("missing.pcx"), testing::ExitedWithCode(1), "Can't open missing\\.pcx for reading\\.");
 }
 
+TEST_F(Text, FontPictureOfTheWrongWidthIsRefusedByName) {
+  // The same 224 cells laid out 16 wide for the small font and 8 wide for the large one.
+  struct Case {
+    bool large;
+    int width, height;
+    const char* message;
+  } cases[] = {
+      {false, 16, 4 * FONT_CELLS, "wide16\\.pcx is 16 pixels wide, not 8"},
+      {true, 8, 32 * FONT_CELLS, "narrow8\\.pcx is 8 pixels wide, not 16"},
+      {false, 9, 8 * FONT_CELLS, "wide16\\.pcx is 9 pixels wide, not 8"},
+  };
+  for (const Case& c : cases) {
+    const std::string name = c.large ? "narrow8.pcx" : "wide16.pcx";
+    ASSERT_TRUE(datagen::write_pcx((dir / name).string(), c.width, c.height,
+                                   std::vector<uint8_t>(size_t(c.width) * c.height, 1), datagen::general_palette()));
+    if (c.large)
+      EXPECT_EXIT(load_font_hi(name.c_str()), testing::ExitedWithCode(1), c.message);
+    else
+      EXPECT_EXIT(load_font(name.c_str()), testing::ExitedWithCode(1), c.message);
+  }
+}
+
 TEST_F(Text, BuilderFontsLoadAndDraw) {
   ASSERT_TRUE(datagen::write_font_pcx((dir / "font.pcx").string(), 8));
   ASSERT_TRUE(datagen::write_font_pcx((dir / "svgafont.pcx").string(), 16));

@@ -136,6 +136,8 @@ TEST_F(IniTest, KeysAreNotReadBeforeAnySectionIsFound) {
 }
 
 // One section of CR LF lines; every key's result, and the destination left alone on failure.
+// A token whose second character is 'x' is hexadecimal (at most 8 digits, a non-digit counting
+// as -1 at its place); any other is read as the run-time's decimal conversion reads it.
 TEST_F(IniTest, ValueTokens) {
   open(
       "[DIGITAL]\r\n"
@@ -155,7 +157,10 @@ TEST_F(IniTest, ValueTokens) {
       "HexNoDigits=0x\r\n"
       "Letters=abc\r\n"
       "BadHex=0xZZ\r\n"
+      "HexGap=0x2G0\r\n"
       "Trailing=12abc\r\n"
+      "Comment=7;irq\r\n"
+      "CommentAfter=5 ;port\r\n"
       "OneX=1x5\r\n"
       "SignOnly=-\r\n"
       "TooBig=2147483648\r\n"
@@ -184,25 +189,28 @@ TEST_F(IniTest, ValueTokens) {
       {"Comma", 0, 0},
       {"Neg", 1, -12},
       {"Plus", 1, 3},
-      {"Upper", 1, 255},
+      {"Upper", 1, 0},  // 'X' is not 'x': decimal, which stops at the X
       {"Lower", 1, 0xabcdef},
       {"AllOnes", 1, -1},
-      {"NineDigits", 0, 0},
-      {"HexNoDigits", 0, 0},
-      {"Letters", 0, 0},
-      {"BadHex", 0, 0},
-      {"Trailing", 0, 0},
-      {"OneX", 0, 0},
-      {"SignOnly", 0, 0},
-      {"TooBig", 0, 0},
+      {"NineDigits", 1, 0x12345678},  // the first eight digits
+      {"HexNoDigits", 1, 0},
+      {"Letters", 1, 0},
+      {"BadHex", 1, -1 * 16 + -1},
+      {"HexGap", 1, 2 * 256 - 1 * 16 + 0},
+      {"Trailing", 1, 12},
+      {"Comment", 1, 7},
+      {"CommentAfter", 1, 5},
+      {"OneX", 1, 5},
+      {"SignOnly", 1, 0},
+      {"TooBig", 1, INT32_MIN},  // 2^31 taken modulo 2^32
       {"Largest", 1, 2147483647},
       {"Smallest", 1, INT32_MIN},
-      {"TooSmall", 0, 0},
+      {"TooSmall", 1, 2147483647},  // -(2^31 + 1) modulo 2^32
       {"Tabbed", 1, 9},
       {"LeadTab", 1, 4},
       {"List", 1, 4},
       {"Len31", 1, 31},
-      {"Len32", 0, 0},
+      {"Len32", 1, 3},  // only the first 31 characters are the token
       {"Missing", 0, 0},
       {"dma", 0, 0},
   };

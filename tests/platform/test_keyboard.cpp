@@ -240,11 +240,14 @@ TEST_F(Keyboard, EditStringClearsItsBoxToTheBackground) {
   std::memset(frame_buffer, 3, HIGH_WIDTH * HIGH_HEIGHT);
   char text[10];
   key_edit_string(100, 100, 200, 110, text, sizeof text, 255, 8, background.data());
-  // The rectangle (x0 - 2, y0 - 3)..(x1 + 2, y1 + 2), its right column and bottom row excluded.
+  // The rectangle (x0 - 2, y0 - 3)..(x1 + 2, y1 + 2) without its bottom row: rows 97..111,
+  // and from column 98 (202 - 98) / 4 + 1 = 27 whole dwords, columns 98..205.
   EXPECT_EQ(frame_buffer[97 * HIGH_WIDTH + 98], 7);
-  EXPECT_EQ(frame_buffer[111 * HIGH_WIDTH + 201], 7);
+  EXPECT_EQ(frame_buffer[111 * HIGH_WIDTH + 202], 7);
+  EXPECT_EQ(frame_buffer[111 * HIGH_WIDTH + 205], 7);
   EXPECT_EQ(frame_buffer[96 * HIGH_WIDTH + 98], 3);
-  EXPECT_EQ(frame_buffer[111 * HIGH_WIDTH + 202], 3);
+  EXPECT_EQ(frame_buffer[111 * HIGH_WIDTH + 206], 3);
+  EXPECT_EQ(frame_buffer[111 * HIGH_WIDTH + 97], 3);
   EXPECT_EQ(frame_buffer[112 * HIGH_WIDTH + 150], 3);
   svga_mode = 0;
 }

@@ -123,24 +123,27 @@ TEST_F(Packed, DamagedPackedDataStopsInsideItsBuffer) {
   EXPECT_EQ(frame_memory[64000], 0);
 }
 
-TEST_F(Packed, SpriteRowsKeepTheirLastOpaquePixel) {
+TEST_F(Packed, SpriteRowsStoreUpToTheirLastOpaquePixel) {
+  // count = last - first: the last opaque pixel of a row is not stored.
   struct Case {
     const char* what;
     std::vector<uint8_t> row;
     int first, count;
   } cases[] = {
-      {"columns 10..20", row_with({10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}), 10, 11},
-      {"a single pixel", row_with({5}), 5, 1},
-      {"a single pixel in the last column", row_with({63}), 63, 1},
-      {"a single pixel in column 0", row_with({0}), 0, 1},
-      {"zeros inside are kept", row_with({2, 5}), 2, 4},
+      {"columns 10..20", row_with({10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}), 10, 10},
+      {"a single pixel", row_with({5}), 5, 0},
+      {"a single pixel in the last column", row_with({63}), 0, 0},
+      {"a single pixel in column 0", row_with({0}), 0, 0},
+      {"the last two columns", row_with({62, 63}), 62, 1},
+      {"zeros inside are kept", row_with({2, 5}), 2, 3},
       {"no pixel", row_with({}), 0, 0},
+      {"the two end columns: cut to the slot", row_with({0, 63}), 0, 62},
       {"opaque end to end: cut to the slot", std::vector<uint8_t>(64, 9), 0, 62},
   };
   std::vector<uint8_t> sprite(64 * 64, 0);
   for (size_t k = 0; k < std::size(cases); ++k)
     std::copy(cases[k].row.begin(), cases[k].row.end(), sprite.begin() + k * 64);
-  for (size_t r = std::size(cases); r < 64; ++r) sprite[r * 64 + 1] = 77;  // rows after them
+  for (size_t r = std::size(cases); r < 64; ++r) sprite[r * 64 + 1] = 77, sprite[r * 64 + 4] = 78;
   pack_sprite64(sprite.data());
   for (size_t k = 0; k < std::size(cases); ++k) {
     const Case& c = cases[k];
@@ -149,29 +152,39 @@ TEST_F(Packed, SpriteRowsKeepTheirLastOpaquePixel) {
     ASSERT_EQ(slot[1], c.count) << c.what;
     for (int i = 0; i < c.count; ++i) EXPECT_EQ(slot[2 + i], c.row[c.first + i]) << c.what << " " << i;
   }
+  // Rows with pixels in columns 1 and 4: first 1, count 3, the pixels of columns 1..3.
   for (size_t r = std::size(cases); r < 64; ++r) {
     EXPECT_EQ(sprite[r * 64], 1) << r;
-    EXPECT_EQ(sprite[r * 64 + 1], 1) << r;
+    EXPECT_EQ(sprite[r * 64 + 1], 3) << r;
     EXPECT_EQ(sprite[r * 64 + 2], 77) << r;
+    EXPECT_EQ(sprite[r * 64 + 3], 0) << r;
+    EXPECT_EQ(sprite[r * 64 + 4], 0) << r;
   }
 }
 
 TEST_F(Packed, SpriteDrawsItsRunsAndNothingAroundThem) {
   std::vector<uint8_t> sprite(64 * 64, 0);
   sprite[0 * 64 + 3] = 7;
-  sprite[0 * 64 + 6] = 8;  // zeros at 4 and 5 are copied too
+  sprite[0 * 64 + 5] = 6;
+  sprite[0 * 64 + 6] = 8;  // the row's last opaque pixel: not stored, not drawn
   sprite[2 * 64 + 63] = 9;
+  sprite[3 * 64 + 20] = 9;
+  sprite[3 * 64 + 21] = 10;
   pack_sprite64(sprite.data());
   std::memset(frame_memory, 50, 64000);
   draw_row_runs(sprite.data(), 100, 20);
   auto at = [](int x, int y) { return frame_memory[y * 320 + x]; };
   EXPECT_EQ(at(102, 20), 50);
   EXPECT_EQ(at(103, 20), 7);
-  EXPECT_EQ(at(104, 20), 0);
-  EXPECT_EQ(at(106, 20), 8);
-  EXPECT_EQ(at(107, 20), 50);
+  EXPECT_EQ(at(104, 20), 0);  // zeros inside the run are copied
+  EXPECT_EQ(at(105, 20), 6);
+  EXPECT_EQ(at(106, 20), 50);
   EXPECT_EQ(at(100, 21), 50);  // an empty row draws nothing
-  EXPECT_EQ(at(163, 22), 9);
+  EXPECT_EQ(at(163, 22), 50);  // nor does one whose only pixel is in the last column
+  EXPECT_EQ(at(100, 22), 50);
+  EXPECT_EQ(at(119, 23), 50);
+  EXPECT_EQ(at(120, 23), 9);
+  EXPECT_EQ(at(121, 23), 50);
 }
 
 TEST_F(Packed, UpsideDownDrawPutsTheFirstRowAtTheBottom) {
@@ -179,10 +192,13 @@ TEST_F(Packed, UpsideDownDrawPutsTheFirstRowAtTheBottom) {
   for (int r = 0; r < 64; ++r)
     for (int c = 0; c < 10; ++c) sprite[r * 64 + c] = r == 0 ? 4 : 1;
   pack_sprite64(sprite.data());
+  std::memset(frame_memory, 50, 64000);
   draw_row_runs_alt(sprite.data(), 10, 10);
+  // Columns 0..8 of each row (count 9), the first row at the bottom.
   EXPECT_EQ(frame_memory[10 * 320 + 10], 1);
   EXPECT_EQ(frame_memory[(10 + 63) * 320 + 10], 4);
-  EXPECT_EQ(frame_memory[(10 + 63) * 320 + 19], 4);
+  EXPECT_EQ(frame_memory[(10 + 63) * 320 + 18], 4);
+  EXPECT_EQ(frame_memory[(10 + 63) * 320 + 19], 50);
   draw_row_runs(sprite.data(), 100, 10);
   EXPECT_EQ(frame_memory[10 * 320 + 100], 4);
 }
@@ -191,11 +207,17 @@ TEST_F(Packed, HiResDrawsA128SpriteAtTheScaledPosition) {
   svga_mode = 1;
   std::vector<uint8_t> sprite(128 * 128, 0);
   sprite[0 * 128 + 0] = 6;
+  sprite[0 * 128 + 1] = 6;
+  sprite[127 * 128 + 126] = 3;
   sprite[127 * 128 + 127] = 3;
   pack_sprite128(sprite.data());
+  EXPECT_EQ(sprite[127 * 128], 126);
+  EXPECT_EQ(sprite[127 * 128 + 1], 1);
   draw_row_runs(sprite.data(), 100, 50);  // x 200, row (50 * 1229) >> 9 = 120
   EXPECT_EQ(frame_memory[120 * 640 + 200], 6);
-  EXPECT_EQ(frame_memory[(120 + 127) * 640 + 200 + 127], 3);
+  EXPECT_EQ(frame_memory[120 * 640 + 201], 0);
+  EXPECT_EQ(frame_memory[(120 + 127) * 640 + 200 + 126], 3);
+  EXPECT_EQ(frame_memory[(120 + 127) * 640 + 200 + 127], 0);
 }
 
 TEST_F(Packed, SpritesNeverWritePastTheFrameOrReadPastTheirSlots) {

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +66,8 @@ std::string pcx_with_data(int xmin, int ymin, int xmax, int ymax, const std::str
     header[at + 1] = static_cast<char>(v >> 8);
   };
   header[0] = 10;
+  header[3] = 8;   // bits per pixel
+  header[65] = 1;  // planes
   put(4, xmin);
   put(6, ymin);
   put(8, xmax);
@@ -126,22 +129,69 @@ TEST_F(Pcx, PictureLargerThanItsBufferIsRefused) {
   EXPECT_EXIT(load_pcx_into(buffer.data(), 7, "big.pcx"), testing::ExitedWithCode(1), "big\\.pcx is 4x2");
 }
 
-TEST_F(Pcx, PictureThatEndsEarlyIsAnErrorNamingTheFile) {
-  std::string full = datagen::encode_pcx(8, 8, std::vector<uint8_t>(64, 0x33), datagen::general_palette());
+TEST_F(Pcx, PictureThatEndsEarlyShowsColour255WhereItsDataIsMissing) {
+  // An 8x1 picture whose data could have made it: every byte read past the end is 255.
+  struct Case {
+    const char* what;
+    std::string data;
+    std::vector<uint8_t> pixels;
+  } cases[] = {
+      {"data cut after a run", "\xC3\x01", {1, 1, 1, 255, 255, 255, 255, 255}},
+      {"a run without its value", "\x02\xC4", {2, 255, 255, 255, 255, 255, 255, 255}},
+      {"literals cut short", "\x05\x06", {5, 6, 255, 255, 255, 255, 255, 255}},
+  };
+  for (const Case& c : cases) {
+    write("short.pcx", pcx_with_data(0, 0, 7, 0, c.data));
+    testing::internal::CaptureStdout();
+    int32_t width = 0, height = 0;
+    uint8_t* picture = load_pcx("short.pcx", &width, &height);
+    const std::string said = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(width * height, 8) << c.what;
+    EXPECT_EQ(std::vector<uint8_t>(picture, picture + 8), c.pixels) << c.what;
+    std::free(picture);
+    // One line naming the file.
+    EXPECT_NE(said.find("short.pcx"), std::string::npos) << c.what << ": " << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.what << ": " << said;
+
+    std::vector<uint8_t> buffer(10, 0x11);
+    testing::internal::CaptureStdout();
+    load_pcx_into(buffer.data(), 10, "short.pcx");
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("short.pcx"), std::string::npos) << c.what;
+    std::vector<uint8_t> expected = c.pixels;
+    expected.insert(expected.end(), {0x11, 0x11});  // the buffer beyond the picture is left alone
+    EXPECT_EQ(buffer, expected) << c.what;
+  }
+  // A whole picture says nothing.
+  write("whole.pcx", pcx_with_data(0, 0, 7, 0, "\xC8\x03"));
+  testing::internal::CaptureStdout();
+  std::free(load_pcx("whole.pcx"));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F(Pcx, HeaderThatIsIncompleteOrNotOfAnEightBitPictureIsRefusedByName) {
+  const std::string good = pcx_with_data(0, 0, 1, 0, "\x01\x02");
+  auto with = [&](int at, char value) {
+    std::string bytes = good;
+    bytes[at] = value;
+    return bytes;
+  };
   struct Case {
     const char* what;
     std::string bytes;
+    const char* message;
   } cases[] = {
-      {"header cut short", full.substr(0, 60)},
-      {"data cut in the middle", pcx_with_data(0, 0, 7, 7, "\x05\x05\x05")},
-      {"run without its value", pcx_with_data(0, 0, 7, 7, "\x05\x05\xC4")},
+      {"header cut short", good.substr(0, 127), "bad\\.pcx ends before its header is complete"},
+      {"empty file", "", "bad\\.pcx ends before its header is complete"},
+      {"4 bits per pixel", with(3, 4), "bad\\.pcx has 4 bits in 1 planes"},
+      {"1 bit per pixel", with(3, 1), "bad\\.pcx has 1 bits in 1 planes"},
+      {"three planes", with(65, 3), "bad\\.pcx has 8 bits in 3 planes"},
+      {"no planes", with(65, 0), "bad\\.pcx has 8 bits in 0 planes"},
   };
   for (const Case& c : cases) {
-    write("short.pcx", c.bytes);
-    EXPECT_EXIT(std::free(load_pcx("short.pcx")), testing::ExitedWithCode(1), "short\\.pcx ends before") << c.what;
-    std::vector<uint8_t> buffer(64);
-    EXPECT_EXIT(load_pcx_into(buffer.data(), 64, "short.pcx"), testing::ExitedWithCode(1), "short\\.pcx ends before")
-        << c.what;
+    write("bad.pcx", c.bytes);
+    EXPECT_EXIT(std::free(load_pcx("bad.pcx")), testing::ExitedWithCode(1), c.message) << c.what;
+    std::vector<uint8_t> buffer(2);
+    EXPECT_EXIT(load_pcx_into(buffer.data(), 2, "bad.pcx"), testing::ExitedWithCode(1), c.message) << c.what;
   }
 }
 
@@ -307,9 +357,57 @@ TEST_F(Pcx, ScreenshotsNeverOverwriteAnExistingFile) {
   EXPECT_TRUE(fs::exists(dir / "screen03.pcx"));
   EXPECT_TRUE(fs::exists(dir / "screen04.pcx"));
   EXPECT_EQ(screenshot_number, 5);
-  screenshot_number = 100;
-  ASSERT_TRUE(save_screenshot());
-  EXPECT_TRUE(fs::exists(dir / "screen100.pcx"));
+}
+
+TEST_F(Pcx, WithNoScreenshotNameLeftNothingIsWrittenAndThatIsSaidOnce) {
+  const std::string start = data_dirs[0];
+  // A start directory whose DOS name is 511 characters long: with the number it passes the
+  // 512-character name, and cut there it would name the directory itself, which exists.
+  fs::path deep = dir;
+  for (size_t left = 509 - deep.string().size(); left > 0;) {
+    const size_t part = left > 201 ? (left - 201 == 1 ? 199 : 200) : left - 1;
+    deep /= std::string(part, 'd');
+    left -= part + 1;
+  }
+  fs::create_directories(deep);
+  ASSERT_EQ(dos_chdir(deep.c_str()), 0);
+  const std::string deep_dos = dos_getcwd();
+  ASSERT_EQ(deep_dos.size(), 511u);
+  ASSERT_EQ(dos_chdir(start.c_str()), 0);
+
+  struct Case {
+    const char* what;
+    std::string start_dir;
+    int32_t first_number;
+    int taken;  // screen00.pcx .. this many are already there
+    int written;  // screenshots written before none is left
+  } cases[] = {
+      {"all 100 numbers taken", start, 0, 100, 0},
+      {"the last numbers taken by this run's own screenshots", start, 98, 98, 2},
+      {"a start directory whose name leaves no room", deep_dos, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    for (const auto& entry : fs::directory_iterator(dir))
+      if (entry.path().extension() == ".pcx") fs::remove(entry.path());
+    for (int n = 0; n < c.taken; ++n) write("screen" + std::string(n < 10 ? "0" : "") + std::to_string(n) + ".pcx", "x");
+    data_dirs[0] = c.start_dir;
+    screenshot_number = c.first_number;
+    for (int n = 0; n < c.written; ++n) ASSERT_TRUE(save_screenshot()) << c.what;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(save_screenshot()) << c.what;
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find("No screenshot"), std::string::npos) << c.what;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.what << ": " << said;
+    // Asked again: still nothing, and nothing more said.
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(save_screenshot()) << c.what;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.what;
+    int files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+      if (entry.path().extension() == ".pcx") ++files;
+    EXPECT_EQ(files, c.taken + c.written) << c.what;
+    EXPECT_FALSE(fs::exists(dir / "screen100.pcx")) << c.what;
+  }
 }
 
 TEST_F(Pcx, ScreenshotIntoAMissingFolderWritesNothing) {

@@ -144,20 +144,21 @@ TEST_F(Raster, HugeCoordinatesClipExactlyToTheWindow) {
   }
   FlatPolygon q = flat({{-2000000000, -2000000000}, {2000000000, -2000000000}, {0, 2000000000}}, 3);
   fill_poly_flat(q);
-  EXPECT_EQ(changed(), rect(0, 0, 319, 198, 320));  // columns 0..318 of rows 0..197
+  EXPECT_EQ(changed(), rect(0, 0, 319, 199, 320));  // columns 0..318 of rows 0..198
 }
 
 TEST_F(Raster, RowsAndColumnsOfEachFiller) {
   // The square from (10, 10) to (20, 20), clockwise, in every rotation of its point order.
   const std::array<std::array<int32_t, 2>, 4> corners = {{{10, 10}, {20, 10}, {20, 20}, {10, 20}}};
+  // Both edges end on row ymax = 20, so every filler draws it.
   struct Case {
     const char* name;
     int filler;
     int first_column, last_column, last_row;
   } cases[] = {
-      {"flat", 0, 9, 19, 19},       {"translucent", 1, 9, 19, 19},      {"gouraud", 2, 9, 19, 19},
-      {"gouraud shaded", 3, 10, 19, 19},  // no half-pixel widening
-      {"textured", 4, 9, 20, 20},   // end pixel and row ymax drawn
+      {"flat", 0, 9, 19, 20},       {"translucent", 1, 9, 19, 20},      {"gouraud", 2, 9, 19, 20},
+      {"gouraud shaded", 3, 10, 19, 20},  // no half-pixel widening
+      {"textured", 4, 9, 20, 20},   // end pixel drawn
       {"textured masked", 5, 9, 19, 20},
   };
   for (const Case& c : cases) {
@@ -210,24 +211,115 @@ TEST_F(Raster, CounterClockwisePolygonsDrawNothing) {
   EXPECT_FALSE(changed().empty());
 }
 
-TEST_F(Raster, OnlyTheTexturedFillersDrawTheBottomRow) {
-  // The right edge ends on row 19 and the next one leads down to the bottom point on row 20.
-  const std::array<std::array<int32_t, 2>, 5> pts = {{{10, 10}, {20, 10}, {20, 19}, {15, 20}, {10, 19}}};
-  for (int filler = 0; filler < 6; ++filler) {
-    clear();
-    FlatPolygon f = flat({pts[0], pts[1], pts[2], pts[3], pts[4]});
-    GouraudPolygon g = gouraud({{10, 10, 3}, {20, 10, 3}, {20, 19, 3}, {15, 20, 3}, {10, 19, 3}});
-    TexturedPolygon t = textured({{10, 10, 1, 1}, {20, 10, 1, 1}, {20, 19, 1, 1}, {15, 20, 1, 1}, {10, 19, 1, 1}},
-                                 page_.data(), 0);
-    switch (filler) {
-      case 0: fill_poly_flat(f); break;
-      case 1: fill_poly_translucent(f); break;
-      case 2: fill_poly_gouraud(g); break;
-      case 3: fill_poly_gouraud_shaded(g); break;
-      case 4: fill_poly_textured(t); break;
-      case 5: fill_poly_textured_masked(t); break;
+// Rows are drawn while neither edge has passed its end point; the walk stops at row ymax, or
+// for the textured fillers after it. So row ymax is drawn whenever an edge runs down to it
+// from above, and only the textured fillers draw it when both edges before it end a row
+// higher.
+TEST_F(Raster, BottomRowFollowsTheEdgeWalk) {
+  using Outline = std::vector<std::array<int32_t, 2>>;
+  struct Case {
+    const char* name;
+    Outline points;
+    int last_row[6];  // last changed row for flat, translucent, gouraud, shaded, textured, masked
+    int bottom_first, bottom_last;  // columns of the last row for flat (and translucent, gouraud)
+  } cases[] = {
+      // Both edges end on the bottom row.
+      {"square", {{10, 10}, {20, 10}, {20, 20}, {10, 20}}, {20, 20, 20, 20, 20, 20}, 9, 19},
+      // Both edges end at the bottom point, at x 15 on row 20: the widened span is column 14;
+      // the unwidened span of the shaded filler is empty there.
+      {"triangle", {{10, 10}, {20, 10}, {15, 20}}, {20, 20, 20, 19, 20, 20}, 14, 14},
+      // The edges end on row 19, and the next ones lead to the bottom point on row 20.
+      {"pentagon", {{10, 10}, {20, 10}, {20, 19}, {15, 20}, {10, 19}}, {19, 19, 19, 19, 20, 20}, 9, 19},
+  };
+  for (const Case& c : cases) {
+    for (int filler = 0; filler < 6; ++filler) {
+      clear();
+      FlatPolygon f{};
+      GouraudPolygon g{};
+      TexturedPolygon t{};
+      t.texture = page_.data();
+      for (const auto& q : c.points) {
+        f.x[f.count] = g.x[g.count] = t.x[t.count] = q[0];
+        f.y[f.count++] = g.y[g.count] = t.y[t.count] = q[1];
+        g.value[g.count++] = 3;
+        t.u[t.count] = t.v[t.count] = 1;
+        ++t.count;
+      }
+      switch (filler) {
+        case 0: fill_poly_flat(f); break;
+        case 1: fill_poly_translucent(f); break;
+        case 2: fill_poly_gouraud(g); break;
+        case 3: fill_poly_gouraud_shaded(g); break;
+        case 4: fill_poly_textured(t); break;
+        case 5: fill_poly_textured_masked(t); break;
+      }
+      const std::vector<int> rows = changed_rows();
+      ASSERT_FALSE(rows.empty()) << c.name << " filler " << filler;
+      EXPECT_EQ(rows.front(), 10) << c.name << " filler " << filler;
+      EXPECT_EQ(rows.back(), c.last_row[filler]) << c.name << " filler " << filler;
+      if (filler == 0) {
+        EXPECT_EQ(changed_columns(rows.back()), range(c.bottom_first, c.bottom_last)) << c.name;
+      }
     }
-    EXPECT_EQ(changed_rows().back(), filler >= 4 ? 20 : 19) << "filler " << filler;
+  }
+}
+
+// The eight triangles of a flare of size 4 at (100, 100), walked by hand: each arm's two middle
+// lines are drawn from the centre to the tip, with no row or column left out between them.
+TEST_F(Raster, FlareArmsAreSolid) {
+  draw_flare(100, 100, 4);
+  struct Line {
+    const char* arm;
+    int x0, y0, x1, y1;  // inclusive; one of the two is a single column or row
+  } lines[] = {
+      {"up, column 99 (triangle 1, down to its bottom row)", 99, 85, 99, 100},
+      {"up, column 100 (triangle 2; row 100 from triangle 4)", 100, 87, 100, 100},
+      {"right, row 99 (triangle 3's bottom row)", 100, 99, 115, 99},
+      {"right, row 100 (triangle 4)", 100, 100, 115, 100},
+      {"down, column 99 (triangle 6, down to its bottom row)", 99, 101, 99, 116},
+      {"down, column 100 (triangle 5)", 100, 101, 100, 113},
+      {"left, row 99 (triangle 8's bottom row)", 84, 99, 99, 99},
+      {"left, row 100 (triangle 7)", 84, 100, 99, 100},
+  };
+  for (const Line& l : lines)
+    for (int y = l.y0; y <= l.y1; ++y)
+      for (int x = l.x0; x <= l.x1; ++x) EXPECT_NE(at(x, y), SENTINEL) << l.arm << ": " << x << "," << y;
+  // Just past the tips nothing is drawn.
+  const std::pair<int, int> beyond[] = {{99, 84},  {100, 86},  {116, 99}, {116, 100},
+                                        {99, 117}, {100, 114}, {83, 99},  {83, 100}};
+  for (auto [x, y] : beyond) EXPECT_EQ(at(x, y), SENTINEL) << x << "," << y;
+}
+
+// A span that starts left of the window (the half-pixel widening at a left edge lying on the
+// window's edge) loses those columns, and its texture or colour moves on by them: a column
+// shows what it would have shown uncut.
+TEST_F(Raster, SpansCutAtTheWindowKeepTheirTexture) {
+  // Rows 10..20 from column 20 to 53; u or the colour runs 0..68. Uncut, the span would start
+  // at column 19 and step 68 / 34 = 2 a column, so column 20 shows 2 and column 30 shows 22.
+  clip_window = {20, 319, 0, 198};
+  struct Case {
+    const char* name;
+    int filler;  // 0 textured, 1 textured masked, 2 gouraud
+    uint8_t at_20, at_30;
+  } cases[] = {
+      {"textured", 0, shaded(5, 2 + 1), shaded(5, 22 + 1)},  // texel (u, 0) of the page is u + 1
+      {"textured masked", 1, shaded(5, 2 + 1), shaded(5, 22 + 1)},
+      {"gouraud", 2, 2, 22},
+  };
+  for (const Case& c : cases) {
+    clear();
+    TexturedPolygon t = textured({{20, 10, 0, 0}, {53, 10, 68, 0}, {53, 20, 68, 0}, {20, 20, 0, 0}}, page_.data(), 5);
+    GouraudPolygon g = gouraud({{20, 10, 0}, {53, 10, 68}, {53, 20, 68}, {20, 20, 0}});
+    switch (c.filler) {
+      case 0: fill_poly_textured(t); break;
+      case 1: fill_poly_textured_masked(t); break;
+      case 2: fill_poly_gouraud(g); break;
+    }
+    for (int y = 10; y <= 20; ++y) {
+      EXPECT_EQ(at(19, y), SENTINEL) << c.name << " row " << y;
+      EXPECT_EQ(at(20, y), c.at_20) << c.name << " row " << y;
+      EXPECT_EQ(at(30, y), c.at_30) << c.name << " row " << y;
+    }
   }
 }
 
@@ -325,7 +417,7 @@ TEST_F(Raster, HiResScalesTheRecordInPlace) {
   fill_poly_flat(f);
   EXPECT_EQ(std::vector<int32_t>(f.x, f.x + 4), (std::vector<int32_t>{20, 40, 40, 20}));
   EXPECT_EQ(std::vector<int32_t>(f.y, f.y + 4), (std::vector<int32_t>{23, 23, 47, 47}));
-  EXPECT_EQ(changed_rows(), range(23, 46));
+  EXPECT_EQ(changed_rows(), range(23, 47));
   EXPECT_EQ(changed_columns(30), range(19, 39));
 }
 

@@ -298,19 +298,23 @@ TEST_F(Spans, ClearSpanZeroesWholeDwords) {
   EXPECT_TRUE(changed().empty());
 }
 
-TEST_F(Spans, CopyBlockHiCopiesExactlyTheWidthInsideTheScreen) {
+TEST_F(Spans, CopyBlockHiCopiesWholeDwordsInsideTheScreen) {
   std::vector<uint8_t> source(FRAME_BYTES);
   for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i % 199);
+  // A row is span_x1 / 4 + 1 dwords: bytes x .. x + 4 * (span_x1 / 4) + 3.
   struct Case {
     int32_t x, y, width, rows;
     int x0, y0, x1, y1;  // the rectangle expected to change
   } cases[] = {
-      {10, 5, 10, 3, 10, 5, 20, 8},       // no dword round-up past column 19
-      {10, 5, 1, 1, 10, 5, 11, 6},
-      {630, 0, 20, 2, 630, 0, 640, 2},    // cut at the row's end, not wrapped into the next
-      {100, 478, 8, 5, 100, 478, 108, 480},  // cut at the last row
-      {-4, 0, 8, 1, 0, 0, 4, 1},
-      {10, 5, 0, 3, 0, 0, 0, 0},
+      {10, 5, 10, 3, 10, 5, 22, 8},        // three dwords: columns 10..21
+      {10, 5, 8, 3, 10, 5, 22, 8},         // a width of whole dwords still takes one more
+      {10, 5, 11, 1, 10, 5, 22, 6},
+      {10, 5, 1, 1, 10, 5, 14, 6},
+      {10, 5, 0, 3, 10, 5, 14, 8},         // width 0: one dword
+      {630, 0, 20, 2, 630, 0, 640, 2},     // cut at the row's end, not wrapped into the next
+      {100, 478, 8, 5, 100, 478, 112, 480},  // cut at the last row
+      {-4, 0, 8, 1, 0, 0, 8, 1},
+      {10, 5, -1, 3, 0, 0, 0, 0},          // no width at all
   };
   for (const Case& c : cases) {
     clear();

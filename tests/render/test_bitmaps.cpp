@@ -12,6 +12,7 @@
 
 #include "machine/dosfs.h"
 #include "machine/machine.h"
+#include "platform/video.h"
 #include "render/bitmaps.h"
 #include "tests/support/test_support.h"
 #include "tools/bitmap_writer.h"
@@ -52,8 +53,10 @@ class Bitmaps : public testing::Test {
     dir = fresh_test_dir("vd_bitmaps");
     ASSERT_EQ(dos_chdir(dir.c_str()), 0);
     clear_bitmap_libraries();
+    svga_mode = 0;
   }
   void TearDown() override {
+    svga_mode = 0;
     free_bitmap_libraries();
     free_texture_library();
     dosfs_init();
@@ -68,36 +71,58 @@ class Bitmaps : public testing::Test {
 };
 
 TEST_F(Bitmaps, SpriteLibrarySkipsItsHeaderBytesAndFillsSlotsFromTheFirst) {
-  // N = 3, S = 10, entries of different sizes, loaded at slot 100.
-  std::string file = header(3, 10) + std::string(10, '\x7F');
-  const SpriteImage images[3] = {filled_sprite(false, 11), filled_sprite(true, 12), filled_sprite(false, 13)};
-  for (const auto& image : images) {
-    file.push_back(image.large ? 5 : 0);  // any non-zero flag means 128 texels
-    file.append(image.texels.begin(), image.texels.end());
-  }
-  write("three.lib", file);
-  load_sprite_library("three.lib", 100);
+  // N = 3, S = 10, loaded at slot 100: 64-texel sprites in 320x200, 128-texel ones in 640x480.
+  for (int hi : {0, 1}) {
+    svga_mode = hi;
+    std::string file = header(3, 10) + std::string(10, '\x7F');
+    const SpriteImage images[3] = {filled_sprite(hi, 11), filled_sprite(hi, 12), filled_sprite(hi, 13)};
+    for (const auto& image : images) {
+      file.push_back(image.large ? 5 : 0);  // any non-zero flag means 128 texels
+      file.append(image.texels.begin(), image.texels.end());
+    }
+    write("three.lib", file);
+    load_sprite_library("three.lib", 100);
 
-  EXPECT_EQ(sprite_bitmaps[99], nullptr);
-  EXPECT_EQ(sprite_bitmaps[103], nullptr);
-  for (int i = 0; i < 3; ++i) {
-    ASSERT_NE(sprite_bitmaps[100 + i], nullptr) << i;
-    const size_t bytes = images[i].texels.size();
-    EXPECT_EQ(std::vector<uint8_t>(sprite_bitmaps[100 + i], sprite_bitmaps[100 + i] + bytes), images[i].texels) << i;
+    EXPECT_EQ(sprite_bitmaps[99], nullptr);
+    EXPECT_EQ(sprite_bitmaps[103], nullptr);
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_NE(sprite_bitmaps[100 + i], nullptr) << i;
+      const size_t bytes = images[i].texels.size();
+      EXPECT_EQ(std::vector<uint8_t>(sprite_bitmaps[100 + i], sprite_bitmaps[100 + i] + bytes), images[i].texels)
+          << hi << " " << i;
+    }
+  }
+}
+
+TEST_F(Bitmaps, SpriteOfTheOtherSizeThanTheDisplaysIsRefusedByName) {
+  // The display's drawers and packer would read a 64-texel image as 128 wide, or the reverse.
+  struct Case {
+    int hi;
+    std::vector<SpriteImage> images;
+    const char* message;
+  } cases[] = {
+      {0, {filled_sprite(false, 1), filled_sprite(true, 2)}, "bad\\.lib: image 1 is 128 texels wide; this display's sprites are 64"},
+      {1, {filled_sprite(false, 1)}, "bad\\.lib: image 0 is 64 texels wide; this display's sprites are 128"},
+      {1, {filled_sprite(true, 1), filled_sprite(true, 2), filled_sprite(false, 3)}, "bad\\.lib: image 2 is 64"},
+  };
+  for (const Case& c : cases) {
+    write("bad.lib", datagen::encode_sprite_library(c.images));
+    svga_mode = c.hi;
+    EXPECT_EXIT(load_sprite_library("bad.lib", 0), testing::ExitedWithCode(1), c.message);
   }
 }
 
 TEST_F(Bitmaps, ReloadingReplacesTheImagesInTheirSlots) {
   // The first images are freed on reload; the leak checker of the sanitizer build sees it.
-  write("a.lib", datagen::encode_sprite_library({filled_sprite(false, 1), filled_sprite(true, 2)}));
-  write("b.lib", datagen::encode_sprite_library({filled_sprite(true, 7)}));
+  write("a.lib", datagen::encode_sprite_library({filled_sprite(false, 1), filled_sprite(false, 2)}));
+  write("b.lib", datagen::encode_sprite_library({filled_sprite(false, 7)}));
   load_sprite_library("a.lib", 0);
   load_sprite_library("a.lib", 0);
   load_sprite_library("b.lib", 1);
   ASSERT_NE(sprite_bitmaps[0], nullptr);
   ASSERT_NE(sprite_bitmaps[1], nullptr);
   EXPECT_EQ(sprite_bitmaps[0][4095], 1);
-  EXPECT_EQ(sprite_bitmaps[1][16383], 7);
+  EXPECT_EQ(sprite_bitmaps[1][4095], 7);
 }
 
 TEST_F(Bitmaps, BillboardsLoadWholeWithATransparentFrameBehindTheLast) {
@@ -173,7 +198,7 @@ TEST_F(Bitmaps, FilesThatWouldOverrunTheTablesOrEndEarlyAreRefusedByName) {
       {"skip past the end", false, 0, header(1, 100) + std::string(50, '\0'), "ends before its images start"},
       {"negative skip", true, 0, header(1, -8) + one_billboard, "ends before its images start"},
       {"flag byte missing", false, 0, header(2, 0) + sprite64, "ends inside image 1"},
-      {"large entry cut short", false, 0, header(1, 0) + std::string(1, '\x01') + std::string(SPRITE64_BYTES, '\0'),
+      {"entry cut short", false, 0, header(1, 0) + std::string(1, '\0') + std::string(SPRITE64_BYTES - 1, '\0'),
        "ends inside image 0"},
       {"billboard cut short", true, 10, header(2, 0) + one_billboard + one_billboard.substr(1), "ends inside image 1"},
   };
@@ -217,10 +242,12 @@ TEST_F(Bitmaps, TheBuildersLibrariesLoadWhereTheDisplaySetUpPutsThem) {
   ASSERT_TRUE(datagen::write_bitmap_libraries(dir.string()));
   ASSERT_TRUE(datagen::write_texture_library((dir / "texlib.tex").string()));
   struct Set {
+    int hi;
     const char* explosions;
     const char* weapons;
-  } sets[] = {{"expl64.lib", "cweap.lib"}, {"expl128.lib", "scweap.lib"}};
+  } sets[] = {{0, "expl64.lib", "cweap.lib"}, {1, "expl128.lib", "scweap.lib"}};
   for (const Set& set : sets) {
+    svga_mode = set.hi;
     free_bitmap_libraries();
     load_sprite_library(set.weapons, 100);
     load_sprite_library(set.explosions, 0);

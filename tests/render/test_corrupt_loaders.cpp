@@ -22,6 +22,7 @@
 #include "platform/ini.h"
 #include "platform/pcx.h"
 #include "platform/startup.h"
+#include "platform/video.h"
 #include "render/bitmaps.h"
 #include "tests/support/test_support.h"
 #include "tools/bitmap_writer.h"
@@ -164,10 +165,12 @@ const std::vector<Damaged> picture_damage = {
 }  // namespace
 
 TEST_F(CorruptLoaders, SpriteLibraries) {
+  // The 320x200 display's library: every sprite 64 texels wide.
   std::vector<datagen::SpriteImage> images = {{false, std::vector<uint8_t>(SPRITE64_BYTES, 7)},
-                                              {true, std::vector<uint8_t>(SPRITE128_BYTES, 9)},
+                                              {false, std::vector<uint8_t>(SPRITE64_BYTES, 9)},
                                               {false, std::vector<uint8_t>(SPRITE64_BYTES, 11)}};
   const std::string lib = datagen::encode_sprite_library(images);
+  svga_mode = 0;
   check("cweap.lib", lib, library_damage, [] { load_sprite_library("cweap.lib", 100); });
   check("expl64.lib", lib, library_damage, [] { load_sprite_library("expl64.lib", 0); });
 }

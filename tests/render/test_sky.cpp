@@ -2,10 +2,17 @@
 // horizon, and what is cleared below it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <vector>
 
+#include "machine/dosfs.h"
 #include "render/sky.h"
 #include "tests/platform/frame_fixture.h"
+#include "tests/support/test_support.h"
+#include "tools/palette_writer.h"
+#include "tools/pcx_writer.h"
 
 namespace {
 
@@ -106,6 +113,39 @@ TEST_F(Sky, CoversTheWhole640x480FrameWhateverTheWindow) {
   EXPECT_EQ(at(639, 238), row_value(478));
   EXPECT_EQ(at(639, 239), 0);
   EXPECT_EQ(drawtest::changed().size(), size_t(FRAME_BYTES));
+}
+
+TEST_F(Sky, PictureOfAnotherSizeThanTheModeIsRefusedByName) {
+  testing::FLAGS_gtest_death_test_style = "threadsafe";
+  start_headless_machine();
+  const std::filesystem::path dir = fresh_test_dir("vd_sky");
+  ASSERT_EQ(dos_chdir(dir.c_str()), 0);
+  struct Case {
+    int hi;
+    int width, height;
+    const char* refusal;  // null: loads
+  } cases[] = {
+      {0, 320, 200, nullptr},
+      {1, 640, 480, nullptr},
+      {0, 640, 480, "sky\\.pcx is 640x480, not 320x200"},
+      {1, 320, 200, "sky\\.pcx is 320x200, not 640x480"},
+      {0, 320, 199, "sky\\.pcx is 320x199, not 320x200"},
+      {0, 200, 320, "sky\\.pcx is 200x320, not 320x200"},
+  };
+  for (const Case& c : cases) {
+    svga_mode = c.hi;
+    const auto pixels = picture(c.width, c.height, false);
+    ASSERT_TRUE(datagen::write_pcx((dir / "sky.pcx").string(), c.width, c.height, pixels, datagen::general_palette()));
+    if (c.refusal) {
+      EXPECT_EXIT(load_sky("sky.pcx"), testing::ExitedWithCode(1), c.refusal);
+    } else {
+      uint8_t* sky = load_sky("sky.pcx");
+      EXPECT_EQ(std::vector<uint8_t>(sky, sky + pixels.size()), pixels) << c.width;
+      std::free(sky);
+    }
+  }
+  dosfs_init();
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

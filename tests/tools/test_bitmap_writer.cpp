@@ -6,9 +6,11 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "machine/dosfs.h"
 #include "machine/machine.h"
+#include "platform/video.h"
 #include "render/bitmaps.h"
 #include "tests/support/test_support.h"
 #include "tools/bitmap_writer.h"
@@ -107,14 +109,18 @@ TEST(BitmapWriter, StarterDataPutsTheLibrariesWhereTheGameLooks) {
   free_texture_library();
 
   ASSERT_EQ(dos_chdir((start / "GAMEDATA" / "bitmaps").c_str()), 0);
-  for (const char* name : {"cweap.lib", "scweap.lib"}) {
+  // Each sprite library loads in the display whose sprites it holds: 320x200 and 640x480.
+  for (auto [name, hi] : {std::pair{"cweap.lib", 0}, std::pair{"scweap.lib", 1}}) {
+    svga_mode = hi;
     load_sprite_library(name, COCKPIT_WEAPON_FIRST_SLOT);
     EXPECT_NE(sprite_bitmaps[NUM_SPRITE_SLOTS - 1], nullptr) << name;
   }
-  for (const char* name : {"expl64.lib", "expl128.lib"}) {
+  for (auto [name, hi] : {std::pair{"expl64.lib", 0}, std::pair{"expl128.lib", 1}}) {
+    svga_mode = hi;
     load_sprite_library(name, 0);
     EXPECT_NE(sprite_bitmaps[EXPLOSION_SPRITE_COUNT - 1], nullptr) << name;
   }
+  svga_mode = 0;
   load_billboard_library("weapons.lib", 0);
   EXPECT_NE(billboard_bitmaps[WEAPON_BILLBOARD_COUNT - 1], nullptr);
   free_bitmap_libraries();
