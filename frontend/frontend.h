@@ -10,3 +10,5 @@ void Front_End_Tick();
 void Setup_World_1();
 void Init_Briefing_Text();
 uint8_t Colour_Black();
+// The prompt shown while data must come from a disc that is not in the drive.
+void Show_Reading_CD();

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "machine/cdrom.h"
 #include "machine/gameport.h"
 #include "machine/headtracker.h"
 #include "machine/sixaxis.h"
@@ -199,7 +200,7 @@ bool controllers_sample(HostPad& pad) {
 }
 
 bool is_device_script_command(const std::string& word) {
-  return word == "joystick" || word == "sixaxis" || word == "tracker";
+  return word == "joystick" || word == "sixaxis" || word == "tracker" || word == "cd";
 }
 
 std::string device_script_command(const std::string& command, bool run) {
@@ -210,5 +211,6 @@ std::string device_script_command(const std::string& command, bool run) {
   if (w[0] == "joystick") return joystick_command(w, run);
   if (w[0] == "sixaxis") return sixaxis_command(w, run);
   if (w[0] == "tracker") return tracker_command(w, run);
+  if (w[0] == "cd") return cdrom_script_command(command, run);
   return "unknown device '" + w[0] + "'";
 }

@@ -2,6 +2,7 @@
 #include "machine/soundkit.h"
 
 void machine_attach_devices() {
+  multiplex_attach();
   vga_attach();
   keyboard_attach();
   mouse_attach();
@@ -11,4 +12,5 @@ void machine_attach_devices() {
   sixaxis_attach();
   headtracker_attach();  // after the keyboard: it may sit in front of its input listener
   soundcard_attach();
+  cdrom_attach();  // after the sound card: its audio joins the card's output
 }

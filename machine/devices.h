@@ -12,3 +12,5 @@ void lcdbios_attach();   // the LCD glasses' video-BIOS extension, when the sett
 void gameport_attach();  // game port 201h
 void sixaxis_attach();   // the six-axis controller's driver, when the settings ask for it
 void headtracker_attach();  // the head tracker's driver on int 33h, when the settings ask for it
+void multiplex_attach();  // int 2Fh, shared by resident drivers by AH
+void cdrom_attach();     // the CD drive and its extensions on int 2Fh, when VD_CD names a disc

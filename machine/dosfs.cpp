@@ -27,6 +27,8 @@ struct Drive {
 struct DosFs {
   unsigned current_drive = DRIVE_C;
   std::array<Drive, DRIVE_COUNT + 1> drives;  // indexed 1 = A: .. 26 = Z:
+  unsigned cd_drive = 0;  // 0: none
+  DosCdDrive cd;
 
   DosFs() { drives[DRIVE_C].exists = true; }
 };
@@ -100,6 +102,7 @@ bool resolve(const char* name, Resolved& out) {
   }
   const Drive& drive = state.drives[out.drive];
   if (!drive.exists) return false;
+  if (out.drive == state.cd_drive && state.cd.disc_present && !state.cd.disc_present()) return false;
 
   bool absolute = !text.empty() && (text[0] == '\\' || text[0] == '/');
   if (!absolute) out.components = drive.current;
@@ -175,10 +178,38 @@ std::string dos_host_path(const std::string& dos_name) {
   return host_path(r);
 }
 
+void dosfs_set_cd_drive(unsigned drive, const std::string& folder, DosCdDrive hooks) {
+  DosFs& state = fs();
+  if (drive < 1 || drive > DRIVE_COUNT || drive == DRIVE_C) return;
+  Drive& d = state.drives[drive];
+  d = Drive{};
+  d.exists = true;
+  d.root = folder;
+  while (!d.root.empty() && d.root.back() == '/') d.root.pop_back();
+  state.cd_drive = drive;
+  state.cd = hooks;
+}
+
+bool dos_exists(const char* name) {
+  Resolved r;
+  if (!resolve(name, r) || r.found != r.components.size()) return false;
+  struct stat st;
+  return ::stat(host_path(r).c_str(), &st) == 0;
+}
+
 FILE* dos_fopen(const char* name, const char* mode) {
   if (mode == nullptr) return nullptr;
   Resolved r;
   if (!resolve(name, r)) return nullptr;
+  if (r.drive == fs().cd_drive) {
+    // A disc is read-only; reading a file moves the drive's head to it.
+    for (const char* m = mode; *m != '\0'; ++m) {
+      if (*m == 'w' || *m == 'a' || *m == '+') return nullptr;
+    }
+    FILE* file = std::fopen(host_path(r).c_str(), "rb");
+    if (file && fs().cd.file_read) fs().cd.file_read();
+    return file;
+  }
   // DOS text mode would translate CR/LF; the host has no such mode.
   std::string host_mode;
   for (const char* m = mode; *m != '\0'; ++m) {
@@ -189,14 +220,14 @@ FILE* dos_fopen(const char* name, const char* mode) {
 
 int dos_remove(const char* name) {
   Resolved r;
-  if (!resolve(name, r)) return -1;
+  if (!resolve(name, r) || r.drive == fs().cd_drive) return -1;
   // DOS deletes files only; a directory stays.
   return ::unlink(host_path(r).c_str()) == 0 ? 0 : -1;
 }
 
 int dos_mkdir(const char* name) {
   Resolved r;
-  if (!resolve(name, r)) return -1;
+  if (!resolve(name, r) || r.drive == fs().cd_drive) return -1;
   return ::mkdir(host_path(r).c_str(), 0777) == 0 ? 0 : -1;
 }
 

@@ -19,6 +19,16 @@ void dosfs_init();
 // Components that do not exist keep their given case; returns "" when the drive does not exist.
 std::string dos_host_path(const std::string& dos_name);
 
+// The CD drive: its letter stands for the disc's folder while a disc is in, files there open
+// only for reading, and every file opened there tells the drive (its head moves to read it).
+struct DosCdDrive {
+  bool (*disc_present)() = nullptr;
+  void (*file_read)() = nullptr;
+};
+void dosfs_set_cd_drive(unsigned drive, const std::string& folder, DosCdDrive hooks);
+// True when the name stands for an existing file or folder.
+bool dos_exists(const char* name);
+
 FILE* dos_fopen(const char* name, const char* mode);
 int dos_remove(const char* name);    // 0 on success
 int dos_mkdir(const char* name);     // 0 on success

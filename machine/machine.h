@@ -53,6 +53,9 @@ void int386x(uint8_t intno, CpuRegs& regs);
 // Devices register what stands behind a real-mode interrupt (video BIOS, mouse driver, ...).
 using RealIntHandler = std::function<void(RealModeRegs&)>;
 void machine_set_real_int(uint8_t intno, RealIntHandler handler);
+// The multiplex interrupt 2Fh is shared: each resident driver answers its own AH (15h the CD
+// extensions, 7Ah the network driver). Unclaimed functions return unchanged.
+void machine_set_multiplex(uint8_t ah, RealIntHandler handler);
 
 // DPMI host bookkeeping, for tests.
 uint32_t dpmi_host_dos_free_paragraphs();

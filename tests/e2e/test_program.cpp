@@ -199,3 +199,35 @@ TEST_F(Program, ShortPlayerCfgKeepsDefaults) {
     EXPECT_EQ(i32(117 + 5 * i), DEFAULT_BINDING_ROWS[i].code) << DEFAULT_BINDING_ROWS[i].name;
   }
 }
+
+TEST_F(Program, SoundCardAndCdDrive) {
+  RunResult r = run("VD_CD=disc");
+  EXPECT_NE(r.console.find("Checking memory\nCD initialized:  7 tracks\nInitializing trig table\n"), std::string::npos)
+      << r.console;
+  EXPECT_EQ(r.exit_code, 0);
+
+  r = run("VD_SOUND=none");
+  EXPECT_NE(r.console.find("Starting sound engine\n"
+                           "ERROR :  Could not initialize digital or MIDI driver. Make\n"
+                           "         sure that the .386 files are in the current\n"
+                           "         directory\n"
+                           "Checking memory\n"),
+            std::string::npos)
+      << r.console;
+  EXPECT_EQ(r.exit_code, 0);
+
+  datagen::SoundCardSettings none;
+  none.digital_id = -1;
+  ASSERT_TRUE(datagen::write_hmiset_cfg((start / "hmiset.cfg").string(), none));
+  r = run("");
+  EXPECT_NE(r.console.find("Starting sound engine\nChecking memory\n"), std::string::npos) << r.console;
+  EXPECT_EQ(r.exit_code, 0);
+
+  fs::remove(start / "hmiset.cfg");
+  r = run("");
+  EXPECT_NE(r.console.find("Starting sound engine\nERROR : Could not locate 'hmiset.cfg' file. Make\n"
+                           "        sure that you have run 'setup.exe' first.\n"),
+            std::string::npos)
+      << r.console;
+  EXPECT_EQ(r.exit_code, 1);
+}
