@@ -1,5 +1,6 @@
 #include "media/cdaudio.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -79,7 +80,9 @@ uint8_t* header() {
 
 uint8_t* transfer() { return dpmi_get_dos_buffer2(REQUEST_AREA) + TRANSFER_OFFSET; }
 
-uint16_t ioctl(uint8_t command, uint8_t code, uint16_t length, const uint8_t* data = nullptr) {
+// An IOCTL request whose control block is `code` and then `size` bytes of `data`, in a
+// transfer of `length` bytes.
+uint16_t ioctl(uint8_t command, uint8_t code, uint16_t length, const uint8_t* data = nullptr, size_t size = 0) {
   uint8_t* area = header();
   if (!area) return cd_status = STATUS_ERROR;
   uint32_t linear = dpmi_dos_buffer2 + TRANSFER_OFFSET;
@@ -87,7 +90,7 @@ uint16_t ioctl(uint8_t command, uint8_t code, uint16_t length, const uint8_t* da
   le::store_u16(area + 18, length);
   uint8_t* t = transfer();
   t[0] = code;
-  if (data) std::memcpy(t + 1, data, length - 1);
+  if (data) std::memcpy(t + 1, data, std::min<size_t>(size, length - 1));
   return send(26, command);
 }
 
@@ -103,7 +106,7 @@ uint32_t head_location() {
 
 void track_info(int32_t track) {
   uint8_t number = static_cast<uint8_t>(track);
-  ioctl(IOCTL_INPUT, AUDIO_TRACK_INFO, 7, &number);
+  ioctl(IOCTL_INPUT, AUDIO_TRACK_INFO, 7, &number, 1);
   cd_track_start = hsg(le::get_u32(transfer() + 2));
   cd_track_control = transfer()[6] & TRACK_CONTROL_MASK;
 }
@@ -280,5 +283,5 @@ void cd_set_volume(uint8_t volume) {
   cd_channels[0] = AUDIO_CHANNEL_CONTROL;
   cd_channels[2] = cd_channels[4] = cd_channels[6] = cd_channels[8] = volume;
   cd_volume = volume;
-  if (cd_drive) ioctl(IOCTL_OUTPUT, AUDIO_CHANNEL_CONTROL, 9, cd_channels + 1);
+  if (cd_drive) ioctl(IOCTL_OUTPUT, AUDIO_CHANNEL_CONTROL, 9, cd_channels + 1, 8);
 }
