@@ -8,6 +8,7 @@
 #include "mission/mission.h"
 #include "net/net.h"
 #include "objects/bot.h"
+#include "objects/fire.h"
 #include "platform/startup.h"
 #include "render/camera.h"
 
@@ -344,4 +345,5 @@ void Drop_Dead_References(bool all) {
       if (gone(unit->target)) unit->target = nullptr;
     }
   if (gone(local_player)) local_player = nullptr;
+  if (gone(fire_target)) fire_target = nullptr;
 }

@@ -87,5 +87,5 @@ void Free_World_Lists();
 GameObject* Find_Object_By_Id(int32_t id);
 
 // Clears every reference to an object whose remove flag is set (every reference when `all`):
-// the units' targets and local_player.
+// the units' targets, local_player and fire_target.
 void Drop_Dead_References(bool all);

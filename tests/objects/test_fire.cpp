@@ -308,4 +308,14 @@ TEST_F(Firing, AReceivedDischargeFliesHereAsItsOwnCopyWithoutAnnouncingAgain) {
   EXPECT_EQ(shots().size(), 1u);
 }
 
+TEST_F(Firing, TheFiringTargetIsDroppedWithItsObject) {
+  GroundBot* u = add_unit(1, {200000, 240000, 0});
+  fire_target = u;
+  Remove_Dead_Objects();
+  EXPECT_EQ(fire_target, u);
+  u->remove = 1;
+  Remove_Dead_Objects();
+  EXPECT_EQ(fire_target, nullptr);
+}
+
 }  // namespace

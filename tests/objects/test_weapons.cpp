@@ -11,6 +11,8 @@
 #include "platform/packed.h"
 #include "platform/video.h"
 #include "render/bitmaps.h"
+#include "render/camera.h"
+#include "render/lights.h"
 #include "tests/objects/weapons_fixture.h"
 
 namespace {
@@ -444,6 +446,53 @@ TEST_F(Armed, FiringLightsTheMuzzleFlashesAndLeavesTheFlashFrameByTheBarrel) {
   EXPECT_EQ(m.flash.hidden, 0);
   m.Update();
   EXPECT_EQ(m.flash.hidden, 1);
+}
+
+TEST_F(Armed, FiringLightsAPointOneUnitAheadOfTheMount) {
+  WeaponMount m;
+  m.Set_Type(1);
+  m.refire_timer = m.refire_interval;
+  m.position = {100000, 100000, 5000};
+  m.orientation = {{0, FIX_ONE, 0}, {-FIX_ONE, 0, 0}, {0, 0, FIX_ONE}};  // facing -x
+  clear_lights();
+  ASSERT_EQ(m.Fire(), 1);
+  int lights = 0;
+  for (const auto& row : light_grid.cells)
+    for (const LightCell& cell : row)
+      for (int i = 0; i < cell.count && i < LIGHT_SLOTS; ++i) {
+        ++lights;
+        EXPECT_EQ(cell.positions[i], (FixVector{100000 - 1024, 100000, 5000}));
+        EXPECT_GE(cell.intensities[i], 32);
+        EXPECT_LE(cell.intensities[i], 63);
+      }
+  EXPECT_GT(lights, 0);
+  clear_lights();
+}
+
+TEST_F(Armed, DrawingQueuesTheMountAndItsVisibleFlashPlacedInTheMountsFrame) {
+  WeaponMount m;
+  m.Set_Type(4);  // flash 500 at 512 ahead
+  m.position = {100000, 100000, 5000};
+  m.orientation = {{0, FIX_ONE, 0}, {-FIX_ONE, 0, 0}, {0, 0, FIX_ONE}};
+  auto queued = [] {
+    int n = 0;
+    for (DrawListNode* node = draw_list; node; node = node->next) ++n;
+    return n;
+  };
+  m.Draw();
+  EXPECT_EQ(queued(), 1);  // the flash and the muzzle are hidden
+  draw_list_flush();
+  ASSERT_EQ(m.Fire(), 1);
+  m.Update();
+  m.Draw();
+  EXPECT_EQ(queued(), 2);
+  EXPECT_EQ(m.flash.position, (FixVector{100000 - 512, 100000, 5000}));
+  EXPECT_EQ(m.flash.orientation, m.orientation);
+  draw_list_flush();
+  // A hidden mount queues nothing.
+  WeaponMount empty;
+  empty.Draw();
+  EXPECT_EQ(queued(), 0);
 }
 
 }  // namespace
