@@ -14,6 +14,7 @@
 #include "render/bitmaps.h"
 #include "render/camera.h"
 #include "render/effects.h"
+#include "render/lights.h"
 #include "render/terrain.h"
 #include "tests/objects/world_fixture.h"
 
@@ -305,6 +306,28 @@ TEST_F(Drawn, RapidFireLasersShowSparks0To2AndTheOthers31To33) {
     const std::set<int> expected = id >= 66 ? std::set<int>{0, 1, 2} : std::set<int>{31, 32, 33};
     EXPECT_EQ(seen, expected) << id;
   }
+}
+
+TEST_F(Drawn, ShotPartsArePlacedInTheShotsFrameAndLitByTheirFogDistance) {
+  uint8_t saved_fog[FOG_TABLE_SIZE];
+  std::memcpy(saved_fog, terrain_fog_table, sizeof saved_fog);
+  for (int i = 0; i < FOG_TABLE_SIZE; ++i) terrain_fog_table[i] = uint8_t(100 - i);
+  Projectile p;
+  p.position = {100000, 100000, 2000};  // 10000 from the camera: fog entry 9
+  p.orientation = {{0, FIX_ONE, 0}, {-FIX_ONE, 0, 0}, {0, 0, FIX_ONE}};
+  ModelPart a, b;
+  a.offset = {0, 300, 0};
+  b.offset = {100, 0, 50};
+  b.local_orientation = mat_from_angles(0, 512, 0);
+  ModelPart* parts[] = {&a, &b};
+  p.Draw_Shot_Parts(parts, 2);
+  EXPECT_EQ(a.position, (FixVector{100000 - 300, 100000, 2000}));
+  EXPECT_EQ(b.position, (FixVector{100000, 100000 + 100, 2050}));
+  EXPECT_EQ(a.orientation, p.orientation);
+  EXPECT_EQ(b.orientation, mat_mul(p.orientation, b.local_orientation));
+  EXPECT_EQ(light_level, 91);
+  EXPECT_EQ(draw_list, nullptr);  // flushed
+  std::memcpy(terrain_fog_table, saved_fog, sizeof saved_fog);
 }
 
 }  // namespace
