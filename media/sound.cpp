@@ -12,7 +12,6 @@
 #include "platform/startup.h"
 #include "render/camera.h"
 
-int32_t hi_res_locked = 0;
 
 char* sound_names[NUM_SOUNDS] = {};
 SampleRecord* sound_samples[NUM_SOUNDS] = {};

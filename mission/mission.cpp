@@ -1,29 +1,9 @@
 // Not built yet: no mission runs, there is no visual to change and events do nothing.
 #include "mission/mission.h"
 
-#include <cstdio>
-
-int32_t mission_running = 0;
-int32_t calibrate_allowed = 0;
-int32_t mission_loading = 0;
+#include <cstddef>
 
 void Set_Visual(int32_t) {}
-
-int32_t frame_clock = 0;
-int32_t send_interval = 100;
-
-Bot* local_player = nullptr;
-int32_t local_team = 0;
-
-char message_text[MESSAGE_TEXT_SIZE] = {};
-int32_t message_timer = 0;
-
-bool Show_Message(const char* text, int32_t duration, int32_t force) {
-  if (message_timer > 0 && force == 0) return false;
-  std::snprintf(message_text, sizeof message_text, "%s", text);
-  message_timer = duration * 1024;
-  return true;
-}
 
 namespace {
 constexpr size_t EVENT_LOG_LIMIT = 4096;

@@ -1,4 +1,5 @@
-// The mission runtime's globals and the display visuals, as input reads them.
+// The mission runtime's globals, which every layer may read and set (state.cpp), and the
+// entry points the layers below reach through the program's hooks.
 #pragma once
 
 #include <cstdint>

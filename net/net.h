@@ -110,12 +110,7 @@ bool Decode_Drone_State(const uint8_t* message, int length, uint8_t* part_states
 void Send_Bot_State(const BotNetState& record);
 void Send_Drone_State(int word_count, const uint8_t* part_states);
 
-// Received message 0: the first unit of the team lists with that id is stamped and takes the
-// state; an unknown id is dropped.
-void Apply_Bot_State(const uint8_t* message, int length);
-// Received message 2: the first building of lists 16 and 17 with that id is stamped and takes
-// the part states.
-void Apply_Drone_State(const uint8_t* message, int length);
+// A received message 0 or 2 is applied by the object layer (Apply_Bot_State, Apply_Drone_State).
 
 // What Send_Message_All queued, oldest first (the most recent messages only).
 const std::vector<std::vector<uint8_t>>& Queued_Messages();

@@ -4,6 +4,7 @@
 
 #include "mission/mission.h"
 #include "net/net.h"
+#include "objects/world.h"
 #include "platform/fade.h"
 #include "render/camera.h"
 #include "render/lights.h"
@@ -136,12 +137,12 @@ void AirBot::Dying_Step() {
   if (death_event_1 != 0) {
     const int32_t row = death_event_1;
     death_event_1 = 0;
-    Run_Event(position.x, position.y, row);
+    run_event_hook(position.x, position.y, row);
   }
   if (death_event_2 != 0) {
     const int32_t row = death_event_2;
     death_event_2 = 0;
-    Run_Event(position.x, position.y, row);
+    run_event_hook(position.x, position.y, row);
   }
   const int32_t t = dying_time >> 10;
   if (body.hidden) remove = 1;

@@ -1,32 +1,12 @@
-// The factories: units, buildings, debris, effects and pickups made by number and put into the
-// world, and the record of which spawn types the player has met.
+// The factories of effects, debris and pickups: made by number and put into the world. Units and
+// buildings are made by the factories in units/factory.h, which know every unit class.
 #pragma once
 
 #include <cstdint>
 
-#include "objects/bot.h"
-
-// One flag per spawn type 0..141, set when a unit of that type is spawned; the campaign saves
-// it and the intelligence screen lists the types met.
-constexpr int NUM_SPAWN_TYPES = 142;
-extern uint8_t types_seen[NUM_SPAWN_TYPES];
-// Set by Spawn_Bot around its Create_Bot calls; only then does Create_Bot touch types_seen.
-extern uint8_t spawning_bot;
-// The next network id Spawn_Building hands out (it steps by 5).
-extern int32_t object_id_counter;
 // 0..3, "EASY".."INSANE"; at 3 missions field extra copies of their units.
 extern int32_t difficulty;
 
-// A new, unplaced unit of the spawn type's class and variant; null for types 129 and 130 and
-// when there is no memory for it.
-Bot* Create_Bot(int32_t type);
-int Is_Flying_Type(int32_t type);
-
-// One to three copies of a unit near (x, y), standing on the terrain, with consecutive
-// network ids from `id`; z is not used.
-void Spawn_Bot(int32_t type, int32_t x, int32_t y, int32_t z, int32_t script, int32_t row1, int32_t row2,
-               int32_t heading, int32_t id);
-void Spawn_Building(int32_t type, int32_t x, int32_t y, int32_t z, int32_t row1, int32_t row2, int32_t heading);
 // Below 300 a pickup of item number - 200, from 300 on a ground fire.
 void Spawn_Debris(int32_t number, int32_t x, int32_t y, int32_t z);
 void Spawn_Effect(int32_t kind, int32_t x, int32_t y, int32_t z, int32_t size, int32_t owner_id);

@@ -283,12 +283,12 @@ void GroundBot::Dying_Step() {
   if (death_event_1 != 0) {
     const int32_t row = death_event_1;
     death_event_1 = 0;
-    Run_Event(position.x, position.y, row);
+    run_event_hook(position.x, position.y, row);
   }
   if (death_event_2 != 0) {
     const int32_t row = death_event_2;
     death_event_2 = 0;
-    Run_Event(position.x, position.y, row);
+    run_event_hook(position.x, position.y, row);
   }
   if (body.hidden) remove = 1;
   if (t < SCORCH_FRAMES) {

@@ -14,6 +14,7 @@
 
 ObjectListNode* world_lists[WORLD_LIST_COUNT] = {};
 int32_t team_count = 2;
+void (*run_event_hook)(int32_t, int32_t, int32_t) = [](int32_t, int32_t, int32_t) {};
 ObjectListNode* sector_grid[2 * GRID_LAYER] = {};
 int32_t building_grid_dirty = 0;
 RadarBlip radar_blips[MAX_RADAR_BLIPS] = {};

@@ -86,6 +86,17 @@ void Free_World_Lists();
 // Units of team lists 0..team_count-1, then buildings of lists 16 and 17; null for NO_NET_ID.
 GameObject* Find_Object_By_Id(int32_t id);
 
+// Received message 0: the first unit of the team lists with that id is stamped and takes the
+// state; an unknown id is dropped.
+void Apply_Bot_State(const uint8_t* message, int length);
+// Received message 2: the first building of lists 16 and 17 with that id is stamped and takes
+// the part states.
+void Apply_Drone_State(const uint8_t* message, int length);
+
+// Fires a mission event row at a map position: Run_Event of the mission layer above, set by the
+// program; until then it fires nothing.
+extern void (*run_event_hook)(int32_t x, int32_t y, int32_t row);
+
 // Clears every reference to an object whose remove flag is set (every reference when `all`):
 // the units' targets, local_player and fire_target.
 void Drop_Dead_References(bool all);

@@ -24,6 +24,7 @@ int32_t shift_parallax = 5;
 int32_t cockpit_parallax = 10;
 int32_t terrain_parallax = 120;
 int32_t head_tracking = 1;
+void (*next_visual_hook)() = [] {};
 
 const char* const binding_names[NUM_BINDINGS] = {
     "Primary Fire",   "Secondary Fire", "Invert Secondaries", "Pitch Turret",   "Target",
@@ -449,7 +450,7 @@ void poll_controls(Controls* c) {
   if (newly_on(c, BIND_CALIBRATE) && calibrate_allowed) joy_calibrate(&joystick);
   c->axes[3] = clamp_axis(c->axes[3], c->axis_source[3] == AXIS_MOUSE_Y ? HEAD_MOUSE_Y_LIMIT : AXIS_LIMIT);
   if (newly_on(c, BIND_CAPTURE_SCREEN)) save_screenshot();
-  if (newly_on(c, BIND_CHANGE_VISUAL)) Set_Visual(NEXT_VISUAL);
+  if (newly_on(c, BIND_CHANGE_VISUAL)) next_visual_hook();
 }
 
 bool capture_binding(Controls* c, int n) {

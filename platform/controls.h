@@ -128,6 +128,9 @@ extern int32_t shift_parallax;
 extern int32_t cockpit_parallax;
 extern int32_t terrain_parallax;
 extern int32_t head_tracking;
+// Called when the "Change Visual" binding comes on: steps to the next display visual. Set by
+// the program, since the visuals belong to the mission layer above; until then it does nothing.
+extern void (*next_visual_hook)();
 
 // Start-up: the defaults, then whatever "player.cfg" holds over them; the game-port probe
 // decides whether a port joystick is enabled, the file whether the six-axis controller is.

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "net/net.h"
 #include "platform/dpmi.h"
 #include "platform/draw2d.h"
 #include "platform/font.h"
@@ -16,6 +15,7 @@ int32_t line_done = 0;
 int32_t key_typed = 0;
 IrqHandler old_key_vector;
 int32_t key_handler_installed = 0;
+void (*keep_alive_hook)() = [] {};
 MouseState mouse;
 
 const char* const key_chars[KEY_CHAR_CODES] = {
@@ -182,10 +182,8 @@ const char* key_edit_string(int32_t x0, int32_t y0, int32_t x1, int32_t y1, char
   uint8_t previous[KEY_CODES] = {};
   bool entered = false;
   while (!entered && length < limit) {
-    if (play_mode != 0 && rtl_clock() - last_keep_alive > KEEP_ALIVE_TICKS) {
-      Build_Message(PKT_KEEP_ALIVE, 1, static_cast<const void*>(&own_id), 2);
-      Send_Message_All(3);
-      net_flush();
+    if (rtl_clock() - last_keep_alive > KEEP_ALIVE_TICKS) {
+      keep_alive_hook();
       last_keep_alive = rtl_clock();
     }
     for (int code = 0; code < KEY_CODES && !entered && length < limit; ++code) {

@@ -32,6 +32,10 @@ constexpr int TYPED_LINE_BYTES = 100;
 constexpr int TYPED_LINE_MAX = 60;    // characters before the cursor
 constexpr int32_t KEEP_ALIVE_TICKS = 300;
 
+// Sends one keep-alive to the network peers (in a network game) while the text box waits.
+// Set by the program, since the network layer sits above this one; until then it sends nothing.
+extern void (*keep_alive_hook)();
+
 // 1 while the key with that scan code is down (entries 128..255 stay 0).
 extern uint8_t key_state[256];
 // The line being typed: at most 60 characters, the cursor '_' and a terminating zero.

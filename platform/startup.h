@@ -1,35 +1,32 @@
-// Start-up and shut-down of the whole program: options, the data-directory table, the
-// memory and disk probes, change_directory and fatal_error.
+// The start-up services every loader and the game use: the data-directory table,
+// change_directory, fatal_error, the memory and disk probes, and the options this layer owns.
+// The program's start-up and shut-down sequence and the option reader live in game/.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 constexpr int NUM_DATA_DIRS = 21;
 constexpr int DATA_DIR_MAX_CHARS = 79;
 // Entry 0 is the start directory; 1 to 20 come from "dir.flt".
 extern std::string data_dirs[NUM_DATA_DIRS];
 
-// Option results owned here (the others live with the subsystem that reads them).
+// Option results owned here (the others live with the subsystem that reads them); set by the
+// option reader.
 extern uint8_t no_cd_audio;
 extern uint8_t debug_mode;
 // Linear address of the six-axis controller's block given with "-control" (0 = none).
 extern uint32_t ext_control_block;
 constexpr uint32_t EXT_CONTROL_BLOCK_SIZE = 20;
 
-// The largest "-timeout", in send intervals: at the mission's 200 ticks an interval this is
-// 2,000,000 ticks, so products and sums with the clock stay far inside 32 bits.
-constexpr int32_t NET_TIMEOUT_MAX = 10000;
-
 extern int32_t free_heap;
 extern int32_t free_heap_at_start;
 
-// Resets every option global to its initial value.
-void reset_options();
-// Reads the options: the '-' lines of the ini file (may be null), then the command line. An
-// ini file over 64 KB is not read (a console line says so).
-void read_options(FILE* ini, int argc, char** argv);
+// The text of an open settings file, or false (with a console line naming it) when it is far
+// larger than any settings file.
+bool read_settings_text(FILE* file, const char* name, std::vector<uint8_t>& text);
 // Entries 1 to 20 from "dir.flt"; a missing file, or one over 64 KB, gives the current
 // directory in each.
 void read_data_dirs();

@@ -21,6 +21,7 @@ uint8_t shade_block[NUM_SHADE_TABLES * 256];
 uint8_t* current_shade_table = nullptr;
 uint8_t palette[768];
 int32_t brightness = 0;
+void (*stop_sound_hook)() = [] {};
 VesaState vesa_state;
 
 namespace {
@@ -115,7 +116,7 @@ void set_svga_mode() {
     graphics_close();
     con_printf("ERROR : VESA driver not present.\n");
     con_printf("Please see the README.TXT\n");
-    Shutdown_Sound();
+    stop_sound_hook();
     rtl_exit(1);
   }
   if (!vesa_set_mode(VESA_MODE_640X480)) {

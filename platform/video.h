@@ -27,6 +27,9 @@ extern uint8_t shade_block[NUM_SHADE_TABLES * 256];
 extern uint8_t* current_shade_table;
 extern uint8_t palette[768];
 extern int32_t brightness;
+// Stops the sound engine before a missing VESA driver ends the program. Set by the program,
+// since the sound layer sits above this one; until then it does nothing.
+extern void (*stop_sound_hook)();
 
 void graphics_init();
 void graphics_close();

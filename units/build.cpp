@@ -159,11 +159,11 @@ void Building::Dying_Step() {
                 static_cast<int32_t>(damage), No_Damage_Owner, Blast_Damage_Class);
   }
   if (death_event_1) {
-    Run_Event(position.x, position.y, death_event_1);
+    run_event_hook(position.x, position.y, death_event_1);
     death_event_1 = 0;
   }
   if (death_event_2) {
-    Run_Event(position.x, position.y, death_event_2);
+    run_event_hook(position.x, position.y, death_event_2);
     death_event_2 = 0;
   }
   if (k > 7) {

@@ -4,6 +4,7 @@
 #include "mission/mission.h"
 #include "net/net.h"
 #include "objects/damage.h"
+#include "objects/world.h"
 #include "platform/fade.h"
 #include "render/camera.h"
 #include "render/lights.h"
@@ -146,11 +147,11 @@ void UnitShell<Base>::Dying_Step() {
                 No_Damage_Owner, Blast_Damage_Class);
   }
   if (this->death_event_1) {
-    Run_Event(at.x, at.y, this->death_event_1);
+    run_event_hook(at.x, at.y, this->death_event_1);
     this->death_event_1 = 0;
   }
   if (this->death_event_2) {
-    Run_Event(at.x, at.y, this->death_event_2);
+    run_event_hook(at.x, at.y, this->death_event_2);
     this->death_event_2 = 0;
   }
   if (this->body.hidden || this->dying_time >= UNIT_DYING_LIMIT) this->remove = 1;

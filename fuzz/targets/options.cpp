@@ -5,7 +5,7 @@
 
 #include "fuzz/harness.h"
 #include "machine/dosfs.h"
-#include "platform/startup.h"
+#include "game/startup.h"
 
 // The input is "vdrake.ini", then after its first zero byte the command line, one word after
 // each further zero byte.

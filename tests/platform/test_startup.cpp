@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frontend/frontend.h"
+#include "game/startup.h"
 #include "machine/dosfs.h"
 #include "machine/machine.h"
 #include "media/cdaudio.h"
@@ -14,6 +15,7 @@
 #include "media/sound.h"
 #include "net/net.h"
 #include "platform/startup.h"
+#include "platform/video.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;

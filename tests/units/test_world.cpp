@@ -19,7 +19,7 @@
 #include "machine/png.h"
 #include "mission/mission.h"
 #include "mission/terrain_load.h"
-#include "objects/factory.h"
+#include "units/factory.h"
 #include "objects/world.h"
 #include "platform/fade.h"
 #include "platform/video.h"

@@ -13,7 +13,7 @@
 #include "machine/dosfs.h"
 #include "mission/mission.h"
 #include "net/net.h"
-#include "objects/factory.h"
+#include "units/factory.h"
 #include "objects/world.h"
 #include "platform/fade.h"
 #include "platform/startup.h"

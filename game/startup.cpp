@@ -1,5 +1,5 @@
-// The program: start-up of every subsystem in order, the front end's main loop, shut-down.
-#include <cstdio>
+// Start-up of every subsystem in order, and shut-down.
+#include "game/startup.h"
 
 #include "frontend/frontend.h"
 #include "machine/dosfs.h"
@@ -7,18 +7,31 @@
 #include "media/cdaudio.h"
 #include "media/sound.h"
 #include "mission/cues.h"
+#include "mission/mission.h"
 #include "net/net.h"
 #include "objects/objects.h"
+#include "objects/world.h"
 #include "platform/controls.h"
 #include "platform/dpmi.h"
 #include "platform/fixmath.h"
 #include "platform/font.h"
+#include "platform/keyboard.h"
 #include "platform/startup.h"
 #include "platform/draw2d.h"
 #include "platform/video.h"
 #include "render/render.h"
 
-namespace {
+void install_hooks() {
+  keep_alive_hook = [] {
+    if (play_mode == 0) return;
+    Build_Message(PKT_KEEP_ALIVE, 1, static_cast<const void*>(&own_id), 2);
+    Send_Message_All(3);
+    net_flush();
+  };
+  next_visual_hook = [] { Set_Visual(NEXT_VISUAL); };
+  stop_sound_hook = Shutdown_Sound;
+  run_event_hook = Run_Event;
+}
 
 void start_up(int argc, char** argv) {
   FILE* ini = dos_fopen("vdrake.ini", "r");
@@ -144,17 +157,3 @@ void shut_down() {
   cd_stop_at_exit();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  machine_init(machine_settings_from_env());
-  // Closing the window (or the machine's quit time) leaves through the front end's own
-  // quit, so shut-down runs and the settings are saved.
-  machine_set_quit_hook([] { quit_game = 1; });
-
-  start_up(argc, argv);
-  if (machine_quit_requested()) quit_game = 1;
-  while (!quit_game) Front_End_Tick();
-  shut_down();
-  rtl_exit(0);
-}

@@ -1,0 +1,46 @@
+// Received unit and building state messages (0 and 2), applied to the objects they name.
+#include <algorithm>
+
+#include "mission/mission.h"
+#include "net/net.h"
+#include "objects/bot.h"
+#include "objects/world.h"
+#include "platform/bytes.h"
+
+namespace {
+
+// How long network notices stay on the message line, in nominal frames.
+constexpr int32_t NET_MESSAGE_FRAMES = 50;
+
+}  // namespace
+
+void Apply_Bot_State(const uint8_t* message, int length) {
+  BotNetState record;
+  if (!Decode_Bot_State(message, length, &record)) return;
+  const int teams = std::clamp<int32_t>(team_count, 0, MAX_TEAMS);
+  for (int t = 0; t < teams; ++t)
+    for (ObjectListNode* n = world_lists[t]; n; n = n->next) {
+      auto* unit = static_cast<Bot*>(n->object);
+      if (unit->net_id != record.id) continue;
+      unit->last_heard = frame_clock;
+      unit->Apply_Net_State(record);
+      return;
+    }
+}
+
+void Apply_Drone_State(const uint8_t* message, int length) {
+  uint8_t list[DRONE_STATE_RECORD_BYTES];
+  if (!Decode_Drone_State(message, length, list)) return;
+  const int32_t id = le::get_i32(list);
+  for (int l : {LIST_PLAYER_BUILDINGS, LIST_ENEMY_BUILDINGS}) {
+    if (!world_lists[l]) continue;
+    for (ObjectListNode* n = world_lists[l]->next; n; n = n->next) {
+      auto* building = dynamic_cast<SyncedObject*>(n->object);
+      if (!building || building->net_id != id) continue;
+      building->last_heard = frame_clock;
+      if (!building->remote_owned) Show_Message("ERROR: received packet for a non drone\n", NET_MESSAGE_FRAMES, 0);
+      building->Apply_Part_States(list);
+      return;
+    }
+  }
+}
