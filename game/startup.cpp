@@ -31,6 +31,7 @@ void install_hooks() {
   next_visual_hook = [] { Set_Visual(NEXT_VISUAL); };
   stop_sound_hook = Shutdown_Sound;
   run_event_hook = Run_Event;
+  reading_cd_hook = Show_Reading_CD;
 }
 
 void start_up(int argc, char** argv) {

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstring>
 
-#include "frontend/frontend.h"
 #include "machine/dosfs.h"
 #include "machine/machine.h"
 #include "platform/bytes.h"
@@ -20,6 +19,7 @@ int32_t cd_audio_disk = 0;
 uint32_t cd_play_start = 0, cd_play_end = 0;
 CdSaved cd_saved;
 uint8_t cd_no_polling = 0;
+void (*reading_cd_hook)() = [] {};
 int32_t cd_track_count = 0;
 uint8_t cd_volume = 0;
 uint8_t cd_channels[9] = {};
@@ -268,7 +268,7 @@ void cd_wait_for_disk(const char* path) {
   cd_stop();
   cd_check_disk();
   if (!dos_exists(path)) {
-    Show_Reading_CD();
+    reading_cd_hook();
     // Looked at twice a second; closing the window ends the wait.
     while (!machine_quit_requested()) {
       rtl_delay(CD_WAIT_POLL_MS);

@@ -47,4 +47,7 @@ void cd_stop_at_exit();
 void cd_done_play(int32_t force);
 void cd_save_position();
 void cd_wait_for_disk(const char* path);
+// Shows the front end's prompt while cd_wait_for_disk waits. Set by the program, since the front
+// end sits above this layer; until then it shows nothing.
+extern void (*reading_cd_hook)();
 void cd_set_volume(uint8_t volume);
