@@ -52,6 +52,8 @@ class CdAudio : public testing::Test {
     cd_next_poll = 0;
   }
   void TearDown() override {
+    effects_volume = 100;
+    cd_no_polling = 0;
     machine_shutdown();
     fs::remove_all(dir);
   }

@@ -49,6 +49,8 @@ class SoundManager : public testing::Test {
     Shutdown_Sound();
     debug_mode = 0;
     hi_res_locked = 0;
+    effects_volume = 100;
+    reverse_stereo = 0;
     machine_shutdown();
     fs::remove_all(dir);
   }

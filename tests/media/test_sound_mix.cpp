@@ -124,6 +124,8 @@ TEST(SoundMix, AScriptedRunPlaysTheMixOfItsFiles) {
   hi_res_locked = 0;
   mission_loading = 0;
   reverse_stereo = 0;
+  effects_volume = 100;
+  pitch_shift_on = 1;
   camera = Camera{};
   camera.view = camera.basis = mat_from_rows(1024, 0, 0, 0, 1024, 0, 0, 0, 1024);
   testing::internal::CaptureStdout();
@@ -179,6 +181,7 @@ TEST(SoundMix, AScriptedRunPlaysTheMixOfItsFiles) {
   Close_Game_Sound();
   Shutdown_Sound();
   machine_shutdown();
+  effects_volume = 100;
 
   std::string wav = read_file(capture);
   ASSERT_EQ(wav.size(), 44 + size_t(total) * 4);
