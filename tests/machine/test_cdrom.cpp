@@ -187,3 +187,12 @@ TEST_F(CdDrive, AcceptsOnlyCdAudioTracks) {
     EXPECT_EQ(t.data_bytes, c.length) << c.what;
   }
 }
+
+TEST_F(CdDrive, ScriptsTakeTheDiscOutAndPutItBack) {
+  std::vector<ScriptCommand> commands;
+  std::string error;
+  EXPECT_TRUE(parse_input_script("1.5 cd eject\n3 cd insert\n", commands, error)) << error;
+  ASSERT_EQ(commands.size(), 2u);
+  EXPECT_FALSE(parse_input_script("1 cd open\n", commands, error));
+  EXPECT_EQ(error, "line 1: expected cd eject|insert");
+}

@@ -283,3 +283,31 @@ TEST_F(SoundKit, NoDriverWhenTheCardHasNone) {
   uint16_t handle = 0;
   EXPECT_NE(kit_driver_start(&d, &handle), 0);
 }
+
+TEST_F(SoundKit, InAWindowUnderTheRealClockTheHostDevicePlaysAhead) {
+  // SDL's stand-in drivers: no window opens and the audio goes nowhere, at the real pace.
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  MachineSettings s;
+  s.display = DisplayKind::Window;
+  s.clock = ClockKind::Real;
+  machine_init(s);
+  ASSERT_EQ(kit_start(0, 0), 0);
+  ASSERT_EQ(kit_driver_start(&driver_start, &driver), 0);
+  std::vector<uint8_t> bytes = words({100, 200, 300, 400});
+  SampleRecord r = record(bytes, 16, 1, 22050);
+  r.loop_count = -1;
+  int h = kit_sample_start(driver, &r);
+  ASSERT_GE(h, 0);
+  machine_advance_us(200000);
+  int64_t mixed = soundcard_frames_mixed();
+  // The passes run about 50 ms ahead of machine time.
+  EXPECT_GE(mixed, (machine_time_us() + 40000) * 22050 / 1000000 - 184);
+  EXPECT_LE(mixed, (machine_time_us() + 60000) * 22050 / 1000000 + 184);
+  // What is heard lags what is made by what the device has not played yet.
+  EXPECT_LT(kit_sample_bytes_heard(driver, uint16_t(h)), uint32_t(mixed) * 2);
+  kit_sample_stop(driver, uint16_t(h));
+  machine_shutdown();
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("SDL_VIDEODRIVER");
+}
