@@ -906,6 +906,12 @@ void machine_add_timer(std::function<int64_t()> due, std::function<void()> run) 
   host().timers.push_back({std::move(due), std::move(run)});
 }
 
+int64_t machine_next_timer_us() {
+  size_t which = 0;
+  int64_t at = -1;
+  return next_due_timer(INT64_MAX, which, at) ? at : -1;
+}
+
 void machine_disable_interrupts() { host().interrupts_enabled = false; }
 
 void machine_enable_interrupts() {

@@ -184,6 +184,8 @@ void machine_pump();
 // machine time advances, in time order; under the real clock the pump runs the ones that are
 // due, once each however late. machine_init drops them before attaching the devices afresh.
 void machine_add_timer(std::function<int64_t()> due, std::function<void()> run);
+// The machine time of the next device action, or -1 when none is due.
+int64_t machine_next_timer_us();
 
 // Shown frame: called by the video card at each presented frame. Paces to the 70 Hz refresh
 // (virtual clock: advances machine time by 1/70 s).
