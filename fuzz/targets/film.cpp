@@ -1,5 +1,6 @@
 // seeds: GAMEDATA/MOVIES/*.mve
 #include <cstring>
+#include <vector>
 
 #include "fuzz/harness.h"
 #include "machine/soundkit.h"
