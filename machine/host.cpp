@@ -726,10 +726,11 @@ MachineSettings machine_settings_from_env() {
   s.cd_folder = env("VD_CD");
   if (std::string v = env("VD_CD_DRIVE"); !v.empty()) {
     char letter = v.size() == 1 ? static_cast<char>(std::toupper(static_cast<unsigned char>(v[0]))) : 0;
-    if (letter >= 'B' && letter <= 'Z') {
+    // A: is the floppy drive the CD stands apart from, and C: is the host's root.
+    if (letter >= 'B' && letter <= 'Z' && letter != 'C') {
       s.cd_drive = letter;
     } else {
-      bad("VD_CD_DRIVE", "a drive letter B to Z", v);
+      bad("VD_CD_DRIVE", "a drive letter B or D to Z", v);
     }
   }
   return s;

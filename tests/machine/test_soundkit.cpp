@@ -311,3 +311,38 @@ TEST_F(SoundKit, InAWindowUnderTheRealClockTheHostDevicePlaysAhead) {
   unsetenv("SDL_AUDIODRIVER");
   unsetenv("SDL_VIDEODRIVER");
 }
+
+TEST(MachineSettings, ReadTheSoundAndCdSettings) {
+  const char* const names[] = {"VD_SOUND", "VD_CD_DRIVE", "VD_CD", "VD_AUDIO_CAPTURE"};
+  using S = MachineSettings::Sound;
+  const struct {
+    const char* sound;
+    const char* drive;
+    S want_sound;
+    char want_drive;
+    const char* warning;
+  } cases[] = {
+      {nullptr, nullptr, S::Stereo, 'D', ""},
+      {"mono", "e", S::Mono, 'E', ""},
+      {"none", "B", S::None, 'B', ""},
+      {"loud", "A", S::Stereo, 'D',
+       "VD_SOUND: expected stereo, mono or none, got 'loud'\n"
+       "VD_CD_DRIVE: expected a drive letter B or D to Z, got 'A'\n"},
+      {"stereo", "C", S::Stereo, 'D', "VD_CD_DRIVE: expected a drive letter B or D to Z, got 'C'\n"},
+      {nullptr, "DE", S::Stereo, 'D', "VD_CD_DRIVE: expected a drive letter B or D to Z, got 'DE'\n"},
+  };
+  setenv("VD_CD", "/discs/one", 1);
+  setenv("VD_AUDIO_CAPTURE", "out.wav", 1);
+  for (const auto& c : cases) {
+    if (c.sound) setenv("VD_SOUND", c.sound, 1); else unsetenv("VD_SOUND");
+    if (c.drive) setenv("VD_CD_DRIVE", c.drive, 1); else unsetenv("VD_CD_DRIVE");
+    testing::internal::CaptureStderr();
+    MachineSettings s = machine_settings_from_env();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.warning);
+    EXPECT_EQ(s.sound, c.want_sound);
+    EXPECT_EQ(s.cd_drive, c.want_drive);
+    EXPECT_EQ(s.cd_folder, "/discs/one");
+    EXPECT_EQ(s.audio_capture, "out.wav");
+  }
+  for (const char* n : names) unsetenv(n);
+}
