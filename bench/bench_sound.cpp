@@ -60,6 +60,7 @@ void BM_mix_second_32_voices_and_cd(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
   state.SetLabel("items: seconds of output");
   for (uint16_t h = 0; h < KIT_HANDLES; ++h) kit_sample_stop(driver, h);
+  cdaudio_reset();
   machine_shutdown();
   fs::remove_all(disc);
 }

@@ -285,3 +285,25 @@ void cd_set_volume(uint8_t volume) {
   cd_volume = volume;
   if (cd_drive) ioctl(IOCTL_OUTPUT, AUDIO_CHANNEL_CONTROL, 9, cd_channels + 1, 8);
 }
+
+void cdaudio_reset() {
+  cd_next_poll = 0;
+  cd_last_head = 0;
+  cd_clock_now = 0;
+  cd_playing = 0;
+  cd_paused = 0;
+  cd_drive = 0;
+  cd_audio_disk = 0;
+  cd_play_start = cd_play_end = 0;
+  cd_saved = CdSaved{};
+  cd_no_polling = CD_POLLING_ON;
+  cd_track_count = 0;
+  cd_volume = 0;
+  std::memset(cd_channels, 0, sizeof cd_channels);
+  cd_status = 0;
+  cd_lowest_track = cd_highest_track = 0;
+  cd_lead_out = 0;
+  cd_track_start = 0;
+  cd_track_control = 0;
+  cd_drive_count = 0;
+}

@@ -51,3 +51,6 @@ void cd_wait_for_disk(const char* path);
 // end sits above this layer; until then it shows nothing.
 extern void (*reading_cd_hook)();
 void cd_set_volume(uint8_t volume);
+
+// Back to the start state (tests and benchmarks): no drive, nothing playing, polling on.
+void cdaudio_reset();

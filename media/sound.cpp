@@ -360,3 +360,22 @@ void Close_Game_Sound() {
     sound_log = nullptr;
   }
 }
+
+void sound_reset() {
+  for (int n = 0; n < NUM_SOUNDS; ++n) {
+    std::free(sound_names[n]);
+    sound_names[n] = nullptr;
+    free_sample_of(n);
+    sound_requests[n] = 0;
+    sound_handles[n] = 0;
+    sound_rates[n] = 0;
+    sample_default[n] = static_cast<int16_t>(n);
+  }
+  std::fill(std::begin(loop_records), std::end(loop_records), nullptr);
+  sound_purge_pending = 0;
+  sound_errors_logged = 0;
+  if (sound_log) std::fclose(sound_log);
+  sound_log = nullptr;
+  reverse_stereo = 0;
+  sound_driver_reset();
+}

@@ -62,3 +62,7 @@ void Stop_Sound(int sound);
 int Sound_Done(int sound);
 void Play_Voice_File(const char* path);
 void Set_Sound_Volumes(int effects_percent, int cd_percent);
+
+// Back to the start state (tests and benchmarks): samples and names freed, the driver stopped,
+// every table and option as at program start.
+void sound_reset();

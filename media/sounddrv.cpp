@@ -288,3 +288,17 @@ void Shutdown_Sound() {
   digital_sound_on = 0;
   midi_sound_on = 0;
 }
+
+void sound_driver_reset() {
+  Stop_Sound_Driver();
+  sound_config = SoundDriverConfig{};
+  sound_driver_start = DigitalDriverStart{};
+  sound_driver = 0;
+  sound_service_event = 0;
+  digital_sound_on = 0;
+  midi_sound_on = 0;
+  stereo_sound_driver = 0;
+  effects_volume = 100;
+  pitch_shift_on = 1;
+  sound_sample_bits = 0;
+}

@@ -70,3 +70,5 @@ void Set_Effects_Volume(int percent);
 void Stop_Sound_Driver();
 // Frees every loaded sample and stops the driver.
 void Shutdown_Sound();
+// Back to the start state: the driver stopped, the settings and options as at program start.
+void sound_driver_reset();

@@ -47,13 +47,12 @@ class CdAudio : public testing::Test {
     write_track(disc / "track03.wav", 1, 3000, -3000);
     write_track(disc / "track04.wav", 1, 4000, -4000);
     write_file(disc / "DATA.TXT", "data");
-    cd_no_polling = 0;
-    cd_saved = CdSaved{};
-    cd_next_poll = 0;
+    cdaudio_reset();
+    sound_reset();
   }
   void TearDown() override {
-    effects_volume = 100;
-    cd_no_polling = 0;
+    cdaudio_reset();
+    sound_reset();
     machine_shutdown();
     fs::remove_all(dir);
   }

@@ -36,7 +36,7 @@ class SoundManager : public testing::Test {
     debug_mode = 0;
     hi_res_locked = 0;
     mission_loading = 0;
-    reverse_stereo = 0;
+    sound_reset();
     camera = Camera{};
     camera.view = camera.basis = mat_from_rows(1024, 0, 0, 0, 1024, 0, 0, 0, 1024);
     testing::internal::CaptureStdout();
@@ -45,12 +45,9 @@ class SoundManager : public testing::Test {
     ASSERT_EQ(digital_sound_on, 1);
   }
   void TearDown() override {
-    Close_Game_Sound();
-    Shutdown_Sound();
+    sound_reset();
     debug_mode = 0;
     hi_res_locked = 0;
-    effects_volume = 100;
-    reverse_stereo = 0;
     machine_shutdown();
     fs::remove_all(dir);
   }

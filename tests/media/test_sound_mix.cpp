@@ -123,9 +123,7 @@ TEST(SoundMix, AScriptedRunPlaysTheMixOfItsFiles) {
   debug_mode = 0;
   hi_res_locked = 0;
   mission_loading = 0;
-  reverse_stereo = 0;
-  effects_volume = 100;
-  pitch_shift_on = 1;
+  sound_reset();
   camera = Camera{};
   camera.view = camera.basis = mat_from_rows(1024, 0, 0, 0, 1024, 0, 0, 0, 1024);
   testing::internal::CaptureStdout();
@@ -180,8 +178,8 @@ TEST(SoundMix, AScriptedRunPlaysTheMixOfItsFiles) {
   for (int n : {79, 52, 53, 59, 54}) Unrequest_Sound(n);
   Close_Game_Sound();
   Shutdown_Sound();
+  sound_reset();
   machine_shutdown();
-  effects_volume = 100;
 
   std::string wav = read_file(capture);
   ASSERT_EQ(wav.size(), 44 + size_t(total) * 4);

@@ -31,12 +31,11 @@ class SoundDriver : public testing::Test {
  protected:
   void SetUp() override {
     dir = fresh_test_dir("vd_sounddrv");
+    sound_reset();
     start_machine(MachineSettings::Sound::Stereo);
   }
   void TearDown() override {
-    Shutdown_Sound();
-    effects_volume = 100;
-    pitch_shift_on = 1;
+    sound_reset();
     machine_shutdown();
     fs::remove_all(dir);
   }
