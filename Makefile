@@ -1,5 +1,5 @@
 # Quick start: `make run` plays, `make test` builds and runs every test, `make fuzz` fuzzes the loaders.
-PACKAGES := cmake ninja-build g++ libsdl2-dev libgtest-dev libbenchmark-dev imagemagick clang libclang-rt-14-dev
+PACKAGES := cmake ninja-build g++ libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev imagemagick clang libclang-rt-14-dev
 BUILD := build
 ASAN_BUILD := build-asan
 FUZZ_BUILD := build-fuzz

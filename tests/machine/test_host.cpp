@@ -12,6 +12,7 @@
 #include <iterator>
 #include <map>
 
+#include "tests/support/png_read.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -19,94 +20,22 @@ namespace fs = std::filesystem;
 namespace {
 
 // ---------------------------------------------------------------------------------------------
-// A PNG reader just good enough for what the writer makes: checks every chunk CRC, walks the
-// stored deflate blocks and the Adler-32, and undoes filter 0.
-uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-
-uint32_t bitwise_crc(const uint8_t* p, size_t n) {
-  uint32_t c = 0xFFFFFFFFu;
-  for (size_t i = 0; i < n; ++i) {
-    c ^= p[i];
-    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
-  }
-  return ~c;
-}
-
+// A written PNG read back: its header's bit depth and colour type, and its pixels.
 struct Png {
-  uint32_t width = 0, height = 0;
-  int depth = 0, color = 0, compression = 0, filter = 0, interlace = 0;
-  int stored_blocks = 0;
+  int width = 0, height = 0;
+  int depth = 0, color = 0;
   std::vector<uint8_t> rgb;
 };
 
-void decode_png(const std::vector<uint8_t>& file, Png& png) {
-  const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  ASSERT_GE(file.size(), 8u);
-  ASSERT_TRUE(std::equal(signature, signature + 8, file.begin()));
-  std::vector<uint8_t> z;
-  bool ended = false;
-  for (size_t pos = 8; pos < file.size();) {
-    ASSERT_FALSE(ended) << "data after IEND";
-    ASSERT_LE(pos + 12, file.size());
-    uint32_t len = be32(&file[pos]);
-    ASSERT_LE(pos + 12 + len, file.size());
-    std::string type(file.begin() + pos + 4, file.begin() + pos + 8);
-    const uint8_t* data = &file[pos + 8];
-    EXPECT_EQ(be32(data + len), bitwise_crc(&file[pos + 4], len + 4)) << type;
-    if (type == "IHDR") {
-      ASSERT_EQ(len, 13u);
-      png.width = be32(data);
-      png.height = be32(data + 4);
-      png.depth = data[8];
-      png.color = data[9];
-      png.compression = data[10];
-      png.filter = data[11];
-      png.interlace = data[12];
-    } else if (type == "IDAT") {
-      z.insert(z.end(), data, data + len);
-    } else if (type == "IEND") {
-      ended = true;
-    }
-    pos += 12 + len;
-  }
-  ASSERT_TRUE(ended);
-
-  ASSERT_GE(z.size(), 6u);
-  EXPECT_EQ(z[0] & 0x0F, 8);  // deflate
-  EXPECT_EQ((z[0] * 256 + z[1]) % 31, 0);
-  std::vector<uint8_t> raw;
-  size_t pos = 2;
-  for (bool last = false; !last;) {
-    ASSERT_LE(pos + 5, z.size());
-    last = z[pos] & 1;
-    ASSERT_EQ((z[pos] >> 1) & 3, 0) << "not a stored block";
-    uint16_t len = uint16_t(z[pos + 1] | z[pos + 2] << 8);
-    uint16_t nlen = uint16_t(z[pos + 3] | z[pos + 4] << 8);
-    ASSERT_EQ(uint16_t(~nlen), len);
-    ASSERT_LE(pos + 5 + len, z.size());
-    raw.insert(raw.end(), z.begin() + pos + 5, z.begin() + pos + 5 + len);
-    pos += 5 + len;
-    ++png.stored_blocks;
-  }
-  ASSERT_EQ(pos + 4, z.size());
-  uint32_t a = 1, b = 0;
-  for (uint8_t v : raw) {
-    a = (a + v) % 65521;
-    b = (b + a) % 65521;
-  }
-  EXPECT_EQ(be32(&z[pos]), b << 16 | a);
-
-  size_t row = size_t(png.width) * 3;
-  ASSERT_EQ(raw.size(), (row + 1) * png.height);
-  for (uint32_t y = 0; y < png.height; ++y) {
-    ASSERT_EQ(raw[y * (row + 1)], 0) << "filter of row " << y;
-    png.rgb.insert(png.rgb.end(), raw.begin() + y * (row + 1) + 1, raw.begin() + (y + 1) * (row + 1));
-  }
-}
-
-std::vector<uint8_t> read_file_bytes(const fs::path& path) {
+void read_png(const fs::path& path, Png& png) {
   std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  const std::vector<uint8_t> file(std::istreambuf_iterator<char>(in), {});
+  // The signature, then IHDR first: length, type, width, height, depth, colour type.
+  ASSERT_GE(file.size(), 33u);
+  ASSERT_EQ(std::string(file.begin() + 12, file.begin() + 16), "IHDR");
+  png.depth = file[24];
+  png.color = file[25];
+  ASSERT_TRUE(read_png_rgb(path.string(), png.width, png.height, png.rgb));
 }
 
 // A picture whose every palette entry differs in all three components.
@@ -444,7 +373,6 @@ TEST_F(HostTest, CaptureCommandWritesThePictureThroughThePalette) {
   s.capture_dir = folder.string();
   machine_init(s);
 
-  // 200 x 120 needs more than one stored block.
   TestPicture picture(200, 120);
   machine_show_picture(picture.host());
   for (int frame = 0; frame < 6; ++frame) machine_frame_presented();
@@ -453,16 +381,12 @@ TEST_F(HostTest, CaptureCommandWritesThePictureThroughThePalette) {
   ASSERT_TRUE(fs::exists(folder / "first.png"));
 
   Png png;
-  decode_png(read_file_bytes(folder / "first.png"), png);
+  read_png(folder / "first.png", png);
   ASSERT_FALSE(HasFatalFailure());
-  EXPECT_EQ(png.width, 200u);
-  EXPECT_EQ(png.height, 120u);
+  EXPECT_EQ(png.width, 200);
+  EXPECT_EQ(png.height, 120);
   EXPECT_EQ(png.depth, 8);
-  EXPECT_EQ(png.color, 2);
-  EXPECT_EQ(png.compression, 0);
-  EXPECT_EQ(png.filter, 0);
-  EXPECT_EQ(png.interlace, 0);
-  EXPECT_EQ(png.stored_blocks, 2);
+  EXPECT_EQ(png.color, 2);  // RGB
   EXPECT_TRUE(png.rgb == picture.expected_rgb());
 }
 
@@ -478,10 +402,10 @@ TEST_F(HostTest, CaptureKeepsTheLastPictureAndFailsWithoutOne) {
   first.pixels.assign(first.pixels.size(), 9);  // the machine keeps its own copy
   ASSERT_TRUE(machine_capture((dir_ / "last.png").string()));
   Png png;
-  decode_png(read_file_bytes(dir_ / "last.png"), png);
+  read_png(dir_ / "last.png", png);
   ASSERT_FALSE(HasFatalFailure());
-  EXPECT_EQ(png.width, 3u);
-  EXPECT_EQ(png.height, 2u);
+  EXPECT_EQ(png.width, 3);
+  EXPECT_EQ(png.height, 2);
   EXPECT_TRUE(png.rgb == second.expected_rgb());
   EXPECT_EQ(png.rgb[0], 0x12);
 
@@ -491,34 +415,46 @@ TEST_F(HostTest, CaptureKeepsTheLastPictureAndFailsWithoutOne) {
   EXPECT_FALSE(machine_capture((dir_ / "again.png").string()));
 }
 
-TEST(PngWriter, EncodesSmallPicturesAndRejectsBadSizes) {
+TEST(PngWriter, WritesPicturesThatReadBackAndRefusesBadOnes) {
+  const fs::path dir = fresh_test_dir("vd_png");
   const uint8_t rgb[] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30};
-  std::vector<uint8_t> file = png_encode_rgb(2, 2, rgb);
+  ASSERT_TRUE(png_write_rgb((dir / "small.png").string(), 2, 2, rgb));
   Png png;
-  decode_png(file, png);
+  read_png(dir / "small.png", png);
   ASSERT_FALSE(HasFatalFailure());
-  EXPECT_EQ(png.width, 2u);
-  EXPECT_EQ(png.height, 2u);
-  EXPECT_EQ(png.stored_blocks, 1);
+  EXPECT_EQ(png.width, 2);
+  EXPECT_EQ(png.height, 2);
   EXPECT_TRUE(png.rgb == std::vector<uint8_t>(rgb, rgb + 12));
-  // The IEND chunk has a well-known CRC.
-  ASSERT_GE(file.size(), 4u);
-  EXPECT_EQ(be32(&file[file.size() - 4]), 0xAE426082u);
 
-  EXPECT_TRUE(png_encode_rgb(0, 2, rgb).empty());
-  EXPECT_TRUE(png_encode_rgb(2, -1, rgb).empty());
-  EXPECT_TRUE(png_encode_rgb(2, 2, nullptr).empty());
-  EXPECT_TRUE(png_encode_rgb(100000, 100000, rgb).empty());  // too large for one IDAT chunk
+  struct Bad {
+    const char* name;
+    int width, height;
+    const uint8_t* pixels;
+  };
+  const Bad bad[] = {{"zero width", 0, 2, rgb},
+                     {"negative height", 2, -1, rgb},
+                     {"no pixels", 2, 2, nullptr},
+                     {"too large", 100000, 100000, rgb}};
+  for (const Bad& b : bad) {
+    const fs::path path = dir / "bad.png";
+    EXPECT_FALSE(png_write_rgb(path.string(), b.width, b.height, b.pixels)) << b.name;
+    EXPECT_FALSE(fs::exists(path)) << b.name;
+  }
+  EXPECT_FALSE(png_write_rgb((dir / "no_such_folder" / "x.png").string(), 2, 2, rgb));
+  fs::remove_all(dir);
 }
 
-TEST(PngWriter, FillsStoredBlocksUpToTheirLimit) {
-  // One row of width 21845 is 1 + 65535 bytes: a full block and one byte in a second.
-  std::vector<uint8_t> rgb(size_t(21845) * 3, 7);
+TEST(PngWriter, CompressesAFlatPicture) {
+  // A 320x200 screen of two colours is 192,000 bytes of RGB; compressed it is a few hundred.
+  const fs::path dir = fresh_test_dir("vd_png");
+  std::vector<uint8_t> rgb(size_t(320) * 200 * 3);
+  for (size_t i = 0; i < rgb.size(); i += 3) rgb[i] = (i / 3) % 320 < 160 ? 200 : 20;
+  ASSERT_TRUE(png_write_rgb((dir / "flat.png").string(), 320, 200, rgb.data()));
+  EXPECT_LT(fs::file_size(dir / "flat.png"), 4000u);
   Png png;
-  decode_png(png_encode_rgb(21845, 1, rgb.data()), png);
-  ASSERT_FALSE(HasFatalFailure());
-  EXPECT_EQ(png.stored_blocks, 2);
+  read_png(dir / "flat.png", png);
   EXPECT_TRUE(png.rgb == rgb);
+  fs::remove_all(dir);
 }
 
 // ---------------------------------------------------------------------------------------------

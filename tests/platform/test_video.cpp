@@ -17,6 +17,7 @@
 #include "machine/vga.h"
 #include "media/sound.h"
 #include "platform/fade.h"
+#include "tests/support/png_read.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -32,50 +33,6 @@ std::array<uint8_t, 768> distinct_palette() {
     p[i * 3 + 2] = static_cast<uint8_t>(63 - (i & 63));
   }
   return p;
-}
-
-uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-
-// Reads a capture back: the machine writes RGB PNGs with stored deflate blocks and filter 0.
-// Returns false when the file is not of that form.
-bool read_capture(const fs::path& path, int& width, int& height, std::vector<uint8_t>& rgb) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (file.size() < 8) return false;
-  std::vector<uint8_t> z;
-  for (size_t pos = 8; pos + 12 <= file.size();) {
-    uint32_t len = be32(&file[pos]);
-    if (pos + 12 + len > file.size()) return false;
-    std::string type(file.begin() + pos + 4, file.begin() + pos + 8);
-    const uint8_t* data = &file[pos + 8];
-    if (type == "IHDR") {
-      width = static_cast<int>(be32(data));
-      height = static_cast<int>(be32(data + 4));
-      if (data[8] != 8 || data[9] != 2) return false;
-    } else if (type == "IDAT") {
-      z.insert(z.end(), data, data + len);
-    }
-    pos += 12 + len;
-  }
-  std::vector<uint8_t> raw;
-  size_t at = 2;  // zlib header
-  for (bool last = false; !last;) {
-    if (at + 5 > z.size() || ((z[at] >> 1) & 3) != 0) return false;
-    last = z[at] & 1;
-    size_t len = z[at + 1] | z[at + 2] << 8;
-    at += 5;
-    if (at + len > z.size()) return false;
-    raw.insert(raw.end(), z.begin() + at, z.begin() + at + len);
-    at += len;
-  }
-  size_t row = size_t(width) * 3 + 1;
-  if (raw.size() != row * height) return false;
-  rgb.clear();
-  for (int y = 0; y < height; ++y) {
-    if (raw[y * row] != 0) return false;
-    rgb.insert(rgb.end(), raw.begin() + y * row + 1, raw.begin() + (y + 1) * row);
-  }
-  return true;
 }
 
 std::vector<uint8_t> random_bytes(size_t n, unsigned seed) {
@@ -124,7 +81,7 @@ class Video : public testing::Test {
     }
     std::vector<uint8_t> rgb, out;
     EXPECT_TRUE(machine_capture(capture.string()));
-    EXPECT_TRUE(read_capture(capture, width, height, rgb));
+    EXPECT_TRUE(read_png_rgb(capture.string(), width, height, rgb));
     for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
       auto it = index_of.find(uint32_t(rgb[i]) << 16 | uint32_t(rgb[i + 1]) << 8 | rgb[i + 2]);
       out.push_back(it == index_of.end() ? 0 : it->second);

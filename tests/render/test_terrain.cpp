@@ -23,6 +23,7 @@
 #include "render/sky.h"
 #include "render/terrain.h"
 #include "tests/render/render_fixture.h"
+#include "tests/support/png_read.h"
 #include "tests/support/test_support.h"
 #include "tools/bitmap_writer.h"
 #include "tools/models.h"
@@ -189,9 +190,7 @@ class TerrainView : public RenderTest {
     if (std::getenv("VD_UPDATE_GOLDEN")) {
       ASSERT_TRUE(png_write_rgb(golden, w, h, rgb.data()));
     }
-    std::ifstream in(golden, std::ios::binary);
-    const std::vector<uint8_t> expected((std::istreambuf_iterator<char>(in)), {});
-    if (png_encode_rgb(w, h, rgb.data()) != expected) {
+    if (!png_matches(golden, w, h, rgb)) {
       const std::string actual = std::string(VD_TEST_BINARY_DIR) + "/" + name;
       png_write_rgb(actual, w, h, rgb.data());
       ADD_FAILURE() << "the view differs from " << golden << "; see " << actual;

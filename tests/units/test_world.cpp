@@ -19,7 +19,7 @@
 #include "machine/png.h"
 #include "mission/mission.h"
 #include "mission/terrain_load.h"
-#include "units/factory.h"
+#include "net/net.h"
 #include "objects/world.h"
 #include "platform/fade.h"
 #include "platform/video.h"
@@ -31,15 +31,16 @@
 #include "render/sky.h"
 #include "render/terrain.h"
 #include "tests/render/render_fixture.h"
+#include "tests/support/png_read.h"
 #include "tests/support/test_support.h"
 #include "tests/units/units_fixture.h"
-#include "net/net.h"
 #include "tools/bitmap_writer.h"
 #include "tools/datagen.h"
 #include "tools/models.h"
 #include "tools/palette_writer.h"
 #include "tools/sky_writer.h"
 #include "tools/terrain_writer.h"
+#include "units/factory.h"
 
 namespace fs = std::filesystem;
 
@@ -187,9 +188,7 @@ class LivingWorld : public rendertest::RenderTest {
     if (std::getenv("VD_UPDATE_GOLDEN")) {
       ASSERT_TRUE(png_write_rgb(golden, HIGH_WIDTH, HIGH_HEIGHT, rgb.data()));
     }
-    std::ifstream in(golden, std::ios::binary);
-    const std::vector<uint8_t> expected((std::istreambuf_iterator<char>(in)), {});
-    if (png_encode_rgb(HIGH_WIDTH, HIGH_HEIGHT, rgb.data()) != expected) {
+    if (!png_matches(golden, HIGH_WIDTH, HIGH_HEIGHT, rgb)) {
       const std::string actual = std::string(VD_TEST_BINARY_DIR) + "/" + name;
       png_write_rgb(actual, HIGH_WIDTH, HIGH_HEIGHT, rgb.data());
       ADD_FAILURE() << "the view differs from " << golden << "; see " << actual;
