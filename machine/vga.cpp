@@ -94,6 +94,9 @@ struct Card {
 
   std::vector<uint8_t> picture = std::vector<uint8_t>(size_t(VESA_WIDTH) * VESA_HEIGHT, 0);
   int pic_width = 0, pic_height = 0;
+  // Mode 101h: video memory or the DAC changed since the last picture. The monitor shows them
+  // at the next refresh, as it would on the PC (films write straight to the screen).
+  bool shown_dirty = false;
   uint8_t pic_rgb[768] = {};
   Mode pic_mode = Mode::Text;  // the mode and display start the picture was built with
   uint32_t pic_start = 0;
@@ -161,6 +164,11 @@ uint8_t read_status0() {
 
 void write_crtc(uint8_t value) {
   Card& c = card();
+  // Register 11h bit 7 protects registers 0 to 7, all but the line compare's bit 8 (7, bit 4).
+  if ((c.crtc[0x11] & 0x80) && c.crtc_index <= 7) {
+    if (c.crtc_index == 7) c.crtc[7] = static_cast<uint8_t>((c.crtc[7] & ~0x10) | (value & 0x10));
+    return;
+  }
   c.crtc[c.crtc_index] = value;
   if (c.crtc_index != 0x11) return;
   // Bit 4 clear holds the retrace latch cleared; setting it arms the latch for the next retrace.
@@ -195,11 +203,22 @@ uint32_t display_start() {
   return (uint32_t(c.crtc[0x0C]) << 8) | c.crtc[0x0D];
 }
 
+// Memory rows mode 101h shows: the display end (with its bits 8 and 9 in the overflow
+// register) over the scan lines per row, halved by double scanning. Each row is pictured once.
+int vesa_shown_rows() {
+  const Card& c = card();
+  int display_end = c.crtc[0x12] | ((c.crtc[0x07] >> 1) & 1) << 8 | ((c.crtc[0x07] >> 6) & 1) << 9;
+  int rows = (display_end + 1) / ((c.crtc[0x09] & 0x1F) + 1);
+  if (c.crtc[0x09] & 0x80) rows /= 2;
+  return std::clamp(rows, 1, VESA_HEIGHT);
+}
+
 void build_picture() {
   Card& c = card();
   uint8_t* out = c.picture.data();
   c.pic_mode = c.mode;
   c.pic_start = c.latched_start;
+  c.shown_dirty = false;
   switch (c.mode) {
     case Mode::Text:
       // Text is not drawn: the console goes to the terminal.
@@ -211,7 +230,7 @@ void build_picture() {
     case Mode::Vesa320: {
       int width = vesa_width(c.mode);
       c.pic_width = width;
-      c.pic_height = c.mode == Mode::Vesa320 ? VESA_LOW_HEIGHT : VESA_HEIGHT;
+      c.pic_height = c.mode == Mode::Vesa320 ? VESA_LOW_HEIGHT : vesa_shown_rows();
       for (int y = 0; y < c.pic_height; ++y) {
         copy_wrapped(out + size_t(y) * width, width, c.vram.data(), VGA_VRAM_BYTES, c.latched_start + size_t(y) * width);
       }
@@ -265,7 +284,9 @@ void scan_out() {
   c.scanned_frame = frame_of(machine_time_us());
   c.latched_start = display_start();
   // Before the first picture the monitor has nothing to show.
-  if (c.pic_width > 0 && (c.mode != c.pic_mode || c.latched_start != c.pic_start)) show_picture();
+  bool rows_changed = c.mode == Mode::Vesa640 && c.pic_height != vesa_shown_rows();
+  if (c.pic_width > 0 && (c.mode != c.pic_mode || c.latched_start != c.pic_start || rows_changed || c.shown_dirty))
+    show_picture();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -412,6 +433,11 @@ void vesa_bios(RealModeRegs& r) {
       show_picture();
       return status(0);
     }
+    case 0x03:  // current mode: the VESA mode, or the BIOS mode in a standard one
+      r.ebx = with_lo16(r.ebx, c.mode == Mode::Vesa640   ? VESA_MODE_640
+                               : c.mode == Mode::Vesa320 ? VESA_MODE_320
+                                                         : c.bios_mode);
+      return status(0);
     case 0x05: {  // window position: BH 0 sets, 1 reads; BL window A or B; DX in 64 KB units
       uint8_t which = lo8(r.ebx);
       if (which > 1) return status(1);
@@ -531,6 +557,7 @@ void write_port(uint16_t port, uint8_t value) {
         std::memcpy(&c.dac[c.write_index * 3], c.write_latch, 3);
         c.write_component = 0;
         ++c.write_index;
+        if (c.mode == Mode::Vesa640) c.shown_dirty = true;
       }
       break;
     case 0x3CE: c.gc_index = value & 0x0F; break;
@@ -604,6 +631,7 @@ void vga_mem_write(uint32_t linear, const uint8_t* src, size_t n) {
   if (!src || !clip_to_window(linear, n, offset, count, skip)) return;
   const uint8_t* from = src + skip;
   store(offset, count, [from](size_t i) { return from[i]; }, from);
+  if (card().mode == Mode::Vesa640) card().shown_dirty = true;
 }
 
 void vga_mem_fill(uint32_t linear, uint8_t value, size_t n) {
@@ -611,6 +639,7 @@ void vga_mem_fill(uint32_t linear, uint8_t value, size_t n) {
   size_t count, skip;
   if (!clip_to_window(linear, n, offset, count, skip)) return;
   Card& c = card();
+  if (c.mode == Mode::Vesa640) c.shown_dirty = true;
   if (vesa_mode(c.mode)) {
     std::memset(c.vram.data() + size_t(c.window[0]) * VGA_WINDOW_SIZE + offset, value, count);
   } else if (chained() && (c.seq[0x02] & 0x0F) == 0x0F) {
