@@ -32,15 +32,17 @@ uint16_t count_now() {
   Channel2& c = pit();
   if (!(c.gate_port & 1)) return c.held;
   int64_t elapsed = ticks_now() - c.start_ticks;
-  return static_cast<uint16_t>(c.reload - uint32_t(elapsed % c.reload));
+  return static_cast<uint16_t>(c.reload - 1 - uint32_t(elapsed % c.reload));
 }
 
 void latch() {
   Channel2& c = pit();
   int64_t now = machine_time_us();
   uint16_t count = count_now();
-  if (machine_settings().clock == ClockKind::Virtual && !c.advancing && now == c.last_latch_us &&
-      count == c.last_latch_count) {
+  // Not inside an interrupt handler or a section with interrupts off: time must not jump
+  // between a program's reading and the handler's.
+  if (machine_settings().clock == ClockKind::Virtual && !c.advancing && machine_interrupts_enabled() &&
+      now == c.last_latch_us && count == c.last_latch_count) {
     int64_t next = machine_next_timer_us();
     int64_t step = next > now ? std::min<int64_t>(next - now, 1000) : 1000;
     c.advancing = true;
@@ -97,7 +99,7 @@ void write_port(uint16_t port, uint8_t value) {
   uint32_t n = c.write_low | (uint32_t(value) << 8);
   c.reload = n ? n : 65536;
   c.start_ticks = ticks_now();
-  c.held = uint16_t(c.reload);
+  c.held = uint16_t(c.reload - 1);
 }
 
 }  // namespace

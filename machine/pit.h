@@ -4,9 +4,13 @@
 // count, which then reads low byte then high byte. Port 61h bit 0 gates it: while the gate is
 // low the count holds, and raising it starts the count again from the top.
 //
+// The count reads from the count written less one down to 0, and again, so the difference of
+// two readings is the ticks between them (mod 65536) from the first tick on.
+//
 // Under the virtual clock machine time only moves when something moves it, so a program
 // polling the count would wait for ever: a latch at the same instant as the one before, and
-// with the same count, moves machine time on to the next device event, by at most 1 ms.
+// with the same count, moves machine time on to the next device event, by at most 1 ms (not
+// while interrupts are off).
 #pragma once
 
 #include <cstdint>

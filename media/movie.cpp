@@ -106,9 +106,11 @@ inline uint32_t u32(const uint8_t* p) { return u16(p) | (uint32_t(u16(p + 2)) <<
 
 // ---- clock ------------------------------------------------------------------------------------
 
+// The latch goes out with interrupts on: on the machine's virtual clock a poll may move time on
+// there, and the clock tick must run at its own moment. The two bytes come with them off.
 uint16_t read_pit2() {
-  machine_disable_interrupts();
   outp(0x43, 0x80);
+  machine_disable_interrupts();
   uint8_t lo = inp(0x42);
   uint8_t hi = inp(0x42);
   machine_enable_interrupts();
@@ -654,13 +656,10 @@ void put_row(int64_t line, int64_t x, const uint8_t* src, uint32_t n, bool stret
   static uint8_t row[8192];
   uint32_t out = 0;
   if (stretch) {
-    // Each 12 source bytes become 16: every third source pixel is shown twice.
-    for (uint32_t g = 0; g + 12 <= n + 0 && out + 16 <= sizeof(row); g += 12) {
-      std::memcpy(row + out, src + g, 4);
-      std::memcpy(row + out + 4, src + g + 3, 4);
-      std::memcpy(row + out + 8, src + g + 6, 4);
-      std::memcpy(row + out + 12, src + g + 9, 4);
-      out += 16;
+    // Each 4 screen bytes take 4 source bytes from 3 on: every third source pixel shows twice.
+    for (uint32_t u = 0; 3 * u + 4 <= n + 1 && out + 4 <= sizeof(row); ++u) {
+      std::memcpy(row + out, src + 3 * u, 4);
+      out += 4;
     }
   } else {
     out = std::min<uint32_t>(n, sizeof(row));
@@ -714,8 +713,9 @@ void ShowMovieFrame(int32_t x, int32_t y, uint32_t display_flags) {
     int64_t line = sy + row;
     const uint8_t* src = movie_current_frame.ptr + uint64_t(row) * movie_pitch;
     if (movie_width_scale == 3) {
-      uint32_t n = uint32_t(shown / 4 * 3);
-      put_row(line, sx, src, std::min(n, frame_bytes), true, pitch, extra);
+      // shown / 4 units, the last reading source bytes up to 3 x (units - 1) + 3.
+      uint32_t n = uint32_t(3 * (shown / 4 - 1) + 3);
+      put_row(line, sx, src, std::min(n, frame_bytes - 1), true, pitch, extra);
     } else {
       put_row(line, sx + left, src + r.left, std::min(r.width, frame_bytes - r.left), false, pitch, extra);
     }

@@ -46,7 +46,7 @@ TEST_F(Pit, Channel2CountsDownAtThePitRate) {
   start();
   // Started at 5000 us = tick 5965; 100 ms later it is tick 125284: 119319 ticks on.
   machine_advance_us(100000);
-  EXPECT_EQ(latched(), uint16_t(65536 - 119319 % 65536));
+  EXPECT_EQ(latched(), uint16_t(65535 - 119319 % 65536));
   // The latch holds while time goes on; its two bytes come low then high. 10 us later:
   // tick 125296, 119331 on.
   machine_advance_us(10);
@@ -54,22 +54,22 @@ TEST_F(Pit, Channel2CountsDownAtThePitRate) {
   uint8_t lo = inp(PIT_CHANNEL2_PORT);
   machine_advance_us(1000);
   uint8_t hi = inp(PIT_CHANNEL2_PORT);
-  EXPECT_EQ(uint16_t(lo | (hi << 8)), uint16_t(65536 - 119331 % 65536));
+  EXPECT_EQ(uint16_t(lo | (hi << 8)), uint16_t(65535 - 119331 % 65536));
 }
 
 TEST_F(Pit, TheGateHoldsTheCountAndRestartsIt) {
   start();
   machine_advance_us(10000);  // 11931 ticks
   uint16_t at = latched();
-  EXPECT_EQ(at, 65536 - 11931);
+  EXPECT_EQ(at, 65535 - 11931);
   outp(PIT_GATE_PORT, 0);
   machine_advance_us(10000);
   EXPECT_EQ(latched(), at);
   outp(PIT_GATE_PORT, 1);  // a rising gate starts again from the top
   machine_advance_us(1000);
   uint16_t now = latched();
-  EXPECT_GE(now, 65536 - 1194);
-  EXPECT_LE(now, 65536 - 1192);
+  EXPECT_GE(now, 65535 - 1194);
+  EXPECT_LE(now, 65535 - 1192);
 }
 
 TEST_F(Pit, PollingAtOneInstantMovesTheVirtualClockOn) {
