@@ -88,6 +88,9 @@ class Bot : public GameObject {
   FixVector push_force = zero_vector;  // collected during a frame, cleared by the move
   // Cleared before its object is deleted (Drop_Dead_References).
   GameObject* target = nullptr;
+  // The pickup within reach of a player's bot, set by the pickup each frame; the player's bot
+  // reads it. Cleared before its pickup is deleted (Drop_Dead_References).
+  GameObject* touched_pickup = nullptr;
   uint8_t ai_mode = AI_DEFAULT;
   int32_t ai_word_a = 0;
   int32_t ai_word_b = 0;

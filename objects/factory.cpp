@@ -62,7 +62,7 @@ void Spawn_Pickup(int32_t item, int32_t x, int32_t y, int32_t, int32_t amount) {
   WeaponPickup* pickup = new (std::nothrow) WeaponPickup(item);
   if (!pickup) return;
   pickup->position = {x, y, terrain_height(x, y)};
-  pickup->ammunition = static_cast<int16_t>(amount);
+  pickup->weapon.ammo = static_cast<int16_t>(amount);
   pickup->type = static_cast<uint16_t>(200 + item);
   List_Push(pickup, world_lists[LIST_EFFECTS]);
 }

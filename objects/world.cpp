@@ -344,6 +344,7 @@ void Drop_Dead_References(bool all) {
     for (ObjectListNode* n = world_lists[t]; n; n = n->next) {
       Bot* unit = unit_of(n);
       if (gone(unit->target)) unit->target = nullptr;
+      if (gone(unit->touched_pickup)) unit->touched_pickup = nullptr;
     }
   if (gone(local_player)) local_player = nullptr;
   if (gone(fire_target)) fire_target = nullptr;

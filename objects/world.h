@@ -98,5 +98,5 @@ void Apply_Drone_State(const uint8_t* message, int length);
 extern void (*run_event_hook)(int32_t x, int32_t y, int32_t row);
 
 // Clears every reference to an object whose remove flag is set (every reference when `all`):
-// the units' targets, local_player and fire_target.
+// the units' targets and touched pickups, local_player and fire_target.
 void Drop_Dead_References(bool all);

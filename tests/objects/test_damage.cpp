@@ -214,7 +214,7 @@ TEST_F(Fire, AGunShotScalesItsDamageByTheGunRowOfTheArmourHit) {
   // Each part hit flashes.
   int flashes = 0;
   for (ObjectListNode* n = world_lists[LIST_EFFECTS]->next; n; n = n->next)
-    if (auto* f = dynamic_cast<ImpactFlash*>(n->object)) flashes += f->size == 512;
+    if (auto* f = dynamic_cast<ImpactFlash*>(n->object)) flashes += f->body.size == 512;
   EXPECT_EQ(flashes, 4);
 }
 
@@ -228,7 +228,7 @@ TEST_F(Fire, AGunShotOnTheGroundRaisesDustByItsImpactKindAndHurtsNobody) {
     ASSERT_NE(newest, nullptr);
     auto* dust = dynamic_cast<SmokeCloud*>(newest->object);
     ASSERT_NE(dust, nullptr);
-    EXPECT_EQ(dust->size, kind == 4 ? 512 : 1536);
+    EXPECT_EQ(dust->body.size, kind == 4 ? 512 : 1536);
     EXPECT_EQ(dust->position.y >> 10, 110);
   }
   EXPECT_EQ(u->body.damage, 0);

@@ -1,11 +1,12 @@
 // Shared by the world and unit tests: empty world lists and grid, a cube at model 0 (which the
-// unit bases fit their body to), flat ground, a lone machine, and every global the world
-// passes read put back afterwards.
+// unit bases fit their body to) and in every empty model slot, flat ground, a lone machine,
+// and every global the world passes read put back afterwards.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "mission/mission.h"
 #include "net/net.h"
@@ -28,8 +29,13 @@ class World : public testing::Test {
   void SetUp() override {
     init_trig_tables();
     init_scale_tables();
-    saved_model_ = poly_list[0];
-    poly_list[0] = cube();
+    // Units, mines, effects and pickups fit their parts to their models: model 0 and every
+    // empty slot are the cube.
+    cube_.reset(cube());
+    for (int i = 0; i < MAX_POLYHEDRA; ++i) {
+      saved_models_[i] = poly_list[i];
+      if (i == 0 || !poly_list[i]) poly_list[i] = cube_.get();
+    }
     Init_World_Lists();
     team_count = 2;
     local_team = 0;
@@ -66,8 +72,8 @@ class World : public testing::Test {
     Free_World_Lists();
     Clear_Unit_Grid();
     Clear_Building_Grid();
-    delete poly_list[0];
-    poly_list[0] = saved_model_;
+    for (int i = 0; i < MAX_POLYHEDRA; ++i) poly_list[i] = saved_models_[i];
+    cube_.reset();
     local_player = nullptr;
     play_mode = 0;
     frame_clock = saved_clock_;
@@ -100,7 +106,8 @@ class World : public testing::Test {
   }
 
  private:
-  Polyhedron* saved_model_ = nullptr;
+  std::unique_ptr<Polyhedron> cube_;
+  Polyhedron* saved_models_[MAX_POLYHEDRA] = {};
   int32_t saved_clock_ = 0, saved_interval_ = 0, saved_step_ = 0;
   uint8_t saved_debug_ = 0;
   Camera saved_camera_{};

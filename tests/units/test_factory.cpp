@@ -59,6 +59,13 @@ Made variant_of(Bot* u) {
     return {&typeid(T), -1};
 }
 
+// A mine's variant shows in its blast.
+template <>
+Made variant_of<Mine>(Bot* u) {
+  const int32_t damage = static_cast<Mine*>(u)->blast_damage;
+  return {&typeid(Mine), damage == 2048 ? 0 : damage == 4096 ? 1 : damage == 6144 ? 2 : -3};
+}
+
 // The class and variant of a unit of the classes the table names.
 Made identify(Bot* u) {
   const std::type_info& t = typeid(*u);
@@ -273,7 +280,7 @@ TEST_F(Factory, EnemiesArriveThroughATeleportAndGoToTeamOne) {
   const auto* gate = dynamic_cast<TeleportIn*>(effects[0]);
   ASSERT_NE(gate, nullptr);
   EXPECT_EQ(gate->position, enemies[0]->position);
-  EXPECT_EQ(gate->size, 20);
+  EXPECT_EQ(gate->time_left, 20 << 10);  // nominal frames
 
   Spawn_Bot(109, 150000, 160000, 0, 1, 0, 0, 0, 3010);
   const auto own = listed(0);
@@ -397,7 +404,7 @@ TEST_F(Factory, DebrisNumbersAreItemsBelow300AndFiresFromThere) {
   auto* pickup = dynamic_cast<WeaponPickup*>(listed(LIST_EFFECTS).at(0));
   ASSERT_NE(pickup, nullptr);
   EXPECT_EQ(pickup->item, 50);
-  EXPECT_EQ(pickup->ammunition, -1);
+  EXPECT_EQ(pickup->weapon.ammo, -1);
   EXPECT_EQ(pickup->type, 250);
   EXPECT_EQ(pickup->position, (FixVector{5000, 6000, 640}));
   Free_World_Lists();
@@ -405,7 +412,7 @@ TEST_F(Factory, DebrisNumbersAreItemsBelow300AndFiresFromThere) {
   Spawn_Debris(303, 5000, 6000, 9999);
   auto* fire = dynamic_cast<GroundFire*>(listed(LIST_EFFECTS).at(0));
   ASSERT_NE(fire, nullptr);
-  EXPECT_EQ(fire->size, 260);  // (303 - 290) x 20
+  EXPECT_EQ(fire->body.size, 260);  // (303 - 290) x 20
   EXPECT_EQ(fire->owner_id, 0);
   EXPECT_EQ(fire->type, 303);
   EXPECT_EQ(fire->position, (FixVector{5000, 6000, 640}));
@@ -419,7 +426,7 @@ TEST_F(Factory, PickupAmmunitionIsTheAmountsLow16BitsWithTheirSign) {
     Spawn_Pickup(7, 1000, 1000, 0, c.amount);
     auto* pickup = dynamic_cast<WeaponPickup*>(listed(LIST_EFFECTS).at(0));
     ASSERT_NE(pickup, nullptr);
-    EXPECT_EQ(pickup->ammunition, c.ammunition) << c.amount;
+    EXPECT_EQ(pickup->weapon.ammo, c.ammunition) << c.amount;
     EXPECT_EQ(pickup->type, 207);
     Free_World_Lists();
   }

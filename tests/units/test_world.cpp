@@ -20,6 +20,7 @@
 #include "mission/mission.h"
 #include "mission/terrain_load.h"
 #include "net/net.h"
+#include "objects/effects.h"
 #include "objects/world.h"
 #include "platform/fade.h"
 #include "platform/video.h"
@@ -106,6 +107,10 @@ class LivingWorld : public rendertest::RenderTest {
     saved_model_ = poly_list[0];
     model_ = rendertest::make_poly(datagen::starter_poly_library()[0]);
     poly_list[0] = model_.get();
+    // The teleport that brings the enemies in.
+    saved_teleport_ = poly_list[TELEPORT_MODEL];
+    teleport_ = rendertest::make_poly(datagen::starter_poly_library()[TELEPORT_MODEL]);
+    poly_list[TELEPORT_MODEL] = teleport_.get();
     sky_ = datagen::make_sky_picture(SKY, 640, 480);
 
     unittest::ensure_world_lists();
@@ -125,6 +130,7 @@ class LivingWorld : public rendertest::RenderTest {
     scene_list_draw_all();
     free_bitmap_libraries();
     poly_list[0] = saved_model_;
+    poly_list[TELEPORT_MODEL] = saved_teleport_;
     svga_mode = 0;
     set_graphics_mode(0);
     dosfs_init();
@@ -231,6 +237,8 @@ class LivingWorld : public rendertest::RenderTest {
  private:
   Polyhedron* saved_model_ = nullptr;
   std::unique_ptr<Polyhedron> model_;
+  Polyhedron* saved_teleport_ = nullptr;
+  std::unique_ptr<Polyhedron> teleport_;
 };
 
 TEST_F(LivingWorld, ThirtyUnitsStandSlidePushApartAndDie) {

@@ -44,9 +44,13 @@ class UnitsTest : public testing::Test {
 
   void SetUp() override {
     start_headless_machine();
-    saved_model_ = poly_list[0];
+    // Units, mines, effects and pickups fit their parts to their models: model 0 and every
+    // empty slot are the cube.
     cube_ = rendertest::make_poly(rendertest::box(CUBE_HALF, CUBE_HALF, CUBE_HALF, {88}));
-    poly_list[0] = cube_.get();
+    for (int i = 0; i < MAX_POLYHEDRA; ++i) {
+      saved_models_[i] = poly_list[i];
+      if (i == 0 || !poly_list[i]) poly_list[i] = cube_.get();
+    }
     saved_bot_dir_ = data_dirs[3];
     dir_ = fresh_test_dir("vd_units");
     std::filesystem::create_directories(dir_ / "bot");
@@ -69,7 +73,7 @@ class UnitsTest : public testing::Test {
     Free_World_Lists();
     Clear_Unit_Grid();
     Clear_Building_Grid();
-    poly_list[0] = saved_model_;
+    for (int i = 0; i < MAX_POLYHEDRA; ++i) poly_list[i] = saved_models_[i];
     data_dirs[3] = saved_bot_dir_;
     time_step = 512;
     play_mode = 0;
@@ -94,7 +98,7 @@ class UnitsTest : public testing::Test {
   std::filesystem::path dir_;
 
  private:
-  Polyhedron* saved_model_ = nullptr;
+  Polyhedron* saved_models_[MAX_POLYHEDRA] = {};
   std::unique_ptr<Polyhedron> cube_;
   std::string saved_bot_dir_;
   std::vector<int32_t> saved_ints_;
