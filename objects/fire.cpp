@@ -5,6 +5,7 @@
 #include "machine/machine.h"
 #include "net/net.h"
 #include "objects/damage.h"
+#include "objects/mine.h"
 #include "objects/shots.h"
 #include "objects/world.h"
 #include "platform/fade.h"
@@ -145,6 +146,21 @@ void fire_ray(const ShotRow& r, int32_t weapon_type, FixVector origin, const Fix
   List_Push(tracer, world_lists[LIST_PROJECTILES]);
 }
 
+// A mine unit thrown from a launcher: it starts a unit length behind the muzzle, flies forward
+// and a little up, and lives in team list 0 as a mine whoever threw it.
+void throw_mine(const ShotRow& r, int32_t weapon_type, FixVector origin, const FixMatrix& m, int32_t owner_id) {
+  Mine* mine = r.variant == 0 ? make<Mine>(0) : make<RollingMine>(0);
+  mine->position = vec_sub(origin, m.axis1);
+  mine->orientation = m;
+  mine->velocity = vec_scale(m.axis1, r.speed);
+  mine->velocity.z += r.up;
+  mine->landed = 0;
+  mine->owner_id = owner_id;
+  mine->type = static_cast<uint16_t>(weapon_type);
+  Team_List_Add(mine, &world_lists[0]);
+  mine->team = MINE_TEAM;
+}
+
 }  // namespace
 
 void Fire_Projectile(int32_t weapon_type, FixVector origin, FixMatrix fire_orientation, int32_t owner_id) {
@@ -154,8 +170,12 @@ void Fire_Projectile(int32_t weapon_type, FixVector origin, FixMatrix fire_orien
     fire_ray(*r, weapon_type, origin, fire_orientation, owner_id);
     return;
   }
+  if (r->makes == Makes::Mine) {
+    throw_mine(*r, weapon_type, origin, fire_orientation, owner_id);
+    return;
+  }
   Projectile* p = construct(*r);
-  if (!p) return;  // the mine launchers: mines are not built yet
+  if (!p) return;
   p->shot_velocity = vec_scale(fire_orientation.axis1, r->speed);
   p->shot_velocity.z += r->up;
   p->damage = r->damage;

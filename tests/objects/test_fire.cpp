@@ -157,7 +157,7 @@ TEST_F(Firing, EachShotIdMakesItsClassWithItsSpeedDamageAndLook) {
 }
 
 TEST_F(Firing, IdsWithoutAShotMakeNothing) {
-  for (int32_t id : {0, -1, -56, 11, 30, 49, 76, 100, 255, 61, 62}) {
+  for (int32_t id : {0, -1, -56, 11, 30, 49, 76, 100, 255}) {
     Fire_Projectile(id, ORIGIN, mat_identity, 5);
     EXPECT_TRUE(shots().empty()) << id;
   }
