@@ -12,6 +12,8 @@
 
 int32_t difficulty = 0;
 
+void factory_reset() { difficulty = 0; }
+
 namespace {
 
 // Flying debris leaves along the player's forward axis, a little upward.

@@ -16,3 +16,6 @@ void Net_Spawn_Pickup(int32_t item, int32_t x, int32_t y, int32_t z, int32_t amo
 // Message 4 to every other machine.
 void Send_Pickup(int32_t item, int32_t x, int32_t y, int32_t z, int32_t amount);
 constexpr uint8_t PKT_PICKUP = 4;
+
+// Back to the start state (tests and benchmarks): difficulty 0.
+void factory_reset();

@@ -1,5 +1,7 @@
 #include "units/factory.h"
 
+#include <algorithm>
+#include <iterator>
 #include <new>
 
 #include "machine/machine.h"
@@ -32,6 +34,12 @@
 uint8_t types_seen[NUM_SPAWN_TYPES] = {};
 uint8_t spawning_bot = 0;
 int32_t object_id_counter = 0;
+
+void unit_factory_reset() {
+  std::fill(std::begin(types_seen), std::end(types_seen), uint8_t{0});
+  spawning_bot = 0;
+  object_id_counter = 0;
+}
 
 namespace {
 

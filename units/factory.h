@@ -27,3 +27,6 @@ int Is_Flying_Type(int32_t type);
 void Spawn_Bot(int32_t type, int32_t x, int32_t y, int32_t z, int32_t script, int32_t row1, int32_t row2,
                int32_t heading, int32_t id);
 void Spawn_Building(int32_t type, int32_t x, int32_t y, int32_t z, int32_t row1, int32_t row2, int32_t heading);
+
+// Back to the start state (tests and benchmarks): no type met, the object counter at 0.
+void unit_factory_reset();

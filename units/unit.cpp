@@ -12,6 +12,8 @@
 
 int32_t death_blasts_enabled = 1;
 
+void units_reset() { death_blasts_enabled = 1; }
+
 namespace {
 
 void place_from(const ModelPart& parent, ModelPart& part) {

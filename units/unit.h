@@ -11,6 +11,9 @@
 // When set, a dying unit's explosion also damages what stands near it.
 extern int32_t death_blasts_enabled;
 
+// Back to the start state (tests and benchmarks): death blasts on.
+void units_reset();
+
 constexpr int MAX_UNIT_PARTS = 24;
 // A dying unit is removed once its dying counter has run this long, unless its body burnt
 // out first (whole part above 7: 8192 time units).

@@ -118,13 +118,16 @@ class LivingWorld : public rendertest::RenderTest {
     team_count = 2;
     time_step = 512;
     play_mode = 0;
-    difficulty = 0;
+    unit_factory_reset();
+    factory_reset();
+    units_reset();
     local_player = nullptr;
     Clear_Fired_Events();
   }
 
   void TearDown() override {
     Free_World_Lists();
+    unit_factory_reset();
     Clear_Unit_Grid();
     Clear_Building_Grid();
     scene_list_draw_all();

@@ -56,12 +56,12 @@ class UnitsTest : public testing::Test {
     std::filesystem::create_directories(dir_ / "bot");
     data_dirs[3] = datagen::dos_name_of_host_path(dir_.string());
     std::memset(terrain_heights, 0, TERRAIN_CELLS);
-    std::memset(types_seen, 0, sizeof types_seen);
-    saved_ints_ = {team_count, object_id_counter, building_grid_dirty, roster_count, in_game_humans, team_game,
-                   own_index};
+    unit_factory_reset();
+    factory_reset();
+    units_reset();
+    saved_ints_ = {team_count, building_grid_dirty, roster_count, in_game_humans, team_game, own_index};
     time_step = 1024;
     play_mode = 0;
-    difficulty = 0;
     team_count = 2;
     local_player = nullptr;
     ipx_link = 0;
@@ -75,13 +75,14 @@ class UnitsTest : public testing::Test {
     Clear_Building_Grid();
     for (int i = 0; i < MAX_POLYHEDRA; ++i) poly_list[i] = saved_models_[i];
     data_dirs[3] = saved_bot_dir_;
+    unit_factory_reset();
+    factory_reset();
+    units_reset();
     time_step = 512;
     play_mode = 0;
-    difficulty = 0;
     local_player = nullptr;
     ipx_link = 0;
-    int32_t* ints[] = {&team_count, &object_id_counter, &building_grid_dirty, &roster_count, &in_game_humans,
-                       &team_game, &own_index};
+    int32_t* ints[] = {&team_count, &building_grid_dirty, &roster_count, &in_game_humans, &team_game, &own_index};
     for (size_t i = 0; i < saved_ints_.size(); ++i) *ints[i] = saved_ints_[i];
     std::filesystem::remove_all(dir_);
     dosfs_init();
