@@ -10,9 +10,6 @@
 #include "machine/vga.h"
 #include "platform/dpmi.h"
 
-uint8_t movies_full_screen = 1;
-uint8_t movie_half = 0;
-uint8_t movie_dithered = 0;
 
 uint32_t movie_frames_shown = 0;
 uint32_t movie_frames_dropped = 0;
@@ -366,7 +363,7 @@ void SetMovieScreenMemory(uint8_t* memory, int32_t width, int32_t height, int32_
   movie_screen = MovieScreen{};
   movie_screen.usable_width = movie_screen.full_width = width;
   movie_screen.usable_height = movie_screen.full_height = height;
-  movie_screen.bytes_per_line = pitch * ((movie_mode_flags & 4) ? 2 : 1);
+  movie_screen.bytes_per_line = pitch;
   movie_screen.hi_colour = hi_colour;
   p.line_bytes = uint32_t(pitch);
   movie_mode_from_film = 0;
@@ -539,7 +536,7 @@ int SetMovieScreenMode(int32_t mode_in) {
     movie_screen = MovieScreen{};
     movie_screen.usable_width = movie_screen.full_width = 320;
     movie_screen.usable_height = movie_screen.full_height = 200;
-    movie_screen.bytes_per_line = 320 * ((movie_mode_flags & 4) ? 2 : 1);
+    movie_screen.bytes_per_line = 320;
     p.line_bytes = 320;
     p.screen_memory = nullptr;
     movie_mode_from_film = 0;
@@ -626,7 +623,7 @@ int SetMovieScreenMode(int32_t mode_in) {
   s.hi_colour = (attributes & 2) && (bpp == 15 || bpp == 16);
   s.usable_width = s.full_width = width;
   s.usable_height = s.full_height = lines;
-  s.bytes_per_line = u16(info + 16) * ((movie_mode_flags & 4) ? 2 : 1);
+  s.bytes_per_line = u16(info + 16);
   s.window_size = uint32_t(u16(info + 6)) * 1024;
   s.granularity = uint32_t(u16(info + 4)) * 1024;
   if (s.window_size == 0 || s.granularity == 0) s.window_size = s.granularity = 0x10000;
@@ -700,7 +697,8 @@ void ShowMovieFrame(int32_t x, int32_t y, uint32_t display_flags) {
   }
   sx &= ~int64_t(3);
   if (movie_mode_flags & 4) sy /= 2;
-  uint32_t pitch = uint32_t(s.bytes_per_line);
+  // Mode flags bit 2 doubles the pitch, whenever the flags were set.
+  uint32_t pitch = uint32_t(s.bytes_per_line) * ((movie_mode_flags & 4) ? 2 : 1);
   const MovieRect& r = movie_rect;
   uint32_t left = r.left;
   uint32_t extra = 0;  // bytes: the odd field's line lower
@@ -732,7 +730,7 @@ void ShowMovieFrameSkip(int32_t x, int32_t y, const uint8_t* skip, size_t skip_l
   if (y < 0) sy = (s.usable_height - int64_t(movie_frame_lines) * ((movie_mode_flags & 4) ? 2 : 1)) / 2;
   sx &= ~int64_t(3);
   if (movie_mode_flags & 4) sy /= 2;
-  uint32_t pitch = uint32_t(s.bytes_per_line);
+  uint32_t pitch = uint32_t(s.bytes_per_line) * ((movie_mode_flags & 4) ? 2 : 1);
   const MovieRect& r = movie_rect;
   uint32_t bw = r.width / (8 * B), bh = r.height / 8;
   size_t at = 0;
@@ -885,6 +883,10 @@ void PauseMovieAudio() { player().audio_paused = true; }
 
 int InitMovieAudio(uint32_t stereo, uint32_t rate, uint32_t buffer_size, uint32_t bits16, uint32_t compressed) {
   Player& p = player();
+  // The stream's form is needed to read its segments, sound or not.
+  p.stereo = stereo;
+  p.bits16 = bits16;
+  p.compressed = compressed;
   if (!audio_on()) return 1;
   if (p.timer) WaitMovieClock();
   stop_sample();
@@ -907,9 +909,6 @@ int InitMovieAudio(uint32_t stereo, uint32_t rate, uint32_t buffer_size, uint32_
   p.sample.end_callback = MovieAudioEnded;
   p.ring.locked = 1;
   if (!MovieBufferNeed(p.ring, uint32_t(ring))) return 0;
-  p.stereo = stereo;
-  p.bits16 = bits16;
-  p.compressed = compressed;
   p.ring_offset = 0;
   p.write_index = p.due_index = p.read_index = p.waiting = 0;
   p.playing_from = -1;

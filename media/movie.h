@@ -125,7 +125,7 @@ void BuildMovieColourTable();
 struct MovieScreen {
   int32_t usable_width = 0, usable_height = 0;
   int32_t full_width = 0, full_height = 0;
-  int32_t bytes_per_line = 0;  // doubled under mode flags bit 2
+  int32_t bytes_per_line = 0;  // the copy doubles it under mode flags bit 2
   uint32_t window = 0xA0000, window_size = 0x10000, granularity = 0x10000;
   uint8_t window_number = 0;
   uint8_t banked = 0;

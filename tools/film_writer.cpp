@@ -196,6 +196,7 @@ Drawn cheapest_drawing(const uint8_t* t) {
 // ---- chunks -------------------------------------------------------------------------------------
 
 void FilmChunks::segment(uint8_t op, uint8_t version, const std::vector<uint8_t>& data) {
+  if (data.size() > 0xFFFF) ok_ = false;
   put16(open_, uint32_t(data.size()));
   open_.push_back(op);
   open_.push_back(version);
@@ -204,18 +205,21 @@ void FilmChunks::segment(uint8_t op, uint8_t version, const std::vector<uint8_t>
 
 void FilmChunks::end_chunk() {
   segment(1, 0, {});
+  if (open_.size() > 0xFFFF) ok_ = false;
   chunks_.push_back(std::move(open_));
   open_.clear();
 }
 
 void FilmChunks::end_stream() {
   segment(0, 0, {});
+  if (open_.size() > 0xFFFF) ok_ = false;
   chunks_.push_back(std::move(open_));
   open_.clear();
 }
 
 std::vector<uint8_t> FilmChunks::bytes(bool final_header) const {
   std::vector<uint8_t> out;
+  if (!ok_) return out;
   const std::string magic = "Quillorax MVE File\x1A";
   for (char c : magic) out.push_back(uint8_t(c));
   out.push_back(0);
@@ -701,6 +705,7 @@ std::vector<uint8_t> FilmEncoder::finish() {
   std::vector<uint8_t> first = head.bytes(false);
   chunks_.end_stream();
   std::vector<uint8_t> rest = chunks_.bytes(true);
+  if (first.empty() || rest.empty()) return {};
   first.insert(first.end(), rest.begin() + 26, rest.end());
   return first;
 }

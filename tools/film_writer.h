@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace datagen {
@@ -35,9 +36,11 @@ class FilmChunks {
   void end_chunk();          // closes the chunk with an end-of-chunk segment
   void end_stream();         // closes the chunk with the end-of-stream segment
   // The file: header, chunks, and the further chunk header that ends it (left off when asked).
+  // Empty when a segment or a chunk grew past the 65535 bytes its length field holds.
   std::vector<uint8_t> bytes(bool final_header = true) const;
 
  private:
+  bool ok_ = true;
   std::vector<std::vector<uint8_t>> chunks_;
   std::vector<uint8_t> open_;
 };
@@ -100,6 +103,21 @@ class FilmEncoder {
   std::array<uint32_t, 32> variant_counts_{};
 };
 
+// The starter films: name, whether it lies in the start directory's "MOVIES" (else in the
+// movie directory's), and its shots as {scene, frames} at 15 frames a second.
+struct StarterFilm {
+  const char* name;
+  bool in_start_dir;
+  std::vector<std::pair<int, int>> shots;
+};
+const std::vector<StarterFilm>& starter_films();
+using FilmFrames = std::vector<std::vector<uint8_t>>;
+struct FilmCodeCounts {
+  std::array<uint32_t, 16> codes{};
+  std::array<uint32_t, 32> variants{};  // (code - 7) x 4 + variant, codes 7 to 10
+};
+// Film `index` of starter_films(), with its source frames and the block codes it used.
+std::vector<uint8_t> encode_starter_film(size_t index, FilmFrames* frames, FilmCodeCounts* counts);
 // Writes the starter films into the movie folder and the start directory's "MOVIES".
 bool write_starter_films(const std::string& movie_dir, const std::string& start_movie_dir);
 

@@ -5,6 +5,7 @@
 #include "tools/bitmap_writer.h"
 #include "tools/check_picture.h"
 #include "tools/controls_writer.h"
+#include "tools/film_writer.h"
 #include "tools/datagen.h"
 #include "tools/font_writer.h"
 #include "tools/models.h"
@@ -51,6 +52,8 @@ bool build_starter_data(const std::string& start_dir) {
   ok = ok && write_skies((std::filesystem::path(data) / "SCREENS").string());
   ok = ok && write_starter_terrains(data);
   ok = ok && write_starter_sounds(data);
+  ok = ok && write_starter_films((std::filesystem::path(data) / "MOVIES").string(),
+                                 (std::filesystem::path(start_dir) / "MOVIES").string());
   ok = ok && write_starter_disc((std::filesystem::path(start_dir) / DISC_FOLDER).string());
   return ok;
 }

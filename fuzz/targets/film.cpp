@@ -1,4 +1,4 @@
-// seeds: GAMEDATA/MOVIES/*.mve
+// seeds: GAMEDATA/MOVIES/*.mve MOVIES/*.mve
 #include <cstring>
 #include <vector>
 

@@ -102,8 +102,15 @@ TEST_F(Program, OptionsFromIniAndCommandLine) {
 TEST_F(Program, StartsWithoutDirFlt) {
   // Without "dir.flt" every data directory is the start directory, so the data moves there.
   fs::remove(start / "dir.flt");
-  for (auto& e : fs::directory_iterator(start / "GAMEDATA"))
-    fs::rename(e.path(), start / e.path().filename());
+  for (auto& e : fs::directory_iterator(start / "GAMEDATA")) {
+    fs::path to = start / e.path().filename();
+    if (fs::exists(to)) {  // "MOVIES" is in both: the two join
+      fs::copy(e.path(), to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+      fs::remove_all(e.path());
+    } else {
+      fs::rename(e.path(), to);
+    }
+  }
   RunResult r = run("");
   EXPECT_EQ(r.console, std::string(startup_lines) + shutdown_lines);
   EXPECT_EQ(r.exit_code, 0);
