@@ -64,9 +64,11 @@ class World {
         for (int32_t z : {-512, 512}) cube->vertices[v++] = {x, y, z};
     poly_list[0] = cube;
     rolling_ground();
+    world_reset();
+    net_reset();
+    bot_reset();
+    groundbot_reset();
     Init_World_Lists();
-    team_count = 2;
-    play_mode = 0;
     time_step = 1024;
     for (int i = 0; i < units; ++i) add_unit(i);
     for (int i = 0; i < units / 10; ++i) {
@@ -85,9 +87,7 @@ class World {
   }
   ~World() {
     while (scene_list) scene_list_draw_all();
-    Free_World_Lists();
-    Clear_Unit_Grid();
-    Clear_Building_Grid();
+    world_reset();
     local_player = nullptr;
     delete poly_list[0];
     poly_list[0] = saved_model_;

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 
 int32_t ipx_socket = IPX_SOCKET_BASE;
 char player_handle[PLAYER_HANDLE_CHARS + 1] = "BLANK";
@@ -83,6 +85,28 @@ void Send_Message_All(int length) {
 
 const std::vector<std::vector<uint8_t>>& Queued_Messages() { return queued; }
 void Clear_Queued_Messages() { queued.clear(); }
+
+void net_reset() {
+  ipx_socket = IPX_SOCKET_BASE;
+  std::snprintf(player_handle, sizeof player_handle, "%s", "BLANK");
+  net_timeout = 20;
+  net_timeout_half = 10;
+  play_mode = 0;
+  std::fill(std::begin(ipx_error_counts), std::end(ipx_error_counts), 0);
+  own_id = 0;
+  std::fill(std::begin(roster), std::end(roster), RosterEntry{});
+  roster_count = 0;
+  own_index = 0;
+  in_game_humans = 0;
+  game_mode = 1;
+  team_game = 0;
+  ipx_link = 0;
+  serial_link = 0;
+  std::memset(kill_matrix, 0, sizeof kill_matrix);
+  last_sender_id = 0;
+  std::memset(net_message, 0, sizeof net_message);
+  queued.clear();
+}
 
 void net_flush() {}
 // A lone machine is the one that makes every crater.

@@ -116,6 +116,10 @@ void Send_Drone_State(int word_count, const uint8_t* part_states);
 const std::vector<std::vector<uint8_t>>& Queued_Messages();
 void Clear_Queued_Messages();
 
+// Back to the start state (tests and benchmarks): every global of the network layer as at
+// program start, an empty roster and kill table, nothing queued.
+void net_reset();
+
 // --- Fire messages ---
 
 constexpr uint8_t PKT_FIRE = 1;

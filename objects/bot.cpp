@@ -25,6 +25,8 @@ int32_t clamp32(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > h
 
 }  // namespace
 
+void bot_reset() { state_send_period = 3; }
+
 Bot::Bot() = default;
 Bot::~Bot() = default;
 

@@ -45,6 +45,8 @@ constexpr int32_t MAP_HEIGHT_MAX = 0x8000;
 
 // Base period of the units' state messages, in nominal frames (the serial link changes it).
 extern int32_t state_send_period;
+// Back to the start state (tests and benchmarks): the send period as at program start.
+void bot_reset();
 
 // AI modes.
 constexpr uint8_t AI_DEFAULT = 0, AI_ATTACK = 1, AI_MODE_TWO = 2, AI_WANDER = 3, AI_EVADE = 4;

@@ -44,6 +44,8 @@ FixVector along(FixVector axis, int32_t length) { return vec_scale(axis, length)
 
 }  // namespace
 
+void groundbot_reset() { gravity = 10035; }
+
 GroundBot::GroundBot() {
   position = zero_vector;
   orientation = mat_from_angles(0, 0, 0);

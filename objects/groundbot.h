@@ -14,6 +14,8 @@ constexpr int32_t GROUND_MAP_MAX = 0x7E400;
 
 // Scales the slope push of ground units (9.8 in 22.10).
 extern int32_t gravity;
+// Back to the start state (tests and benchmarks): gravity as at program start.
+void groundbot_reset();
 
 // wait_timer of a timed AI state without a limit.
 constexpr int32_t WAIT_FOREVER = 999999;

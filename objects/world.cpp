@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <new>
 
 #include "mission/mission.h"
@@ -348,4 +349,24 @@ void Drop_Dead_References(bool all) {
     }
   if (gone(local_player)) local_player = nullptr;
   if (gone(fire_target)) fire_target = nullptr;
+}
+
+void world_reset() {
+  Free_World_Lists();
+  for (int l = MAX_TEAMS; l < WORLD_LIST_COUNT; ++l) {
+    delete world_lists[l];
+    world_lists[l] = nullptr;
+  }
+  for (auto& cell : sector_grid) {
+    free_nodes_after(cell);
+    delete cell;
+    cell = nullptr;
+  }
+  team_count = 2;
+  building_grid_dirty = 0;
+  std::fill(std::begin(radar_blips), std::end(radar_blips), RadarBlip{});
+  radar_blip_count = 0;
+  no_enemy_near = 1;
+  nearest_fire_distance = 0xFFFF;
+  fire_loop = LoopSoundHandle{};
 }

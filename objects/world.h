@@ -97,6 +97,11 @@ void Apply_Drone_State(const uint8_t* message, int length);
 // program; until then it fires nothing.
 extern void (*run_event_hook)(int32_t x, int32_t y, int32_t row);
 
+// Back to the start state (tests and benchmarks): every object and node freed, dummy heads
+// included, so the lists and the grid are as before Init_World_Lists; the grid flag, the radar,
+// the fire loop and team_count as at program start.
+void world_reset();
+
 // Clears every reference to an object whose remove flag is set (every reference when `all`):
 // the units' targets and touched pickups, local_player and fire_target.
 void Drop_Dead_References(bool all);

@@ -470,6 +470,28 @@ TEST_F(World, FreeWorldListsDeletesEverythingAndEmptiesEveryList) {
   }
 }
 
+TEST_F(World, ResetFreesEverythingAndPutsTheWorldGlobalsBack) {
+  int deaths = 0;
+  Team_List_Add(new ProbeUnit(nullptr, &deaths, "a"), &world_lists[0]);
+  List_Push(new ProbeObject(nullptr, &deaths, "b"), world_lists[LIST_EFFECTS]);
+  Fill_Unit_Grid();
+  team_count = 5;
+  building_grid_dirty = 1;
+  radar_blip_count = 7;
+  no_enemy_near = 0;
+  nearest_fire_distance = 12;
+  world_reset();
+  EXPECT_EQ(deaths, 2);
+  for (auto* head : world_lists) EXPECT_EQ(head, nullptr);
+  for (auto* cell : sector_grid) EXPECT_EQ(cell, nullptr);
+  EXPECT_EQ(team_count, 2);
+  EXPECT_EQ(building_grid_dirty, 0);
+  EXPECT_EQ(radar_blip_count, 0);
+  EXPECT_EQ(no_enemy_near, 1);
+  EXPECT_EQ(nearest_fire_distance, 0xFFFF);
+  Init_World_Lists();  // as the fixture expects to find them
+}
+
 // --- Radar ---
 
 namespace {

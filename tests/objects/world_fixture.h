@@ -36,18 +36,13 @@ class World : public testing::Test {
       saved_models_[i] = poly_list[i];
       if (i == 0 || !poly_list[i]) poly_list[i] = cube_.get();
     }
+    world_reset();
+    net_reset();
+    bot_reset();
+    groundbot_reset();
     Init_World_Lists();
-    team_count = 2;
     local_team = 0;
     local_player = nullptr;
-    play_mode = 0;
-    game_mode = 1;
-    serial_link = 0;
-    in_game_humans = 0;
-    roster_count = 0;
-    own_index = 0;
-    for (auto& r : roster) r = RosterEntry{};
-    std::memset(kill_matrix, 0, sizeof kill_matrix);
     saved_clock_ = frame_clock;
     saved_interval_ = send_interval;
     saved_step_ = time_step;
@@ -57,32 +52,27 @@ class World : public testing::Test {
     send_interval = 100;
     time_step = 1024;
     debug_mode = 0;
-    state_send_period = 3;
     message_timer = 0;
     message_text[0] = 0;
-    radar_blip_count = 0;
-    building_grid_dirty = 0;
     hit_part = nullptr;
     std::memset(terrain_heights, 0, sizeof terrain_heights);
-    Clear_Queued_Messages();
     Clear_Fired_Events();
   }
 
   void TearDown() override {
-    Free_World_Lists();
-    Clear_Unit_Grid();
-    Clear_Building_Grid();
+    world_reset();
+    net_reset();
+    bot_reset();
+    groundbot_reset();
     for (int i = 0; i < MAX_POLYHEDRA; ++i) poly_list[i] = saved_models_[i];
     cube_.reset();
     local_player = nullptr;
-    play_mode = 0;
     frame_clock = saved_clock_;
     send_interval = saved_interval_;
     time_step = saved_step_;
     debug_mode = saved_debug_;
     camera = saved_camera_;
     hit_part = nullptr;
-    Clear_Queued_Messages();
     Clear_Fired_Events();
   }
 
