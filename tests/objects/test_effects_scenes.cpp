@@ -1,0 +1,277 @@
+// Effects, mines and pickups seen through the real object passes and the 3D view on the
+// starter test ground (world 1, mission 5): every kind of visual effect at once, a mine field
+// going off under a driving unit, and spinning pickups with their labels, kept as reviewed
+// pictures.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "machine/dosfs.h"
+#include "machine/machine.h"
+#include "machine/png.h"
+#include "mission/mission.h"
+#include "mission/terrain_load.h"
+#include "net/net.h"
+#include "objects/damage.h"
+#include "objects/effects.h"
+#include "objects/factory.h"
+#include "objects/groundbot.h"
+#include "objects/mine.h"
+#include "objects/pickup.h"
+#include "objects/rising.h"
+#include "objects/weapons.h"
+#include "objects/world.h"
+#include "platform/fade.h"
+#include "platform/font.h"
+#include "platform/video.h"
+#include "render/bitmaps.h"
+#include "render/camera.h"
+#include "render/lights.h"
+#include "render/marks.h"
+#include "render/poly.h"
+#include "render/sky.h"
+#include "render/terrain.h"
+#include "tests/render/render_fixture.h"
+#include "tests/support/png_read.h"
+#include "tests/support/test_support.h"
+#include "tools/bitmap_writer.h"
+#include "tools/datagen.h"
+#include "tools/font_writer.h"
+#include "tools/models.h"
+#include "tools/palette_writer.h"
+#include "tools/sky_writer.h"
+#include "tools/terrain_writer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int32_t CELL = 1024;
+constexpr int32_t SITE_X = 256 * CELL, SITE_Y = 200 * CELL;
+// The models these scenes show: units and debris, the teleport, the two mines.
+constexpr int SHOWN_MODELS[] = {0, TELEPORT_MODEL, 134, 135};
+
+class Scenes : public rendertest::RenderTest {
+ protected:
+  void SetUp() override {
+    RenderTest::SetUp();
+    start_headless_machine();
+    graphics_init();
+    svga_mode = 1;
+    set_graphics_mode(1);
+    frame_buffer = frame_memory;
+    clip_window = {0, 319, 0, 198};
+    dir_ = fresh_test_dir("vd_scenes");
+    ASSERT_EQ(dos_chdir(dir_.c_str()), 0);
+
+    const datagen::StarterTerrain* ground = nullptr;
+    for (const auto& t : datagen::starter_terrains())
+      if (t.world == 1 && t.mission == 5) ground = &t;
+    ASSERT_NE(ground, nullptr);
+    sky_index_ = ground->sky;
+    ASSERT_TRUE(datagen::write_terrain(dir_.string(), datagen::make_terrain(ground->kind),
+                                       datagen::sky_palette(sky_index_)));
+    Load_Terrain_Maps();
+    Set_Fog_Tables(63, FOG_LINEAR_LIGHT);
+    const auto tables =
+        datagen::make_shade_tables(datagen::sky_palette(sky_index_), datagen::sky_shade_rule(sky_index_));
+    std::copy(tables.begin(), tables.end(), shade_block);
+    for (int t = 0; t < NUM_SHADE_TABLES; ++t) shade_tables[t] = shade_block + t * 256;
+    datagen::write_file((dir_ / "expl128.lib").string(),
+                        datagen::encode_sprite_library(datagen::explosion_sprites(128)));
+    load_sprite_library("expl128.lib", 0);
+    datagen::write_file((dir_ / "weapons.lib").string(),
+                        datagen::encode_billboard_library(datagen::weapon_billboards()));
+    load_billboard_library("weapons.lib", 0);
+    ASSERT_TRUE(datagen::write_font_pcx((dir_ / "font.pcx").string(), 8));
+    ASSERT_TRUE(datagen::write_font_pcx((dir_ / "svgafont.pcx").string(), 16));
+    load_font("font.pcx");
+    load_font_hi("svgafont.pcx");
+    const auto library = datagen::starter_poly_library();
+    for (int slot : SHOWN_MODELS) {
+      saved_models_.push_back(poly_list[slot]);
+      models_.push_back(rendertest::make_poly(library[size_t(slot)]));
+      poly_list[slot] = models_.back().get();
+    }
+    sky_ = datagen::make_sky_picture(sky_index_, 640, 480);
+
+    Init_World_Lists();
+    Init_Damage_Table();
+    rtl_srand(1);
+    team_count = 2;
+    time_step = 1024;
+    play_mode = 0;
+    ipx_link = 0;
+    local_player = nullptr;
+  }
+
+  void TearDown() override {
+    Free_World_Lists();
+    Clear_Unit_Grid();
+    Clear_Building_Grid();
+    scene_list_draw_all();
+    free_bitmap_libraries();
+    for (size_t i = 0; i < saved_models_.size(); ++i) poly_list[SHOWN_MODELS[i]] = saved_models_[i];
+    svga_mode = 0;
+    set_graphics_mode(0);
+    dosfs_init();
+    fs::remove_all(dir_);
+    RenderTest::TearDown();
+  }
+
+  static int32_t ground(int32_t x, int32_t y) { return terrain_height(x, y); }
+  static FixVector on_ground(int32_t x, int32_t y) { return {x, y, ground(x, y)}; }
+
+  // Looking along +y, a little down, from `back` cells behind the site, `right` cells to its
+  // right and `up` above it.
+  static void place_camera(int32_t back, int32_t up, int32_t pitch, int32_t right = 0) {
+    camera.position = {SITE_X + right * CELL, SITE_Y - back * CELL, ground(SITE_X, SITE_Y) + up};
+    camera.basis = mat_from_angles(0, pitch, 0);
+    const FixMatrix& b = camera.basis;
+    camera.view = mat_from_rows(b.axis0.x, b.axis0.y, b.axis0.z, b.axis1.x, b.axis1.y, b.axis1.z, b.axis2.x,
+                                b.axis2.y, b.axis2.z);
+  }
+
+  // One mission frame's object passes.
+  static void frame_passes() {
+    terrain_view_window();
+    Remove_Dead_Objects();
+    clear_lights();
+    Clear_Unit_Grid();
+    Fill_Unit_Grid();
+    Update_World_Objects();
+  }
+
+  void draw() {
+    std::memset(frame_memory, 0, FRAME_BYTES);
+    draw_sky(sky_.data(), 0, 140 + ((camera.basis.axis1.z * 184) >> 10));
+    Update_Radar();
+    render_terrain_high();
+    scene_list_draw_all();
+    restore_map_rect();
+    present_frame();
+  }
+
+  std::vector<uint8_t> frame_rgb() const {
+    const auto pal = datagen::sky_palette(sky_index_);
+    std::vector<uint8_t> rgb(size_t(HIGH_WIDTH) * HIGH_HEIGHT * 3);
+    for (int i = 0; i < HIGH_WIDTH * HIGH_HEIGHT; ++i)
+      for (int c = 0; c < 3; ++c) {
+        const uint8_t v = pal[size_t(frame_memory[i]) * 3 + size_t(c)];
+        rgb[size_t(i) * 3 + size_t(c)] = uint8_t(v * 4 + v / 16);
+      }
+    return rgb;
+  }
+
+  // Compares the frame with the reviewed picture (VD_UPDATE_GOLDEN=1 writes it instead); a
+  // differing frame is left in the build folder for a look.
+  void expect_golden(const std::string& name) {
+    const std::vector<uint8_t> rgb = frame_rgb();
+    const std::string golden = std::string(VD_TEST_SOURCE_DIR) + "/tests/objects/golden/" + name;
+    if (std::getenv("VD_UPDATE_GOLDEN")) {
+      ASSERT_TRUE(png_write_rgb(golden, HIGH_WIDTH, HIGH_HEIGHT, rgb.data()));
+    }
+    if (!png_matches(golden, HIGH_WIDTH, HIGH_HEIGHT, rgb)) {
+      const std::string actual = std::string(VD_TEST_BINARY_DIR) + "/" + name;
+      png_write_rgb(actual, HIGH_WIDTH, HIGH_HEIGHT, rgb.data());
+      ADD_FAILURE() << "the view differs from " << golden << "; see " << actual;
+    }
+  }
+
+  static int count(int list) {
+    int n = 0;
+    for (ObjectListNode* node = world_lists[list]->next; node; node = node->next) ++n;
+    return n;
+  }
+
+  fs::path dir_;
+  int sky_index_ = 0;
+  std::vector<uint8_t> sky_;
+
+ private:
+  std::vector<Polyhedron*> saved_models_;
+  std::vector<std::unique_ptr<Polyhedron>> models_;
+};
+
+TEST_F(Scenes, EveryKindOfEffect) {
+  place_camera(30, 5000, -90);
+  // Left to right across the view, 8 cells ahead of the site: explosion, flash, smoke cloud,
+  // fire, smoke, lightning, teleport; the debris is thrown from the middle.
+  const int32_t depth = SITE_Y + 8 * CELL;
+  const int kinds[] = {1, 3, 4, 5, 6, 7, 8};
+  const int32_t sizes[] = {2000, 3000, 3000, 5000, 2500, 1, 20};
+  for (int i = 0; i < 7; ++i) {
+    const int32_t x = SITE_X + (i - 3) * 4 * CELL;
+    const FixVector at = on_ground(x, depth);
+    Spawn_Effect(kinds[i], at.x, at.y, kinds[i] == 6 ? at.z + 2000 : at.z, sizes[i], 0);
+  }
+  const FixVector thrown = on_ground(SITE_X + 2 * CELL, SITE_Y);
+  Spawn_Effect(9, thrown.x, thrown.y, thrown.z, 0, 0);
+  EXPECT_EQ(count(LIST_EFFECTS), 8);
+
+  for (int f = 1; f <= 2; ++f) {
+    frame_passes();
+    draw();
+  }
+  expect_golden("effects_world.png");
+  EXPECT_EQ(count(LIST_EFFECTS), 8);  // the flash goes after its third update
+}
+
+TEST_F(Scenes, AMineFieldGoesOffUnderADrivingUnit) {
+  // Beside the ridge.
+  constexpr int32_t ROAD_X = 6 * CELL;
+  place_camera(-4, 3000, -150, 9);
+  // Four mines down the unit's road, out of each other's blasts, and two beside it that it
+  // never comes near enough.
+  for (int i = 0; i < 4; ++i) {
+    auto* m = new Mine(0);
+    m->net_id = 1 + i;
+    m->position = on_ground(SITE_X + ROAD_X, SITE_Y + (8 + 11 * i) * CELL);
+    Team_List_Add(m, &world_lists[1]);
+  }
+  for (int side : {-1, 1}) {
+    auto* m = new Mine(0);
+    m->position = on_ground(SITE_X + ROAD_X + side * 10 * CELL, SITE_Y + 24 * CELL + 512);
+    Team_List_Add(m, &world_lists[1]);
+  }
+  auto* driver = new GroundBot;
+  driver->team = 0;
+  driver->armour_class = 13;  // armoured against blasts, so it drives on through the field
+  driver->position = on_ground(SITE_X + ROAD_X, SITE_Y);
+  driver->speed = 600;
+  Team_List_Add(driver, &world_lists[0]);
+
+  for (int f = 1; f <= 64; ++f) {
+    // Its driver holds the speed, over the mines as over the ground.
+    driver->speed = 600;
+    driver->thrust = fix_mul(driver->speed, driver->drag);
+    frame_passes();
+    draw();
+    if (f == 23) expect_golden("minefield.png");
+  }
+  // The road's mines have gone off or are going off; those beside it lie in wait.
+  int waiting = 0;
+  for (ObjectListNode* n = world_lists[1]; n; n = n->next) waiting += n->object->dying_time == 0;
+  EXPECT_EQ(waiting, 2);
+  EXPECT_EQ(driver->dying_time, 0);
+}
+
+TEST_F(Scenes, SpinningPickupsWithTheirLabels) {
+  place_camera(6, 1500, -40);
+  Spawn_Pickup(62, SITE_X - 2 * CELL, SITE_Y + 2 * CELL, 0, -1);  // "RMine"
+  Spawn_Pickup(8, SITE_X + 2 * CELL, SITE_Y + 4 * CELL, 0, -1);   // "Plasma"
+  auto* rising = new RisingObject;
+  rising->position = on_ground(SITE_X + 5 * CELL, SITE_Y + 10 * CELL);
+  List_Push(rising, world_lists[LIST_EFFECTS]);
+  for (int f = 1; f <= 3; ++f) {
+    rtl_delay(300);  // a little of a turn between frames
+    frame_passes();
+    draw();
+  }
+  expect_golden("pickups.png");
+}
+
+}  // namespace
