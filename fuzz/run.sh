@@ -27,6 +27,10 @@ if [ ! -f "$data/.built" ] || [ "$vdbuild" -nt "$data/.built" ]; then
   rm -rf "$data" && "$vdbuild" "$data" >/dev/null && touch "$data/.built" || { echo "vdbuild failed"; exit 1; }
 fi
 
+# The targets' scratch start directories; a target that crashes leaves its own behind.
+export TMPDIR=$build/tmp
+rm -rf "$TMPDIR" && mkdir -p "$TMPDIR"
+
 failed=()
 for name in "${targets[@]}"; do
   program=$build/fuzz/fuzz_$name
