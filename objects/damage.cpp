@@ -51,6 +51,12 @@ void Init_Damage_Table() {
       damage_scale[c][a] = a < 4 ? FIRST_COLUMNS[c][a] : (a == HARDENED_CLASS ? HARDENED : PLAIN);
 }
 
+void damage_reset() {
+  for (auto& row : damage_scale)
+    for (int32_t& v : row) v = 0;
+  ground_hit_toggle = 0;
+}
+
 int32_t Scale_Damage(int32_t damage, int32_t damage_class, int32_t armour) {
   const int c = std::clamp(damage_class, 0, DAMAGE_CLASSES - 1);
   const int a = armour >= 0 && armour < ARMOUR_CLASSES ? armour : 0;

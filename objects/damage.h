@@ -31,6 +31,9 @@ extern uint8_t ground_hit_toggle;
 
 // Once at start-up.
 void Init_Damage_Table();
+// Back to the start state (tests and benchmarks): the table empty until Init_Damage_Table,
+// the ground-hit toggle clear.
+void damage_reset();
 // damage scaled by damage_scale[damage_class][armour] through a 64-bit product; an armour
 // class outside the table counts as 0.
 int32_t Scale_Damage(int32_t damage, int32_t damage_class, int32_t armour);

@@ -163,6 +163,8 @@ void throw_mine(const ShotRow& r, int32_t weapon_type, FixVector origin, const F
 
 }  // namespace
 
+void fire_reset() { fire_target = nullptr; }
+
 void Fire_Projectile(int32_t weapon_type, FixVector origin, FixMatrix fire_orientation, int32_t owner_id) {
   const ShotRow* r = row_of(weapon_type);
   if (!r || !world_lists[LIST_PROJECTILES]) return;

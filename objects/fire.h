@@ -11,6 +11,8 @@ class GameObject;
 // The target of the unit that is firing, set around its WeaponMount::Fire calls; the radar
 // and nuclear missiles take it.
 extern GameObject* fire_target;
+// Back to the start state (tests and benchmarks): no firing target.
+void fire_reset();
 
 // Makes what the weapon id fires from `origin` along fire_orientation.axis1, credited to
 // owner_id. Ids without a shot (0 and below, 11..49, above 75) make nothing.

@@ -130,6 +130,8 @@ FixVector place_offset(const FixMatrix& m, FixVector o) {
 
 }  // namespace
 
+void weapons_reset() { unlimited_ammo = 0; }
+
 const char* Weapon_Short_Name(int32_t id) {
   if (id >= 0 && id <= 10) return weapon_short_names[id];
   if (id >= FIRST_LAUNCHER_ID && id <= LAST_WEAPON_ID) return weapon_short_names[id - 39];

@@ -21,6 +21,8 @@ extern const char* weapon_short_names[WEAPON_SHORT_NAME_COUNT];
 const char* Weapon_Short_Name(int32_t id);
 // While set, weapon mounts spend no ammunition (the refire interval still holds).
 extern int32_t unlimited_ammo;
+// Back to the start state (tests and benchmarks): ammunition is spent again.
+void weapons_reset();
 
 constexpr int MAX_WEAPON_SOUNDS = 5;
 

@@ -27,10 +27,12 @@ class Fire : public World {
  protected:
   void SetUp() override {
     World::SetUp();
+    damage_reset();
     Init_Damage_Table();
   }
   void TearDown() override {
     for (GameObject* o : loose_) delete o;
+    damage_reset();
     World::TearDown();
   }
 

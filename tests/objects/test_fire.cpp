@@ -21,10 +21,14 @@ class Firing : public World {
  protected:
   void SetUp() override {
     World::SetUp();
+    damage_reset();
+    fire_reset();
     Init_Damage_Table();
   }
   void TearDown() override {
     play_mode = 0;
+    damage_reset();
+    fire_reset();
     World::TearDown();
   }
   static std::vector<GameObject*> shots() {

@@ -114,16 +114,18 @@ class FiringRange : public rendertest::RenderTest {
     sky_ = datagen::make_sky_picture(sky_index_, 640, 480);
 
     Init_World_Lists();
+    damage_reset();
+    weapons_reset();
     Init_Damage_Table();
     rtl_srand(1);
     team_count = 2;
     time_step = 1024;
     play_mode = 0;
-    unlimited_ammo = 0;
     local_player = nullptr;
   }
 
   void TearDown() override {
+    damage_reset();
     Free_World_Lists();
     Clear_Unit_Grid();
     Clear_Building_Grid();

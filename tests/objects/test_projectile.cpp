@@ -26,7 +26,12 @@ class Shots : public World {
  protected:
   void SetUp() override {
     World::SetUp();
+    damage_reset();
     Init_Damage_Table();
+  }
+  void TearDown() override {
+    damage_reset();
+    World::TearDown();
   }
   static std::vector<GameObject*> shots() {
     std::vector<GameObject*> out;

@@ -28,8 +28,9 @@ class Armed : public worldtest::World {
  protected:
   void SetUp() override {
     World::SetUp();
+    damage_reset();
+    weapons_reset();
     Init_Damage_Table();
-    unlimited_ammo = 0;
     dir_ = fresh_test_dir("vd_weapons");
     machine_init(headless_machine());
     const std::string dos = datagen::dos_name_of_host_path(dir_.string());
@@ -41,6 +42,7 @@ class Armed : public worldtest::World {
     mission_loading = 0;
     camera = Camera{};
     camera.view = camera.basis = mat_identity;
+    sound_reset();
     testing::internal::CaptureStdout();
     Init_Game_Sound();
     testing::internal::GetCapturedStdout();
@@ -56,10 +58,10 @@ class Armed : public worldtest::World {
   }
 
   void TearDown() override {
-    Close_Game_Sound();
-    Shutdown_Sound();
+    sound_reset();
     for (size_t i = 0; i < saved_dirs_.size(); ++i) data_dirs[i] = saved_dirs_[i];
-    unlimited_ammo = 0;
+    weapons_reset();
+    damage_reset();
     World::TearDown();
     std::filesystem::remove_all(dir_);
   }
