@@ -115,7 +115,7 @@ void test_wall(Canvas& c, int t) {
 // Titles: bars sliding in.
 void titles(Canvas& c, int t) {
   c.rect(0, 0, W, H, 0);
-  int w = std::min(W, t * 24);
+  int w = std::min(W, (t + 1) * 24);
   c.rect(0, 80, w, 96, 180);
   c.rect(W - w, 104, W, 112, 190);
 }

@@ -377,7 +377,12 @@ void FilmEncoder::frame(const std::vector<uint8_t>& pixels, Kind kind) {
     if (!samples2_.empty()) segs.push_back(audio_segment(samples2_, from, to, 2, false));
   }
   segs.push_back({4, 0});
-  for (auto& p : pending_) segs.push_back(p);
+  // Palette changes reach the screen with the show: it names the entries that changed.
+  palette_changed_ = false;
+  for (auto& p : pending_) {
+    segs.push_back(p);
+    if (p[0] >= 11 && p[0] <= 13) palette_changed_ = true;
+  }
   pending_.clear();
 
   std::vector<uint8_t> map, data;
@@ -544,7 +549,7 @@ void FilmEncoder::frame(const std::vector<uint8_t>& pixels, Kind kind) {
   put16(f, flags);
   f.insert(f.end(), data.begin(), data.end());
   segs.push_back(f);
-  segs.push_back({7, 1, 0, 0, 0, 0, 0, 0});
+  segs.push_back(show_segment());
   for (auto& s : segs) chunks_.segment(s[0], s[1], std::vector<uint8_t>(s.begin() + 2, s.end()));
   chunks_.end_chunk();
   ++frames_;
@@ -673,7 +678,12 @@ void FilmEncoder::word_frame(const std::vector<uint8_t>& target, bool skip, std:
     s6.insert(s6.end(), raw.begin(), raw.end());
     segs.push_back(s6);
   }
-  segs.push_back({7, 1, 0, 0, 0, 0, 0, 0});
+  segs.push_back(show_segment());
+}
+
+std::vector<uint8_t> FilmEncoder::show_segment() const {
+  if (!palette_changed_) return {7, 1, 0, 0, 0, 0, 0, 0};
+  return {7, 1, 0, 0, 0, 1, 0, 0};  // entries 0 to 255
 }
 
 std::vector<uint8_t> FilmEncoder::finish() {

@@ -81,7 +81,7 @@ class FilmEncoder {
   const std::array<uint32_t, 32>& variant_counts() const { return variant_counts_; }
 
  private:
-  void begin_chunk_for_frame();
+  std::vector<uint8_t> show_segment() const;
   void block_frame(const std::vector<uint8_t>& target);
   void block_frame16(const std::vector<uint8_t>& target);
   void word_frame(const std::vector<uint8_t>& target, bool skip, std::vector<std::vector<uint8_t>>& segs);
@@ -97,6 +97,7 @@ class FilmEncoder {
   std::vector<int16_t> samples_, samples2_;
   std::vector<int16_t> decoded_;
   bool silence_next_ = false;
+  bool palette_changed_ = false;
   uint64_t frames_ = 0;
   uint32_t audio_buffer_ = 0;
   std::array<uint32_t, 16> code_counts_{};
