@@ -296,6 +296,36 @@ TEST_F(Icons, ABarrelSpinningForLongStaysWithinItsSixIconStepsAndKeepsDrawingIts
   EXPECT_LE(slot, 144);
 }
 
+TEST_F(Armed, TheHighResolutionIconDrawsUpsideDownWithItsFlashBelowAndBeside) {
+  const int32_t saved_mode = svga_mode;
+  uint8_t* saved[NUM_SPRITE_SLOTS];
+  std::vector<uint8_t> pictures[NUM_SPRITE_SLOTS];
+  for (int slot = 0; slot < NUM_SPRITE_SLOTS; ++slot) {
+    saved[slot] = sprite_bitmaps[slot];
+    pictures[slot].assign(128 * 128, 0);
+    for (int y = 20; y < 40; ++y)
+      for (int x = 20; x < 40; ++x) pictures[slot][size_t(y * 128 + x)] = uint8_t(slot + 1);
+    pack_sprite128(pictures[slot].data());
+    sprite_bitmaps[slot] = pictures[slot].data();
+  }
+  svga_mode = 1;
+  frame_buffer = frame_memory;
+  std::memset(frame_memory, 0, 640 * 480);
+  WeaponMount m;
+  m.Set_Type(4);
+  m.side = 1;
+  ASSERT_EQ(m.Fire(), 1);
+  m.Draw_Icon_Hi(100, 50);
+  // At (100, 50) the sprite's top left is (200, 120) of the 640x480 screen; upside down, its
+  // block of rows 20..39 lands on rows 88..107. The flash is at (130, 70): (260, 168).
+  auto slot_at = [](int x, int y) { return frame_memory[y * 640 + x] - 1; };
+  EXPECT_EQ(slot_at(200 + 30, 120 + 98), 118);
+  EXPECT_EQ(slot_at(200 + 30, 120 + 30), -1);
+  EXPECT_EQ(slot_at(260 + 30, 168 + 98), 40);
+  for (int slot = 0; slot < NUM_SPRITE_SLOTS; ++slot) sprite_bitmaps[slot] = saved[slot];
+  svga_mode = saved_mode;
+}
+
 // --- Sounds ---
 
 TEST_F(Armed, AnEmptyRotaryCannonRestartsItsDrySpinWhileHeldAndWindsDownOnRelease) {
