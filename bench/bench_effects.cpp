@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "machine/machine.h"
+#include "net/net.h"
 #include "objects/damage.h"
 #include "objects/effects.h"
 #include "objects/factory.h"
@@ -40,9 +41,13 @@ Field& field() {
     init_trig_tables();
     init_scale_tables();
     Init_Damage_Table();
+    world_reset();
+    net_reset();
+    bot_reset();
+    groundbot_reset();
+    factory_reset();
     Init_World_Lists();
     std::memset(terrain_heights, 32, TERRAIN_CELLS);
-    team_count = 2;
     time_step = 1024;
     // Unit bodies and fires are fitted to a cube at model 0.
     if (!poly_list[0]) {

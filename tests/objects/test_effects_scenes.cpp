@@ -98,20 +98,24 @@ class Scenes : public rendertest::RenderTest {
     }
     sky_ = datagen::make_sky_picture(sky_index_, 640, 480);
 
+    world_reset();
+    net_reset();
+    bot_reset();
+    groundbot_reset();
+    factory_reset();
     Init_World_Lists();
     Init_Damage_Table();
     rtl_srand(1);
-    team_count = 2;
     time_step = 1024;
-    play_mode = 0;
-    ipx_link = 0;
     local_player = nullptr;
   }
 
   void TearDown() override {
-    Free_World_Lists();
-    Clear_Unit_Grid();
-    Clear_Building_Grid();
+    world_reset();
+    net_reset();
+    bot_reset();
+    groundbot_reset();
+    factory_reset();
     scene_list_draw_all();
     free_bitmap_libraries();
     for (size_t i = 0; i < saved_models_.size(); ++i) poly_list[SHOWN_MODELS[i]] = saved_models_[i];
