@@ -46,6 +46,7 @@ Field& field() {
     bot_reset();
     groundbot_reset();
     factory_reset();
+    damage_reset();
     Init_World_Lists();
     std::memset(terrain_heights, 32, TERRAIN_CELLS);
     time_step = 1024;

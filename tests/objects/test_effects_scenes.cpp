@@ -18,6 +18,7 @@
 #include "objects/damage.h"
 #include "objects/effects.h"
 #include "objects/factory.h"
+#include "objects/fire.h"
 #include "objects/groundbot.h"
 #include "objects/mine.h"
 #include "objects/pickup.h"
@@ -103,6 +104,9 @@ class Scenes : public rendertest::RenderTest {
     bot_reset();
     groundbot_reset();
     factory_reset();
+    damage_reset();
+    weapons_reset();
+    fire_reset();
     Init_World_Lists();
     Init_Damage_Table();
     rtl_srand(1);
@@ -116,6 +120,9 @@ class Scenes : public rendertest::RenderTest {
     bot_reset();
     groundbot_reset();
     factory_reset();
+    damage_reset();
+    weapons_reset();
+    fire_reset();
     scene_list_draw_all();
     free_bitmap_libraries();
     for (size_t i = 0; i < saved_models_.size(); ++i) poly_list[SHOWN_MODELS[i]] = saved_models_[i];
