@@ -299,11 +299,13 @@ int frame_segment(uint8_t op, uint8_t version, const uint8_t* data, uint32_t len
   if (op == 17) {
     if (version < 3 || (w & 1) || movie_field_count != 1 || !map) return MOVIE_ERR_FILE;
     if (movie_true_colour && movie_mode_flags) return MOVIE_ERR_FILE;
-    // A map row takes w / 2 bytes; the map must cover the rectangle's first byte at least.
   } else if (half || movie_mode_flags) {
     return MOVIE_ERR_FILE;  // word-map frames have no half-height form
   }
   if (op == 16 && (!map || !skip)) return MOVIE_ERR_FILE;
+  // The rectangle's lines must lie in the buffers, which the mode flags may have halved.
+  uint64_t block_lines = op == 17 && half ? 4 : 8;
+  if (block_lines * (uint64_t(Y) + h) * movie_field_count > movie_frame_lines) return MOVIE_ERR_FILE;
   if (flags & 1) std::swap(movie_current_frame, movie_previous_frame);
   const uint8_t* body = data + 14;
   uint32_t body_len = len - 14;

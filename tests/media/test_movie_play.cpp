@@ -320,6 +320,11 @@ TEST_F(PlayMovie, NotPlayed) {
   EXPECT_EQ(Play_Movie("intro.mve"), 0);
   EXPECT_EQ(cd_playing, 0);
   EXPECT_EQ(Play_Local_Movie("nothere.mve"), 0);
+  // No 640x480 mode to play in: nothing played.
+  vga_set_vesa_bios(VesaBios::Without101h);
+  data_dirs[20] = datagen::dos_name_of_host_path((dir / "data").string());
+  movies_full_screen = 1;
+  EXPECT_EQ(Play_Movie("intro.mve"), 0);
 }
 
 TEST_F(PlayMovie, TheLocalFilmPlaysFullScreenEvenWindowed) {

@@ -138,6 +138,7 @@ TEST_F(Player, DamagedFilmsEndWithTheirCode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    SetMovieModeFlags(0);
     Bytes f = make_film(c.chunks, c.setup);
     if (std::string(c.name) == "a segment past its chunk") {
       // Make the second palette segment claim more than the chunk holds.
@@ -151,6 +152,24 @@ TEST_F(Player, DamagedFilmsEndWithTheirCode) {
     play(f, &end);
     EXPECT_EQ(end, c.result);
   }
+  // Mode flags 4 alone halve the buffers but keep the full-height decoder: its frame does not
+  // fit them. A word-map frame has no half-height form.
+  SetMovieModeFlags(4);
+  int end = 0;
+  play(make_film({fill_frame(5)}), &end);
+  EXPECT_EQ(end, MOVIE_ERR_FILE);
+  SetMovieModeFlags(5);
+  play(make_film({{{6, 0, cat({frame_header(0, 0, 4, 2), Bytes(16, 0), Bytes(8 * 64, 3)})}}}), &end);
+  EXPECT_EQ(end, MOVIE_ERR_FILE);
+  // The half-height decoder places a rectangle at 4 x Y: the second block row fits.
+  auto frames = play(make_film({{{15, 0, {0xEE, 0xEE}}, {17, 3, cat({frame_header(0, 1, 4, 1), Bytes(4, 6)})},
+                                 {7, 0, Bytes(4, 0)}}}),
+                     &end);
+  EXPECT_EQ(end, MOVIE_END);
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0][32 * 4], 6);  // line 4, the second block row's first
+  EXPECT_EQ(movie_rect.top, 4u);
+  SetMovieModeFlags(0);
 }
 
 TEST_F(Player, AudioSegmentsAreReadOnlyForTheSelectedTrack) {
