@@ -104,31 +104,31 @@ int32_t Projectile::Unit_Threshold(const Bot& unit, int32_t reach) const {
 void Projectile::On_Unit_Contact(Bot&, FixVector) {}
 void Projectile::On_Building_Contact(GameObject&, FixVector) {}
 
-void Projectile::Scan_Cell_Contacts(int32_t look_ahead, bool reset_hit_point) {
+void Projectile::Scan_Cell_Contacts(int32_t look_ahead, bool reset_hit_point, int32_t unit_look_ahead) {
+  if (unit_look_ahead < 0) unit_look_ahead = look_ahead;
   const int32_t reach = Reach();
   const int slot = shot_cell(position);
   hit_part = nullptr;
   if (reset_hit_point) hit_point = zero_vector;
-  const FixVector end = vec_add(position, vec_scale(shot_velocity, look_ahead * time_step));
-  auto contact = [&](GameObject& o, FixVector* at) {
-    if (look_ahead == 0) {
+  auto contact = [&](GameObject& o, FixVector* at, int32_t frames) {
+    if (frames == 0) {
       *at = position;
       return true;
     }
-    return o.Hit_Segment(position, end, at) != 0;
+    return o.Hit_Segment(position, vec_add(position, vec_scale(shot_velocity, frames * time_step)), at) != 0;
   };
   each_in(slot, [&](GameObject* o) {
     Bot& unit = *static_cast<Bot*>(o);
     const FixVector d = vec_sub(unit.body.position, position);
     if (vec_length_fast(d) >= Unit_Threshold(unit, reach) || vec_dot(d, shot_velocity) <= 0) return;
     FixVector at{};
-    if (contact(unit, &at)) On_Unit_Contact(unit, at);
+    if (contact(unit, &at, unit_look_ahead)) On_Unit_Contact(unit, at);
   });
   each_in(GRID_LAYER + slot, [&](GameObject* b) {
     const FixVector d = vec_sub(b->position, position);
     if (int64_t{vec_length_fast(d)} >= 2 * (int64_t{b->radius} + radius) || vec_dot(d, shot_velocity) <= 0) return;
     FixVector at{};
-    if (contact(*b, &at)) On_Building_Contact(*b, at);
+    if (contact(*b, &at, look_ahead)) On_Building_Contact(*b, at);
   });
 }
 

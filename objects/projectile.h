@@ -38,8 +38,9 @@ class Projectile : public GameObject {
   // The contact scan of the shot's grid cell (cell-scan classes): every unit and building of
   // the cell that lies ahead and within the class's threshold is a candidate; with a
   // look-ahead of n frames the candidate's segment test from the shot's position decides,
-  // and each contact goes to On_Unit_Contact / On_Building_Contact.
-  void Scan_Cell_Contacts(int32_t look_ahead, bool reset_hit_point);
+  // and each contact goes to On_Unit_Contact / On_Building_Contact. Units may take their own
+  // look-ahead (0: the candidate test alone decides, the contact point is the shot's).
+  void Scan_Cell_Contacts(int32_t look_ahead, bool reset_hit_point, int32_t unit_look_ahead = -1);
   // Twice the shot's velocity length: how far the contact scan reaches besides radii.
   int32_t Reach() const;
   // Distance below which a unit is a candidate.

@@ -1,12 +1,15 @@
 // The shot classes beyond the direct-fire ones: rockets and missiles, area shells and the
 // special shots. Fire_Projectile makes them with their numbers.
 //
-// Not built yet: each flies nowhere, hurts nothing and ends at its first update.
+// Not built yet (shells and special shots): each flies nowhere, hurts nothing and ends at its
+// first update.
 #pragma once
 
 #include <cstdint>
 
+#include "objects/missiles.h"
 #include "objects/projectile.h"
+#include "objects/shockring.h"
 
 class ShotStandIn : public Projectile {
  public:
@@ -14,21 +17,6 @@ class ShotStandIn : public Projectile {
   void Update() override { remove = 1; }
 };
 
-class Rocket : public ShotStandIn {
- public:
-  explicit Rocket(int32_t variant_number) : variant(variant_number) {}
-  int32_t variant;
-  uint8_t object_sound = 52;
-};
-
-class HomingMissile : public ShotStandIn {
- public:
-  explicit HomingMissile(int32_t variant_number) : variant(variant_number) {}
-  int32_t variant;
-};
-
-class RadarMissile : public ShotStandIn {};
-class NukeMissile : public ShotStandIn {};
 class MortarShell : public ShotStandIn {};
 class FuelAirShell : public ShotStandIn {};
 class NovaBlast : public ShotStandIn {};
