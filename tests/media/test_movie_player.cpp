@@ -531,3 +531,50 @@ TEST_F(Player, AnEightBitFilmOnAHiColourScreenGoesThroughTheColourTable) {
   EXPECT_EQ(screen[62] | (screen[63] << 8), (31 << 10) | (16 << 5));
   EXPECT_EQ(screen[64], 0xEE);
 }
+
+TEST_F(PlayerSound, FilmsOfEverySoundFormPlayToTheEnd) {
+  struct Case {
+    const char* name;
+    bool stereo, bits16, compressed;
+    uint8_t version;
+    uint32_t channels;
+  };
+  const Case cases[] = {
+      {"16-bit mono, compressed", false, true, true, 1, 1},
+      {"16-bit stereo, compressed", true, true, true, 1, 2},
+      {"8-bit mono", false, false, false, 0, 1},
+      {"16-bit stereo, plain", true, true, false, 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    datagen::FilmOptions o;
+    o.w_blocks = 8;
+    o.h_blocks = 4;
+    o.stereo = c.stereo;
+    o.bits16 = c.bits16;
+    o.compressed = c.compressed;
+    o.audio_version = c.version;
+    datagen::FilmEncoder enc(o);
+    std::vector<int16_t> sound(size_t(enc.sample_at(9)) * (c.stereo ? 2 : 1));
+    for (size_t i = 0; i < sound.size(); ++i) sound[i] = int16_t(((i / 50) % 2 ? 6000 : -6000) + int(i % 7) * 10);
+    enc.audio(sound);
+    enc.second_audio(std::vector<int16_t>(sound.size(), 1234));  // another stream, not selected
+    std::vector<std::vector<uint8_t>> source;
+    for (int t = 0; t < 8; ++t) {
+      if (t == 3) enc.silence_next();
+      if (t == 4) enc.extra_segment(2, 0, {0xA8, 0x04, 0x01, 0x00, 0x01, 0x00});  // the same timer again
+      if (t == 5) enc.extra_segment(2, 0, {0x54, 0x02, 0x00, 0x00, 0x02, 0x00});  // 596 us x 2: a new one
+      if (t == 6) enc.extra_segment(25, 0, {1, 2, 3});                             // above 17
+      source.push_back(scene_frame(64, 32, t));
+      enc.frame(source.back());
+    }
+    int end = 0;
+    auto frames = play(enc.finish(), &end);
+    EXPECT_EQ(end, MOVIE_END);
+    ASSERT_EQ(frames.size(), source.size());
+    for (size_t i = 0; i < source.size(); ++i) EXPECT_EQ(frames[i], source[i]) << i;
+    EXPECT_EQ(movie_period, 1422u);  // (596 x 10000 / 8380) x 2
+    StopMovieAudio();
+    RemoveMovieTimer();
+  }
+}
