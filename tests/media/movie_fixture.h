@@ -52,14 +52,22 @@ class MovieTest : public testing::Test {
   }
   // Plays a film and keeps the frame buffer after every shown frame; the step results end
   // with the one that ended it.
+  // With `shown`, also what reached the screen memory's top-left corner (pitch bytes a line).
   std::vector<std::vector<uint8_t>> play(const std::vector<uint8_t>& bytes, int* end = nullptr, int x = 0,
-                                         int y = 0) {
+                                         int y = 0, std::vector<std::vector<uint8_t>>* shown = nullptr,
+                                         uint32_t pitch = 640) {
     std::vector<std::vector<uint8_t>> frames;
     int r = PrepMovie(open(bytes), x, y, 0);
     while (r == MOVIE_OK) {
       r = StepMovie();
-      if (r == MOVIE_OK)
-        frames.emplace_back(movie_current_frame.ptr, movie_current_frame.ptr + movie_pitch * movie_frame_lines);
+      if (r != MOVIE_OK) break;
+      frames.emplace_back(movie_current_frame.ptr, movie_current_frame.ptr + movie_pitch * movie_frame_lines);
+      if (shown) {
+        std::vector<uint8_t> s;
+        for (uint32_t line = 0; line < movie_frame_lines; ++line)
+          s.insert(s.end(), screen.begin() + line * pitch, screen.begin() + line * pitch + movie_pitch);
+        shown->push_back(s);
+      }
     }
     if (end) *end = r;
     return frames;

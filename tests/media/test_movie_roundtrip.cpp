@@ -59,9 +59,14 @@ TEST_F(MovieTest, EveryKindOfFilmDecodesToItsSourceFrames) {
       enc.frame(f, c.kinds[size_t(t) % c.kinds.size()]);
     }
     int end = 0;
-    auto frames = play(enc.finish(), &end);
+    std::vector<std::vector<uint8_t>> shown;
+    auto frames = play(enc.finish(), &end, 0, 0, &shown, 1280);
     EXPECT_EQ(end, MOVIE_END);
     ASSERT_EQ(frames.size(), source.size());
-    for (size_t i = 0; i < source.size(); ++i) EXPECT_EQ(frames[i], source[i]) << "frame " << i;
+    for (size_t i = 0; i < source.size(); ++i) {
+      EXPECT_EQ(frames[i], source[i]) << "frame " << i;
+      // On the screen too, whether the whole frame or only its coded blocks were copied.
+      EXPECT_EQ(shown[i], source[i]) << "shown frame " << i;
+    }
   }
 }
