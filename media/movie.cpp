@@ -546,7 +546,28 @@ int SetMovieScreenMode(int32_t mode_in) {
     p.bank = 0xFFFF;
     return 1;
   }
-  if (m == 0xF00 || m == 0xF01) {
+  if (mode == -2) {  // mode 13h already set by the caller
+    movie_screen = MovieScreen{};
+    movie_screen.usable_width = movie_screen.full_width = 320;
+    movie_screen.usable_height = movie_screen.full_height = 200;
+    movie_screen.bytes_per_line = 320;
+    p.line_bytes = 320;
+    p.screen_memory = nullptr;
+    movie_mode_from_film = 0;
+    movie_screen_mode = mode;
+    return 1;
+  }
+  if (m == 0x10D) {  // a 15-bit mode: 10Dh, else 110h
+    r.eax = 0x4F02;
+    r.ebx = 0x10D;
+    if (!vesa_call(r)) {
+      r = RealModeRegs{};
+      r.eax = 0x4F02;
+      r.ebx = 0x110;
+      if (!vesa_call(r)) return 0;
+      m = 0x110;
+    }
+  } else if (m == 0xF00 || m == 0xF01) {
     r.eax = 0x4F02;
     r.ebx = 0x101;
     if (!vesa_call(r)) return 0;

@@ -578,3 +578,52 @@ TEST_F(PlayerSound, FilmsOfEverySoundFormPlayToTheEnd) {
     RemoveMovieTimer();
   }
 }
+
+TEST_F(Player, TheFilmChoosesTheModeWhenAsked) {
+  // Mode -1: the film's video-mode segment sets the mode; one the card lacks ends it with -7.
+  struct Case {
+    uint16_t mode;
+    int32_t flags;
+    int result;
+    uint16_t current;
+  };
+  const Case cases[] = {{0x101, 0, MOVIE_END, 0x101}, {0x13, 0, MOVIE_END, 0x13}, {0x105, 0, MOVIE_ERR_MODE, 0}};
+  for (const Case& c : cases) {
+    movie_reset();
+    SetMovieReadCallback(read_memory_film);
+    SetMovieModeFlags(c.flags);
+    ASSERT_EQ(SetMovieScreenMode(-1), 1);
+    FilmChunks f;
+    f.segment(10, 0, cat({le16(0), le16(0), le16(c.mode)}));
+    f.segment(2, 0, timer());
+    f.segment(5, 0, video(4, 2));
+    f.end_chunk();
+    for (const Seg& s : fill_frame(3)) f.segment(s.op, s.version, s.data);
+    f.end_chunk();
+    f.end_stream();
+    int end = 0;
+    play(f.bytes(), &end);
+    EXPECT_EQ(end, c.result) << c.mode;
+    if (c.current) {
+      CpuRegs r;
+      r.eax = 0x4F03;
+      int386x(0x10, r);
+      EXPECT_EQ(r.ebx & 0xFFFF, c.current);
+    }
+  }
+  // The card has no 15-bit mode, neither 10Dh nor 110h.
+  EXPECT_EQ(SetMovieScreenMode(0x10D), 0);
+  // Without -1 the segment is passed over.
+  movie_reset();
+  SetMovieReadCallback(read_memory_film);
+  SetMovieScreenMemory(screen.data(), 640, 480, 640, false);
+  FilmChunks f;
+  f.segment(10, 0, cat({le16(0), le16(0), le16(0x105)}));
+  f.segment(2, 0, timer());
+  f.segment(5, 0, video(4, 2));
+  f.end_chunk();
+  f.end_stream();
+  int end = 0;
+  play(f.bytes(), &end);
+  EXPECT_EQ(end, MOVIE_END);
+}
