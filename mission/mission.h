@@ -33,11 +33,64 @@ extern int32_t message_timer;
 // shows and `force` is 0 (then false).
 bool Show_Message(const char* text, int32_t duration, int32_t force);
 
-// Fires a mission event row at a map position. Events are not built yet: the calls are only
-// kept (the most recent ones), so that what fired them can be checked.
+// Fires a mission event row at a map position (events.cpp). The most recent calls are also kept,
+// so that tests can see what fired them.
 void Run_Event(int32_t x, int32_t y, int32_t row);
 struct EventCall {
   int32_t x, y, row;
 };
 const std::vector<EventCall>& Fired_Events();
 void Clear_Fired_Events();
+
+// --- The mission folder's tables, which the units and buildings read ---
+
+constexpr int MAX_COUNTERS = 20;
+extern int32_t mission_counters[MAX_COUNTERS];
+
+// Bot scripts: line l of slot s is bot_scripts[l * NUM_BOT_SCRIPTS + s]. Kept between missions:
+// a slot whose file is missing keeps the previous mission's lines.
+constexpr int MAX_SCRIPT_LINES = 40;
+constexpr int NUM_BOT_SCRIPTS = 10;
+struct BotScriptLine {
+  uint8_t command = 0;
+  int32_t a = 0;
+  int32_t b = 0;
+};
+extern BotScriptLine bot_scripts[MAX_SCRIPT_LINES * NUM_BOT_SCRIPTS];
+
+// Waypoints in world units, z the ground height there.
+constexpr int MAX_WAYPOINTS = 50;
+struct Waypoint {
+  int32_t x = 0, y = 0, z = 0;
+};
+extern Waypoint waypoints[MAX_WAYPOINTS];
+
+// Squares in map cells that fire their row once when the player's bot enters them.
+constexpr int MAX_TRIGGER_ZONES = 50;
+struct TriggerZone {
+  int32_t x = 0, y = 0, half_size = 0, row = 0;
+};
+extern TriggerZone trigger_zones[MAX_TRIGGER_ZONES];
+extern int32_t trigger_zone_count;
+
+// Where dropped weapons of an anarchy game appear, in world units.
+constexpr int MAX_PICKUP_POINTS = 16;
+extern int32_t pickup_point_x[MAX_PICKUP_POINTS];
+extern int32_t pickup_point_y[MAX_PICKUP_POINTS];
+extern int32_t pickup_point_count;
+
+// 1 won, -1 lost, 0 open; forced by win and lose events and by the victory message, with the
+// text of the event that forced it.
+constexpr int OUTCOME_TEXT_CHARS = 50;
+extern int32_t mission_outcome;
+extern char outcome_text[OUTCOME_TEXT_CHARS + 1];
+
+// The mission being played (set by the front end), the minutes of play so far, the sky picture
+// "winc.dat" chose, and the voice option of the game settings.
+extern int32_t current_world;
+extern int32_t current_mission;
+extern int32_t mission_minutes;
+extern int32_t sky_number;
+extern int32_t voice_option;
+// The agreed weapon class of a network game: 0 light, 1 medium, 2 heavy.
+extern int32_t weapon_class;

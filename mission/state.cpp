@@ -24,3 +24,20 @@ bool Show_Message(const char* text, int32_t duration, int32_t force) {
   message_timer = duration * 1024;
   return true;
 }
+
+int32_t mission_counters[MAX_COUNTERS] = {};
+BotScriptLine bot_scripts[MAX_SCRIPT_LINES * NUM_BOT_SCRIPTS] = {};
+Waypoint waypoints[MAX_WAYPOINTS] = {};
+TriggerZone trigger_zones[MAX_TRIGGER_ZONES] = {};
+int32_t trigger_zone_count = 0;
+int32_t pickup_point_x[MAX_PICKUP_POINTS] = {};
+int32_t pickup_point_y[MAX_PICKUP_POINTS] = {};
+int32_t pickup_point_count = 0;
+int32_t mission_outcome = 0;
+char outcome_text[OUTCOME_TEXT_CHARS + 1] = {};
+int32_t current_world = 1;
+int32_t current_mission = 1;
+int32_t mission_minutes = 0;
+int32_t sky_number = 0;
+int32_t voice_option = 1;
+int32_t weapon_class = 0;

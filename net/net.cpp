@@ -42,6 +42,8 @@ void write_net_stats() {}
 void Alloc_Player_Comments() {}
 void Free_Player_Comments() {}
 
+void Assign_Drones(int32_t, int32_t) {}
+
 int Find_Sender() {
   const int count = std::clamp<int32_t>(roster_count, 0, MAX_PLAYERS);
   for (int i = 0; i < count; ++i)

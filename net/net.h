@@ -70,6 +70,9 @@ constexpr int NET_MESSAGE_SIZE = 512;
 extern uint8_t net_message[NET_MESSAGE_SIZE];
 
 int ipx_alloc_packets();
+// Shares out the simulation of the mission's objects among the machines. Not built yet: every
+// machine simulates what Simulated_Here says.
+void Assign_Drones(int32_t first, int32_t own);
 void clear_net_stats();
 void write_net_stats();
 void Alloc_Player_Comments();

@@ -8,6 +8,7 @@
 #include "tools/film_writer.h"
 #include "tools/datagen.h"
 #include "tools/font_writer.h"
+#include "tools/mission_writer.h"
 #include "tools/models.h"
 #include "tools/palette_writer.h"
 #include "tools/sky_writer.h"
@@ -51,6 +52,7 @@ bool build_starter_data(const std::string& start_dir) {
   ok = ok && write_poly_library((std::filesystem::path(data) / "polys" / "world1.pol").string(), starter_poly_library());
   ok = ok && write_skies((std::filesystem::path(data) / "SCREENS").string());
   ok = ok && write_starter_terrains(data);
+  ok = ok && write_starter_missions(data);
   ok = ok && write_starter_sounds(data);
   ok = ok && write_starter_films((std::filesystem::path(data) / "MOVIES").string(),
                                  (std::filesystem::path(start_dir) / "MOVIES").string());

@@ -1,0 +1,198 @@
+#include "mission/layout.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "machine/dosfs.h"
+#include "machine/machine.h"
+#include "mission/events.h"
+#include "mission/mission.h"
+#include "mission/scripts.h"
+#include "mission/terrain_load.h"
+#include "net/net.h"
+#include "objects/factory.h"
+#include "render/terrain.h"
+#include "units/factory.h"
+
+int32_t start_slot_x[MAX_START_SLOTS] = {};
+int32_t start_slot_y[MAX_START_SLOTS] = {};
+int32_t start_slot_heading[MAX_START_SLOTS] = {};
+int32_t fog_mode = 0;
+uint32_t mission_checksum = 0;
+
+const int32_t ANARCHY_PICKUP_LENGTHS[3] = {9, 12, 12};
+const int32_t ANARCHY_PICKUPS[3][12] = {
+    {1, 4, 51, 66, 50, 2, 61, 57, 4},
+    {61, 4, 8, 50, 66, 2, 63, 5, 67, 3, 54, 52},
+    {6, 50, 55, 56, 63, 5, 58, 3, 53, 64, 54, 10},
+};
+
+namespace {
+
+constexpr const char* LAYOUT_FILE = "miss.mis";
+constexpr int32_t TEAM_1_FIRST_SLOT = 8;
+constexpr int32_t PLACE_HEIGHT = 16384;  // the factories stand things on the ground
+constexpr int32_t FIRST_DEBRIS_TYPE = 200;
+constexpr int32_t FIRST_FIRE_TYPE = 300;
+
+int32_t read_i32(const std::vector<uint8_t>& bytes, size_t at) {
+  return static_cast<int32_t>(uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+                              uint32_t(bytes[at + 3]) << 24);
+}
+
+// Cells to world units; wraps rather than overflowing on absurd cells.
+int32_t world(int32_t cells) { return static_cast<int32_t>(static_cast<uint32_t>(cells) << 10); }
+
+bool read_whole(const char* name, std::vector<uint8_t>* bytes) {
+  FILE* file = dos_fopen(name, "rb");
+  if (!file) return false;
+  uint8_t chunk[4096];
+  size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes->insert(bytes->end(), chunk, chunk + got);
+  std::fclose(file);
+  return true;
+}
+
+bool refuse(const char* why) {
+  con_printf("%s %s\n", LAYOUT_FILE, why);
+  return false;
+}
+
+}  // namespace
+
+std::vector<int32_t> Choose_Start_Slots() {
+  std::vector<int32_t> slots;
+  const bool cooperative_teams = game_mode == 1 && team_game;
+  int32_t next_team_0 = 0, next_team_1 = TEAM_1_FIRST_SLOT;
+  for (int32_t i = 0; i < roster_count && i < MAX_PLAYERS; ++i) {
+    if (!cooperative_teams) {
+      slots.push_back(i);
+      continue;
+    }
+    int32_t slot;
+    if (roster[i].team == 0) {
+      slot = next_team_0 >= TEAM_1_FIRST_SLOT ? next_team_1++ : next_team_0++;
+    } else {
+      slot = next_team_1 >= MAX_START_SLOTS ? next_team_0++ : next_team_1++;
+    }
+    slots.push_back(slot);
+  }
+  return slots;
+}
+
+int32_t Anarchy_Pickup_Kind(int32_t index) {
+  const int32_t row = weapon_class < 0 ? 0 : weapon_class > 2 ? 2 : weapon_class;
+  const int32_t length = ANARCHY_PICKUP_LENGTHS[row];
+  return ANARCHY_PICKUPS[row][((index % length) + length) % length];
+}
+
+bool Load_Mission_Layout() {
+  const bool joining = play_mode == 2;
+  if (!joining) object_id_counter = 1;
+
+  std::vector<uint8_t> bytes;
+  if (!read_whole(LAYOUT_FILE, &bytes)) return refuse("is missing");
+  if (bytes.size() < size_t(LAYOUT_HEADER_BYTES + MAX_START_SLOTS * START_SLOT_BYTES))
+    return refuse("is shorter than its header and start slots");
+  const int32_t bots = read_i32(bytes, 0), buildings = read_i32(bytes, 4), objects = read_i32(bytes, 8);
+  const int32_t waypoint_count = read_i32(bytes, 12), zones = read_i32(bytes, 16);
+  if (bots < 0 || buildings < 0 || objects < 0 || waypoint_count < 0 || zones < 0)
+    return refuse("has a negative count");
+  if (waypoint_count > MAX_WAYPOINTS) return refuse("has more than 50 waypoints");
+  if (zones > MAX_TRIGGER_ZONES) return refuse("has more than 50 trigger zones");
+  const uint64_t needed = uint64_t(LAYOUT_HEADER_BYTES) + MAX_START_SLOTS * START_SLOT_BYTES +
+                          uint64_t(bots) * LAYOUT_BOT_BYTES + uint64_t(buildings) * LAYOUT_BUILDING_BYTES +
+                          uint64_t(objects) * LAYOUT_OBJECT_BYTES + uint64_t(waypoint_count) * LAYOUT_WAYPOINT_BYTES +
+                          uint64_t(zones) * LAYOUT_ZONE_BYTES;
+  if (bytes.size() < needed) return refuse("is shorter than its counts");
+
+  trigger_zone_count = zones;
+  fog_mode = read_i32(bytes, 20);
+  Set_Fog_Tables(REAR_CLIPPING_PLANE, fog_mode);
+
+  size_t at = LAYOUT_HEADER_BYTES;
+  for (int i = 0; i < MAX_START_SLOTS; ++i, at += START_SLOT_BYTES) {
+    start_slot_x[i] = read_i32(bytes, at);
+    start_slot_y[i] = read_i32(bytes, at + 4);
+    start_slot_heading[i] = read_i32(bytes, at + 8);
+  }
+
+  // The players' bots are placed here once the player's bot exists (Choose_Start_Slots gives
+  // their slots).
+
+  for (int32_t i = 0; i < bots; ++i, at += LAYOUT_BOT_BYTES) {
+    if (joining) continue;
+    Spawn_Bot(read_i32(bytes, at), world(read_i32(bytes, at + 4)), world(read_i32(bytes, at + 8)), PLACE_HEIGHT,
+              read_i32(bytes, at + 12), read_i32(bytes, at + 16), read_i32(bytes, at + 20), read_i32(bytes, at + 24),
+              object_id_counter);
+    object_id_counter += 5;
+  }
+  for (int32_t i = 0; i < buildings; ++i, at += LAYOUT_BUILDING_BYTES) {
+    if (joining) continue;
+    Spawn_Building(read_i32(bytes, at), world(read_i32(bytes, at + 4)), world(read_i32(bytes, at + 8)),
+                   PLACE_HEIGHT, read_i32(bytes, at + 12), read_i32(bytes, at + 16), read_i32(bytes, at + 20));
+  }
+  pickup_point_count = 0;
+  for (int32_t i = 0; i < objects; ++i, at += LAYOUT_OBJECT_BYTES) {
+    const int32_t type = read_i32(bytes, at);
+    const int32_t x = world(read_i32(bytes, at + 4)), y = world(read_i32(bytes, at + 8));
+    if (type < FIRST_DEBRIS_TYPE) continue;
+    if (!joining) Spawn_Debris(type, x, y, PLACE_HEIGHT);
+    if (type < FIRST_FIRE_TYPE && pickup_point_count < MAX_PICKUP_POINTS) {
+      pickup_point_x[pickup_point_count] = x;
+      pickup_point_y[pickup_point_count] = y;
+      ++pickup_point_count;
+    }
+  }
+  // An anarchy host tops the pickups up to one per player.
+  if (game_mode == 2 && play_mode == 1 && own_index == 0) {
+    for (int32_t i = pickup_point_count; i < roster_count && i < MAX_PLAYERS; ++i) {
+      const int32_t x = (rtl_rand() % 512) * 1024;
+      const int32_t y = (rtl_rand() % 512) * 1024;
+      Net_Spawn_Pickup(Anarchy_Pickup_Kind(i), x, y, 0, -1);
+    }
+  }
+  for (int32_t i = 0; i < waypoint_count; ++i, at += LAYOUT_WAYPOINT_BYTES) {
+    Waypoint& w = waypoints[i];
+    w.x = world(read_i32(bytes, at));
+    w.y = world(read_i32(bytes, at + 4));
+    w.z = terrain_height(w.x, w.y);
+  }
+  for (int32_t i = 0; i < zones; ++i, at += LAYOUT_ZONE_BYTES) {
+    TriggerZone& z = trigger_zones[i];
+    z.row = read_i32(bytes, at);
+    z.x = read_i32(bytes, at + 4);
+    z.y = read_i32(bytes, at + 8);
+    z.half_size = read_i32(bytes, at + 12);
+  }
+  if (play_mode != 0) Assign_Drones(0, own_index);
+  return true;
+}
+
+void Load_Mission_Data() {
+  std::memset(mission_counters, 0, sizeof mission_counters);
+  Load_Events("trig.dat");
+  for (int32_t slot = 0; slot < NUM_BOT_SCRIPTS; ++slot) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%dbot.dat", slot);
+    Load_Bot_Script(name, slot);
+  }
+  Load_Objectives("winc.dat");
+  Load_Timed_Events("time.dat");
+  std::vector<uint8_t> bytes;
+  mission_checksum = 0;
+  if (read_whole(LAYOUT_FILE, &bytes))
+    for (uint8_t b : bytes) mission_checksum += b;
+}
+
+void layout_reset() {
+  std::memset(start_slot_x, 0, sizeof start_slot_x);
+  std::memset(start_slot_y, 0, sizeof start_slot_y);
+  std::memset(start_slot_heading, 0, sizeof start_slot_heading);
+  for (Waypoint& w : waypoints) w = Waypoint{};
+  for (TriggerZone& z : trigger_zones) z = TriggerZone{};
+  trigger_zone_count = 0;
+  pickup_point_count = 0;
+  fog_mode = 0;
+  mission_checksum = 0;
+}

@@ -1,0 +1,66 @@
+#include "mission/scripts.h"
+
+#include <cstdio>
+
+#include "machine/dosfs.h"
+#include "mission/mission.h"
+#include "mission/text_tables.h"
+
+using namespace text_tables;
+
+namespace {
+
+constexpr int SCRIPT_LINE_SIZE = 50;  // 49 characters and the terminator
+
+uint8_t command_of(char letter) {
+  switch (letter | 0x20) {
+    case 'w': return SCRIPT_WAIT;
+    case 'l': return SCRIPT_LOOP;
+    case 'r': return SCRIPT_WANDER;
+    case 't': return SCRIPT_TRIGGER;
+    case 's': return SCRIPT_MODE;
+    case 'c': return SCRIPT_COUNTER_JUMP;
+    case 'd': return SCRIPT_DESTROY;
+    case 'p': return SCRIPT_PATROL_WAIT;
+    default: return SCRIPT_GO;
+  }
+}
+
+}  // namespace
+
+void Load_Bot_Script(const char* name, int32_t slot) {
+  if (slot < 0 || slot >= NUM_BOT_SCRIPTS) return;
+  FILE* file = dos_fopen(name, "r");
+  if (!file) return;
+  char line[SCRIPT_LINE_SIZE];
+  Read_Line(file, line, sizeof line);
+  int32_t count = Line_Count(line);
+  if (count > MAX_SCRIPT_LINES - 1) count = MAX_SCRIPT_LINES - 1;
+  // A field of more than three digits keeps the value of the line before.
+  int32_t a = 0, b = 0;
+  for (int32_t n = 1; n <= count;) {
+    if (!Read_Line(file, line, sizeof line)) break;
+    if (line[0] == ';') continue;
+    const uint8_t command = command_of(line[0]);
+    int at = 0;
+    Skip_To(line, at, ",");
+    if (line[at] == ',') ++at;
+    Short_Number(line, at, ",;", &a);
+    Skip_To(line, at, ",;");
+    if (line[at] == ',') {
+      ++at;
+      Short_Number(line, at, ";", &b);
+    } else {
+      b = 0;
+    }
+    // Waits and wanders count in time units.
+    const bool timed = command == SCRIPT_WAIT || command == SCRIPT_WANDER || command == SCRIPT_PATROL_WAIT;
+    bot_scripts[n * NUM_BOT_SCRIPTS + slot] = {command, timed ? a * 1024 : a, b};
+    ++n;
+  }
+  std::fclose(file);
+}
+
+void scripts_reset() {
+  for (BotScriptLine& line : bot_scripts) line = BotScriptLine{};
+}

@@ -1,0 +1,24 @@
+// Shared pieces of the mission folder's text tables: the count on the first line and the short
+// numbers of a line.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+namespace text_tables {
+
+// The count carried by the first line's 8th and 9th characters; 0 when the line is shorter or
+// they are not a number.
+int32_t Line_Count(const char* first_line);
+
+// The next line into `line` (`size` bytes with the terminator); false at the end of the file.
+bool Read_Line(FILE* file, char* line, int size);
+
+// A number of 1 to 3 digits at `at`, ended by one of `ends`: true with the value and `at` moved
+// onto the ending character; false (nothing moved) when the field is longer, empty or not digits.
+bool Short_Number(const char* line, int& at, const char* ends, int32_t* value);
+
+// Moves `at` onto the next character of `chars` (or onto the terminator).
+void Skip_To(const char* line, int& at, const char* chars);
+
+}  // namespace text_tables

@@ -1,0 +1,258 @@
+// Mission events: the event line grammar, the tables' readers and their limits, firing rows,
+// timed events, objectives and the outcome.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "net/net.h"
+#include "tests/mission/mission_fixture.h"
+
+namespace {
+
+using missiontest::MissionTest;
+
+struct ParseCase {
+  const char* line;
+  int32_t type, a, b, c, d, e, limit, x, y;
+};
+
+TEST_F(MissionTest, EventLinesParseByTheirGrammar) {
+  const ParseCase cases[] = {
+      // The example line: 1024 is four digits, so the heading keeps the row's value (0).
+      {"spawn_bot,12,3,0,1024,0,2,x=100,y=200;", EVENT_SPAWN_BOT, 12, 3, 0, 0, 0, 2, 102400, 204800},
+      {"spawn_building,7,5,0,512,9,1,x=10,y=20;", EVENT_SPAWN_BUILDING, 7, 5, 0, 512, 9, 1, 10240, 20480},
+      {"spawn_debris,205;", EVENT_SPAWN_DEBRIS, 205, 0, 0, 0, 0, 99, 0, 0},
+      {"SPAWN_DEBRIS,301,0,0,0,0,5,X=1,Y=2;", EVENT_SPAWN_DEBRIS, 301, 0, 0, 0, 0, 5, 1024, 2048},
+      {"counter,4,10;", EVENT_COUNTER, 4, 10, 0, 0, 0, 99, 0, 0},
+      {"mission,2,1,3,0,0,1;", EVENT_OBJECTIVE, 2, 1, 3, 0, 0, 1, 0, 0},
+      {"text,7,2;", EVENT_CUE, 7, 2, 0, 0, 0, 99, 0, 0},
+      {"void,1;", EVENT_NOTHING, 1, 0, 0, 0, 0, 99, 0, 0},
+      {"effect,30,0,0,0,0,3,x=5,y=6;", EVENT_LIGHTNING, 30, 0, 0, 0, 0, 3, 5120, 6144},
+      // An unknown word does nothing.
+      {"quake,5,5;", EVENT_NOTHING, 5, 5, 0, 0, 0, 99, 0, 0},
+      // A field that does not start with x is not read.
+      {"effect,1,0,0,0,0,2,q=5,y=6;", EVENT_LIGHTNING, 1, 0, 0, 0, 0, 2, 0, 6144},
+      // A number must end in ',' or ';': the last one keeps the row's value.
+      {"counter,3,8", EVENT_COUNTER, 3, 0, 0, 0, 0, 99, 0, 0},
+  };
+  for (const ParseCase& k : cases) {
+    SCOPED_TRACE(k.line);
+    Parse_Event_Line(k.line, 10);
+    const EventRow& r = event_rows[10];
+    EXPECT_EQ(r.type, k.type);
+    EXPECT_EQ(r.a, k.a);
+    EXPECT_EQ(r.b, k.b);
+    EXPECT_EQ(r.c, k.c);
+    EXPECT_EQ(r.d, k.d);
+    EXPECT_EQ(r.e, k.e);
+    EXPECT_EQ(r.limit, k.limit);
+    EXPECT_EQ(r.count, 0);
+    EXPECT_EQ(r.x, k.x);
+    EXPECT_EQ(r.y, k.y);
+    EXPECT_EQ(r.text, nullptr);
+  }
+}
+
+TEST_F(MissionTest, WinAndLoseLinesKeepAtMostFiftyCharacters) {
+  Parse_Event_Line("win,Well done;", 3);
+  ASSERT_NE(event_rows[3].text, nullptr);
+  EXPECT_STREQ(event_rows[3].text, "Well done");
+  EXPECT_EQ(event_rows[3].type, EVENT_WIN);
+  const std::string long_text(70, 'z');
+  Parse_Event_Line(("LOSE," + long_text + ";").c_str(), 3);
+  EXPECT_EQ(event_rows[3].type, EVENT_LOSE);
+  EXPECT_EQ(std::string(event_rows[3].text), std::string(50, 'z'));
+  // A comment line leaves the row alone.
+  Parse_Event_Line(";counter,1,1;", 3);
+  EXPECT_EQ(event_rows[3].type, EVENT_LOSE);
+}
+
+TEST_F(MissionTest, EventTableCountsItsLinesAndStopsAtTheTable) {
+  text("trig.dat", "LINES: 03\n; a comment does not count\ncounter,1,1;\n;\nmission,1,0,1;\nwin,Done;\n");
+  Load_Events("trig.dat");
+  EXPECT_EQ(event_rows[1].type, EVENT_COUNTER);
+  EXPECT_EQ(event_rows[2].type, EVENT_OBJECTIVE);
+  EXPECT_EQ(event_rows[3].type, EVENT_WIN);
+  // A row the file did not fill never fires.
+  EXPECT_EQ(event_rows[4].limit, 0);
+
+  // A count of 99 with 80 lines fills rows 1..68 and leaves the console's row alone.
+  Parse_Event_Line("counter,9,9;", CONSOLE_EVENT_ROW);
+  std::string many = "LINES: 99\n";
+  for (int i = 1; i <= 80; ++i) many += "counter,1," + std::to_string(i) + ";\n";
+  text("trig.dat", many);
+  Load_Events("trig.dat");
+  EXPECT_EQ(event_rows[68].b, 68);
+  EXPECT_EQ(event_rows[CONSOLE_EVENT_ROW].limit, 0);
+
+  // A first line shorter than nine characters reads count 0; a missing file leaves no rows.
+  for (const char* first : {"LINES: 5", ""}) {
+    text("trig.dat", std::string(first) + "\ncounter,1,1;\n");
+    Load_Events("trig.dat");
+    EXPECT_EQ(event_rows[1].limit, 0) << first;
+  }
+  Load_Events("none.dat");
+  EXPECT_EQ(event_rows[1].limit, 0);
+}
+
+TEST_F(MissionTest, SpawnRowFiresUpToItsLimitWithItsIds) {
+  Parse_Event_Line("spawn_bot,1,0,0,0,0,3,x=100,y=100;", 5);
+  for (int i = 0; i < 4; ++i) Run_Event(0, 0, 5);
+  const std::vector<Bot*> spawned = units();
+  ASSERT_EQ(spawned.size(), 3u);
+  std::vector<int32_t> ids;
+  for (Bot* b : spawned) {
+    EXPECT_EQ(b->type, 1);
+    ids.push_back(b->net_id);
+  }
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (std::vector<int32_t>{1504, 1508, 1512}));
+}
+
+TEST_F(MissionTest, RowWithoutPointKeepsTheFirstPointChosen) {
+  Parse_Event_Line("spawn_debris,204;", 6);
+  Run_Event(200000, 300000, 6);
+  const int32_t x = event_rows[6].x, y = event_rows[6].y;
+  EXPECT_LE(std::abs(x - 200000), 512);
+  EXPECT_LE(std::abs(y - 300000), 512);
+  Run_Event(10000, 10000, 6);
+  EXPECT_EQ(event_rows[6].x, x);
+  EXPECT_EQ(event_rows[6].y, y);
+  const auto effects = listed(LIST_EFFECTS);
+  ASSERT_EQ(effects.size(), 2u);
+  for (GameObject* o : effects) {
+    EXPECT_EQ(o->position.x, x);
+    EXPECT_EQ(o->position.y, y);
+  }
+}
+
+TEST_F(MissionTest, ALossStandsWhateverTheOrder) {
+  Parse_Event_Line("win,Won it;", 1);
+  Parse_Event_Line("lose,Lost it;", 2);
+  for (const auto& order : {std::pair{1, 2}, std::pair{2, 1}}) {
+    mission_outcome = 0;
+    outcome_text[0] = 0;
+    event_rows[1].count = event_rows[2].count = 0;
+    Run_Event(0, 0, order.first);
+    Run_Event(0, 0, order.second);
+    EXPECT_EQ(mission_outcome, -1);
+    EXPECT_STREQ(outcome_text, "Lost it");
+    EXPECT_EQ(Check_Mission_Outcome(), -1);
+    local_team = 1;
+    EXPECT_EQ(Check_Mission_Outcome(), 1);
+    local_team = 0;
+  }
+}
+
+TEST_F(MissionTest, ObjectivesDecideTheOutcome) {
+  text("winc.dat", "LINES: 02\n0,1,0,Reach the beacon;\n5,5,1,Keep the depot;\n2\n");
+  Load_Objectives("winc.dat");
+  ASSERT_EQ(objective_count, 2);
+  EXPECT_STREQ(objectives[1].text, "Reach the beacon");
+  EXPECT_EQ(sky_number, 2);
+  Parse_Event_Line("mission,1,0,1;", 1);
+  Parse_Event_Line("mission,2,1,1;", 2);
+  EXPECT_EQ(Check_Mission_Outcome(), 0);
+  Run_Event(0, 0, 1);
+  EXPECT_EQ(Check_Mission_Outcome(), 1);
+  Run_Event(0, 0, 2);
+  EXPECT_EQ(Check_Mission_Outcome(), -1);
+  local_team = 1;
+  EXPECT_EQ(Check_Mission_Outcome(), 1);
+  local_team = 0;
+  // No objectives at all: complete at once.
+  Load_Objectives("none.dat");
+  EXPECT_EQ(Check_Mission_Outcome(), 1);
+  EXPECT_EQ(sky_number, 2);
+}
+
+TEST_F(MissionTest, ObjectiveTableStopsAtNineteenAndCutsLongTexts) {
+  std::string file = "LINES: 99\n";
+  const std::string long_text(120, 'o');
+  for (int i = 1; i <= 25; ++i) file += "7,1,0," + long_text + ";\n";
+  text("winc.dat", file);
+  Load_Objectives("winc.dat");
+  EXPECT_EQ(objective_count, 19);
+  EXPECT_EQ(objectives[19].current, 7);
+  EXPECT_EQ(std::strlen(objectives[19].text), 99u);
+  EXPECT_EQ(std::strlen(objectives[0].text), 81u);
+  // The line after the nineteenth is taken as the sky line.
+  EXPECT_EQ(sky_number, 7);
+}
+
+TEST_F(MissionTest, TimedEventAtMinuteThreeFiresOnce) {
+  text("time.dat", "LINES: 02\n; minute,row;\n3,12;\n5;\n");
+  Load_Timed_Events("time.dat");
+  ASSERT_EQ(timed_event_count, 2);
+  // A line ended after its minute keeps the row of the line before.
+  EXPECT_EQ(timed_events[1].row, 12);
+  Parse_Event_Line("counter,2,1;", 12);
+  for (int32_t minute : {0, 2, 3, 3, 4}) {
+    mission_minutes = minute;
+    Run_Timed_Events();
+  }
+  EXPECT_EQ(mission_counters[2], 1);
+  mission_minutes = 5;
+  Run_Timed_Events();
+  EXPECT_EQ(mission_counters[2], 2);
+  Run_Timed_Events();
+  EXPECT_EQ(mission_counters[2], 2);
+}
+
+TEST_F(MissionTest, TimedTableStopsAtFifty) {
+  std::string file = "LINES: 99\n";
+  for (int i = 0; i < 70; ++i) file += std::to_string(i) + ",1;\n";
+  text("time.dat", file);
+  Load_Timed_Events("time.dat");
+  EXPECT_EQ(timed_event_count, 50);
+  EXPECT_EQ(timed_events[49].minute, 49);
+}
+
+TEST_F(MissionTest, CounterRowWithoutLimitAddsNinetyNineTimes) {
+  Parse_Event_Line("counter,4,10;", 7);
+  for (int i = 0; i < 120; ++i) Run_Event(0, 0, 7);
+  EXPECT_EQ(mission_counters[4], 990);
+}
+
+TEST_F(MissionTest, RowsCheckWhatTheyIndex) {
+  text("winc.dat", "LINES: 01\n0,1,0,One;\n");
+  Load_Objectives("winc.dat");
+  Parse_Event_Line("counter,20,5;", 1);
+  Parse_Event_Line("mission,0,0,5;", 2);
+  Parse_Event_Line("mission,2,0,5;", 3);
+  Parse_Event_Line("text,50,0;", 4);
+  Parse_Event_Line("text,0,27;", 5);
+  for (int row = 1; row <= 5; ++row) Run_Event(0, 0, row);
+  for (int32_t c : mission_counters) EXPECT_EQ(c, 0);
+  EXPECT_EQ(objectives[1].current, 0);
+  EXPECT_EQ(objectives[2].current, 0);
+  EXPECT_EQ(message_text[0], 0);
+  for (int s = VOICE_SOUND; s < NUM_SOUNDS; ++s) EXPECT_EQ(sound_requests[s], 0) << s;
+  // Rows outside the table are ignored.
+  Run_Event(0, 0, -1);
+  Run_Event(0, 0, MAX_EVENTS);
+}
+
+TEST_F(MissionTest, LightningAndBuildingRowsSpawnAtTheirPoint) {
+  Parse_Event_Line("effect,25,0,0,0,0,1,x=50,y=60;", 1);
+  Parse_Event_Line("spawn_building,3,4,0,0,5,1,x=70,y=80;", 2);
+  Run_Event(0, 0, 1);
+  Run_Event(0, 0, 2);
+  ASSERT_EQ(listed(LIST_EFFECTS).size(), 1u);
+  EXPECT_EQ(listed(LIST_EFFECTS)[0]->position.x, 50 * 1024);
+  std::vector<GameObject*> buildings = listed(LIST_PLAYER_BUILDINGS);
+  for (GameObject* o : listed(LIST_ENEMY_BUILDINGS)) buildings.push_back(o);
+  ASSERT_EQ(buildings.size(), 1u);
+  EXPECT_EQ(buildings[0]->position.x, 70 * 1024);
+  EXPECT_EQ(buildings[0]->position.y, 80 * 1024);
+}
+
+TEST_F(MissionTest, EventMessageCarriesRowAndPoint) {
+  Net_Send_Event(-2, 0x01020304, 68);
+  ASSERT_FALSE(Queued_Messages().empty());
+  const std::vector<uint8_t>& m = Queued_Messages().back();
+  EXPECT_EQ(m, (std::vector<uint8_t>{3, 68, 0xFE, 0xFF, 0xFF, 0xFF, 4, 3, 2, 1}));
+}
+
+}  // namespace
