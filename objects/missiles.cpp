@@ -43,19 +43,52 @@ constexpr int32_t RING_AMPLITUDE = 30, RING_SPEED = 1, RING_RADIUS = 100;
 
 FixVector step_of(FixVector velocity) { return vec_scale(velocity, time_step); }
 
-void blast_at(const Projectile& shot, int32_t blast_radius) {
-  Area_Damage(shot.position.x, shot.position.y, shot.position.z, blast_radius, shot.damage, shot.owner_id,
-              Blast_Damage_Class);
-}
+void blast_at(const Projectile& shot, int32_t blast_radius) { Shot_Blast(shot, blast_radius, Blast_Damage_Class); }
 
 void smoke_at(FixVector p, int32_t up, int32_t size) {
   Spawn_Effect(EFFECT_SMOKE, p.x, p.y, p.z + up, size, No_Effect_Owner);
 }
 
-// 0 or 1 with the run-time clock: flames flicker between frames 3 and 4.
-int32_t clock_parity() { return rtl_clock() & 1; }
-
 }  // namespace
+
+void Shot_Blast(const Projectile& shot, int32_t blast_radius, int32_t damage_class) {
+  Area_Damage(shot.position.x, shot.position.y, shot.position.z, blast_radius, shot.damage, shot.owner_id,
+              damage_class);
+}
+
+void Back_To_Ground(Projectile& shot) {
+  const FixVector back = vec_sub(shot.position, step_of(shot.shot_velocity));
+  FixVector g{};
+  if (terrain_line_hit(back.x, back.y, back.z, shot.position.x, shot.position.y, shot.position.z, &g))
+    shot.position = g;
+}
+
+int32_t Clock_Parity() { return rtl_clock() & 1; }
+
+void Trace_Rocket_Step(Projectile& shot, int32_t blast_radius, uint8_t ground_sound, uint8_t object_sound) {
+  shot.World_Exit_Test();
+  hit_part = nullptr;
+  hit_point = zero_vector;
+  GameObject* object = nullptr;
+  FixVector g{};
+  const FixVector& p = shot.position;
+  const int r = Trace_Line(p, vec_add(p, step_of(shot.shot_velocity)), &object, &g, shot.owner_id);
+  if (r == TRACE_GROUND) {
+    // The blast at the shot, the crater where the path met the ground.
+    blast_at(shot, blast_radius);
+    terrain_crater_large(g.x, g.y, g.z);
+    if (shot.body.size == 512) smoke_at(p, 1000, 2000);
+    else smoke_at(p, 512, 1200);
+    Play_Sound_3D(ground_sound, p, SOUND_BIAS, 50, 0);
+    shot.dying_time = 1;
+    shot.ground_hit = 1;
+  } else if (r == TRACE_OBJECT && hit_part) {
+    shot.dying_time += 1;
+    shot.position = g;
+    blast_at(shot, blast_radius);
+    Play_Sound_3D(object_sound, p, SOUND_BIAS, 50, 0);
+  }
+}
 
 void Explosion_Animation(Projectile& shot, int32_t step) {
   const int32_t f = shot.dying_time >> 10;
@@ -99,32 +132,10 @@ void Rocket::Update() {
     }
   }
   light_add(position.x, position.y, position.z, SHOT_LIGHT);
-  flame.frame = 3 + clock_parity();
+  flame.frame = 3 + Clock_Parity();
 }
 
-void Rocket::Move_And_Collide() {
-  World_Exit_Test();
-  hit_part = nullptr;
-  hit_point = zero_vector;
-  GameObject* object = nullptr;
-  FixVector g{};
-  const int r = Trace_Line(position, vec_add(position, step_of(shot_velocity)), &object, &g, owner_id);
-  if (r == TRACE_GROUND) {
-    // The blast at the rocket, the crater where the path met the ground.
-    blast_at(*this, blast_radius);
-    terrain_crater_large(g.x, g.y, g.z);
-    if (body.size == 512) smoke_at(position, 1000, 2000);
-    else smoke_at(position, 512, 1200);
-    Play_Sound_3D(ground_sound, position, SOUND_BIAS, 50, 0);
-    dying_time = 1;
-    ground_hit = 1;
-  } else if (r == TRACE_OBJECT && hit_part) {
-    dying_time += 1;
-    position = g;
-    blast_at(*this, blast_radius);
-    Play_Sound_3D(object_sound, position, SOUND_BIAS, 50, 0);
-  }
-}
+void Rocket::Move_And_Collide() { Trace_Rocket_Step(*this, blast_radius, ground_sound, object_sound); }
 
 void Rocket::Impact_Step() { Explosion_Animation(*this, time_step); }
 
@@ -185,7 +196,7 @@ void GuidedMissile::Update() {
     }
   }
   light_add(position.x, position.y, position.z, SHOT_LIGHT);
-  flame.frame = 3 + clock_parity();
+  flame.frame = 3 + Clock_Parity();
   flame.size = Flame_Flicker();
   trail.Add_Point(position);
 }
@@ -219,9 +230,7 @@ void GuidedMissile::Contact_Blast() {
 void GuidedMissile::Move_And_Collide() {
   if (step_count < FUSE_ARMED_STEP) return;
   if (int64_t{terrain_height(position.x, position.y)} + MISSILE_CLEARANCE > position.z) {
-    const FixVector back = vec_sub(position, step_of(shot_velocity));
-    FixVector g{};
-    if (terrain_line_hit(back.x, back.y, back.z, position.x, position.y, position.z, &g)) position = g;
+    Back_To_Ground(*this);
     Ground_Blast();
     ground_hit = 1;
   }

@@ -12,6 +12,19 @@ class Bot;
 constexpr int32_t SHOT_BLAST_RADIUS = 5120;
 constexpr int32_t NUKE_BLAST_RADIUS = 40960;
 
+// Steps shared by the shots that blow up.
+// A blast of the shot's damage at its position, credited to its firer.
+void Shot_Blast(const Projectile& shot, int32_t blast_radius, int32_t damage_class);
+// A shot found at or below the ground: moved back to where its last step met the ground,
+// when the line test finds that point.
+void Back_To_Ground(Projectile& shot);
+// The rocket's contact test: a trace along the next step, a blast at the shot on the ground
+// (a large crater at the ground point and smoke by body size), or at the entry point of an
+// object hit.
+void Trace_Rocket_Step(Projectile& shot, int32_t blast_radius, uint8_t ground_sound, uint8_t object_sound);
+// 0 or 1 with the run-time clock: flames and glows flicker between frames 3 and 4.
+int32_t Clock_Parity();
+
 // The fireball of a shot that blew up: frames 0..7 in the air, 24..29 raised 1700 over the
 // ground; removed after nine updates when `dying_time` grows by `step` from 1.
 void Explosion_Animation(Projectile& shot, int32_t step);
