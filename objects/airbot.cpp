@@ -4,7 +4,11 @@
 
 #include "mission/mission.h"
 #include "net/net.h"
+#include "objects/ai.h"
+#include "objects/groundbot.h"
 #include "objects/world.h"
+#include "render/terrain.h"
+#include "machine/machine.h"
 #include "platform/fade.h"
 #include "render/camera.h"
 #include "render/lights.h"
@@ -13,10 +17,32 @@
 namespace {
 
 using fixmath_detail::wrap_add;
+using fixmath_detail::wrap_sub;
+
+int32_t wrap_mul(int32_t a, int32_t m) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(m)); }
 
 // Flying units keep x and y in this range, as ground units do.
 constexpr int32_t AIR_MAP_MIN = 5120;
 constexpr int32_t AIR_MAP_MAX = 0x7E400;
+// Flight: tilt rates and angles, the acceleration and the per-frame displacement are capped.
+constexpr int32_t MAX_RATE = 32;
+constexpr int32_t MAX_TILT = 256;
+constexpr int32_t MAX_ACCELERATION = 1024;
+constexpr int32_t MAX_TRAVEL = 3072;
+// Height control: deeper than this below the surface is a crash; a landing unit is pushed by
+// a fixed amount; each terrain probe above the unit adds this to a tilt rate.
+constexpr int32_t CRASH_DEPTH = 512;
+constexpr int32_t LANDING_PUSH = 0x1400;
+constexpr int32_t PROBE_RATE = 64;
+constexpr int32_t TAKE_OFF_HEIGHT = 0x1800;
+constexpr int32_t ARRIVAL_DISTANCE = 5120;
+// Collision avoidance.
+constexpr int32_t MIN_PUSH_DISTANCE = 0x400;
+constexpr int32_t UNIT_PUSH = 0xC800;
+constexpr int32_t BUILDING_PUSH = 0x11800;
+constexpr int32_t BACK_OFF = 0xC00;
+// Unset by the flying constructors; wandering reads it, so it starts as on the ground.
+constexpr int32_t DEFAULT_WANDER_RANGE = 0x19000;
 
 }  // namespace
 
@@ -59,6 +85,7 @@ AirBot::AirBot() {
   last_attacker = 0;
   armour_class = 0;
   loop_sound = LoopSoundHandle{};
+  wander_range = DEFAULT_WANDER_RANGE;
 }
 
 AirBot::~AirBot() { Stop_Loop_Sound(&loop_sound); }
@@ -96,9 +123,6 @@ void AirBot::Draw() {
   if (draw_far) draw_list_flush();
   else draw_list_flush_clipped();
 }
-
-void AirBot::Draw_Parts() {}
-void AirBot::Animate(int32_t, int32_t, int32_t) {}
 
 void AirBot::Fill_Net_State() {
   net_state.position = position;
@@ -151,17 +175,290 @@ void AirBot::Dying_Step() {
   send_now = 1;
 }
 
-void AirBot::Run_AI() {}
+void AirBot::Run_AI() {
+  if (ai_mode != AI_DEFAULT) destination_set = 0;
+  switch (ai_mode) {
+    case AI_ATTACK: Attack(); break;
+    case AI_MODE_TWO: Mode_Two_Behaviour(); break;
+    case AI_WANDER: Wander(); break;
+    case AI_EVADE: Evade(); break;
+    case AI_DEFAULT:
+      // A flying drone only follows what its owner sends, whatever the link.
+      if (remote_owned) Follow_Script();
+      else Default_Behaviour();
+      break;
+    default:
+      if (ipx_link && remote_owned) Follow_Script();
+      else Default_Behaviour();
+  }
+}
+
 void AirBot::Attack() {}
-void AirBot::Acquire_Target() {}
-void AirBot::Move() {}
-int AirBot::Avoid_Collisions() { return 0; }
-void AirBot::Default_Behaviour() {}
-void AirBot::Follow_Script() {}
-void AirBot::Go_To_Waypoint() {}
 void AirBot::Evade() {}
-void AirBot::Wander() {}
-void AirBot::Steer_To(int32_t) {}
-void AirBot::Wait() {}
 void AirBot::Mode_Two_Behaviour() {}
-void AirBot::Follow_Terrain() {}
+
+void AirBot::Acquire_Target() { Search_Nearest_Target(*this); }
+
+void AirBot::Default_Behaviour() {
+  switch (Target_Draw(skill)) {
+    case 1: Acquire_Target(); break;
+    case 2: Drop_Target(*this); break;
+    default: break;
+  }
+
+  const BotScriptLine line = Current_Script_Line(*this);
+  if (line.command != CMD_WAYPOINT) destination_set = 0;
+
+  if (step_done) {
+    script_line += 1;
+    step_done = 0;
+    net_state.script_line = script_line;
+    send_now = 1;
+    return;
+  }
+
+  switch (line.command) {
+    case CMD_WAYPOINT:
+      arrived = 0;
+      Go_To_Waypoint();
+      if (arrived) {
+        step_done = 1;
+        arrived = 0;
+      }
+      break;
+    case CMD_WAIT:
+      if (wait_timer == 0) wait_timer = line.a;
+      Wait();
+      break;
+    case CMD_LOOP:
+      script_line = line.a - 1;
+      net_state.script_line = script_line;
+      send_now = 1;
+      step_done = 1;
+      break;
+    case CMD_TRIGGER:
+      run_event_hook(position.x, position.y, line.a);
+      if (play_mode != 0) send_event_hook(position.x, position.y, line.a);
+      step_done = 1;
+      break;
+    case CMD_SET_MODE:
+      ai_mode = static_cast<uint8_t>(line.a);
+      net_state.ai_mode = static_cast<int8_t>(ai_mode);
+      send_now = 1;
+      step_done = 1;
+      break;
+    case CMD_COUNTER_JUMP:
+      if (line.b >= 0 && line.b < MAX_COUNTERS && mission_counters[line.b] > 10) {
+        script_line = line.a - 1;
+        net_state.script_line = script_line;
+        send_now = 1;
+      }
+      step_done = 1;
+      break;
+    case CMD_DESTROY:
+      body.damage = wrap_add(body.damage_limit, 1);
+      Export_Net_Damage();
+      send_now = 1;
+      break;
+    case CMD_PAUSE_SEARCH:
+      air_path_marker = 1;
+      net_state.path_marker = 1;
+      send_now = 1;
+      if (wait_timer == 0) wait_timer = line.a;
+      Wait();
+      break;
+    default:  // R and every unknown command
+      ai_mode = AI_WANDER;
+      destination = Wander_Point(*this);
+      arrived = 0;
+      net_state.destination = destination;
+      send_now = 1;
+      wait_timer = line.a;
+      step_done = 1;
+      break;
+  }
+}
+
+void AirBot::Follow_Script() {
+  const BotScriptLine& line = Current_Script_Line(*this);
+  if (line.command == CMD_WAYPOINT || line.command == CMD_WANDER) Steer_To(0);
+}
+
+void AirBot::Go_To_Waypoint() {
+  if (!destination_set) {
+    int32_t n = Current_Script_Line(*this).a;
+    if (n < 0 || n >= MAX_WAYPOINTS) n = 0;
+    waypoint = n;
+    destination = {waypoints[n].x, waypoints[n].y, terrain_height(waypoints[n].x, waypoints[n].y)};
+    arrived = 0;
+    net_state.destination = destination;
+    send_now = 1;
+    destination_set = 1;
+  }
+  if (!arrived) Steer_To(destination_distance >> 1);
+}
+
+// A flying unit waits on the ground: it comes down, rests, and climbs again when the wait ends.
+void AirBot::Wait() {
+  wait_timer = wrap_sub(wait_timer, time_step);
+  hover_height = 0;
+  landing = 1;
+  if (wait_timer < 1) {
+    wait_timer = 0;
+    step_done = 1;
+    air_path_marker = -1;
+    hover_height = TAKE_OFF_HEIGHT;
+    net_state.hover_height = TAKE_OFF_HEIGHT;
+    net_state.path_marker = -1;
+    send_now = 1;
+    landing = 0;
+  }
+}
+
+void AirBot::Wander() {
+  if (wait_timer != WAIT_FOREVER) {
+    wait_timer = wrap_sub(wait_timer, time_step);
+    if (wait_timer < 1) {
+      wait_timer = 0;
+      ai_mode = AI_DEFAULT;
+      net_state.ai_mode = 0;
+      send_now = 1;
+      return;
+    }
+  }
+  if (!arrived) Steer_To(destination_distance >> 1);
+  if (arrived) {
+    destination = Wander_Point(*this);
+    net_state.destination = destination;
+    send_now = 1;
+    arrived = 0;
+  }
+}
+
+// Aims at where the unit will be a few frames on; the tilt rates do the steering, so the speed
+// demand is not used.
+void AirBot::Steer_To(int32_t) {
+  const FixVector ahead = {wrap_mul(velocity.x, 4), wrap_mul(velocity.y, 4), wrap_mul(velocity.z, 4)};
+  const FixVector d = vec_sub(vec_sub(destination, position), ahead);
+  const FixVector local = {vec_dot(orientation.axis0, d), vec_dot(orientation.axis1, d),
+                           vec_dot(orientation.axis2, d)};
+  destination_distance = vec_length_fast(local);
+  if (int64_t{hover_height} + ARRIVAL_DISTANCE > destination_distance) {
+    arrived = 1;
+    destination_set = 0;
+  } else {
+    arrived = 0;
+  }
+  pitch_rate = std::clamp(-(local.y >> 8), -MAX_RATE, MAX_RATE);
+  roll_rate = std::clamp(-(local.x >> 8), -MAX_RATE, MAX_RATE);
+}
+
+void AirBot::Move() {
+  push_force = vec_sub(push_force, vec_scale(velocity, drag));  // air drag
+
+  const int32_t damp_step = time_step >> 4, rate_step = time_step >> 2;
+  pitch_rate -= fix_mul(damp_step, pitch) + fix_mul(rate_step, pitch_rate);
+  roll_rate -= fix_mul(damp_step, roll) + fix_mul(rate_step, roll_rate);
+  pitch_rate = std::clamp(pitch_rate, -MAX_RATE, MAX_RATE);
+  roll_rate = std::clamp(roll_rate, -MAX_RATE, MAX_RATE);
+  pitch = std::clamp(pitch + fix_mul(pitch_rate, time_step), -MAX_TILT, MAX_TILT);
+  roll = std::clamp(roll + fix_mul(roll_rate, time_step), -MAX_TILT, MAX_TILT);
+
+  // Tilting pushes the unit sideways and forward; height is the terrain controller's.
+  FixVector tilt = mat_mul_vec(orientation, {-roll * 32, -pitch * 128, 0});
+  tilt.z = 0;
+  push_force = vec_add(push_force, tilt);
+
+  acceleration = mass != 0 ? vec_div(push_force, mass) : zero_vector;
+  if (vec_length_fast(acceleration) > MAX_ACCELERATION) acceleration = vec_normalize(acceleration);
+
+  heading = wrap_add(heading, fix_mul(turn_rate, time_step));
+  orientation = mat_from_angles(heading, pitch, roll);
+
+  velocity = vec_add(velocity, acceleration);
+
+  travel = vec_scale(velocity, 64);
+  if (vec_length(travel) > MAX_TRAVEL) travel = vec_scale(vec_normalize(travel), MAX_TRAVEL);
+
+  // The nose turns into the direction of travel.
+  const FixVector local = {vec_dot(orientation.axis0, travel), vec_dot(orientation.axis1, travel),
+                           vec_dot(orientation.axis2, travel)};
+  turn_rate = vec_length_fast(local) > 32 ? -(vec_normalize_fast(local).x >> 4) : 0;
+
+  position = vec_add(position, vec_scale(travel, time_step));
+  push_force = zero_vector;
+  thrust = 0;
+}
+
+void AirBot::Follow_Terrain() {
+  const int32_t ground = terrain_height(position.x, position.y);
+  if (ground > position.z) {
+    if (landing) {  // touched down: it rests
+      position.z = ground;
+      velocity = zero_vector;
+    } else if (int64_t{position.z} + CRASH_DEPTH < ground) {
+      position.z = ground + 1024;
+      body.damage = wrap_add(body.damage_limit, 1024);
+      velocity = vec_negate(velocity);
+      send_now = 1;
+    }
+  }
+
+  const FixVector ahead = vec_add(position, {wrap_mul(velocity.x, 3), wrap_mul(velocity.y, 3), wrap_mul(velocity.z, 3)});
+  const int32_t want = terrain_height(ahead.x, ahead.y) + hover_height - (velocity.z >> 1);
+  const int32_t error = wrap_sub(want, position.z);
+
+  if (landing) {
+    if (error > 512) push_force.z = wrap_add(push_force.z, LANDING_PUSH);
+    if (error < 0) push_force.z = wrap_sub(push_force.z, LANDING_PUSH);
+    return;
+  }
+
+  int32_t e = std::clamp(error, -512, 512);
+  if (e < 0) e *= 2;  // sinks harder than it climbs
+  push_force.z = wrap_add(push_force.z, e * 20);
+
+  // Ground rising round the unit tilts it away from the slope.
+  const FixVector front = vec_add(position, vec_scale(orientation.axis1, 0x2000));
+  const FixVector back = vec_sub(position, vec_scale(orientation.axis1, 0x1400));
+  const FixVector left = vec_sub(position, vec_scale(orientation.axis0, 0x1400));
+  const FixVector right = vec_add(position, vec_scale(orientation.axis0, 0x1400));
+  if (terrain_height(front.x, front.y) > position.z) pitch_rate += PROBE_RATE;
+  if (terrain_height(back.x, back.y) > position.z) pitch_rate -= PROBE_RATE;
+  if (terrain_height(left.x, left.y) > position.z) roll_rate -= PROBE_RATE;
+  if (terrain_height(right.x, right.y) > position.z) roll_rate += PROBE_RATE;
+}
+
+int AirBot::Avoid_Collisions() {
+  const int cell = Grid_Cell(position);
+  for (int layer = 0; layer < 2; ++layer) {
+    const int slot = layer * GRID_LAYER + cell;
+    const int32_t push = layer == 0 ? UNIT_PUSH : BUILDING_PUSH;
+    for (ObjectListNode* n = sector_grid[slot] ? sector_grid[slot]->next : nullptr; n; n = n->next) {
+      GameObject* o = n->object;
+      if (o == this) continue;
+      const FixVector d = vec_sub(o->position, position);
+      const int32_t r = wrap_add(o->radius, radius);
+      int32_t dist = vec_length_fast(d);
+      if (dist >= 4 * int64_t{r}) continue;
+      dist = std::max(dist, MIN_PUSH_DISTANCE);
+      push_force = vec_negate(vec_scale(vec_normalize_fast(d), fix_div(push, dist)));
+      if (dist >= r) continue;
+
+      destination = vec_dot(orientation.axis1, d) > 0 ? vec_sub(position, vec_scale(orientation.axis1, BACK_OFF))
+                                                      : vec_add(position, vec_scale(orientation.axis1, BACK_OFF));
+      if (vec_dot(velocity, d) > 0) velocity = vec_scale(vec_negate(velocity), 512);  // bounce off, halved
+      net_state.speed = speed;
+      net_state.velocity = velocity;
+      net_state.destination = destination;
+      net_state.ai_mode = ai_mode;
+      send_now = 1;
+      destination_set = 0;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+void AirBot::Draw_Parts() {}
+void AirBot::Animate(int32_t, int32_t, int32_t) {}

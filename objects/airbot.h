@@ -1,5 +1,5 @@
-// AirBot: the base of the flying units. For now a shell: the flying units stand on the ground
-// base's frame of fields and operations, and fly nowhere.
+// AirBot: the base of the flying units: a hover-and-tilt flight model kept at a height above the
+// terrain ahead, landing while it waits, and the same script engine as the ground units.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include "machine/machine.h"
 #include "mission/mission.h"
 #include "net/net.h"
+#include "objects/ai.h"
 #include "objects/world.h"
 #include "platform/fade.h"
 #include "render/camera.h"
@@ -37,6 +38,9 @@ constexpr int32_t EVADE_TIME = 0xC800;
 // Scorch marks grow from 5 to 8 map cells over the first four nominal frames of dying.
 constexpr int32_t SCORCH_FRAMES = 4;
 constexpr int32_t SCORCH_BASE_RADIUS = 5;
+// Demand of a scripted move, and how near its point counts as reached.
+constexpr int32_t STEER_SPEED = 10000;
+constexpr int32_t ARRIVAL_DISTANCE = 5120;
 
 int32_t clamp32(int32_t v, int32_t lo, int32_t hi) { return std::clamp(v, lo, hi); }
 
@@ -300,15 +304,193 @@ void GroundBot::Dying_Step() {
   dying_time = wrap_add(dying_time, time_step);
 }
 
-// Unit AI: the behaviours come with the script engine.
-void GroundBot::Run_AI() {}
+void GroundBot::Run_AI() {
+  // A scripted move chooses its destination again when mode 0 returns.
+  if (ai_mode != AI_DEFAULT) destination_set = 0;
+  switch (ai_mode) {
+    case AI_ATTACK: Attack(); break;
+    case AI_MODE_TWO: Mode_Two_Behaviour(); break;
+    case AI_WANDER: Wander(); break;
+    case AI_EVADE: Evade(); break;
+    default:
+      // Over IPX a drone only follows what its owner sends; over the serial link it runs the
+      // whole behaviour itself.
+      if (ipx_link && remote_owned) Follow_Script();
+      else Default_Behaviour();
+  }
+}
+
 void GroundBot::Attack() {}
-void GroundBot::Acquire_Target() {}
-void GroundBot::Default_Behaviour() {}
-void GroundBot::Follow_Script() {}
-void GroundBot::Go_To_Waypoint() {}
-void GroundBot::Evade() {}
-void GroundBot::Wander() {}
-void GroundBot::Steer_To(int32_t) {}
-void GroundBot::Wait() {}
 void GroundBot::Mode_Two_Behaviour() {}
+
+void GroundBot::Acquire_Target() {
+  if (path_marker == 1) return;  // a P command has the search off
+  Search_Nearest_Target(*this);
+}
+
+void GroundBot::Default_Behaviour() {
+  switch (Target_Draw(skill)) {
+    case 1: Acquire_Target(); break;
+    case 2: Drop_Target(*this); break;
+    default: break;
+  }
+
+  const BotScriptLine line = Current_Script_Line(*this);
+  if (line.command != CMD_WAYPOINT) destination_set = 0;
+
+  if (step_done) {
+    script_line += 1;
+    step_done = 0;
+    net_state.script_line = script_line;
+    send_now = 1;
+    return;
+  }
+
+  switch (line.command) {
+    case CMD_WAYPOINT:
+      arrived = 0;
+      Go_To_Waypoint();
+      if (arrived) {
+        step_done = 1;
+        arrived = 0;
+      }
+      break;
+    case CMD_WAIT:
+      if (wait_timer == 0) wait_timer = line.a;
+      Wait();
+      break;
+    case CMD_LOOP:
+      script_line = line.a - 1;
+      net_state.script_line = script_line;
+      send_now = 1;
+      step_done = 1;
+      break;
+    case CMD_TRIGGER:
+      run_event_hook(position.x, position.y, line.a);
+      if (play_mode != 0) send_event_hook(position.x, position.y, line.a);
+      step_done = 1;
+      break;
+    case CMD_SET_MODE:
+      ai_mode = static_cast<uint8_t>(line.a);
+      net_state.ai_mode = static_cast<int8_t>(ai_mode);
+      send_now = 1;
+      step_done = 1;
+      break;
+    case CMD_COUNTER_JUMP:
+      // A counter number outside the table never passes.
+      if (line.b >= 0 && line.b < MAX_COUNTERS && mission_counters[line.b] > 10) {
+        script_line = line.a - 1;
+        net_state.script_line = script_line;
+        send_now = 1;
+      }
+      step_done = 1;
+      break;
+    case CMD_DESTROY:
+      body.damage = wrap_add(body.damage_limit, 1);
+      Export_Net_Damage();
+      send_now = 1;
+      break;
+    case CMD_PAUSE_SEARCH:
+      path_marker = 1;
+      net_state.path_marker = 1;
+      send_now = 1;
+      if (wait_timer == 0) wait_timer = line.a;
+      Wait();
+      break;
+    default:  // R and every unknown command
+      ai_mode = AI_WANDER;
+      destination = Wander_Point(*this);
+      arrived = 0;
+      net_state.destination = destination;
+      send_now = 1;
+      wait_timer = line.a;
+      step_done = 1;
+      break;
+  }
+}
+
+void GroundBot::Follow_Script() {
+  const BotScriptLine& line = Current_Script_Line(*this);
+  if (line.command == CMD_WAYPOINT || line.command == CMD_WANDER) Steer_To(STEER_SPEED);
+}
+
+void GroundBot::Go_To_Waypoint() {
+  if (!destination_set) {
+    int32_t n = Current_Script_Line(*this).a;
+    if (n < 0 || n >= MAX_WAYPOINTS) n = 0;
+    waypoint = n;
+    destination = {waypoints[n].x, waypoints[n].y, terrain_height(waypoints[n].x, waypoints[n].y)};
+    net_state.destination = destination;
+    send_now = 1;
+    destination_set = 1;
+  }
+  if (!arrived) Steer_To(STEER_SPEED);
+}
+
+void GroundBot::Wait() {
+  wait_timer = wrap_sub(wait_timer, time_step);
+  if (wait_timer < 1) {
+    wait_timer = 0;
+    path_marker = -1;
+    step_done = 1;
+    net_state.path_marker = -1;
+    send_now = 1;
+  }
+}
+
+void GroundBot::Wander() {
+  if (wait_timer != WAIT_FOREVER) {
+    wait_timer = wrap_sub(wait_timer, time_step);
+    if (wait_timer < 1) {
+      wait_timer = 0;
+      ai_mode = AI_DEFAULT;
+      net_state.ai_mode = 0;
+      send_now = 1;
+      arrived = 0;
+      return;
+    }
+  }
+  if (!arrived) Steer_To(destination_distance >> 1);  // slower as the point comes nearer
+  if (arrived) {
+    destination = Wander_Point(*this);
+    net_state.destination = destination;
+    send_now = 1;
+    arrived = 0;
+  }
+}
+
+void GroundBot::Evade() {
+  Steer_To(STEER_SPEED);
+  wait_timer = wrap_sub(wait_timer, time_step);
+  if (wait_timer < 0) {
+    wait_timer = 0;
+    ai_mode = AI_DEFAULT;
+    net_state.destination = destination;
+    net_state.ai_mode = 0;
+    send_now = 1;
+  }
+}
+
+void GroundBot::Steer_To(int32_t steer_speed) {
+  const FixVector d = vec_sub(destination, position);
+  const FixVector local = {vec_dot(orientation.axis0, d), vec_dot(orientation.axis1, d),
+                           vec_dot(orientation.axis2, d)};
+  destination_distance = vec_length_fast(local);
+  if (destination_distance < ARRIVAL_DISTANCE) {
+    arrived = 1;
+    destination_set = 0;
+  }
+  throttle = clamp32(local.y > 0 ? steer_speed : -steer_speed, -5120, 10240);
+  if (mass != 0) thrust = wrap_add(thrust, fix_div(throttle, mass));
+  turn_rate = local.x > 1024 ? -16 : (local.x < -1024 ? 16 : 0);
+
+  if (blocked) {  // too steep: give the point up and wander off to the right
+    ai_mode = AI_WANDER;
+    arrived = 0;
+    destination = vec_add(position, along(orientation.axis0, wander_range));
+    wait_timer = ((rtl_rand() & 63) << 10) + 0x7800;
+    net_state.destination = destination;
+    net_state.ai_mode = ai_mode;
+    send_now = 1;
+  }
+}

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/still_units.h"
 #include "machine/dosfs.h"
 #include "machine/machine.h"
 #include "machine/png.h"
@@ -58,6 +59,7 @@ constexpr int SHOWN_MODELS[] = {0, TELEPORT_MODEL, 134, 135};
 class Scenes : public rendertest::RenderTest {
  protected:
   void SetUp() override {
+    stillunits::Hold_Units();
     RenderTest::SetUp();
     start_headless_machine();
     graphics_init();
@@ -115,6 +117,7 @@ class Scenes : public rendertest::RenderTest {
   }
 
   void TearDown() override {
+    stillunits::Release_Units();
     world_reset();
     net_reset();
     bot_reset();

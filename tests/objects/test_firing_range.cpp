@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/still_units.h"
 #include "machine/dosfs.h"
 #include "machine/machine.h"
 #include "machine/png.h"
@@ -82,6 +83,7 @@ constexpr int32_t DAMAGE[TARGETS] = {
 class FiringRange : public rendertest::RenderTest {
  protected:
   void SetUp() override {
+    stillunits::Hold_Units();
     RenderTest::SetUp();
     start_headless_machine();
     graphics_init();
@@ -125,6 +127,7 @@ class FiringRange : public rendertest::RenderTest {
   }
 
   void TearDown() override {
+    stillunits::Release_Units();
     damage_reset();
     Free_World_Lists();
     Clear_Unit_Grid();

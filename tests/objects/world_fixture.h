@@ -18,6 +18,7 @@
 #include "render/camera.h"
 #include "render/poly.h"
 #include "render/terrain.h"
+#include "tests/support/still_units.h"
 
 namespace worldtest {
 
@@ -57,6 +58,7 @@ class World : public testing::Test {
     hit_part = nullptr;
     std::memset(terrain_heights, 0, sizeof terrain_heights);
     Clear_Fired_Events();
+    stillunits::Hold_Units();
   }
 
   void TearDown() override {
@@ -74,6 +76,7 @@ class World : public testing::Test {
     camera = saved_camera_;
     hit_part = nullptr;
     Clear_Fired_Events();
+    stillunits::Release_Units();
   }
 
   // A unit of the ground base, listed in its team's list.

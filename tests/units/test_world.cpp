@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/still_units.h"
 #include "machine/dosfs.h"
 #include "machine/machine.h"
 #include "machine/png.h"
@@ -82,6 +83,7 @@ int32_t net_id_of(int i) { return 1000 + 10 * i; }
 class LivingWorld : public rendertest::RenderTest {
  protected:
   void SetUp() override {
+    stillunits::Hold_Units();
     RenderTest::SetUp();
     start_headless_machine();
     graphics_init();
@@ -126,6 +128,7 @@ class LivingWorld : public rendertest::RenderTest {
   }
 
   void TearDown() override {
+    stillunits::Release_Units();
     Free_World_Lists();
     unit_factory_reset();
     Clear_Unit_Grid();
@@ -253,6 +256,8 @@ TEST_F(LivingWorld, ThirtyUnitsStandSlidePushApartAndDie) {
   std::vector<int32_t> scorches;
   int32_t flat_gap_before = 0;
   std::map<int32_t, int> seen_dying;
+  // Units that touch evade, driving back from the contact: those may leave the slope uphill.
+  bool evaded[std::size(SPAWNS)] = {};
 
   for (int f = 1; f <= FRAMES; ++f) {
     for (int i = 0; i < int(std::size(SPAWNS)); ++i)
@@ -273,6 +278,7 @@ TEST_F(LivingWorld, ThirtyUnitsStandSlidePushApartAndDie) {
       const Bot* u = unit(net_id_of(i));
       if (!u) continue;
       if (u->dying_time) ++seen_dying[i];
+      if (u->ai_mode == AI_EVADE) evaded[i] = true;
       EXPECT_NEAR(u->position.z, terrain_height(u->position.x, u->position.y), 128)
           << "unit " << i << " frame " << f;
     }
@@ -283,14 +289,20 @@ TEST_F(LivingWorld, ThirtyUnitsStandSlidePushApartAndDie) {
     if (f == PICTURE_FRAME) expect_golden("world_300.png");
   }
 
-  // Slid down the plateau's edge onto the lowland (height byte 62) below it.
+  // Slid down the plateau's edge onto the lowland (height byte 62) below it; an evade after a
+  // contact drives a unit and may take it back up, but most end below.
+  int below = 0;
   for (int i = SLOPE_FIRST; i <= SLOPE_LAST; ++i) {
     const Bot* u = unit(net_id_of(i));
     ASSERT_NE(u, nullptr) << i;
     const int32_t ground = terrain_height(u->position.x, u->position.y);
-    EXPECT_LT(ground, slope_ground_before[i]) << "unit " << i;
-    EXPECT_LE(ground, 62 * 64 + 64) << "unit " << i;
+    const bool slid = ground < slope_ground_before[i] && ground <= 62 * 64 + 64;
+    if (!evaded[i]) {
+      EXPECT_TRUE(slid) << "unit " << i;
+    }
+    below += slid;
   }
+  EXPECT_GE(below, 6);
   // Spawned on top of each other, pushed apart until each is out of the others' reach (twice
   // the radius of 2048).
   EXPECT_LT(flat_gap_before, 2048);
