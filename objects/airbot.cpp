@@ -383,7 +383,7 @@ void AirBot::Move() {
   // The nose turns into the direction of travel.
   const FixVector local = {vec_dot(orientation.axis0, travel), vec_dot(orientation.axis1, travel),
                            vec_dot(orientation.axis2, travel)};
-  turn_rate = vec_length_fast(local) > 32 ? -(vec_normalize_fast(local).x >> 4) : 0;
+  turn_rate = vec_length_fast(local) > 32 ? (-vec_normalize_fast(local).x) >> 4 : 0;
 
   position = vec_add(position, vec_scale(travel, time_step));
   push_force = zero_vector;
