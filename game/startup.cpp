@@ -7,8 +7,10 @@
 #include "media/cdaudio.h"
 #include "media/sound.h"
 #include "mission/cues.h"
+#include "mission/events.h"
 #include "mission/mission.h"
 #include "net/net.h"
+#include "objects/ai.h"
 #include "objects/objects.h"
 #include "objects/world.h"
 #include "platform/controls.h"
@@ -31,6 +33,7 @@ void install_hooks() {
   next_visual_hook = [] { Set_Visual(NEXT_VISUAL); };
   stop_sound_hook = Shutdown_Sound;
   run_event_hook = Run_Event;
+  send_event_hook = Net_Send_Event;
   reading_cd_hook = Show_Reading_CD;
 }
 

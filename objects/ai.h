@@ -4,24 +4,12 @@
 
 #include <cstdint>
 
+#include "mission/mission.h"
+#include "mission/scripts.h"
 #include "objects/bot.h"
-#include "objects/script_tables.h"
 
 // Eye height added to both ends of every line of sight between units.
 constexpr FixVector sight_offset = {0, 0, 2000};
-
-// Bot-script commands as the loader stores them; any other number wanders.
-enum : uint8_t {
-  CMD_WAYPOINT = 0,
-  CMD_WAIT = 1,
-  CMD_LOOP = 2,
-  CMD_WANDER = 3,
-  CMD_TRIGGER = 4,
-  CMD_SET_MODE = 5,
-  CMD_COUNTER_JUMP = 6,
-  CMD_DESTROY = 7,
-  CMD_PAUSE_SEARCH = 8,
-};
 
 // A candidate must be nearer than this to be chosen by a unit's own search.
 constexpr int32_t TARGET_RANGE = 65536;

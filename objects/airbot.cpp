@@ -207,7 +207,7 @@ void AirBot::Default_Behaviour() {
   }
 
   const BotScriptLine line = Current_Script_Line(*this);
-  if (line.command != CMD_WAYPOINT) destination_set = 0;
+  if (line.command != SCRIPT_GO) destination_set = 0;
 
   if (step_done) {
     script_line += 1;
@@ -218,7 +218,7 @@ void AirBot::Default_Behaviour() {
   }
 
   switch (line.command) {
-    case CMD_WAYPOINT:
+    case SCRIPT_GO:
       arrived = 0;
       Go_To_Waypoint();
       if (arrived) {
@@ -226,28 +226,28 @@ void AirBot::Default_Behaviour() {
         arrived = 0;
       }
       break;
-    case CMD_WAIT:
+    case SCRIPT_WAIT:
       if (wait_timer == 0) wait_timer = line.a;
       Wait();
       break;
-    case CMD_LOOP:
+    case SCRIPT_LOOP:
       script_line = line.a - 1;
       net_state.script_line = script_line;
       send_now = 1;
       step_done = 1;
       break;
-    case CMD_TRIGGER:
+    case SCRIPT_TRIGGER:
       run_event_hook(position.x, position.y, line.a);
       if (play_mode != 0) send_event_hook(position.x, position.y, line.a);
       step_done = 1;
       break;
-    case CMD_SET_MODE:
+    case SCRIPT_MODE:
       ai_mode = static_cast<uint8_t>(line.a);
       net_state.ai_mode = static_cast<int8_t>(ai_mode);
       send_now = 1;
       step_done = 1;
       break;
-    case CMD_COUNTER_JUMP:
+    case SCRIPT_COUNTER_JUMP:
       if (line.b >= 0 && line.b < MAX_COUNTERS && mission_counters[line.b] > 10) {
         script_line = line.a - 1;
         net_state.script_line = script_line;
@@ -255,12 +255,12 @@ void AirBot::Default_Behaviour() {
       }
       step_done = 1;
       break;
-    case CMD_DESTROY:
+    case SCRIPT_DESTROY:
       body.damage = wrap_add(body.damage_limit, 1);
       Export_Net_Damage();
       send_now = 1;
       break;
-    case CMD_PAUSE_SEARCH:
+    case SCRIPT_PATROL_WAIT:
       air_path_marker = 1;
       net_state.path_marker = 1;
       send_now = 1;
@@ -281,7 +281,7 @@ void AirBot::Default_Behaviour() {
 
 void AirBot::Follow_Script() {
   const BotScriptLine& line = Current_Script_Line(*this);
-  if (line.command == CMD_WAYPOINT || line.command == CMD_WANDER) Steer_To(0);
+  if (line.command == SCRIPT_GO || line.command == SCRIPT_WANDER) Steer_To(0);
 }
 
 void AirBot::Go_To_Waypoint() {

@@ -336,7 +336,7 @@ void GroundBot::Default_Behaviour() {
   }
 
   const BotScriptLine line = Current_Script_Line(*this);
-  if (line.command != CMD_WAYPOINT) destination_set = 0;
+  if (line.command != SCRIPT_GO) destination_set = 0;
 
   if (step_done) {
     script_line += 1;
@@ -347,7 +347,7 @@ void GroundBot::Default_Behaviour() {
   }
 
   switch (line.command) {
-    case CMD_WAYPOINT:
+    case SCRIPT_GO:
       arrived = 0;
       Go_To_Waypoint();
       if (arrived) {
@@ -355,28 +355,28 @@ void GroundBot::Default_Behaviour() {
         arrived = 0;
       }
       break;
-    case CMD_WAIT:
+    case SCRIPT_WAIT:
       if (wait_timer == 0) wait_timer = line.a;
       Wait();
       break;
-    case CMD_LOOP:
+    case SCRIPT_LOOP:
       script_line = line.a - 1;
       net_state.script_line = script_line;
       send_now = 1;
       step_done = 1;
       break;
-    case CMD_TRIGGER:
+    case SCRIPT_TRIGGER:
       run_event_hook(position.x, position.y, line.a);
       if (play_mode != 0) send_event_hook(position.x, position.y, line.a);
       step_done = 1;
       break;
-    case CMD_SET_MODE:
+    case SCRIPT_MODE:
       ai_mode = static_cast<uint8_t>(line.a);
       net_state.ai_mode = static_cast<int8_t>(ai_mode);
       send_now = 1;
       step_done = 1;
       break;
-    case CMD_COUNTER_JUMP:
+    case SCRIPT_COUNTER_JUMP:
       // A counter number outside the table never passes.
       if (line.b >= 0 && line.b < MAX_COUNTERS && mission_counters[line.b] > 10) {
         script_line = line.a - 1;
@@ -385,12 +385,12 @@ void GroundBot::Default_Behaviour() {
       }
       step_done = 1;
       break;
-    case CMD_DESTROY:
+    case SCRIPT_DESTROY:
       body.damage = wrap_add(body.damage_limit, 1);
       Export_Net_Damage();
       send_now = 1;
       break;
-    case CMD_PAUSE_SEARCH:
+    case SCRIPT_PATROL_WAIT:
       path_marker = 1;
       net_state.path_marker = 1;
       send_now = 1;
@@ -411,7 +411,7 @@ void GroundBot::Default_Behaviour() {
 
 void GroundBot::Follow_Script() {
   const BotScriptLine& line = Current_Script_Line(*this);
-  if (line.command == CMD_WAYPOINT || line.command == CMD_WANDER) Steer_To(STEER_SPEED);
+  if (line.command == SCRIPT_GO || line.command == SCRIPT_WANDER) Steer_To(STEER_SPEED);
 }
 
 void GroundBot::Go_To_Waypoint() {

@@ -187,7 +187,7 @@ TEST_F(Flying, SteeringAimsWhereTheUnitWillBe) {
 }
 
 TEST_F(Flying, AWaitOfZeroLandsNothing) {
-  line(1, 1, CMD_WAIT, 0);
+  line(1, 1, SCRIPT_WAIT, 0);
   AirBot* u = flyer({200000, 200000, GROUND + 0x1400});
   u->script_slot = 1;
   u->script_line = 1;
@@ -199,8 +199,8 @@ TEST_F(Flying, AWaitOfZeroLandsNothing) {
 }
 
 TEST_F(Flying, AWaitingUnitLandsRestsAndClimbsBackTo6144) {
-  line(1, 1, CMD_WAIT, 120 * 1024);
-  line(1, 2, CMD_WAIT, WAIT_FOREVER);  // then hovers where it is
+  line(1, 1, SCRIPT_WAIT, 120 * 1024);
+  line(1, 2, SCRIPT_WAIT, WAIT_FOREVER);  // then hovers where it is
   AirBot* u = flyer({200000, 200000, GROUND + 0x1400});
   u->script_slot = 1;
   u->script_line = 1;
@@ -214,8 +214,8 @@ TEST_F(Flying, AWaitingUnitLandsRestsAndClimbsBackTo6144) {
   EXPECT_EQ(u->landing, 0);  // the wait ended
   EXPECT_EQ(u->hover_height, 6144);
   // The second line takes over a frame later and lands it again; give the first climb a look.
-  line(1, 2, CMD_LOOP, 3);
-  line(1, 3, CMD_WAYPOINT, 0);
+  line(1, 2, SCRIPT_LOOP, 3);
+  line(1, 3, SCRIPT_GO, 0);
   waypoints[0] = {200000, 200000, 0};  // right below: arrived at once, so it only hovers
   int32_t highest = 0;
   for (int f = 0; f < 300; ++f) {
@@ -238,7 +238,7 @@ TEST_F(Flying, ADyingAircraftKeepsFlying) {
 
 TEST_F(Flying, ADroneFollowsItsOwnerWhateverTheLinkExceptAboveModeFour) {
   waypoints[5] = {50000, 50000, 0};
-  line(1, 1, CMD_WAYPOINT, 5);
+  line(1, 1, SCRIPT_GO, 5);
   for (uint8_t link : {uint8_t{0}, uint8_t{1}}) {
     ipx_link = link;
     AirBot* u = flyer({200000, 200000, GROUND + 0x1400});
@@ -258,7 +258,7 @@ TEST_F(Flying, ADroneFollowsItsOwnerWhateverTheLinkExceptAboveModeFour) {
 }
 
 TEST_F(Flying, AFlyingUnitWandersWithinTheGroundRange) {
-  line(1, 1, CMD_WANDER, 10 * 1024);
+  line(1, 1, SCRIPT_WANDER, 10 * 1024);
   AirBot* u = flyer({200000, 200000, GROUND + 0x1400});
   EXPECT_EQ(u->wander_range, 0x19000);
   u->script_slot = 1;
@@ -271,7 +271,7 @@ TEST_F(Flying, AFlyingUnitWandersWithinTheGroundRange) {
 }
 
 TEST_F(Flying, APauseMarksTheFlyingPathAndKeepsSearching) {
-  line(1, 1, CMD_PAUSE_SEARCH, 10 * 1024);
+  line(1, 1, SCRIPT_PATROL_WAIT, 10 * 1024);
   AirBot* u = flyer({200000, 200000, GROUND + 0x1400});
   u->script_slot = 1;
   u->script_line = 1;

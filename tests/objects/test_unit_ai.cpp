@@ -6,17 +6,13 @@
 #include <vector>
 
 #include "machine/machine.h"
+#include "mission/events.h"
 #include "objects/ai.h"
 #include "tests/objects/world_fixture.h"
 
 namespace {
 
 using worldtest::World;
-
-struct Sent {
-  int32_t x, y, row;
-};
-std::vector<Sent> sent_events;
 
 class Scripts : public World {
  protected:
@@ -25,8 +21,6 @@ class Scripts : public World {
     clear_tables();
     std::memset(mission_counters, 0, sizeof mission_counters);
     run_event_hook = Run_Event;
-    sent_events.clear();
-    send_event_hook = [](int32_t x, int32_t y, int32_t row) { sent_events.push_back({x, y, row}); };
     team_count = 2;
     rtl_srand(1);
   }
@@ -41,7 +35,7 @@ class Scripts : public World {
   }
 
   static void clear_tables() {
-    for (BotScriptLine& l : bot_scripts) l = {};
+    scripts_reset();
     for (Waypoint& w : waypoints) w = {};
   }
 
@@ -61,7 +55,7 @@ class Scripts : public World {
 }  // namespace
 
 TEST_F(Scripts, AnIndexOutOfRangeRunsLineZeroOfSlotZeroAndIsRewritten) {
-  line(0, 0, CMD_WAIT, 5000);
+  line(0, 0, SCRIPT_WAIT, 5000);
   struct Case {
     int32_t slot, line;
   } cases[] = {{10, 0}, {-1, 0}, {0, 40}, {0, -1}, {12, 45}};
@@ -77,7 +71,7 @@ TEST_F(Scripts, AnIndexOutOfRangeRunsLineZeroOfSlotZeroAndIsRewritten) {
 }
 
 TEST_F(Scripts, ALoopToLineZeroEndsOnLineOne) {
-  line(1, 1, CMD_LOOP, 0);
+  line(1, 1, SCRIPT_LOOP, 0);
   GroundBot* u = unit();
   u->Default_Behaviour();
   u->Default_Behaviour();
@@ -86,7 +80,7 @@ TEST_F(Scripts, ALoopToLineZeroEndsOnLineOne) {
 }
 
 TEST_F(Scripts, AWaitOfZeroIsDoneInItsFirstFrameAndTheNextFrameMovesOn) {
-  line(1, 1, CMD_WAIT, 0);
+  line(1, 1, SCRIPT_WAIT, 0);
   GroundBot* u = unit();
   u->Default_Behaviour();
   EXPECT_EQ(u->step_done, 1);
@@ -105,7 +99,7 @@ TEST_F(Scripts, ACounterJumpTestsOnceAndLeavesItsLineEitherWay) {
       {-1, 99, 2},
   };
   for (const Case& c : cases) {
-    line(1, 1, CMD_COUNTER_JUMP, 5, c.counter_index);
+    line(1, 1, SCRIPT_COUNTER_JUMP, 5, c.counter_index);
     std::memset(mission_counters, 0, sizeof mission_counters);
     for (int i = 0; i < MAX_COUNTERS; ++i) mission_counters[i] = c.value;
     GroundBot* u = unit();
@@ -117,7 +111,7 @@ TEST_F(Scripts, ACounterJumpTestsOnceAndLeavesItsLineEitherWay) {
 }
 
 TEST_F(Scripts, DestroyKillsTheUnitAndStaysOnItsLine) {
-  line(1, 1, CMD_DESTROY, 0);
+  line(1, 1, SCRIPT_DESTROY, 0);
   GroundBot* u = unit();
   u->Default_Behaviour();
   EXPECT_EQ(u->body.damage, 0x2800 + 1);
@@ -128,7 +122,7 @@ TEST_F(Scripts, DestroyKillsTheUnitAndStaysOnItsLine) {
 }
 
 TEST_F(Scripts, APauseStopsTheSearchUntilItsWaitEnds) {
-  line(1, 1, CMD_PAUSE_SEARCH, 3 * 1024);
+  line(1, 1, SCRIPT_PATROL_WAIT, 3 * 1024);
   GroundBot* u = unit();
   u->skill = 9;  // searches every frame at a full time step
   GroundBot* enemy = add_unit(1, {210000, 200000, 0}, 9);
@@ -147,27 +141,30 @@ TEST_F(Scripts, APauseStopsTheSearchUntilItsWaitEnds) {
 }
 
 TEST_F(Scripts, AnEventLineFiresItsRowOnceAndSendsItOnlyInANetworkGame) {
-  line(1, 1, CMD_TRIGGER, 17);
-  line(1, 2, CMD_WAIT, 100 * 1024);
+  line(1, 1, SCRIPT_TRIGGER, 17);
+  line(1, 2, SCRIPT_WAIT, 100 * 1024);
+  send_event_hook = Net_Send_Event;
   for (int32_t mode : {0, 1}) {
     play_mode = mode;
-    Clear_Fired_Events();
-    sent_events.clear();
+    events_reset();
+    event_rows[17].type = EVENT_COUNTER;  // adds 1 to counter 2, up to ten times
+    event_rows[17].a = 2;
+    event_rows[17].b = 1;
+    event_rows[17].limit = 10;
+    Clear_Queued_Messages();
     GroundBot* u = unit();
+    u->position = {0x30201, 0x40506, 0};
     for (int frame = 0; frame < 4; ++frame) u->Default_Behaviour();
-    ASSERT_EQ(Fired_Events().size(), 1u) << "play mode " << mode;
-    EXPECT_EQ(Fired_Events()[0].x, 200000);
-    EXPECT_EQ(Fired_Events()[0].y, 200000);
-    EXPECT_EQ(Fired_Events()[0].row, 17);
-    if (mode == 0) {
-      EXPECT_TRUE(sent_events.empty());
-    } else {
-      ASSERT_EQ(sent_events.size(), 1u);
-      EXPECT_EQ(sent_events[0].x, 200000);
-      EXPECT_EQ(sent_events[0].y, 200000);
-      EXPECT_EQ(sent_events[0].row, 17);
+    EXPECT_EQ(mission_counters[2], 1) << "play mode " << mode;
+    int events_sent = 0;
+    for (const std::vector<uint8_t>& m : Queued_Messages()) {
+      if (m.empty() || m[0] != PKT_TRIGGER) continue;
+      ++events_sent;
+      EXPECT_EQ(m, (std::vector<uint8_t>{3, 17, 0x01, 0x02, 0x03, 0, 0x06, 0x05, 0x04, 0}));
     }
+    EXPECT_EQ(events_sent, mode);
   }
+  events_reset();
 }
 
 TEST_F(Scripts, SetModeTakesTheLowByteAndSendsItSignExtended) {
@@ -177,7 +174,7 @@ TEST_F(Scripts, SetModeTakesTheLowByteAndSendsItSignExtended) {
     int32_t sent;
   } cases[] = {{3, 3, 3}, {0x1FF, 0xFF, -1}, {0x104, 4, 4}};
   for (const Case& c : cases) {
-    line(1, 1, CMD_SET_MODE, c.a);
+    line(1, 1, SCRIPT_MODE, c.a);
     GroundBot* u = unit();
     u->Default_Behaviour();
     EXPECT_EQ(u->ai_mode, c.mode);
@@ -191,7 +188,7 @@ TEST_F(Scripts, AWaypointOutsideTheTableCountsAsWaypointZero) {
   waypoints[10] = {90000, 90000, 0};
   std::memset(terrain_heights, 100, sizeof terrain_heights);  // ground at 6400
   for (int32_t n : {60, -1, 50}) {
-    line(1, 1, CMD_WAYPOINT, n);
+    line(1, 1, SCRIPT_GO, n);
     GroundBot* u = unit();
     u->Default_Behaviour();
     EXPECT_EQ(u->destination, (FixVector{150000, 260000, 6400})) << n;
@@ -201,7 +198,7 @@ TEST_F(Scripts, AWaypointOutsideTheTableCountsAsWaypointZero) {
 }
 
 TEST_F(Scripts, AWanderLinePicksAPointWithinTheRangeAndHandsOverToWandering) {
-  for (uint8_t command : {uint8_t{CMD_WANDER}, uint8_t{9}, uint8_t{200}}) {
+  for (uint8_t command : {uint8_t{SCRIPT_WANDER}, uint8_t{9}, uint8_t{200}}) {
     line(1, 1, command, 20 * 1024);
     GroundBot* u = unit();
     u->Default_Behaviour();
@@ -217,8 +214,8 @@ TEST_F(Scripts, AWanderLinePicksAPointWithinTheRangeAndHandsOverToWandering) {
 TEST_F(Scripts, ADroneOverIpxOnlySteersToWhatItReceived) {
   ipx_link = 1;
   waypoints[5] = {50000, 50000, 0};
-  line(1, 1, CMD_WAYPOINT, 5);
-  line(1, 2, CMD_WAIT, 4096);
+  line(1, 1, SCRIPT_GO, 5);
+  line(1, 2, SCRIPT_WAIT, 4096);
   GroundBot* u = unit();
   u->remote_owned = 1;
   u->destination = {200000, 260000, 0};  // received: straight ahead
@@ -242,7 +239,7 @@ TEST_F(Scripts, ADroneOverIpxOnlySteersToWhatItReceived) {
 }
 
 TEST_F(Scripts, ModesAboveFourRunTheScript) {
-  line(1, 1, CMD_WAIT, 4096);
+  line(1, 1, SCRIPT_WAIT, 4096);
   GroundBot* u = unit();
   u->ai_mode = 7;
   u->destination_set = 1;
@@ -286,7 +283,7 @@ Rates count_frames(int32_t skill, int frames) {
 }  // namespace
 
 TEST_F(Scripts, SearchAndDropRatesFollowTheSkill) {
-  line(1, 1, CMD_WAIT, 1 << 30);
+  line(1, 1, SCRIPT_WAIT, 1 << 30);
   time_step = 1024;
   // Skill 9: (rand & 1023) < 1024 in every frame.
   EXPECT_EQ(count_frames(9, 1000).searches, 1000);
@@ -301,7 +298,7 @@ TEST_F(Scripts, SearchAndDropRatesFollowTheSkill) {
 }
 
 TEST_F(Scripts, ASkillOutsideZeroToNineIsHeldToThatRange) {
-  line(1, 1, CMD_WAIT, 1 << 30);
+  line(1, 1, SCRIPT_WAIT, 1 << 30);
   time_step = 1024;
   EXPECT_EQ(count_frames(12, 1000).searches, 1000);  // as 9
   const Rates low = count_frames(-3, 100000);      // as 0

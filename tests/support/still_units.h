@@ -7,11 +7,9 @@
 namespace stillunits {
 
 inline void Hold_Units() {
-  for (BotScriptLine& l : bot_scripts) l = {CMD_PAUSE_SEARCH, 1 << 30, 0};
+  for (BotScriptLine& l : bot_scripts) l = {SCRIPT_PATROL_WAIT, 1 << 30, 0};
 }
 
-inline void Release_Units() {
-  for (BotScriptLine& l : bot_scripts) l = {};
-}
+inline void Release_Units() { scripts_reset(); }
 
 }  // namespace stillunits
