@@ -6,15 +6,18 @@
 #include "mission/mission.h"
 
 // The input serves as every text table of the folder; the rows that change only the mission's
-// own tables are then fired, so that the values read reach what they index.
+// own tables are then fired, so that the values read reach what they index. Rows that would
+// put objects into the world (which the target does not set up) are made to do nothing.
 FUZZ_BYTES(data, size) {
   for (const char* name : {"trig.dat", "time.dat", "winc.dat", "0bot.dat", "cues.txt"}) fuzz_write(name, data, size);
   voice_option = 0;
   Load_Cues();
   Load_Mission_Data();
   for (int32_t row = 0; row < MAX_EVENTS; ++row) {
-    const int32_t type = event_rows[row].type;
-    if (type >= EVENT_COUNTER && type <= EVENT_LOSE) Run_Event(0, 0, row);
+    EventRow& r = event_rows[row];
+    if (r.type < EVENT_COUNTER || r.type > EVENT_LOSE) r.type = EVENT_NOTHING;
+    Run_Event(0, 0, row);
+    r.count = 0;
   }
   mission_minutes = 999;
   Run_Timed_Events();
