@@ -206,6 +206,46 @@ TEST_F(Layout, AnAnarchyHostAddsAPickupForEveryPlayerWithoutAPoint) {
   EXPECT_EQ(announced, 3);
 }
 
+// Every table of a folder over its size at once: it loads, or is refused, inside its tables.
+TEST_F(Layout, OversizedFolderStaysInsideItsTables) {
+  datagen::MissionLayout l;
+  l.waypoints.resize(60, {5, 5});
+  write(l);
+  const std::string long_text(120, 't');
+  std::string events = "LINES: 99\n", timed = "LINES: 99\n", objectives = "LINES: 99\n", script = "LINES: 99\n",
+              cues;
+  for (int i = 1; i <= 120; ++i) {
+    events += i % 2 ? "text,40,40;\n" : "lose," + long_text + ";\n";
+    timed += "0,68;\n";
+    objectives += "0,1,1," + long_text + ";\n";
+    script += "W,999,999;\n";
+    cues += long_text + long_text + "\n";
+  }
+  text("trig.dat", events);
+  text("time.dat", timed);
+  text("winc.dat", objectives);
+  text("0bot.dat", script);
+  text("cues.txt", cues);
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(Load_Mission_Layout());
+  testing::internal::GetCapturedStdout();
+  Load_Mission_Data();
+  Load_Cues();
+  EXPECT_EQ(objective_count, 19);
+  EXPECT_EQ(timed_event_count, 50);
+  EXPECT_EQ(cue_count, 49);
+  EXPECT_EQ(bot_scripts[39 * NUM_BOT_SCRIPTS].a, 999 * 1024);
+  // Cue 40's text shows; voice cue 40 would be sound 133, past the last sound: nothing plays.
+  Run_Event(0, 0, 1);
+  EXPECT_STREQ(message_text, cue_texts[40]);
+  for (int s = VOICE_SOUND; s < NUM_SOUNDS; ++s) EXPECT_EQ(sound_requests[s], 0) << s;
+  mission_minutes = 1;
+  Run_Timed_Events();
+  EXPECT_EQ(mission_outcome, -1);
+  EXPECT_EQ(std::string(outcome_text), std::string(50, 't'));
+  EXPECT_EQ(Check_Mission_Outcome(), -1);
+}
+
 TEST_F(Layout, FolderTablesLoadInOrderWithTheChecksum) {
   write_file(dir_ / "miss.mis", std::string("\x01\x02\x03", 3));
   ASSERT_TRUE(datagen::write_event_table(path("trig.dat"), {{"counter", 2, 5, 0, 0, 0, 99, 0, 0, ""}}));

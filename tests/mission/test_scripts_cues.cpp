@@ -136,6 +136,27 @@ TEST_F(VoiceCues, NumberingStopsAtTheFirstMissingFile) {
   for (int s = 94; s <= 97; ++s) EXPECT_EQ(sound_requests[s], 0) << s;
 }
 
+TEST_F(VoiceCues, StarterCuesOfTheFirstWorld) {
+  ASSERT_TRUE(datagen::write_starter_sounds(dir_.string()));
+  struct Case {
+    int mission;
+    const char* win;
+    const char* loss;
+  };
+  // Missions 1 and 2 have their own outcome cues, the others take the common ones.
+  const Case cases[] = {{1, "CUES\\W1M1WIN.wav", "CUES\\W1M1LOS.wav"}, {4, "CUES\\complete.wav", "CUES\\failed.wav"}};
+  for (const Case& c : cases) {
+    current_mission = c.mission;
+    Load_Voice_Cues();
+    EXPECT_EQ(name_of(94), "CUES\\W1M" + std::to_string(c.mission) + "T1.wav");
+    EXPECT_EQ(win_cue, 97);
+    EXPECT_EQ(name_of(97), c.win);
+    EXPECT_EQ(name_of(98), c.loss);
+    for (int s = 94; s <= 98; ++s) EXPECT_NE(sound_samples[s], nullptr) << s;
+    Free_Voice_Cues();
+  }
+}
+
 TEST_F(VoiceCues, TheMissionsOwnOutcomeCuesComeFirst) {
   current_world = 2;
   current_mission = 7;
