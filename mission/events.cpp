@@ -83,11 +83,13 @@ void Run_Event(int32_t fx, int32_t fy, int32_t row_number) {
                       row.type == EVENT_SPAWN_DEBRIS || row.type == EVENT_LIGHTNING;
   if (placed && row.x == 0 && row.y == 0) {
     // Near the firer, and kept: every later firing uses the same point.
-    row.x = fx + rtl_rand() % 1024 - 512;
-    if (std::abs(row.x - fx) < 10)
-      row.y = fy + 256;
+    // A peer may send any point: the sums wrap rather than overflow.
+    const int64_t offset = rtl_rand() % 1024 - 512;
+    row.x = static_cast<int32_t>(static_cast<uint32_t>(fx) + static_cast<uint32_t>(offset));
+    if (std::abs(offset) < 10)
+      row.y = static_cast<int32_t>(static_cast<uint32_t>(fy) + 256u);
     else
-      row.y = fy + rtl_rand() % 1024 - 512;
+      row.y = static_cast<int32_t>(static_cast<uint32_t>(fy) + static_cast<uint32_t>(rtl_rand() % 1024 - 512));
   }
   if (row.count >= row.limit) return;
   ++row.count;

@@ -2,6 +2,7 @@
 // timed events, objectives and the outcome.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -125,6 +126,12 @@ TEST_F(MissionTest, RowWithoutPointKeepsTheFirstPointChosen) {
     EXPECT_EQ(o->position.x, x);
     EXPECT_EQ(o->position.y, y);
   }
+}
+
+TEST_F(MissionTest, RowFiredAtTheEdgeOfTheNumbersStaysDefined) {
+  Parse_Event_Line("effect,5;", 6);
+  Run_Event(INT32_MAX, INT32_MIN, 6);
+  EXPECT_EQ(listed(LIST_EFFECTS).size(), 1u);
 }
 
 TEST_F(MissionTest, ALossStandsWhateverTheOrder) {
