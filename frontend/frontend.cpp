@@ -1,6 +1,14 @@
-// Not built yet: there are no screens, so the first tick ends the main loop.
+// The main loop's tick over the screen objects. The screens that are not built yet are
+// stand-ins that say their name and go where the usual flow goes.
 #include "frontend/frontend.h"
 
+#include <iterator>
+
+#include "frontend/screen.h"
+#include "machine/machine.h"
+#include "media/sound.h"
+#include "mission/mission.h"
+#include "net/net.h"
 #include "platform/draw2d.h"
 #include "platform/font.h"
 #include "platform/video.h"
@@ -8,14 +16,215 @@
 int32_t quit_game = 0;
 uint8_t quick_net_start = 0;
 
-void Front_End_Tick() { quit_game = 1; }
-void Setup_World_1() {}
+namespace {
+// The stand-ins' flow: the station starts a new game when first entered, and after a mission
+// the ship room and the station head for the exit.
+bool station_entered = false;
+bool mission_played = false;
+
+class StandInScreen : public Screen {
+ public:
+  StandInScreen(int32_t id, const char* name) : id_(id), name_(name) {}
+  void Enter() override { done = 0; }
+  void Run() override {
+    if (id_ == SCREEN_SHIP_ROOM) current_screen = SCREEN_SHIP_ROOM;
+    con_printf("Screen %d (%s)\n", id_, name_);
+    before();
+    Pause(1);
+    current_screen = next();
+    done = 1;
+  }
+  void Leave() override {
+    switch (id_) {
+      case SCREEN_SHIP_ROOM:
+      case SCREEN_BRIEFING:
+      case SCREEN_INTEL:
+      case SCREEN_HOLOPROJECTOR:
+      case SCREEN_STATION:
+        previous_screen = id_;
+        break;
+      case SCREEN_INTRO:
+        previous_screen = id_;
+        intro_done = 1;
+        break;
+      case SCREEN_RESULTS:
+        previous_screen = SCREEN_MISSION;
+        break;
+      case SCREEN_DEBRIEFING:
+        bot_lost = 0;
+        break;
+      default:
+        break;
+    }
+  }
+
+ private:
+  void before() {
+    if (id_ == SCREEN_STATION && !station_entered) {
+      station_entered = true;
+      New_Game();
+    }
+    if (id_ == SCREEN_CRYOCHAMBER) skip_transition = 0;
+    if (id_ == SCREEN_RESULTS) {
+      Apply_Mission_Outcome();
+      mission_won = mission_result > 0;
+    }
+  }
+  int32_t next() const {
+    switch (id_) {
+      case SCREEN_SHIP_ROOM:
+        if (mission_played) return SCREEN_STATION;
+        return play_mode != 0 ? SCREEN_MISSION_VOTE : SCREEN_MISSION;
+      case SCREEN_ARMING_BAY:
+        return play_mode != 0 && game_mode == 2 ? SCREEN_MISSION_VOTE : SCREEN_SHIP_ROOM;
+      case SCREEN_BRIEFING:
+      case SCREEN_INTEL:
+      case SCREEN_HOLOPROJECTOR:
+      case SCREEN_CRYOCHAMBER:
+        return SCREEN_SHIP_ROOM;
+      case SCREEN_OPTIONS:
+      case SCREEN_GRAPHICS:
+        return previous_screen;
+      case SCREEN_LOGIN:
+      case SCREEN_INTRO:
+      case SCREEN_INSTRUCTIONS:
+        return SCREEN_STATION;
+      case SCREEN_NET_SEARCH:
+      case SCREEN_MISSION_VOTE:
+      case SCREEN_NET_SETUP:
+      case SCREEN_SERIAL_LOGIN:
+        return SCREEN_LOGIN;
+      case SCREEN_RESULTS:
+      case SCREEN_KILL_SCORES:
+        return SCREEN_DEBRIEFING;
+      case SCREEN_CONTROLS:
+        return SCREEN_OPTIONS;
+      case SCREEN_STATION:
+        return mission_played ? SCREEN_CLOSING : SCREEN_SHIP_ROOM;
+      case SCREEN_WORLD_FILM:
+        return SCREEN_CLOSING;
+      case SCREEN_CREDITS:
+        return SCREEN_QUIT;
+      case SCREEN_DEFEAT_FILM:
+        return SCREEN_CRYOCHAMBER;
+      case SCREEN_CLOSING:
+        return SCREEN_CREDITS;
+      case SCREEN_DEBRIEFING:
+        return bot_lost ? SCREEN_ARMING_BAY : SCREEN_HOLOPROJECTOR;
+      default:
+        return SCREEN_SHIP_ROOM;
+    }
+  }
+  int32_t id_;
+  const char* name_;
+};
+
+StandInScreen ship_room(SCREEN_SHIP_ROOM, "Ship room"), briefing(SCREEN_BRIEFING, "Briefing"),
+    arming_bay(SCREEN_ARMING_BAY, "Arming bay"), options(SCREEN_OPTIONS, "Options"), login(SCREEN_LOGIN, "Login"),
+    net_search(SCREEN_NET_SEARCH, "Network search"), graphics(SCREEN_GRAPHICS, "Graphics"),
+    intel(SCREEN_INTEL, "Intelligence"), results(SCREEN_RESULTS, "Results"),
+    mission_vote(SCREEN_MISSION_VOTE, "Mission vote"), controls_screen(SCREEN_CONTROLS, "Controls"),
+    holoprojector(SCREEN_HOLOPROJECTOR, "Holoprojector"), station(SCREEN_STATION, "Station"),
+    net_setup(SCREEN_NET_SETUP, "Network setup"), cryochamber(SCREEN_CRYOCHAMBER, "Cryochamber"),
+    kill_scores(SCREEN_KILL_SCORES, "Kill scores"), serial_login(SCREEN_SERIAL_LOGIN, "Serial login"),
+    intro(SCREEN_INTRO, "Intro"), instructions(SCREEN_INSTRUCTIONS, "Instructions"),
+    world_film(SCREEN_WORLD_FILM, "World film"), credits(SCREEN_CREDITS, "Credits"),
+    defeat_film(SCREEN_DEFEAT_FILM, "Defeat film"), closing(SCREEN_CLOSING, "Closing"),
+    debriefing(SCREEN_DEBRIEFING, "Debriefing");
+
+StandInScreen* const SCREENS[NUM_SCREEN_IDS] = {
+    nullptr,      &ship_room,    &briefing,   &arming_bay,  &options,    &login,       &net_search,
+    &graphics,    &intel,        &results,    &mission_vote, nullptr,    &controls_screen, &holoprojector,
+    &station,     nullptr,       nullptr,     &net_setup,   &cryochamber, &kill_scores, &serial_login,
+    &intro,       &instructions, &world_film, &credits,     &defeat_film, &closing,     &debriefing};
+
+void run_screen(Screen& screen) {
+  screen.Enter();
+  screen.Run();
+  screen.Leave();
+}
+}  // namespace
+
+Screen* Screen_Object(int32_t id) {
+  if (id < 0 || id >= NUM_SCREEN_IDS) return &ship_room;
+  return SCREENS[id];
+}
+
+void Front_End_Tick() {
+  switch (current_screen) {
+    case SCREEN_QUIT:
+      quit_game = 1;
+      break;
+    case 15:
+    case 16:
+      break;
+    case SCREEN_MISSION_VOTE:
+    case SCREEN_MISSION:
+      if (!Launch_Allowed()) {
+        current_screen = previous_screen;
+        break;
+      }
+      if (current_screen == SCREEN_MISSION_VOTE) {
+        run_screen(mission_vote);
+      } else {
+        mission_played = true;
+        Request_Mission_Sounds();
+        Release_GUI_Sounds();
+        Run_Mission();
+        Request_GUI_Sounds();
+        Release_Mission_Sounds();
+      }
+      break;
+    case SCREEN_KILL_SCORES:
+      if (intro_done) {
+        kill_scores.Enter();
+        kill_scores.Run();
+      }
+      kill_scores.Leave();
+      break;
+    case SCREEN_DEFEAT_FILM:
+      run_screen(defeat_film);
+      current_screen = SCREEN_CRYOCHAMBER;
+      break;
+    default:
+      run_screen(*Screen_Object(current_screen));
+      break;
+  }
+  if (!skip_transition) Play_Transition(previous_screen, current_screen);
+}
+
 void Init_Briefing_Text() {}
 uint8_t Colour_Black() { return 0; }
 
-// Until the screens exist: the prompt alone on a cleared screen.
 void Show_Reading_CD() {
-  fill_screen(Colour_Black());
-  draw_text("READING CD", 130, 96, 255);
+  draw_text("READING CD", 100, 100, 255);
   present_frame();
+}
+
+void screens_reset() {
+  current_screen = SCREEN_INTRO;
+  previous_screen = SCREEN_SHIP_ROOM;
+  skip_transition = 0;
+  cursor_x = cursor_y = 100;
+  esc_latch = 0;
+  net_exit_armed = 0;
+  intro_done = 0;
+  station_entered = false;
+  mission_played = false;
+  for (StandInScreen* s : SCREENS)
+    if (s) {
+      s->done = s->exit_confirm = s->caption_shown = s->caption_was_shown = 0;
+      s->last_button = s->click_latch = s->old_cursor_x = s->old_cursor_y = 0;
+      s->hovered_button = NO_BUTTON;
+      s->settings_applied = 0;
+      std::fill(std::begin(s->buttons), std::end(s->buttons), Button{});
+    }
+}
+
+void frontend_reset() {
+  frontend_state_reset();
+  campaign_reset();
+  screens_reset();
+  quit_game = 0;
+  quick_net_start = 0;
 }

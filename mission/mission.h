@@ -94,3 +94,8 @@ extern int32_t sky_number;
 extern int32_t voice_option;
 // The agreed weapon class of a network game: 0 light, 1 medium, 2 heavy.
 extern int32_t weapon_class;
+
+// Runs the mission of current_world and current_mission and sets current_screen to the screen
+// that follows. Not built yet: it waits for two presses of the exit key and returns as an
+// aborted mission.
+void Run_Mission();

@@ -85,6 +85,8 @@ void Send_Message_All(int length) {
   queued.emplace_back(net_message, net_message + n);
 }
 
+void net_send_to(const uint8_t*, int) {}
+
 const std::vector<std::vector<uint8_t>>& Queued_Messages() { return queued; }
 void Clear_Queued_Messages() { queued.clear(); }
 

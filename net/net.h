@@ -85,6 +85,9 @@ int Build_Message(int type, int count, ...);
 void Send_Message_All(int length);
 // Sends the pending datagram to the other machines.
 void net_flush();
+// Sends the message in the shared buffer to one machine's send address. Not built yet: the
+// message goes nowhere.
+void net_send_to(const uint8_t* address, int length);
 // Offers a crater to the other machines: 1 when this machine announced it (and so makes it),
 // 0 when another machine will send it.
 int Send_Crater(FixVector position, int16_t radius);

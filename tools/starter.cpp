@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "tools/bitmap_writer.h"
+#include "tools/campaign_writer.h"
 #include "tools/check_picture.h"
 #include "tools/controls_writer.h"
 #include "tools/film_writer.h"
@@ -11,6 +12,7 @@
 #include "tools/mission_writer.h"
 #include "tools/models.h"
 #include "tools/palette_writer.h"
+#include "tools/screens_writer.h"
 #include "tools/sky_writer.h"
 #include "tools/sound_writer.h"
 #include "tools/terrain_writer.h"
@@ -53,6 +55,8 @@ bool build_starter_data(const std::string& start_dir) {
   ok = ok && write_skies((std::filesystem::path(data) / "SCREENS").string());
   ok = ok && write_starter_terrains(data);
   ok = ok && write_starter_missions(data);
+  ok = ok && write_transition_pictures((std::filesystem::path(data) / "SCREENS").string());
+  ok = ok && write_starter_campaign(data);
   ok = ok && write_starter_sounds(data);
   ok = ok && write_starter_films((std::filesystem::path(data) / "MOVIES").string(),
                                  (std::filesystem::path(start_dir) / "MOVIES").string());

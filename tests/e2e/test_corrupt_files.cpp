@@ -116,7 +116,7 @@ class CorruptFiles : public testing::Test {
     ASSERT_FALSE(original.empty());
     write_all(path, damaged(original, c));
 
-    std::string command = "cd '" + start.string() + "' && VD_DISPLAY=headless VD_CLOCK=virtual '" +
+    std::string command = "cd '" + start.string() + "' && VD_QUIT_AFTER=1 VD_DISPLAY=headless VD_CLOCK=virtual '" +
                           VD_TEST_BINARY_DIR + "/vandrake' 2>'" + errors_path().string() + "'";
     std::string console;
     FILE* pipe = popen(command.c_str(), "r");

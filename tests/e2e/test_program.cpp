@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 
 #include "tests/support/default_bindings.h"
@@ -38,9 +39,11 @@ class Program : public testing::Test {
     fs::remove(errors_path());
   }
 
-  // `prefix` is shell text run first (settings, limits).
+  // `prefix` is shell text run first (settings, limits). The program quits a second into its
+  // screens, unless the prefix sets another VD_QUIT_AFTER; the screens' own console lines are
+  // left out of the result.
   RunResult run(const std::string& prefix, const std::string& args = "") {
-    std::string command = "cd '" + start.string() + "' && " + prefix + " VD_DISPLAY=headless VD_CLOCK=virtual '" +
+    std::string command = "cd '" + start.string() + "' && VD_QUIT_AFTER=1 " + prefix + " VD_DISPLAY=headless VD_CLOCK=virtual '" +
                           VD_TEST_BINARY_DIR + "/vandrake' " + args + " 2>'" + errors_path().string() + "'";
     RunResult result;
     FILE* pipe = popen(command.c_str(), "r");
@@ -48,6 +51,7 @@ class Program : public testing::Test {
     size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.console.append(buffer, n);
     int status = pclose(pipe);
+    result.console = std::regex_replace(result.console, std::regex("Screen [0-9]+ \\([^)\n]*\\)\n"), "");
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::ifstream errors(errors_path());
     result.errors.assign(std::istreambuf_iterator<char>(errors), std::istreambuf_iterator<char>());

@@ -1,0 +1,54 @@
+// The front end's globals that the mission runtime and the layers below read or set: the screen
+// ids, the campaign position, the outcome flags and the graphics and realism settings.
+#pragma once
+
+#include <cstdint>
+
+constexpr int32_t SCREEN_QUIT = 0;
+constexpr int32_t SCREEN_SHIP_ROOM = 1;
+constexpr int32_t SCREEN_BRIEFING = 2;
+constexpr int32_t SCREEN_ARMING_BAY = 3;
+constexpr int32_t SCREEN_OPTIONS = 4;
+constexpr int32_t SCREEN_LOGIN = 5;
+constexpr int32_t SCREEN_NET_SEARCH = 6;
+constexpr int32_t SCREEN_GRAPHICS = 7;
+constexpr int32_t SCREEN_INTEL = 8;
+constexpr int32_t SCREEN_RESULTS = 9;
+constexpr int32_t SCREEN_MISSION_VOTE = 10;
+constexpr int32_t SCREEN_MISSION = 11;
+constexpr int32_t SCREEN_CONTROLS = 12;
+constexpr int32_t SCREEN_HOLOPROJECTOR = 13;
+constexpr int32_t SCREEN_STATION = 14;
+constexpr int32_t SCREEN_NET_SETUP = 17;
+constexpr int32_t SCREEN_CRYOCHAMBER = 18;
+constexpr int32_t SCREEN_KILL_SCORES = 19;
+constexpr int32_t SCREEN_SERIAL_LOGIN = 20;
+constexpr int32_t SCREEN_INTRO = 21;
+constexpr int32_t SCREEN_INSTRUCTIONS = 22;
+constexpr int32_t SCREEN_WORLD_FILM = 23;
+constexpr int32_t SCREEN_CREDITS = 24;
+constexpr int32_t SCREEN_DEFEAT_FILM = 25;
+constexpr int32_t SCREEN_CLOSING = 26;
+constexpr int32_t SCREEN_DEBRIEFING = 27;
+
+extern int32_t current_screen;   // the screen the next tick runs; the mission sets what follows it
+extern int32_t current_world;    // 1..6 (the mission runtime's state holds it)
+extern int32_t current_mission;  // 1..31 (likewise)
+extern int32_t mission_result;   // > 0 won, < 0 lost, 0 aborted
+extern int32_t bot_lost;         // the player's bot was lost in the last mission
+extern int32_t mission_aborted;
+
+// Graphics and realism settings the mission reads; the settings screens load and save them.
+extern int32_t sky_enabled;
+extern int32_t terrain_detail;
+extern int32_t display_device;
+extern int32_t hires_mission;
+extern int32_t invulnerable;  // the human player's bot takes no hits
+extern int32_t shield_flash_3d;
+extern int32_t auto_aim_allowed;
+
+// Picture and size class of every item with a record (the weights are Init_Item_Weights').
+void Init_Item_Tables();
+
+// Back to the start state (tests and benchmarks): these globals and the squad tables.
+void frontend_state_reset();

@@ -1,0 +1,265 @@
+// The screen framework shared by every menu screen.
+#include "frontend/screen.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "frontend/campaign.h"
+#include "frontend/frontend.h"
+#include "frontend/lobby.h"
+#include "frontend/squad.h"
+#include "machine/dosfs.h"
+#include "machine/machine.h"
+#include "media/movie.h"
+#include "media/sound.h"
+#include "net/net.h"
+#include "platform/controls.h"
+#include "platform/draw2d.h"
+#include "platform/font.h"
+#include "platform/keyboard.h"
+#include "platform/pcx.h"
+#include "platform/startup.h"
+#include "platform/video.h"
+
+int32_t previous_screen = SCREEN_SHIP_ROOM;
+int32_t skip_transition = 0;
+int32_t cursor_x = 100, cursor_y = 100;
+int32_t esc_latch = 0;
+uint8_t net_exit_armed = 0;
+int32_t intro_done = 0;
+uint8_t screen_background[SCREEN_WIDTH * SCREEN_HEIGHT];
+uint8_t screen_palette[768];
+
+namespace {
+constexpr int SOUND_CLICK = 79;
+constexpr int SOUND_TRANSITION = 84;
+
+// One pass of a polling wait: a clock tick, so that the machine's time moves on.
+void wait_a_tick() { rtl_delay(10); }
+
+void wait_seconds(int32_t seconds) {
+  const int32_t start = rtl_clock();
+  while (rtl_clock() - start < seconds * CLOCKS_PER_SECOND && !machine_quit_requested()) wait_a_tick();
+}
+
+bool exit_down() { return controls.bindings[EXIT_BINDING].state != 0; }
+
+void leave_to(Screen& screen, int32_t id) {
+  current_screen = id;
+  screen.done = 1;
+}
+
+bool anarchy_net_game() { return play_mode != 0 && game_mode == 2; }
+
+void arming_bay_exit(Screen& screen) {
+  Play_Sound(SOUND_CLICK);
+  const BotLoadout* bot = current_bot >= 1 && current_bot <= NUM_BOTS ? &squad[current_bot] : nullptr;
+  int32_t weight = 0;
+  if (bot) {
+    int32_t items[LOADOUT_ITEMS];
+    Loadout_Items(*bot, items);
+    for (int32_t item : items) weight += Item_Weight(item);
+  }
+  const bool light_enough = bot && weight <= Chassis_Max_Weight(bot->chassis);
+  const bool has_reactor = bot && bot->reactor != 0;
+  if (light_enough && has_reactor) {
+    leave_to(screen, anarchy_net_game() ? SCREEN_MISSION_VOTE : SCREEN_SHIP_ROOM);
+    return;
+  }
+  if (!light_enough)
+    draw_text("Current weight exceeds chassis capabilities", 80, 100, 255);
+  else
+    draw_text("Chassis needs reactor mounted before proceeding", 75, 100, 255);
+  present_frame();
+  wait_seconds(2);
+}
+
+void station_exit(Screen& screen) {
+  if (screen.exit_confirm) {
+    screen.exit_confirm = 0;
+    leave_to(screen, SCREEN_CLOSING);
+    return;
+  }
+  if (esc_latch) return;
+  draw_text_hi("Warning: ESC exits to DOS", 200, 430, 255);
+  draw_text_hi("Hit ESC again to confirm", 200, 450, 255);
+  present_frame();
+  esc_latch = 1;
+  const int32_t start = rtl_clock();
+  while (rtl_clock() - start < 100 && !machine_quit_requested()) {
+    wait_a_tick();
+    poll_controls(&controls);
+    if (!exit_down()) esc_latch = 0;
+    else if (!esc_latch) break;
+  }
+  screen.exit_confirm = 1;
+}
+
+void exit_key(Screen& screen) {
+  const bool fresh = !esc_latch;
+  switch (current_screen) {
+    case SCREEN_SHIP_ROOM:
+      if (!fresh) break;
+      if (play_mode == 0) leave_to(screen, SCREEN_STATION);
+      else if (net_exit_armed) leave_to(screen, SCREEN_LOGIN);
+      else net_exit_armed = 1;
+      break;
+    case SCREEN_BRIEFING:
+    case SCREEN_INTEL:
+    case SCREEN_HOLOPROJECTOR:
+    case SCREEN_CRYOCHAMBER:
+      if (fresh) leave_to(screen, SCREEN_SHIP_ROOM);
+      break;
+    case SCREEN_ARMING_BAY:
+      if (fresh) arming_bay_exit(screen);
+      break;
+    case SCREEN_OPTIONS:
+    case SCREEN_GRAPHICS:
+      if (fresh) leave_to(screen, previous_screen);
+      break;
+    case SCREEN_LOGIN:
+    case SCREEN_INTRO:
+    case SCREEN_INSTRUCTIONS:
+      if (fresh) leave_to(screen, SCREEN_STATION);
+      break;
+    case SCREEN_NET_SEARCH:
+    case SCREEN_MISSION_VOTE:
+    case SCREEN_NET_SETUP:
+    case SCREEN_SERIAL_LOGIN:
+      if (fresh) leave_to(screen, SCREEN_LOGIN);
+      break;
+    case SCREEN_RESULTS:
+      if (fresh && play_mode == 0) leave_to(screen, SCREEN_HOLOPROJECTOR);
+      break;
+    case SCREEN_CONTROLS:
+      if (fresh) leave_to(screen, SCREEN_OPTIONS);
+      break;
+    case SCREEN_STATION:
+      station_exit(screen);
+      break;
+    case SCREEN_WORLD_FILM:
+      if (fresh) leave_to(screen, SCREEN_CLOSING);
+      break;
+    case SCREEN_CREDITS:
+      if (fresh) leave_to(screen, SCREEN_QUIT);
+      break;
+    case SCREEN_DEBRIEFING:
+      if (fresh) leave_to(screen, bot_lost ? SCREEN_ARMING_BAY : SCREEN_HOLOPROJECTOR);
+      break;
+    default:
+      break;
+  }
+}
+}  // namespace
+
+void Screen::Pause(int32_t seconds) {
+  const int32_t start = rtl_clock();
+  while (rtl_clock() - start < seconds * CLOCKS_PER_SECOND && !machine_quit_requested()) {
+    Chat_Tick();
+    Idle();
+    wait_a_tick();
+  }
+}
+
+void Screen::Draw_Net_Status() {}
+
+void Screen::Idle() { Draw_Net_Status(); }
+
+void Front_End_Input(Screen& screen) {
+  screen.old_cursor_x = cursor_x;
+  screen.old_cursor_y = cursor_y;
+  poll_controls(&controls);
+  if (mouse.present) {
+    cursor_x += mouse.dx >> 1;
+    cursor_y += mouse.dy >> 1;
+  } else {
+    cursor_x += controls.axes[0];
+    cursor_y += controls.axes[1];
+  }
+  cursor_x = std::clamp(cursor_x, 10, 629);
+  cursor_y = std::clamp(cursor_y, 10, 469);
+  if (!exit_down()) {
+    esc_latch = 0;
+    return;
+  }
+  exit_key(screen);
+  esc_latch = 1;
+}
+
+int32_t Find_Button(const Screen& screen, int32_t x, int32_t y) {
+  int32_t found = NO_BUTTON;
+  const int32_t last = std::min(screen.last_button, NUM_BUTTONS - 1);
+  for (int32_t i = 0; i <= last; ++i) {
+    const Button& b = screen.buttons[i];
+    if (b.enabled && b.x1 < x && x < b.x2 && b.y1 < y && y < b.y2) found = i;
+  }
+  return found;
+}
+
+void Set_Button(Screen& screen, int32_t i, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t enabled) {
+  if (i < 0 || i >= NUM_BUTTONS) return;
+  screen.buttons[i] = Button{x1, y1, x2, y2, enabled};
+}
+
+void Draw_Mouse_Cursor() {
+  draw_circle_hi(cursor_x, cursor_y, 4, 255);
+  put_pixel_hi(cursor_x, cursor_y, 255);
+}
+
+void Load_Screen_Picture(const char* name) {
+  char path[300];
+  std::snprintf(path, sizeof path, "%s%s", data_dirs[7].c_str(), "\\screens");
+  change_directory(path);
+  std::string file = std::string(name) + ".pcx";
+  load_pcx_into(screen_background, sizeof screen_background, file.c_str());
+  file = std::string(name) + ".pal";
+  load_palette(file.c_str());
+  std::copy(std::begin(palette), std::end(palette), screen_palette);
+  fill_screen(Colour_Black());
+  present_frame();
+  set_palette(screen_palette);
+  change_directory(data_dirs[0]);
+}
+
+void Play_Transition(int32_t from, int32_t to) {
+  if (!quick_net_start) Play_Sound(SOUND_TRANSITION);
+  if (from == SCREEN_SHIP_ROOM && to == SCREEN_STATION) Play_Movie("film7.mve");
+  if (from == SCREEN_STATION && to == SCREEN_SHIP_ROOM) Play_Movie("film4.mve");
+  if (to == SCREEN_MISSION) {
+    Play_Movie("film18.mve");
+    Load_Screen_Picture("trandrop");
+    copy_full_frame(screen_background);
+    present_frame();
+  }
+  if (from == SCREEN_MISSION && to != SCREEN_ARMING_BAY) {
+    Load_Screen_Picture("transwin");
+    copy_full_frame(screen_background);
+    present_frame();
+    previous_screen = to;
+  }
+}
+
+bool Launch_Allowed() {
+  if (anarchy_net_game()) return true;
+  if (Mission_State(current_mission) != MISSION_AVAILABLE) Select_Next_Mission();
+  bool ready = launch_ready != 0;
+  if (ready) {
+    // A mission without its folder (the final mission of a graph without one) cannot run.
+    char folder[300];
+    const int dir = 11 + std::clamp(current_world, 1, 6);
+    std::snprintf(folder, sizeof folder, "%s\\world_%d\\miss%d", data_dirs[dir].c_str(), current_world,
+                  current_mission);
+    ready = current_world >= 1 && current_world <= 6 && current_mission >= 1 &&
+            current_mission <= LAST_MISSION && dos_exists(folder);
+  }
+  if (ready) return true;
+  draw_text_hi("Please Select A Mission", 200, 250, 255);
+  draw_rect_outline(180, 224, 400, 273, 255);
+  present_frame();
+  wait_seconds(1);
+  return false;
+}
+
+int32_t Button_Enabled() { return 1; }
+uint8_t No_Player_Index() { return 255; }

@@ -1,0 +1,81 @@
+// The screen framework: the base of every menu screen, the screen objects by id, the common
+// per-frame input, the button hit test, the cursor, the transitions and the waits.
+#pragma once
+
+#include <cstdint>
+
+#include "frontend/campaign_state.h"
+
+constexpr int NUM_BUTTONS = 118;
+constexpr int32_t NO_BUTTON = 255;
+constexpr int NUM_SCREEN_IDS = 28;  // 0..27
+constexpr int SCREEN_WIDTH = 640;
+constexpr int SCREEN_HEIGHT = 480;
+
+struct Button {
+  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  int32_t enabled = 0;
+};
+
+class Screen {
+ public:
+  Screen() = default;
+  virtual ~Screen() = default;
+  Screen(const Screen&) = delete;
+  Screen& operator=(const Screen&) = delete;
+
+  // Waits n seconds while keeping the lobby alive; the same for every screen.
+  void Pause(int32_t seconds);
+  virtual void Enter() {}
+  virtual void Leave() {}
+  virtual void Run() {}
+  virtual void Draw_Background() {}
+  virtual void Draw_Net_Status();
+  // The between-missions message pump; it ends with Draw_Net_Status.
+  virtual void Idle();
+
+  int32_t done = 0;
+  int32_t exit_confirm = 0;
+  int32_t caption_shown = 0;
+  int32_t caption_was_shown = 0;
+  int32_t last_button = 0;
+  int32_t click_latch = 0;
+  int32_t old_cursor_x = 0, old_cursor_y = 0;
+  int32_t hovered_button = NO_BUTTON;
+  int32_t settings_applied = 0;
+  Button buttons[NUM_BUTTONS];
+};
+
+extern int32_t previous_screen;
+extern int32_t skip_transition;
+extern int32_t cursor_x, cursor_y;  // 640x480, held to 10..629 x 10..469
+extern int32_t esc_latch;
+extern uint8_t net_exit_armed;
+extern int32_t intro_done;
+extern uint8_t screen_background[SCREEN_WIDTH * SCREEN_HEIGHT];
+extern uint8_t screen_palette[768];
+
+// The object that runs screen id n: the ship room's for an id without one of its own or
+// outside 0..27; null for the ids the tick handles itself (0, 11, 15, 16).
+Screen* Screen_Object(int32_t id);
+
+void Front_End_Input(Screen& screen);
+int32_t Find_Button(const Screen& screen, int32_t x, int32_t y);
+void Set_Button(Screen& screen, int32_t i, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t enabled);
+void Draw_Mouse_Cursor();
+void Play_Transition(int32_t from, int32_t to);
+// Loads "<name>.pcx" and "<name>.pal" from the screens folder into screen_background and
+// screen_palette, and sets the palette over a black frame.
+void Load_Screen_Picture(const char* name);
+// Whether a launch may go ahead; when not, says so for a second.
+bool Launch_Allowed();
+
+int32_t Button_Enabled();
+uint8_t No_Player_Index();
+
+// The binding that leaves a screen, and the one that clicks.
+constexpr int EXIT_BINDING = 34;
+constexpr int CLICK_BINDING = 0;
+
+// Back to the start state (tests and benchmarks): the framework's globals and screen objects.
+void screens_reset();
