@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -12,9 +13,11 @@
 #include "machine/machine.h"
 #include "media/sound.h"
 #include "platform/dpmi.h"
+#include "platform/font.h"
 #include "platform/video.h"
 #include "tests/support/test_support.h"
 #include "tools/datagen.h"
+#include "tools/font_writer.h"
 #include "tools/sound_writer.h"
 
 namespace fs = std::filesystem;
@@ -211,6 +214,8 @@ TEST_F(CdAudio, WaitsForTheDiscWithThePrompt) {
   static uint8_t* saved = frame_buffer;
   frame_buffer = frame_memory;
   std::memset(frame_memory, 0xEE, FRAME_BYTES);
+  ASSERT_TRUE(datagen::write_font_pcx((dir / "font.pcx").string(), 8));
+  load_font(datagen::dos_name_of_host_path((dir / "font.pcx").string()).c_str());
   // The disc comes back 2 s later; the wait looks twice a second.
   static bool inserted;
   inserted = false;
@@ -220,7 +225,8 @@ TEST_F(CdAudio, WaitsForTheDiscWithThePrompt) {
                       insert();
                     });
   cd_wait_for_disk(path.c_str());
-  EXPECT_EQ(frame_memory[0], 0);  // the prompt's screen was drawn
+  // The prompt was drawn in white.
+  EXPECT_NE(std::find(frame_memory, frame_memory + FRAME_BYTES, 255), frame_memory + FRAME_BYTES);
   frame_buffer = saved;
   EXPECT_GE(machine_time_us() - before, 2000000);
   EXPECT_LE(machine_time_us() - before, 2500000);
