@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "tools/campaign_writer.h"
 #include "tools/datagen.h"
 #include "tools/sky_writer.h"
 #include "tools/terrain_writer.h"
@@ -298,8 +299,8 @@ MissionFolder starter_mission(int world, int mission) {
 bool write_starter_missions(const std::string& data_folder) {
   namespace fs = std::filesystem;
   bool ok = true;
-  for (int world = 1; world <= 2 && ok; ++world) {
-    const int count = world == 1 ? STARTER_WORLD_1_MISSIONS : STARTER_WORLD_2_MISSIONS;
+  for (int world : STARTER_WORLDS) {
+    const int count = starter_mission_count(world);
     for (int mission = 1; mission <= count && ok; ++mission) {
       const fs::path folder =
           fs::path(data_folder) / ("world_" + std::to_string(world)) / ("miss" + std::to_string(mission));

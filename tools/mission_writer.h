@@ -96,8 +96,8 @@ constexpr int STARTER_WORLD_2_MISSIONS = 27;
 MissionFolder starter_mission(int world, int mission);
 // The landscape folder ("world_1\miss<k>", k = 1..5) whose pictures a starter mission uses.
 int starter_landscape_of(int world, int mission);
-// Writes every starter mission folder under the data folder; the five landscapes must be
-// written first.
+// Writes the folder of every mission the campaign's worlds can open (worlds 1, 2, 4, 5 and 6,
+// tools/campaign_writer.h) under the data folder; the five landscapes must be written first.
 bool write_starter_missions(const std::string& data_folder);
 
 }  // namespace datagen

@@ -178,6 +178,10 @@ TEST_F(CampaignTest, RewardCodesWithoutAnItemOrChassisAreIgnored) {
 
 TEST_F(CampaignTest, NoRewardsForALostOrAbortedMission) {
   world(1);
+  // Left with an objective still open: the outcome is not a win.
+  objective_count = 1;
+  objectives[1].current = 0;
+  objectives[1].target = 2;
   finish(1, 0);
   finish(1, -1);
   EXPECT_EQ(inventory[51].count, 0);
