@@ -185,15 +185,15 @@ void GuidedMissile::Update() {
       position = vec_add(position, step_of(shot_velocity));
       step_count += 1;
     }
+    // A target that left the world is not followed.
     GameObject* target = Target();
     if (target) {
       Steer(*target);
       if (target->dying_time != 0) target_id = NO_NET_ID;
     } else {
-      // A target that left the world is not followed.
       target_id = NO_NET_ID;
-      Acquire_Target();
     }
+    if (target_id == NO_NET_ID) Acquire_Target();
   }
   light_add(position.x, position.y, position.z, SHOT_LIGHT);
   flame.frame = 3 + Clock_Parity();
@@ -299,8 +299,9 @@ int32_t NukeMissile::Speed_Up() const { return time_step >> 6; }
 int32_t NukeMissile::Flame_Flicker() const { return (rtl_rand() + 128) & 0x100; }
 
 void NukeMissile::Detonate() {
-  // The ring lists itself among the effects.
-  new ShockRing(RING_AMPLITUDE, RING_SPEED, RING_RADIUS, position.x, position.y, position.z);
+  // The ring lists itself among the effects; without that list it would belong to nobody.
+  if (world_lists[LIST_EFFECTS])
+    new ShockRing(RING_AMPLITUDE, RING_SPEED, RING_RADIUS, position.x, position.y, position.z);
   blast_at(*this, blast_radius);
   Play_Sound(NUKE_SOUND);
   terrain_make_crater(position.x, position.y, position.z, NUKE_CRATER);

@@ -91,6 +91,27 @@ TEST_F(Missiles, ARocketHittingTheGroundBlastsWhereItIsAndCratersTheGroundPoint)
   }
 }
 
+TEST_F(Missiles, ARocketHittingAUnitBlastsAtTheEntryPoint) {
+  // The body stands 1024 over the feet: the rocket flies level into its near face.
+  GroundBot* u = unit_at({100000, 104000, 20000 - 1024}, 7);
+  Fire_Projectile(51, {100000, 100000, 20000}, mat_identity, 9);
+  auto* r = dynamic_cast<Rocket*>(world_lists[LIST_PROJECTILES]->next->object);
+  ASSERT_NE(r, nullptr);
+  for (int i = 0; i < 3 && r->dying_time == 0; ++i) r->Update();
+  EXPECT_EQ(r->dying_time, 1);
+  EXPECT_EQ(r->ground_hit, 0);
+  EXPECT_EQ(r->position.x, 100000);
+  EXPECT_EQ(r->position.z, 20000);
+  EXPECT_LT(r->position.y, u->body.position.y);
+  EXPECT_GT(r->position.y, u->body.position.y - 1024);
+  EXPECT_GT(u->body.damage, 0);
+  EXPECT_EQ(u->last_attacker, 9);
+  // The explosion stands where it hit, on frames 0..7.
+  r->Update();
+  EXPECT_EQ(r->body.frame, 0);
+  EXPECT_EQ(r->body.offset.z, 0);
+}
+
 TEST_F(Missiles, ARocketExplodesInNineUpdatesRaisedOverTheGround) {
   auto* r = listed(new Rocket(0));
   r->position = {100000, 100000, 5000};
@@ -220,17 +241,24 @@ TEST_F(Missiles, ATargetThatLeavesTheWorldWithoutDyingIsDropped) {
   EXPECT_EQ(m->orientation.axis1.z, before.axis1.z);
 }
 
-TEST_F(Missiles, ADyingTargetIsDroppedAfterTheSteer) {
-  const FixVector at = {200000, 200000, 20000};
-  GroundBot* u = unit_at({at.x + 20000, at.y + 40000, at.z}, 7);
-  auto* m = listed(new RadarMissile);
-  m->position = at;
-  m->shot_velocity = {0, 2048, 0};
-  m->Set_Target(u);
-  u->dying_time = 1;
-  m->Update();
-  EXPECT_EQ(m->target_id, NO_NET_ID);
-  EXPECT_GT(m->orientation.axis1.x, 40);
+TEST_F(Missiles, ADyingTargetIsDroppedAfterTheSteerAndOnlyTheInfraredMissileSearchesAgain) {
+  for (bool infrared : {false, true}) {
+    SCOPED_TRACE(infrared ? "infrared" : "radar");
+    const FixVector at = {200000, 200000, 20000};
+    GroundBot* dying = unit_at({at.x + 20000, at.y + 40000, at.z}, 7);
+    unit_at({at.x - 3000, at.y + 40000, at.z}, 8);  // nearer the heading
+    GuidedMissile* m = infrared ? static_cast<GuidedMissile*>(new HomingMissile(1)) : new RadarMissile;
+    List_Push(m, world_lists[LIST_PROJECTILES]);
+    m->position = at;
+    m->shot_velocity = {0, 2048, 0};
+    m->Set_Target(dying);
+    dying->dying_time = 1;
+    m->Update();
+    EXPECT_GT(m->orientation.axis1.x, 40);  // the last turn toward it
+    EXPECT_EQ(m->target_id, infrared ? 8 : NO_NET_ID);
+    Free_World_Lists();
+    Init_World_Lists();
+  }
 }
 
 // Damage a unit takes when the missile goes off with the given units inside its fuse.
