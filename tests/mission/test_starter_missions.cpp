@@ -8,6 +8,7 @@
 
 #include "objects/pickup.h"
 #include "tests/mission/mission_fixture.h"
+#include "tools/campaign_writer.h"
 #include "tools/mission_writer.h"
 
 namespace {
@@ -51,8 +52,9 @@ class StarterMissions : public MissionTest {
 };
 
 TEST_F(StarterMissions, EveryFolderHoldsAPlayableMission) {
-  for (int world = 1; world <= 2; ++world) {
-    const int count = world == 1 ? 24 : 27;
+  for (int world : datagen::STARTER_WORLDS) {
+    const int count = datagen::starter_mission_count(world);
+    EXPECT_EQ(count, world == 1 ? 24 : world == 2 ? 27 : count);
     for (int mission = 1; mission <= count; ++mission) {
       SCOPED_TRACE("world " + std::to_string(world) + " mission " + std::to_string(mission));
       load(world, mission);
@@ -127,8 +129,8 @@ TEST_F(StarterMissions, TheFirstMissionIsWonTwelveCellsAheadOfSlotZero) {
 }
 
 TEST_F(StarterMissions, EveryRowDoesWhatItsLineSays) {
-  for (int world = 1; world <= 2; ++world) {
-    const int count = world == 1 ? 24 : 27;
+  for (int world : datagen::STARTER_WORLDS) {
+    const int count = datagen::starter_mission_count(world);
     for (int mission = 1; mission <= count; ++mission) {
       SCOPED_TRACE("world " + std::to_string(world) + " mission " + std::to_string(mission));
       load(world, mission);
