@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "tools/animation_writer.h"
 #include "tools/bitmap_writer.h"
 #include "tools/campaign_writer.h"
 #include "tools/check_picture.h"
@@ -60,6 +61,7 @@ bool build_starter_data(const std::string& start_dir) {
   ok = ok && write_starter_sounds(data);
   ok = ok && write_starter_films((std::filesystem::path(data) / "MOVIES").string(),
                                  (std::filesystem::path(start_dir) / "MOVIES").string());
+  ok = ok && write_starter_animations(data);
   ok = ok && write_starter_disc((std::filesystem::path(start_dir) / DISC_FOLDER).string());
   return ok;
 }

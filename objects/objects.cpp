@@ -1,5 +1,0 @@
-// Not built yet: no animation sets.
-#include "objects/objects.h"
-
-void Load_Animations() {}
-void Free_Animations() {}

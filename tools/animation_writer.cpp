@@ -1,0 +1,175 @@
+// The starter's walk cycles are made from leg lengths: a two-beat gait of four key frames with
+// the thighs swinging to an amplitude and the swinging leg's knee bent, the ankle kept upright
+// and the body raised so that the longer leg stands on the ground.
+#include "tools/animation_writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "platform/bytes.h"
+#include "tools/datagen.h"
+
+namespace datagen {
+
+namespace {
+
+constexpr double PI = 3.14159265358979323846;
+int32_t angle(double degrees) { return static_cast<int32_t>(std::lround(degrees * 4096.0 / 360.0)); }
+double rad(double degrees) { return degrees * PI / 180.0; }
+
+// A walker's legs: hip joints at +-hip_x, segments thigh, shin, ankle and the foot's height.
+struct Legs {
+  double hip_x;
+  double thigh, shin, ankle, foot;
+  int pairs;  // 1 two legs, 2 four legs (front and rear pairs at +-pair_y)
+  double pair_y;
+};
+
+// One leg's pose: thigh and knee angles in degrees; positive swings forward.
+struct LegPose {
+  double thigh, knee;
+};
+
+double leg_height(const Legs& l, LegPose p) {
+  return l.thigh * std::cos(rad(p.thigh)) + l.shin * std::cos(rad(p.thigh + p.knee)) + l.ankle + l.foot;
+}
+
+// Records 2..5 (left, or the first pair) and 6..9 of one chain: thigh, shin, ankle, foot.
+void put_leg(std::array<AniRecord, 16>& f, int first, const Legs& l, double x, double y, LegPose p) {
+  f[first] = {angle(p.thigh), 0, 0, static_cast<int32_t>(x), static_cast<int32_t>(y), 0};
+  f[first + 1] = {angle(p.knee), 0, 0, 0, 0, static_cast<int32_t>(-l.thigh)};
+  f[first + 2] = {angle(-(p.thigh + p.knee)), 0, 0, 0, 0, static_cast<int32_t>(-l.shin)};
+  f[first + 3] = {0, 0, 0, 0, 0, static_cast<int32_t>(-l.ankle)};
+}
+
+// Frame with the two (or four) legs posed; the body stands on the longer one.
+void pose(std::array<AniRecord, 16>& f, const Legs& l, LegPose left, LegPose right, double body_pitch, int32_t torso_z) {
+  const double h = std::max(leg_height(l, left), leg_height(l, right));
+  f[0] = {angle(body_pitch), 0, 0, 0, 0, static_cast<int32_t>(h)};
+  f[1] = {0, 0, 0, 0, 0, torso_z};
+  if (l.pairs == 1) {
+    put_leg(f, 2, l, -l.hip_x, 0, left);
+    put_leg(f, 6, l, l.hip_x, 0, right);
+  } else {
+    // Diagonal pairs move together; two segments each: front left and rear right, then the others.
+    const LegPose a = left, b = right;
+    f[2] = {angle(a.thigh), 0, 0, static_cast<int32_t>(-l.hip_x), static_cast<int32_t>(l.pair_y), 0};
+    f[3] = {angle(a.knee), 0, 0, 0, 0, static_cast<int32_t>(-l.thigh)};
+    f[4] = {angle(b.thigh), 0, 0, static_cast<int32_t>(l.hip_x), static_cast<int32_t>(l.pair_y), 0};
+    f[5] = {angle(b.knee), 0, 0, 0, 0, static_cast<int32_t>(-l.thigh)};
+    f[6] = {angle(b.thigh), 0, 0, static_cast<int32_t>(-l.hip_x), static_cast<int32_t>(-l.pair_y), 0};
+    f[7] = {angle(b.knee), 0, 0, 0, 0, static_cast<int32_t>(-l.thigh)};
+    f[8] = {angle(a.thigh), 0, 0, static_cast<int32_t>(l.hip_x), static_cast<int32_t>(-l.pair_y), 0};
+    f[9] = {angle(a.knee), 0, 0, 0, 0, static_cast<int32_t>(-l.thigh)};
+  }
+}
+
+// Four frames from `first`: legs apart, left passing, apart the other way, right passing.
+void gait(AniSet& s, int first, const Legs& l, double swing, double bend, int32_t torso_z) {
+  const LegPose forward{swing, -bend * 0.2}, back{-swing, 0}, stand{0, 0}, lifted{0, -bend};
+  pose(s.frames[first], l, forward, back, 0, torso_z);
+  pose(s.frames[first + 1], l, stand, lifted, 0, torso_z);
+  pose(s.frames[first + 2], l, back, forward, 0, torso_z);
+  pose(s.frames[first + 3], l, lifted, stand, 0, torso_z);
+}
+
+// Phase per unit of ground speed so that the standing foot keeps its place: the body passes
+// 2 * reach * sin(swing) in the two frames (2046 of phase) that the foot stands.
+int32_t step_length(const Legs& l, double swing) {
+  const double reach = l.thigh + l.shin + l.ankle;
+  return static_cast<int32_t>(1023.0 * 1024.0 / (reach * std::sin(rad(swing))));
+}
+
+AniSet walker(const Legs& l, int32_t torso_z) {
+  AniSet s;
+  const double swing = 25, bend = 40;
+  for (auto& f : s.frames) pose(f, l, {0, 0}, {0, 0}, 0, torso_z);
+  gait(s, 0, l, swing, bend, torso_z);
+  s.step_length = step_length(l, swing);
+  return s;
+}
+
+struct PlayerChassis {
+  double s;
+  double hip_w, leg_w, torso_w, torso_h;
+  double thigh, shin, ankle, foot;  // as scaled
+  int32_t run_correction;
+};
+
+// As the chassis models are built (tools/models_player.cpp).
+const PlayerChassis CHASSIS[8] = {
+    {1.0, 420, 180, 360, 260, 450, 450, 200, 150, 425},    {1.3, 440, 190, 420, 300, 650, 650, 286, 195, 425},
+    {1.8, 500, 220, 560, 340, 1008, 1008, 450, 306, 520},  {2.0, 520, 240, 600, 360, 900, 900, 440, 300, 232},
+    {2.0, 440, 220, 520, 320, 1100, 1100, 0, 350, 300},    {2.6, 520, 240, 620, 380, 1300, 1300, 598, 380, 350},
+    {2.6, 560, 260, 680, 400, 910, 910, 442, 299, 508},    {2.6, 560, 260, 680, 400, 910, 910, 442, 299, 508},
+};
+
+}  // namespace
+
+std::string encode_animation(const AniSet& set) {
+  std::string out;
+  for (const auto& frame : set.frames)
+    for (const AniRecord& r : frame)
+      for (int32_t v : {r.angle_x, r.angle_y, r.angle_z, r.x, r.y, r.z}) le::put_i32(out, v);
+  le::put_i32(out, set.step_length);
+  return out;
+}
+
+bool write_animation(const std::string& path, const AniSet& set) { return write_file(path, encode_animation(set)); }
+
+AniSet player_animation(int chassis) {
+  const PlayerChassis& c = CHASSIS[std::clamp(chassis, 1, 8) - 1];
+  const Legs l{(c.hip_w * 0.5 + c.leg_w * 0.2) * c.s, c.thigh, c.shin, c.ankle, c.foot, 1, 0};
+  const int32_t torso_z = static_cast<int32_t>(110 * c.s);
+  AniSet s = walker(l, torso_z);
+  // Running: a longer swing, as far as the chassis's fixed run factor asks, up to 40 degrees.
+  const double reach = l.thigh + l.shin + l.ankle;
+  const double run_reach = 1023.0 * 1024.0 / c.run_correction / (2 * reach);
+  const double run_swing = std::min(40.0, std::asin(std::min(1.0, run_reach)) * 180 / PI);
+  gait(s, 9, l, run_swing, 70, torso_z);
+  // The collapse: kneeling, the torso slumped forward.
+  pose(s.frames[8], l, {70, -140}, {60, -120}, 0, torso_z);
+  s.frames[8][1].angle_x = angle(-20);
+  // Frame 15 places the secondary mounts on the torso's shoulders and top.
+  const double x = (c.torso_w / 2 + 120) * c.s, z = (110 + c.torso_h * 0.75) * c.s;
+  auto& mounts = s.frames[15];
+  mounts[10] = {0, 0, 0, static_cast<int32_t>(-x), 0, static_cast<int32_t>(z)};
+  mounts[11] = {0, 0, 0, 0, static_cast<int32_t>(-c.torso_w * 0.3 * c.s), static_cast<int32_t>(z + 120 * c.s)};
+  mounts[12] = {0, 0, 0, static_cast<int32_t>(x), 0, static_cast<int32_t>(z)};
+  mounts[13] = {0, 0, 0, static_cast<int32_t>(x), 0, static_cast<int32_t>(z - c.torso_h * 0.35 * c.s)};
+  if (chassis == 5) {
+    // The long-legged chassis carries its head and pods on the torso ring: records 10..12 of frame 0.
+    const int32_t top = static_cast<int32_t>((110 + c.torso_h) * c.s);
+    s.frames[0][10] = {0, 0, 0, 0, static_cast<int32_t>(130 * c.s), top};
+    s.frames[0][11] = {0, 0, 0, static_cast<int32_t>(-x), 0, static_cast<int32_t>(z - 60 * c.s)};
+    s.frames[0][12] = {0, 0, 0, static_cast<int32_t>(x), 0, static_cast<int32_t>(z - 60 * c.s)};
+  }
+  return s;
+}
+
+bool write_starter_animations(const std::string& data_folder) {
+  const std::filesystem::path dir = std::filesystem::path(data_folder) / "animate";
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  bool ok = true;
+  for (int c = 1; c <= 8; ++c)
+    ok = ok && write_animation((dir / ("player" + std::to_string(c - 1) + ".ani")).string(), player_animation(c));
+  // The enemy walkers' plain gaits (leg lengths of tools/MODELS.md).
+  const struct {
+    const char* name;
+    Legs legs;
+  } walkers[] = {
+      {"biped0", {300, 520, 560, 0, 140, 1, 0}},         {"biped1", {375, 650, 700, 0, 175, 1, 0}},
+      {"biped2", {480, 832, 896, 0, 224, 1, 0}},         {"biped3", {600, 1008, 1080, 360, 270, 1, 0}},
+      {"biped4", {700, 1120, 1200, 400, 400, 1, 0}},     {"quadped0", {450, 600, 700, 0, 0, 2, 600}},
+      {"quadped1", {630, 840, 980, 0, 0, 2, 840}},       {"quadped2", {700, 840, 1008, 0, 0, 2, 950}},
+      {"worker0", {550, 930, 1080, 0, 0, 1, 0}},         {"scorpion", {600, 700, 800, 0, 0, 2, 700}},
+      {"seeth", {700, 1000, 1100, 0, 0, 2, 900}},        {"mantis", {650, 1100, 1200, 0, 0, 1, 0}},
+  };
+  for (const auto& w : walkers)
+    ok = ok && write_animation((dir / (std::string(w.name) + ".ani")).string(), walker(w.legs, 0));
+  return ok;
+}
+
+}  // namespace datagen

@@ -1,0 +1,29 @@
+// Walk animation files (".ani"): 16 frames of 16 part records (angle x, y, z in 4096ths of a
+// turn, offset x, y, z in 22.10), then the step length; the starter's 20 sets.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace datagen {
+
+struct AniRecord {
+  int32_t angle_x = 0, angle_y = 0, angle_z = 0;
+  int32_t x = 0, y = 0, z = 0;
+};
+
+struct AniSet {
+  std::array<std::array<AniRecord, 16>, 16> frames{};
+  int32_t step_length = 0;
+};
+
+std::string encode_animation(const AniSet& set);
+bool write_animation(const std::string& path, const AniSet& set);
+
+// The player's chassis c (1..7, and 8 for the spare "player7.ani").
+AniSet player_animation(int chassis);
+// Writes the 20 sets into <data folder>/animate.
+bool write_starter_animations(const std::string& data_folder);
+
+}  // namespace datagen
