@@ -159,7 +159,9 @@ TEST_F(CorruptFiles, StartUpFilesNeverCrashTheProgram) {
       // A damaged "dir.flt" points the data somewhere else: the polyhedron library goes missing.
       {"dir.flt", Damage::Truncate, 0, 0, 0, "world1.pol"},
       {"dir.flt", Damage::Fill, 0, 5000, 0, "world1.pol"},
-      {"dir.flt", Damage::Fill, 3, 1, 0, "world1.pol"},
+      // Damaged at its start only, the library still loads; the walk animations are the first
+      // files missed.
+      {"dir.flt", Damage::Fill, 3, 1, 0, "biped0.ani"},
       {"vdrake.ini", Damage::Truncate, 11},
       {"vdrake.ini", Damage::Fill, 8, 300},
       {"vdrake.ini", Damage::Fill, 24, 40},
