@@ -1,7 +1,9 @@
 // Start-up of every subsystem in order, and shut-down.
 #include "game/startup.h"
+#include "mission/player.h"
 
 #include "frontend/frontend.h"
+#include "frontend/squad.h"
 #include "machine/dosfs.h"
 #include "machine/machine.h"
 #include "media/cdaudio.h"
@@ -34,6 +36,8 @@ void install_hooks() {
   stop_sound_hook = Shutdown_Sound;
   run_event_hook = Run_Event;
   send_event_hook = Net_Send_Event;
+  drop_references_hook = Drop_Player_References;
+  player_bot_items_hook = Player_Bot_Items;
   reading_cd_hook = Show_Reading_CD;
 }
 

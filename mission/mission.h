@@ -99,3 +99,19 @@ extern int32_t weapon_class;
 // that follows. Not built yet: it waits for two presses of the exit key and returns as an
 // aborted mission.
 void Run_Mission();
+
+// 0 cockpit, 1 virtual cockpit, 2 chase view, 3 tactical map, 4 objectives.
+extern int32_t view_mode;
+// rtl_clock at the mission's start, and the seconds of the mission clock (mission_minutes above).
+extern int32_t mission_start_clock;
+extern int32_t mission_seconds;
+// The tactical map's camera.
+extern int32_t map_camera_yaw;
+extern int32_t map_camera_distance;
+
+// Network id of the latest bot of each computer player, by entry after the humans.
+extern int32_t ai_respawn_ids[16];
+
+// Realism settings the player's bot reads.
+extern int32_t torso_twist_enabled;
+extern int32_t auto_aim_default;

@@ -41,3 +41,14 @@ int32_t mission_minutes = 0;
 int32_t sky_number = 0;
 int32_t voice_option = 1;
 int32_t weapon_class = 0;
+
+int32_t view_mode = 0;
+int32_t mission_start_clock = 0;
+int32_t mission_seconds = 0;
+int32_t map_camera_yaw = 0;
+int32_t map_camera_distance = 102400;
+
+int32_t ai_respawn_ids[16] = {};
+
+int32_t torso_twist_enabled = 1;
+int32_t auto_aim_default = 1;

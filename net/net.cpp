@@ -22,6 +22,7 @@ int32_t own_index = 0;
 int32_t in_game_humans = 0;
 int32_t game_mode = 1;
 int32_t team_game = 0;
+int32_t no_regeneration = 0;
 uint8_t ipx_link = 0;
 uint8_t serial_link = 0;
 uint8_t kill_matrix[MAX_PLAYERS * MAX_PLAYERS] = {};
@@ -104,6 +105,7 @@ void net_reset() {
   in_game_humans = 0;
   game_mode = 1;
   team_game = 0;
+  no_regeneration = 0;
   ipx_link = 0;
   serial_link = 0;
   std::memset(kill_matrix, 0, sizeof kill_matrix);

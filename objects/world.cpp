@@ -349,6 +349,7 @@ void Drop_Dead_References(bool all) {
     }
   if (gone(local_player)) local_player = nullptr;
   if (gone(fire_target)) fire_target = nullptr;
+  drop_references_hook(all);
 }
 
 void world_reset() {
@@ -370,3 +371,5 @@ void world_reset() {
   nearest_fire_distance = 0xFFFF;
   fire_loop = LoopSoundHandle{};
 }
+
+void (*drop_references_hook)(bool all) = [](bool) {};

@@ -105,3 +105,6 @@ void world_reset();
 // Clears every reference to an object whose remove flag is set (every reference when `all`):
 // the units' targets and touched pickups, local_player and fire_target.
 void Drop_Dead_References(bool all);
+// Clears the references the layers above keep (the player's bot's targets and pickup offer) in
+// the same way; set by the program.
+extern void (*drop_references_hook)(bool all);
