@@ -123,6 +123,7 @@ AniSet player_animation(int chassis) {
   const Legs l{(c.hip_w * 0.5 + c.leg_w * 0.2) * c.s, c.thigh, c.shin, c.ankle, c.foot, 1, 0};
   const int32_t torso_z = static_cast<int32_t>(110 * c.s);
   AniSet s = walker(l, torso_z);
+
   // Running: a longer swing, as far as the chassis's fixed run factor asks, up to 40 degrees.
   const double reach = l.thigh + l.shin + l.ankle;
   const double run_reach = 1023.0 * 1024.0 / c.run_correction / (2 * reach);
@@ -144,6 +145,18 @@ AniSet player_animation(int chassis) {
     s.frames[0][10] = {0, 0, 0, 0, static_cast<int32_t>(130 * c.s), top};
     s.frames[0][11] = {0, 0, 0, static_cast<int32_t>(-x), 0, static_cast<int32_t>(z - 60 * c.s)};
     s.frames[0][12] = {0, 0, 0, static_cast<int32_t>(x), 0, static_cast<int32_t>(z - 60 * c.s)};
+  }
+  // Chassis 3 hangs its torso and launchers from a turret ring 300 ahead of and above the
+  // hips: their records undo that, so that the torso sits on the frame.
+  if (chassis == 3) {
+    for (auto& f : s.frames) {
+      f[1].y -= 300;
+      f[1].z -= 300;
+    }
+    for (int m = 10; m < 14; ++m) {
+      s.frames[15][m].y -= 300;
+      s.frames[15][m].z -= 300;
+    }
   }
   return s;
 }
