@@ -9,6 +9,7 @@
 
 #include "frontend/squad.h"
 #include "media/sound.h"
+#include "mission/layout.h"
 #include "mission/mission.h"
 #include "mission/player.h"
 #include "net/net.h"
@@ -33,6 +34,7 @@ class PlayerTest : public unittest::UnitsTest {
     Load_Animations();
     New_Game();
     player_reset();
+    layout_reset();
     controls = Controls{};
     game_mode = 1;
     roster_count = 0;
@@ -45,6 +47,7 @@ class PlayerTest : public unittest::UnitsTest {
     data_dirs[1] = saved_dirs_[1];
     New_Game();
     player_reset();
+    layout_reset();
     controls = Controls{};
     net_reset();
     UnitsTest::TearDown();

@@ -369,11 +369,11 @@ TEST_F(Players, RespawnIdsSkipMultiplesOfAHundred) {
 }
 
 TEST_F(Players, RespawnTakesOddSlotsRosterIndicesAndTeams) {
-  start_x[2] = 100;
-  start_y[2] = 120;
-  start_heading[2] = 512;
-  start_x[15] = 300;
-  start_y[15] = 310;
+  start_slot_x[2] = 100;
+  start_slot_y[2] = 120;
+  start_slot_heading[2] = 512;
+  start_slot_x[15] = 300;
+  start_slot_y[15] = 310;
   Player* wrapped = Spawn_Player_Bot(1, 0, 1, 500, 0, 18);  // slot 18 is slot 2
   EXPECT_EQ(wrapped->heading, 512);
   EXPECT_EQ(wrapped->position.x, 100 * 1024);

@@ -16,6 +16,7 @@
 #include "machine/dosfs.h"
 #include "machine/machine.h"
 #include "machine/png.h"
+#include "mission/layout.h"
 #include "mission/mission.h"
 #include "mission/player.h"
 #include "mission/terrain_load.h"
@@ -107,6 +108,7 @@ class Drive : public rendertest::RenderTest {
     Init_Damage_Table();
     New_Game();
     player_reset();
+    layout_reset();
     controls = Controls{};
     rtl_srand(1);
     team_count = 2;
@@ -128,6 +130,7 @@ class Drive : public rendertest::RenderTest {
     for (size_t i = 0; i < saved_dirs_.size(); ++i) data_dirs[i] = saved_dirs_[i];
     New_Game();
     player_reset();
+    layout_reset();
     controls = Controls{};
     svga_mode = 0;
     set_graphics_mode(0);
@@ -224,8 +227,8 @@ TEST_F(Drive, EveryChassisWalksRunsTurnsClimbsBumpsAndTakesAWeapon) {
     Init_World_Lists();
     bot_loadouts[1].chassis = static_cast<uint8_t>(c);
     current_bot = 1;
-    start_x[0] = START_X / CELL;
-    start_y[0] = START_Y / CELL;
+    start_slot_x[0] = START_X / CELL;
+    start_slot_y[0] = START_Y / CELL;
     Player* p = Spawn_Player_Bot(0, 0, 0, 10100, 0, 0);
     ASSERT_EQ(local_player, p);
     ASSERT_EQ(p->chassis, c);
@@ -372,8 +375,8 @@ TEST_F(Drive, ChaseViewOfEachChassis) {
     Init_World_Lists();
     bot_loadouts[1].chassis = static_cast<uint8_t>(c);
     current_bot = 1;
-    start_x[0] = START_X / CELL;
-    start_y[0] = START_Y / CELL;
+    start_slot_x[0] = START_X / CELL;
+    start_slot_y[0] = START_Y / CELL;
     Player* p = Spawn_Player_Bot(0, 0, 0, 10100, 0, 0);
     view_mode = 2;
     // A few walking steps, caught mid-stride.
