@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/loadout.h"
+#include "frontend/squad.h"
 #include "machine/dosfs.h"
 #include "machine/machine.h"
 #include "machine/png.h"
@@ -225,7 +225,7 @@ TEST_F(Drive, EveryChassisWalksRunsTurnsClimbsBumpsAndTakesAWeapon) {
     SCOPED_TRACE(testing::Message() << "chassis " << c);
     Free_World_Lists();
     Init_World_Lists();
-    bot_loadouts[1].chassis = static_cast<uint8_t>(c);
+    squad[1].chassis = static_cast<uint8_t>(c);
     current_bot = 1;
     start_slot_x[0] = START_X / CELL;
     start_slot_y[0] = START_Y / CELL;
@@ -373,7 +373,7 @@ TEST_F(Drive, ChaseViewOfEachChassis) {
     SCOPED_TRACE(testing::Message() << "chassis " << c);
     Free_World_Lists();
     Init_World_Lists();
-    bot_loadouts[1].chassis = static_cast<uint8_t>(c);
+    squad[1].chassis = static_cast<uint8_t>(c);
     current_bot = 1;
     start_slot_x[0] = START_X / CELL;
     start_slot_y[0] = START_Y / CELL;
