@@ -388,3 +388,84 @@ TEST_F(Drive, ChaseViewOfEachChassis) {
 }
 
 }  // namespace
+
+namespace {
+
+class DrawnParts : public Drive {
+ protected:
+  // A bot of the chassis in the chase view with every part hidden; the camera looks at it.
+  Player* bare(int c) {
+    Free_World_Lists();
+    Init_World_Lists();
+    squad[1].chassis = static_cast<uint8_t>(c);
+    current_bot = 1;
+    start_slot_x[0] = START_X / CELL;
+    start_slot_y[0] = START_Y / CELL;
+    Player* p = Spawn_Player_Bot(0, 0, 0, 10100, 0, 0);
+    view_mode = 2;
+    p->on_screen = 1;
+    p->Animate(0, 0, 0);  // the legs stand apart
+    p->body.hidden = 1;
+    for (ModelPart& part : p->parts) part.hidden = 1;
+    p->shield_generator.hidden = 1;
+    place_camera(p);
+    return p;
+  }
+  static int lit_pixels(Player* p) {
+    std::memset(frame_memory, 0, FRAME_BYTES);
+    p->Place_Parts();
+    p->Draw();
+    int n = 0;
+    for (int i = 0; i < HIGH_WIDTH * HIGH_HEIGHT; ++i) n += frame_memory[i] != 0;
+    return n;
+  }
+};
+
+TEST_F(DrawnParts, HeavyChassisCarryTheirLaunchersInside) {
+  Polyhedron empty(0, 0);
+  Polyhedron* saved = poly_list[990];
+  poly_list[990] = &empty;
+  for (int c = 4; c <= 7; ++c) {
+    SCOPED_TRACE(c);
+    Player* p = bare(c);
+    // Only the torso, drawn as nothing, and what hangs from it.
+    p->parts[0].hidden = 0;
+    p->parts[0].model = 990;
+    for (int m = 0; m < p->primary_count; ++m) p->primary_mounts[m].hidden = 1;
+    for (int m = 0; m < p->secondary_count; ++m) ASSERT_EQ(p->secondary_mounts[m].weapon_type == 0, m > 0);
+    if (c <= 5) EXPECT_GT(lit_pixels(p), 0);
+    else EXPECT_EQ(lit_pixels(p), 0);
+  }
+  poly_list[990] = saved;
+}
+
+TEST_F(DrawnParts, ALostLegPartHidesTheRestOfItsChain) {
+  Player* p = bare(1);
+  for (int i = 5; i <= 12; ++i) p->parts[i].hidden = 0;
+  const int whole = lit_pixels(p);
+  p->parts[7].hidden = 1;
+  const int without_shin = lit_pixels(p);
+  p->parts[9].hidden = p->parts[11].hidden = 1;
+  EXPECT_LT(without_shin, whole);
+  EXPECT_EQ(lit_pixels(p), without_shin);  // 9 and 11 were not drawn already
+  EXPECT_EQ(p->parts[9].damage, 0);
+}
+
+TEST_F(DrawnParts, ShieldFlashWritesOnlyTheVerticesTheModelHas) {
+  // A user's shield model of 8 vertices instead of 24.
+  std::unique_ptr<Polyhedron> small = rendertest::make_poly(rendertest::box(800, 100, 800, {100}));
+  ASSERT_EQ(small->vertex_count, 8);
+  Polyhedron* saved = poly_list[SHIELD_MODEL];
+  poly_list[SHIELD_MODEL] = small.get();
+  Player* p = bare(1);
+  p->shield_generator.hidden = 0;
+  p->shield_flash = 3;
+  lit_pixels(p);
+  for (int v = 0; v < 8; ++v) EXPECT_GE(small->intensities[v], 31);
+  EXPECT_EQ(small->lit, 0);
+  for (int f = 0; f < small->face_count; ++f) EXPECT_EQ(small->faces[f].face_type, FACE_GOURAUD_SHADED);
+  EXPECT_EQ(p->shield_flash, 2);
+  poly_list[SHIELD_MODEL] = saved;
+}
+
+}  // namespace
