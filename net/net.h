@@ -98,7 +98,7 @@ int Send_Crater(FixVector position, int16_t radius);
 struct BotNetState;
 
 constexpr int BOT_STATE_MESSAGE_BYTES = 82;
-constexpr int DRONE_STATE_RECORD_BYTES = 104;
+constexpr int DRONE_STATE_RECORD_BYTES = 106;
 constexpr int MAX_DRONE_STATE_WORDS = 51;  // the body's word and 50 parts
 
 // Message 0 of a unit's state record.
@@ -107,12 +107,12 @@ void Encode_Bot_State(const BotNetState& record, uint8_t* message);
 // fields are widened with their sign.
 bool Decode_Bot_State(const uint8_t* message, int length, BotNetState* record);
 // Message 2: type, the list's first 16-bit word (the net id), then the list's words from byte 4
-// on, 2 * word_count + 4 bytes in all; word_count is held to 1..51 and bytes past the 104-byte
-// list go out as 0. Returns the length.
+// on, 2 * word_count + 4 bytes in all; word_count is held to 1..51. Returns the length.
 int Encode_Drone_State(int word_count, const uint8_t* part_states, uint8_t* message);
-// Fills a 104-byte part-state list: the net id (widened with its sign) and the words the
-// message carries; the rest is 0. False when the message is too short to carry an id.
-bool Decode_Drone_State(const uint8_t* message, int length, uint8_t* part_states);
+// Fills a part-state list: the net id (widened with its sign) and the words the message
+// carries; the rest is 0. `words` (when given) gets how many whole words it carried. False
+// when the message is too short to carry an id.
+bool Decode_Drone_State(const uint8_t* message, int length, uint8_t* part_states, int* words = nullptr);
 
 void Send_Bot_State(const BotNetState& record);
 void Send_Drone_State(int word_count, const uint8_t* part_states);

@@ -86,12 +86,13 @@ int Encode_Drone_State(int word_count, const uint8_t* list, uint8_t* m) {
   return length;
 }
 
-bool Decode_Drone_State(const uint8_t* m, int length, uint8_t* list) {
+bool Decode_Drone_State(const uint8_t* m, int length, uint8_t* list, int* words) {
   if (length < DRONE_HEADER_BYTES) return false;
   std::memset(list, 0, DRONE_STATE_RECORD_BYTES);
   put32(list, le::get_i16(m + 1));
   const int carried = std::min(length - DRONE_HEADER_BYTES, DRONE_STATE_RECORD_BYTES - DRONE_WORDS_OFFSET);
   std::memcpy(list + DRONE_WORDS_OFFSET, m + DRONE_HEADER_BYTES, static_cast<size_t>(carried));
+  if (words) *words = carried / 2;
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "objects/bot.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "machine/machine.h"
@@ -99,14 +100,15 @@ void Bot::Merge_Net_Damage(const BotNetState& r) {
   if (received > body.damage) body.damage = received;
 }
 
-void Bot::Export_Net_Damage() { net_state.part_damage[0] = static_cast<uint16_t>(body.damage); }
+// Saturates: more damage than a word holds stays 65535.
+void Bot::Export_Net_Damage() { net_state.part_damage[0] = static_cast<uint16_t>(std::clamp<int32_t>(body.damage, 0, 0xFFFF)); }
 
 SyncedObject::SyncedObject() = default;
 SyncedObject::~SyncedObject() = default;
 
 void SyncedObject::Update() { Send_Part_States(); }
 
-void SyncedObject::Apply_Part_States(const uint8_t*) {}
+void SyncedObject::Apply_Part_States(const uint8_t*, int) {}
 
 void SyncedObject::Send_Part_States() {
   if (!dirty || play_mode == 0 || remote_owned) return;

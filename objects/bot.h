@@ -132,7 +132,7 @@ class Bot : public GameObject {
 
 // The part-state list of a building: its net id (32 bits), then 16-bit words: the body's
 // damage and one per part.
-constexpr int PART_STATE_BYTES = 104;
+constexpr int PART_STATE_BYTES = 106;
 constexpr int MAX_SYNCED_PARTS = 50;
 
 class SyncedObject : public GameObject {
@@ -143,8 +143,9 @@ class SyncedObject : public GameObject {
   void Update() override;
   ~SyncedObject() override;
 
-  // A received part-state list (net id in the first 4 bytes); nothing here.
-  virtual void Apply_Part_States(const uint8_t* record);
+  // A received part-state list (net id in the first 4 bytes) of which the message carried
+  // `words` damage words; nothing here.
+  virtual void Apply_Part_States(const uint8_t* record, int words);
 
   // Sends message 2 when dirty, in a network game, on the machine that simulates the object.
   void Send_Part_States();

@@ -30,7 +30,8 @@ void Apply_Bot_State(const uint8_t* message, int length) {
 
 void Apply_Drone_State(const uint8_t* message, int length) {
   uint8_t list[DRONE_STATE_RECORD_BYTES];
-  if (!Decode_Drone_State(message, length, list)) return;
+  int words = 0;
+  if (!Decode_Drone_State(message, length, list, &words)) return;
   const int32_t id = le::get_i32(list);
   for (int l : {LIST_PLAYER_BUILDINGS, LIST_ENEMY_BUILDINGS}) {
     if (!world_lists[l]) continue;
@@ -39,7 +40,7 @@ void Apply_Drone_State(const uint8_t* message, int length) {
       if (!building || building->net_id != id) continue;
       building->last_heard = frame_clock;
       if (!building->remote_owned) Show_Message("ERROR: received packet for a non drone\n", NET_MESSAGE_FRAMES, 0);
-      building->Apply_Part_States(list);
+      building->Apply_Part_States(list, words);
       return;
     }
   }

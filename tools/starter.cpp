@@ -5,6 +5,7 @@
 #include "tools/animation_writer.h"
 #include "tools/bitmap_writer.h"
 #include "tools/campaign_writer.h"
+#include "tools/building_writer.h"
 #include "tools/check_picture.h"
 #include "tools/controls_writer.h"
 #include "tools/film_writer.h"
@@ -58,6 +59,7 @@ bool build_starter_data(const std::string& start_dir) {
   ok = ok && write_starter_missions(data);
   ok = ok && write_transition_pictures((std::filesystem::path(data) / "SCREENS").string());
   ok = ok && write_starter_campaign(data);
+  ok = ok && write_starter_buildings(data);
   ok = ok && write_starter_sounds(data);
   ok = ok && write_starter_films((std::filesystem::path(data) / "MOVIES").string(),
                                  (std::filesystem::path(start_dir) / "MOVIES").string());

@@ -166,6 +166,11 @@ void Spawn_Bot(int32_t type, int32_t x, int32_t y, int32_t, int32_t script, int3
 }
 
 void Spawn_Building(int32_t type, int32_t x, int32_t y, int32_t, int32_t row1, int32_t row2, int32_t heading) {
+  // A mission naming a type outside the table gets no building rather than a stop.
+  if (type < 0 || type >= MAX_NUM_BUILDINGS) {
+    con_printf("building type %d does not exist\n", type);
+    return;
+  }
   Building* building = new (std::nothrow) Building(type);
   if (!building) return;
   building->death_event_1 = row1;

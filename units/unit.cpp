@@ -1,5 +1,7 @@
 #include "units/unit.h"
 
+#include <algorithm>
+
 #include "machine/machine.h"
 #include "mission/mission.h"
 #include "net/net.h"
@@ -165,9 +167,10 @@ void UnitShell<Base>::Dying_Step() {
 
 template <class Base>
 void UnitShell<Base>::Export_Net_Damage() {
-  this->net_state.part_damage[0] = static_cast<uint16_t>(this->body.damage);
-  for (int i = 0; i < damage_word_count_; ++i)
-    this->net_state.part_damage[i + 1] = static_cast<uint16_t>(damage_words_[i]->damage);
+  // A word holds 0..65535; more damage than that stays at the top, not wrapped to little.
+  const auto word = [](int32_t damage) { return static_cast<uint16_t>(std::clamp<int32_t>(damage, 0, 0xFFFF)); };
+  this->net_state.part_damage[0] = word(this->body.damage);
+  for (int i = 0; i < damage_word_count_; ++i) this->net_state.part_damage[i + 1] = word(damage_words_[i]->damage);
 }
 
 template <class Base>

@@ -11,7 +11,7 @@ namespace {
 
 // A drone and a unit simulated here, and a drone building, whose ids the messages can name.
 struct Building : SyncedObject {
-  void Apply_Part_States(const uint8_t* record) override {
+  void Apply_Part_States(const uint8_t* record, int) override {
     uint8_t copy[DRONE_STATE_RECORD_BYTES];
     std::memcpy(copy, record, sizeof copy);
     part_states[0] = copy[DRONE_STATE_RECORD_BYTES - 1];

@@ -374,7 +374,11 @@ namespace {
 
 struct Synced : SyncedObject {
   std::vector<std::vector<uint8_t>> applied;
-  void Apply_Part_States(const uint8_t* record) override { applied.emplace_back(record, record + 104); }
+  std::vector<int> words;
+  void Apply_Part_States(const uint8_t* record, int carried) override {
+    applied.emplace_back(record, record + 106);
+    words.push_back(carried);
+  }
 };
 
 }  // namespace
@@ -383,7 +387,7 @@ TEST_F(World, ANewSyncedObjectIsCleanLocalAndZeroed) {
   Synced s;
   EXPECT_EQ(s.dirty, 0);
   EXPECT_EQ(s.remote_owned, 0);
-  EXPECT_EQ(std::vector<uint8_t>(s.part_states, s.part_states + 104), std::vector<uint8_t>(104, 0));
+  EXPECT_EQ(std::vector<uint8_t>(s.part_states, s.part_states + 106), std::vector<uint8_t>(106, 0));
 }
 
 TEST_F(World, MessageTwoCarriesTheIdTheBodyAndEachPartWordAndNothingPastTheList) {
@@ -397,7 +401,7 @@ TEST_F(World, MessageTwoCarriesTheIdTheBodyAndEachPartWordAndNothingPastTheList)
     Clear_Queued_Messages();
     play_mode = 1;
     Synced s;
-    for (int i = 0; i < 104; ++i) s.part_states[i] = static_cast<uint8_t>(i + 1);
+    for (int i = 0; i < 106; ++i) s.part_states[i] = static_cast<uint8_t>(i + 1);
     s.part_count = c.part_count;
     s.dirty = 1;
     s.Send_Part_States();
@@ -409,7 +413,8 @@ TEST_F(World, MessageTwoCarriesTheIdTheBodyAndEachPartWordAndNothingPastTheList)
     EXPECT_EQ(m[2], 2);
     for (size_t i = 3; i < m.size(); ++i) {
       const size_t from = i + 1;  // the list's words from its byte 4 on
-      EXPECT_EQ(m[i], from < 104 ? from + 1 : 0) << c.part_count << " byte " << i;
+      // The list holds the id, the body's word and 50 part words: 106 bytes.
+      EXPECT_EQ(m[i], from < 106 ? from + 1 : 0) << c.part_count << " byte " << i;
     }
     EXPECT_EQ(s.dirty, 0);
   }
@@ -444,11 +449,12 @@ TEST_F(World, AReceivedMessageTwoFillsTheListWithTheWordsItCarries) {
   const uint8_t m[] = {2, 0x05, 0x01, 0x10, 0x20, 0x30, 0x40, 0x50};
   Apply_Drone_State(m, sizeof m);
   ASSERT_EQ(b->applied.size(), 1u);
-  std::vector<uint8_t> expected(104, 0);
+  std::vector<uint8_t> expected(106, 0);
   expected[0] = 0x05;
   expected[1] = 0x01;
   for (int i = 0; i < 5; ++i) expected[size_t(4 + i)] = m[3 + i];
   EXPECT_EQ(b->applied[0], expected);
+  EXPECT_EQ(b->words[0], 2);  // the odd byte is no word
   EXPECT_EQ(b->last_heard, 321);
   EXPECT_EQ(message_timer, 0);
 }
@@ -467,19 +473,22 @@ TEST_F(World, AFullMessageTwoRoundTripsFiftyParts) {
   play_mode = 1;
   Synced sender;
   le::store_u16(sender.part_states, 0x0077);
-  for (int w = 0; w < 50; ++w) le::store_u16(sender.part_states + 4 + 2 * w, static_cast<uint16_t>(1000 + w));
+  for (int w = 0; w < 51; ++w) le::store_u16(sender.part_states + 4 + 2 * w, static_cast<uint16_t>(1000 + w));
   sender.part_count = 50;
   sender.dirty = 1;
   sender.Send_Part_States();
-  uint8_t list[104];
+  uint8_t list[106];
+  int words = 0;
   const std::vector<uint8_t>& m = Queued_Messages()[0];
-  ASSERT_TRUE(Decode_Drone_State(m.data(), int(m.size()), list));
+  ASSERT_TRUE(Decode_Drone_State(m.data(), int(m.size()), list, &words));
   EXPECT_EQ(le::get_i32(list), 0x77);
-  for (int w = 0; w < 50; ++w) EXPECT_EQ(le::get_u16(list + 4 + 2 * w), 1000 + w) << w;
+  EXPECT_EQ(words, 51);
+  // The body's word and all fifty parts', the last one too.
+  for (int w = 0; w < 51; ++w) EXPECT_EQ(le::get_u16(list + 4 + 2 * w), 1000 + w) << w;
 }
 
 TEST_F(World, AMessageTwoTooShortForAnIdIsDropped) {
-  uint8_t list[104];
+  uint8_t list[106];
   list[0] = 0xAA;
   const uint8_t m[] = {2, 7};
   EXPECT_FALSE(Decode_Drone_State(m, sizeof m, list));

@@ -136,7 +136,7 @@ TEST_F(Shapes, AUnitWithoutPartsCarriesOnlyItsBody) {
   Biped biped(1);
   biped.body.damage = 0x12345;
   biped.Export_Net_Damage();
-  EXPECT_EQ(biped.net_state.part_damage[0], 0x2345);
+  EXPECT_EQ(biped.net_state.part_damage[0], 0xFFFF);  // saturates, never wraps to little
   for (int w = 1; w < 10; ++w) EXPECT_EQ(biped.net_state.part_damage[w], 0) << w;
 }
 
@@ -213,9 +213,10 @@ TEST_F(Shapes, ABuildingTakesReceivedPartStatesOnlyWhenLarger) {
   b.body.damage = 100;
   b.parts[0].damage = 50;
   b.parts[1].damage = 70;
+  b.remote_owned = 1;
   // net id, then body, part 0, part 1.
-  uint8_t record[104] = {0x10, 0x27, 0, 0, 90, 0, 0xFF, 0xFF, 60, 0};
-  b.Apply_Part_States(record);
+  uint8_t record[106] = {0x10, 0x27, 0, 0, 90, 0, 0xFF, 0xFF, 60, 0};
+  b.Apply_Part_States(record, 3);
   EXPECT_EQ(b.body.damage, 100);
   EXPECT_EQ(b.parts[0].damage, 65535);
   EXPECT_EQ(b.parts[1].damage, 70);
@@ -246,7 +247,7 @@ TEST_F(Shapes, ABuildingHitOnAnotherMachinesCopyLandsOnTheSparePart) {
   FixVector at;
   EXPECT_EQ(b.Hit_Segment({195000, 210000, 0}, {205000, 210000, 0}, &at), 1);
   EXPECT_EQ(hit_part, &drone_hit_part);
-  EXPECT_EQ(b.dirty, 1);
+  EXPECT_EQ(b.dirty, 0);  // a hit alone changes no word
   EXPECT_EQ(b.Blast_Hit({200500, 210000, 0}, 100, 900), 1);
   EXPECT_EQ(b.body.damage, 0);
 }
