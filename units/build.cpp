@@ -7,6 +7,7 @@
 
 #include "machine/dosfs.h"
 #include "machine/machine.h"
+#include "mission/events.h"
 #include "mission/mission.h"
 #include "net/net.h"
 #include "objects/damage.h"
@@ -459,5 +460,67 @@ void Building::Apply_Part_States(const uint8_t* record, int words) {
   for (int i = 0; i < count; ++i) raise(parts[i], le::get_u16(record + STATE_WORDS_AT + 2 + 2 * i));
 }
 
-void Building::Type_0_Update() {}
-void Building::Type_0_Draw() {}
+namespace {
+
+// Type 0's show runs while mission counter 9 lies strictly between these.
+constexpr int32_t SHOW_COUNTER = 9, SHOW_FIRST_ROW = 10, SHOW_END_ROW = 11;
+constexpr int32_t SHOW_LOW = 10, SHOW_HIGH = 100;
+constexpr int GATE_PART = 33;
+// The field gate's outline: vertices 0, 1, 5 and 4 in a closed loop.
+constexpr int GATE_LOOP[4] = {0, 1, 5, 4};
+constexpr int RANDOM_BOLTS = 16;
+
+bool show_running() {
+  const int32_t c = mission_counters[SHOW_COUNTER];
+  return c > SHOW_LOW && c < SHOW_HIGH;
+}
+
+FixVector vertex_in_world(const ModelPart& part, const Polyhedron& poly, int v) {
+  return vec_add(part.position, mat_mul_vec(part.orientation, poly.vertices[v]));
+}
+
+}  // namespace
+
+void Building::Type_0_Update() {
+  ModelPart& gate = parts[GATE_PART];
+  const int32_t yaw = rtl_rand() % 100 - 50;
+  const int32_t pitch = rtl_rand() % 100 - 50;
+  gate.local_orientation = mat_from_angles(yaw, pitch, 0);
+  Place_Part(GATE_PART);
+  if (!show_running()) return;
+  terrain_paint_shadow(gate.position.x >> 10, gate.position.y >> 10, 10 + rtl_rand() % 15);
+  // A paused frame or an empty range of rows fires nothing.
+  const int32_t first = mission_counters[SHOW_FIRST_ROW], end = mission_counters[SHOW_END_ROW];
+  if (time_step <= 0 || end <= first) return;
+  const int64_t g = int64_t{mission_counters[SHOW_COUNTER]} * 1024 / time_step;
+  if (g <= 0 || rtl_rand() % g != 1) return;
+  const int64_t row = first + rtl_rand() % (int64_t{end} - first);
+  if (row >= 0 && row < MAX_EVENTS) run_event_hook(position.x, position.y, static_cast<int32_t>(row));
+}
+
+void Building::Type_0_Draw() {
+  if (!show_running()) return;
+  const ModelPart& gate = parts[GATE_PART];
+  const Polyhedron* outline = gate.hidden ? nullptr : find_polyhedron(gate.model);
+  // A model without the outline's vertices shows no loop.
+  if (outline && outline->vertex_count > 5)
+    for (int i = 0; i < 4; ++i)
+      draw_lightning(vertex_in_world(gate, *outline, GATE_LOOP[i]),
+                     vertex_in_world(gate, *outline, GATE_LOOP[(i + 1) % 4]), BOLT_JITTER);
+  // Bolts stand only on visible parts whose models have two vertices to join.
+  int candidates[MAX_BUILDING_PARTS];
+  int count = 0;
+  for (int i = 0; i < part_count - 2; ++i) {
+    const Polyhedron* poly = parts[i].hidden ? nullptr : find_polyhedron(parts[i].model);
+    if (poly && poly->vertex_count >= 2) candidates[count++] = i;
+  }
+  if (count == 0) return;
+  for (int b = 0; b < RANDOM_BOLTS; ++b) {
+    const ModelPart& part = parts[candidates[rtl_rand() % count]];
+    const Polyhedron& poly = *find_polyhedron(part.model);
+    int from = rtl_rand() % (poly.vertex_count - 1);
+    const int to = rtl_rand() % poly.vertex_count;
+    if (from == to) ++from;
+    draw_lightning(vertex_in_world(part, poly, from), vertex_in_world(part, poly, to), BOLT_JITTER);
+  }
+}

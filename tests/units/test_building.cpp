@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 
+#include "mission/mission.h"
 #include "objects/world.h"
 #include "platform/bytes.h"
 #include "render/camera.h"
@@ -393,6 +394,95 @@ TEST_F(Buildings, TheFactoryRefusesTypesOutsideTheTable) {
   }
   Spawn_Building(199, 100000, 100000, 0, 0, 0, 0);
   EXPECT_EQ(listed(LIST_PLAYER_BUILDINGS).size(), 1u);
+}
+
+// --- type 0's show ---
+
+class ShowBuilding : public Buildings {
+ protected:
+  void SetUp() override {
+    Buildings::SetUp();
+    saved_hook_ = run_event_hook;
+    run_event_hook = Run_Event;
+    std::vector<BuiPart> parts(36, BuiPart{4, 0, 1});
+    layout(0, 3, parts);
+    rtl_srand(7);
+  }
+  void TearDown() override {
+    std::fill(std::begin(mission_counters), std::end(mission_counters), 0);
+    run_event_hook = saved_hook_;
+    Buildings::TearDown();
+  }
+  // Rows fired by a type-0 building over `frames` updates.
+  std::vector<int32_t> run(int32_t c9, int32_t c10, int32_t c11, int frames) {
+    mission_counters[9] = c9;
+    mission_counters[10] = c10;
+    mission_counters[11] = c11;
+    Building b(0);
+    b.position = {100000, 100000, 0};
+    b.Place_Parts();
+    Clear_Fired_Events();
+    for (int f = 0; f < frames; ++f) b.Update();
+    std::vector<int32_t> rows;
+    for (const EventCall& e : Fired_Events()) rows.push_back(e.row);
+    return rows;
+  }
+  void (*saved_hook_)(int32_t, int32_t, int32_t) = nullptr;
+};
+
+TEST_F(ShowBuilding, FiresNothingOutsideTheCounterWindowWhenPausedOrWithNoRows) {
+  struct Case {
+    int32_t c9, c10, c11, step;
+  } cases[] = {
+      {10, 3, 6, 1024}, {100, 3, 6, 1024}, {0, 3, 6, 1024},  // counter 9 at or outside the window
+      {20, 3, 6, 0},                                        // paused frames
+      {20, 6, 6, 1024}, {20, 6, 3, 1024},                   // no rows in the range
+      {20, 80, 90, 1024}, {20, -9, -3, 1024},               // rows outside the table
+  };
+  for (const Case& c : cases) {
+    time_step = c.step;
+    EXPECT_TRUE(run(c.c9, c.c10, c.c11, 3000).empty()) << c.c9 << " " << c.c10 << " " << c.c11 << " " << c.step;
+  }
+}
+
+TEST_F(ShowBuilding, FiresAboutOnceEveryCounterNineNominalFramesWhateverTheFrameRate) {
+  struct Case {
+    int32_t c9, step;
+    int frames;
+  } cases[] = {
+      {50, 1024, 10000},  // 10000 nominal frames: about 200 events
+      {50, 512, 20000},   // twice the frames at half the step: the same
+      {20, 1024, 4000},
+  };
+  for (const Case& c : cases) {
+    time_step = c.step;
+    const std::vector<int32_t> rows = run(c.c9, 3, 6, c.frames);
+    const double expected = double(c.frames) * c.step / 1024 / c.c9;
+    EXPECT_GT(rows.size(), expected * 0.75) << c.c9 << " " << c.step;
+    EXPECT_LT(rows.size(), expected * 1.25) << c.c9 << " " << c.step;
+    for (int32_t row : rows) {
+      EXPECT_GE(row, 3);
+      EXPECT_LT(row, 6);
+    }
+  }
+}
+
+TEST_F(Buildings, ADyingBuildingWithoutRadiusExplodesAtItsPosition) {
+  layout(13, 3, {});
+  Building b(13);
+  b.radius = 0;
+  b.position = {100000, 100000, 500};
+  b.dying_time = 1;
+  death_blasts_enabled = 0;
+  for (int i = 0; i < 20; ++i) b.Dying_Step();  // no division by the radius
+  int found = 0;
+  for (ObjectListNode* n = world_lists[LIST_EFFECTS]; n; n = n->next)
+    if (n->object) {
+      ++found;
+      EXPECT_EQ(n->object->position.x, 100000);
+      EXPECT_EQ(n->object->position.y, 100000);
+    }
+  EXPECT_GT(found, 0);
 }
 
 }  // namespace
