@@ -8,7 +8,13 @@
 #include "render/marks.h"
 #include "render/terrain.h"
 
-void (*send_event_hook)(int32_t, int32_t, int32_t) = [](int32_t, int32_t, int32_t) {};
+namespace {
+void send_nothing(int32_t, int32_t, int32_t) {}
+}  // namespace
+
+void (*send_event_hook)(int32_t, int32_t, int32_t) = send_nothing;
+
+void ai_reset() { send_event_hook = send_nothing; }
 
 const BotScriptLine& Current_Script_Line(Bot& unit) {
   if (unit.script_line < 0 || unit.script_line >= MAX_SCRIPT_LINES) unit.script_line = 0;

@@ -43,3 +43,7 @@ GameObject* Find_Target(int32_t mode, Bot* unit);
 // In a network game a script's event is sent to the other machines through this; the program
 // sets it to the network layer's sender.
 extern void (*send_event_hook)(int32_t x, int32_t y, int32_t row);
+
+// Back to the start state (tests and benchmarks): the event sender sends nothing, as before the
+// program sets it.
+void ai_reset();

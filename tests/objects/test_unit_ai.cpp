@@ -21,6 +21,7 @@ class Scripts : public World {
     clear_tables();
     std::memset(mission_counters, 0, sizeof mission_counters);
     run_event_hook = Run_Event;
+    ai_reset();
     team_count = 2;
     rtl_srand(1);
   }
@@ -28,7 +29,7 @@ class Scripts : public World {
     clear_tables();
     std::memset(mission_counters, 0, sizeof mission_counters);
     run_event_hook = [](int32_t, int32_t, int32_t) {};
-    send_event_hook = [](int32_t, int32_t, int32_t) {};
+    ai_reset();
     play_mode = 0;
     ipx_link = 0;
     World::TearDown();
