@@ -3,6 +3,7 @@
 // mission are the front end's (squad.cpp).
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 constexpr int NUM_BOTS = 4;
@@ -36,6 +37,9 @@ extern BotLoadout squad[NUM_BOTS + 1];  // record 0 is unused; bots are 1..4
 extern int32_t current_bot;              // 0: none chosen yet
 extern InventoryItem inventory[NUM_ITEMS];
 extern int32_t chassis_max_weight[NUM_CHASSIS + 1];  // by chassis type; entry 0 unused
+
+// The arming bay's long names by item id; null for an id no item uses.
+extern const std::array<const char*, NUM_ITEMS> item_long_names;
 
 // The design's seven item ids in the order gun, mounts 0..3, shield, reactor.
 void Loadout_Items(const BotLoadout& design, int32_t items[LOADOUT_ITEMS]);

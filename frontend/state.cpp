@@ -5,6 +5,7 @@
 #include "mission/mission.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 BotLoadout squad[NUM_BOTS + 1];
@@ -26,6 +27,25 @@ int32_t shield_flash_3d = 1;
 int32_t auto_aim_allowed = 1;
 
 namespace {
+struct NamedItem {
+  int id;
+  const char* name;
+};
+constexpr NamedItem ITEM_NAMES[] = {
+    {1, "Light Laser"},           {2, "Combat Laser"},           {3, "Heavy Combat Laser"},
+    {4, "30mm Cannon"},           {5, "50mm Cannon"},            {6, "70mm Cannon"},
+    {7, "Light Rail Gun"},        {8, "Light Plasma Gun"},       {9, "Heavy Rail Gun"},
+    {10, "Heavy Plasma Gun"},     {50, "8 pack large rockets"},  {51, "18 pack small rockets"},
+    {52, "64 pack small rockets"}, {53, "18 pack large rockets"}, {54, "IR Missiles"},
+    {55, "RO Missiles"},          {56, "Nukes"},                 {57, "Mortars"},
+    {58, "Fuel Air Mortars"},     {59, "Nova Cannon"},           {60, "Super Nova Cannon"},
+    {61, "Mine"},                 {62, "Rolling Mine"},          {63, "Flamethrower"},
+    {64, "120mm Howitzer"},       {65, "210mm Howitzer"},        {66, "Light Rapidfire"},
+    {67, "Heavy Rapidfire"},      {100, "Lvl 1 Shield Generator"}, {101, "Lvl 2 Shield Generator"},
+    {102, "Lvl 3 Shield Generator"}, {103, "Lvl 1 Reactor"},     {104, "Lvl 2 Reactor"},
+    {105, "Lvl 3 Reactor"},
+};
+
 constexpr int32_t DEFAULT_CHASSIS_MAX[NUM_CHASSIS + 1] = {0, 4500, 5500, 6000, 9000, 9000, 17000, 25000};
 
 struct ItemRow {
@@ -46,6 +66,12 @@ constexpr ItemRow ITEM_ROWS[] = {
 
 bool has_record(int32_t item) { return item >= 0 && item < NUM_ITEMS; }
 }  // namespace
+
+const std::array<const char*, NUM_ITEMS> item_long_names = [] {
+  std::array<const char*, NUM_ITEMS> names{};
+  for (const NamedItem& item : ITEM_NAMES) names[item.id] = item.name;
+  return names;
+}();
 
 void Loadout_Items(const BotLoadout& design, int32_t items[LOADOUT_ITEMS]) {
   items[0] = design.gun;

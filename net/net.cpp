@@ -88,6 +88,12 @@ void Send_Message_All(int length) {
 
 void net_send_to(const uint8_t*, int) {}
 
+int Get_Player_Kills(int participant) {
+  if (participant < 0 || participant >= MAX_PLAYERS) return 0;
+  const int kills = kill_matrix[participant * MAX_PLAYERS];
+  return kills > 200 ? kills - 256 : kills;
+}
+
 const std::vector<std::vector<uint8_t>>& Queued_Messages() { return queued; }
 void Clear_Queued_Messages() { queued.clear(); }
 

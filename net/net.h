@@ -55,6 +55,9 @@ extern uint8_t ipx_link;        // the IPX link is the active one
 extern uint8_t serial_link;     // the serial link is the active one
 // Victim * 16 + killer; the first byte of participant i's row is its kill count.
 extern uint8_t kill_matrix[MAX_PLAYERS * MAX_PLAYERS];
+// A participant's kill count: the first byte of its row, values above 200 counting as negative;
+// 0 for an index outside the roster.
+int Get_Player_Kills(int participant);
 // Player id of the sender of the message being handled.
 extern int32_t last_sender_id;
 

@@ -173,3 +173,34 @@ TEST_F(SquadTest, WriteBackAfterAMission) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ItemNames, TheArmingBaysLongNames) {
+  struct Case {
+    int id;
+    const char* name;
+  } cases[] = {{1, "Light Laser"},   {10, "Heavy Plasma Gun"}, {50, "8 pack large rockets"},
+               {56, "Nukes"},        {67, "Heavy Rapidfire"},  {100, "Lvl 1 Shield Generator"},
+               {102, "Lvl 3 Shield Generator"}, {105, "Lvl 3 Reactor"}};
+  for (const Case& c : cases) EXPECT_STREQ(item_long_names[c.id], c.name) << c.id;
+  for (int id : {0, 11, 49, 68, 99, 106, 149}) EXPECT_EQ(item_long_names[id], nullptr) << id;
+}
+
+TEST(PlayerKills, FirstByteOfTheRowWithValuesAbove200Negative) {
+  net_reset();
+  struct Case {
+    uint8_t stored;
+    int kills;
+  } cases[] = {{0, 0}, {7, 7}, {150, 150}, {200, 200}, {201, -55}, {255, -1}};
+  for (const Case& c : cases) {
+    kill_matrix[3 * 16] = c.stored;
+    kill_matrix[3 * 16 + 1] = 9;  // another killer's column
+    EXPECT_EQ(Get_Player_Kills(3), c.kills) << int(c.stored);
+  }
+  EXPECT_EQ(Get_Player_Kills(-1), 0);
+  EXPECT_EQ(Get_Player_Kills(16), 0);
+  net_reset();
+}
+
+}  // namespace
