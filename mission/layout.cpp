@@ -1,16 +1,19 @@
 #include "mission/layout.h"
 
 #include <cstdio>
+#include <new>
 #include <cstring>
 
 #include "machine/dosfs.h"
 #include "machine/machine.h"
 #include "mission/events.h"
 #include "mission/mission.h"
+#include "mission/player.h"
 #include "mission/scripts.h"
 #include "mission/terrain_load.h"
 #include "net/net.h"
 #include "objects/factory.h"
+#include "objects/world.h"
 #include "render/terrain.h"
 #include "units/factory.h"
 
@@ -51,6 +54,23 @@ bool read_whole(const char* name, std::vector<uint8_t>* bytes) {
   while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes->insert(bytes->end(), chunk, chunk + got);
   std::fclose(file);
   return true;
+}
+
+// A player's bot for roster entry (or code) `code` at a start slot, in its team's list, with its
+// network id and its mounts' owner id from the participant's id.
+Player* place_player(int32_t code, int32_t slot, uint8_t team, int32_t id) {
+  auto* p = new (std::nothrow) Player(code);
+  if (!p) return nullptr;
+  const int32_t s = slot >= 0 && slot < MAX_START_SLOTS ? slot : 0;
+  p->position = {world(start_slot_x[s]), world(start_slot_y[s]), 1024};
+  p->heading = start_slot_heading[s];
+  // A team beyond the team lists joins the first.
+  p->team = team < MAX_TEAMS ? team : 0;
+  Team_List_Add(p, &world_lists[p->team]);
+  p->net_id = id * 100 + 10100;
+  for (WeaponMount& m : p->primary_mounts) m.owner_id = id + 100;
+  for (WeaponMount& m : p->secondary_mounts) m.owner_id = id + 100;
+  return p;
 }
 
 bool refuse(const char* why) {
@@ -117,8 +137,32 @@ bool Load_Mission_Layout() {
     start_slot_heading[i] = read_i32(bytes, at + 8);
   }
 
-  // The players' bots are placed here once the player's bot exists (Choose_Start_Slots gives
-  // their slots).
+  if (play_mode == 1) {
+    const std::vector<int32_t> slots = Choose_Start_Slots();
+    for (int32_t i = 0; i < static_cast<int32_t>(slots.size()); ++i) {
+      const bool own = i == own_index;
+      Player* p = place_player(i, slots[static_cast<size_t>(i)], own ? static_cast<uint8_t>(local_team) : roster[i].team,
+                               own ? own_id : roster[i].id);
+      if (!p) continue;
+      if (own) {
+        local_player = p;
+        p->Update();
+        p->Place_Parts();
+      } else {
+        // Its state comes from its machine.
+        p->remote_owned = 1;
+      }
+    }
+  } else if (play_mode == 0) {
+    Player* p = place_player(0, 0, static_cast<uint8_t>(local_team), own_id);
+    if (p) {
+      local_player = p;
+      p->player_id = static_cast<int16_t>(own_id);
+      p->roster_index = static_cast<uint8_t>(own_index);
+      p->Update();
+      p->Place_Parts();
+    }
+  }
 
   for (int32_t i = 0; i < bots; ++i, at += LAYOUT_BOT_BYTES) {
     if (joining) continue;

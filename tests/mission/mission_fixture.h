@@ -9,6 +9,7 @@
 #include "mission/events.h"
 #include "mission/layout.h"
 #include "mission/mission.h"
+#include "mission/player.h"
 #include "mission/scripts.h"
 #include "tests/units/units_fixture.h"
 
@@ -49,11 +50,12 @@ class MissionTest : public unittest::UnitsTest {
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
   void text(const std::string& name, const std::string& contents) const { write_file(dir_ / name, contents); }
 
-  // Every unit of the two team lists.
+  // Every unit of the two team lists but the players' bots.
   static std::vector<Bot*> units() {
     std::vector<Bot*> out;
     for (int list = 0; list < 2; ++list)
-      for (GameObject* o : listed(list)) out.push_back(static_cast<Bot*>(o));
+      for (GameObject* o : listed(list))
+        if (!dynamic_cast<Player*>(o)) out.push_back(static_cast<Bot*>(o));
     return out;
   }
 
