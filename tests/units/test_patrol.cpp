@@ -282,7 +282,18 @@ TEST_F(Patrol, GroundAndAirUnitsPatrolTheirScriptsForAMinute) {
     m.layout.bots.push_back({p.type, a.x + p.dx, a.y + p.dy, 1 + p.pair, 0, 0, 0});
   }
   ASSERT_TRUE(datagen::write_mission_folder(dir_.string(), m));
+  // The layout also places the player's bot; it takes no part in the patrol, so it is built
+  // from stand-in models and taken out again at once.
+  Polyhedron* saved_models[MAX_POLYHEDRA];
+  std::copy(std::begin(poly_list), std::end(poly_list), saved_models);
+  for (Polyhedron*& model : poly_list)
+    if (!model) model = saved_models[0];
   ASSERT_TRUE(Load_Mission_Layout());
+  ASSERT_NE(local_player, nullptr);
+  local_player->remove = 1;
+  Remove_Dead_Objects();
+  Drop_Dead_References(false);
+  std::copy(std::begin(saved_models), std::end(saved_models), poly_list);
   Load_Mission_Data();
 
   std::vector<int32_t> ids;
