@@ -132,8 +132,9 @@ TEST_F(Factory, TurretsStartAttackingAndOtherUnitsDoNot) {
   for (int32_t type : {15, 106, 0, 32, 109, 12}) {
     Bot* u = Create_Bot(type);
     EXPECT_EQ(u->ai_mode, (type == 15 || type == 106) ? AI_ATTACK : AI_DEFAULT) << type;
-    EXPECT_EQ(u->body.model, 0);
-    EXPECT_EQ(u->dying_time, 0);
+    // The beacon has its own shapes and places its parts on its first update.
+    EXPECT_EQ(u->body.model, type == 32 ? 119 : 0);
+    EXPECT_EQ(u->dying_time, type == 32 ? -1 : 0);
     delete u;
   }
 }

@@ -113,6 +113,12 @@ class LivingWorld : public rendertest::RenderTest {
     saved_teleport_ = poly_list[TELEPORT_MODEL];
     teleport_ = rendertest::make_poly(datagen::starter_poly_library()[TELEPORT_MODEL]);
     poly_list[TELEPORT_MODEL] = teleport_.get();
+    // The beacon's own shapes.
+    for (int m : BEACON_MODELS) {
+      saved_beacon_[m - BEACON_MODELS[0]] = poly_list[m];
+      beacon_[m - BEACON_MODELS[0]] = rendertest::make_poly(datagen::starter_poly_library()[size_t(m)]);
+      poly_list[m] = beacon_[m - BEACON_MODELS[0]].get();
+    }
     sky_ = datagen::make_sky_picture(SKY, 640, 480);
 
     unittest::ensure_world_lists();
@@ -137,6 +143,7 @@ class LivingWorld : public rendertest::RenderTest {
     free_bitmap_libraries();
     poly_list[0] = saved_model_;
     poly_list[TELEPORT_MODEL] = saved_teleport_;
+    for (int m : BEACON_MODELS) poly_list[m] = saved_beacon_[m - BEACON_MODELS[0]];
     svga_mode = 0;
     set_graphics_mode(0);
     dosfs_init();
@@ -245,6 +252,9 @@ class LivingWorld : public rendertest::RenderTest {
   std::unique_ptr<Polyhedron> model_;
   Polyhedron* saved_teleport_ = nullptr;
   std::unique_ptr<Polyhedron> teleport_;
+  static constexpr int BEACON_MODELS[3] = {119, 120, 121};
+  Polyhedron* saved_beacon_[3] = {};
+  std::unique_ptr<Polyhedron> beacon_[3];
 };
 
 TEST_F(LivingWorld, ThirtyUnitsStandSlidePushApartAndDie) {
