@@ -239,7 +239,8 @@ class LivingWorld : public rendertest::RenderTest {
         const Bot *a = unit(net_id_of(i)), *b = unit(net_id_of(j));
         FixVector d = vec_sub(a->position, b->position);
         d.z = 0;
-        gap = std::min(gap, vec_length(d));
+        // Reach as the units measure it, by the fast length.
+        gap = std::min(gap, vec_length_fast(d));
       }
     return gap;
   }
