@@ -6,10 +6,14 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 #include "machine/keyboard.h"
 #include "machine/machine.h"
@@ -25,14 +29,48 @@ inline MachineSettings headless_machine() {
 
 inline void start_headless_machine() { machine_init(headless_machine()); }
 
+// Removes the folders handed out by fresh_test_dir when their test ends, so runs leave no
+// litter in the temporary folder (a set a failing test wants to look at is gone too: rerun it
+// under a debugger to keep it).
+class TestDirCleaner : public testing::EmptyTestEventListener {
+ public:
+  static void keep_until_test_end(const std::filesystem::path& dir) {
+    static TestDirCleaner* cleaner = [] {
+      auto* listener = new TestDirCleaner;  // owned by gtest's listener list
+      cleaner_instance() = listener;
+      testing::UnitTest::GetInstance()->listeners().Append(listener);
+      // A death test's child ends through exit() and never reaches the end of its test; a
+      // forked child leaves its parent's folders alone.
+      std::atexit([] { cleaner_instance()->remove_all(); });
+      return listener;
+    }();
+    cleaner->dirs_.push_back({::getpid(), dir});
+  }
+
+ private:
+  static TestDirCleaner*& cleaner_instance() {
+    static TestDirCleaner* instance = nullptr;
+    return instance;
+  }
+  void remove_all() {
+    std::error_code ignored;
+    for (const auto& [owner, dir] : dirs_)
+      if (owner == ::getpid()) std::filesystem::remove_all(dir, ignored);
+    dirs_.clear();
+  }
+  void OnTestEnd(const testing::TestInfo&) override { remove_all(); }
+  std::vector<std::pair<pid_t, std::filesystem::path>> dirs_;
+};
+
 // An empty folder of the running test's own, "<temp>/<prefix>_<pid>_<test name>", so that
-// test programs run side by side never share one.
+// test programs run side by side never share one; it is removed when the test ends.
 inline std::filesystem::path fresh_test_dir(const std::string& prefix) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / (prefix + "_" + std::to_string(::getpid()) + "_" +
                                                     testing::UnitTest::GetInstance()->current_test_info()->name());
   fs::remove_all(dir);
   fs::create_directories(dir);
+  TestDirCleaner::keep_until_test_end(dir);
   return dir;
 }
 
