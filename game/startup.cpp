@@ -1,6 +1,7 @@
 // Start-up of every subsystem in order, and shut-down.
 #include "game/startup.h"
-#include "mission/player.h"
+
+#include <new>
 
 #include "frontend/frontend.h"
 #include "frontend/squad.h"
@@ -11,6 +12,7 @@
 #include "mission/cues.h"
 #include "mission/events.h"
 #include "mission/mission.h"
+#include "mission/player.h"
 #include "net/net.h"
 #include "objects/ai.h"
 #include "objects/objects.h"
@@ -24,6 +26,7 @@
 #include "platform/draw2d.h"
 #include "platform/video.h"
 #include "render/render.h"
+#include "units/factory.h"
 
 void install_hooks() {
   keep_alive_hook = [] {
@@ -38,6 +41,7 @@ void install_hooks() {
   send_event_hook = Net_Send_Event;
   drop_references_hook = Drop_Player_References;
   player_bot_items_hook = Player_Bot_Items;
+  player_bot_hook = [](int32_t chassis) -> Bot* { return new (std::nothrow) Player(COMPUTER_BOT_CODE + chassis); };
   reading_cd_hook = Show_Reading_CD;
 }
 

@@ -92,6 +92,8 @@ int Is_Flying_Type(int32_t type) {
   }
 }
 
+Bot* (*player_bot_hook)(int32_t chassis) = [](int32_t) -> Bot* { return new (std::nothrow) GroundBot(); };
+
 Bot* Create_Bot(int32_t type) {
   const auto in = [type](int32_t first, int32_t last) { return type >= first && type <= last; };
   if (in(0, 2)) return make<Biped>(type);
@@ -127,11 +129,7 @@ Bot* Create_Bot(int32_t type) {
   if (in(118, 120)) return make<MissileGunship>(type - 118);
   if (in(121, 128)) return make<SegmentedVehicle>(type - 121);
   if (in(129, 130)) return nullptr;
-  if (in(131, 137)) {
-    // A computer-driven player's bot, chassis type - 130; until that class exists it is a
-    // plain ground unit.
-    return new (std::nothrow) GroundBot();
-  }
+  if (in(131, 137)) return player_bot_hook(type - 130);
   if (spawning_bot) mark_seen(type, 0);
   return new (std::nothrow) GroundBot();
 }

@@ -20,6 +20,9 @@ extern int32_t object_id_counter;
 // A new, unplaced unit of the spawn type's class and variant; null for types 129 and 130 and
 // when there is no memory for it.
 Bot* Create_Bot(int32_t type);
+// A computer bot of a player's chassis 1..7 (spawn types 131..137): the player's bot of the
+// mission layer above, set by the program; until then a plain ground unit.
+extern Bot* (*player_bot_hook)(int32_t chassis);
 int Is_Flying_Type(int32_t type);
 
 // One to three copies of a unit near (x, y), standing on the terrain, with consecutive

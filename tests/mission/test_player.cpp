@@ -496,3 +496,20 @@ TEST_F(Players, ReferencesToRemovedObjectsAreDropped) {
 
 }  // namespace
 }  // namespace playertest
+
+namespace playertest {
+namespace {
+
+TEST_F(PlayerTest, SpawnTypesOfComputerPlayersBuildTheirChassis) {
+  for (int32_t type = 131; type <= 137; ++type) {
+    Bot* b = Create_Bot(type);
+    auto* p = dynamic_cast<Player*>(b);
+    ASSERT_NE(p, nullptr) << type;
+    EXPECT_EQ(p->chassis, type - 130);
+    EXPECT_EQ(p->controller, CONTROLLER_COMPUTER);
+    delete b;
+  }
+}
+
+}  // namespace
+}  // namespace playertest
