@@ -513,3 +513,24 @@ TEST_F(PlayerTest, SpawnTypesOfComputerPlayersBuildTheirChassis) {
 
 }  // namespace
 }  // namespace playertest
+
+namespace playertest {
+namespace {
+
+TEST_F(PlayerTest, NetworkHumansDroneDrivesByTheReceivedAxes) {
+  Player* p = add(new Player(0));
+  p->remote_owned = 1;
+  p->speed_factor = 1024;
+  p->net_turn_axis = 128;
+  p->net_throttle_axis = -128;
+  p->reactor.shield_share = p->reactor.weapon_share = 0;
+  controls.axes[0] = -128;  // the local stick plays no part
+  p->Update();
+  EXPECT_EQ(p->turn_rate, -64);  // -(128 * 128) >> 8
+  // Shares 0: the drive has 100; (128 * 200 * 3) >> 10 = 75.
+  EXPECT_EQ(p->throttle, 75);
+  EXPECT_EQ(p->saved_throttle, 75);
+}
+
+}  // namespace
+}  // namespace playertest
