@@ -332,6 +332,7 @@ void Manage_Power(Player*) {}
 void Find_Aim_Target(Player*) {}
 void Check_Trigger_Zones(Player*) {}
 void Player::Select_Next_Target() {}
+void Player::Run_AI() {}
 
 void Player::Die_Step() {
   if (body.hidden) remove = 1;

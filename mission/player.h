@@ -36,6 +36,8 @@ class Player : public GroundBot {
   int Avoid_Collisions() override;
   void Follow_Terrain() override;
   virtual void Select_Next_Target();
+  // The computer players' own AI is not built: they stand where they are put.
+  void Run_AI() override;
 
   // The death sequence of the dying step: until it is built, the wreck goes once its body is
   // hidden.
