@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "machine/machine.h"
 #include "net/net.h"
 #include "objects/damage.h"
@@ -26,52 +27,38 @@ constexpr int32_t kFireSize = 6144;
 // The units stand 6 cells apart in a 20 x 20 field from cell 196 on.
 constexpr int32_t kFieldStart = 196 * 1024, kFieldSpan = 120 * 1024;
 
+// A field of units from the start state; the world lists own the units.
 struct Field {
+  Field();
+  ~Field() { bench_end(); }
+  Polyhedron cube{8, 0};
   std::vector<GroundBot*> units;
 };
 
-Field& field() {
-  static Field f = [] {
-    Field f;
-    MachineSettings s;
-    s.display = DisplayKind::Headless;
-    s.clock = ClockKind::Real;
-    s.pacing = false;
-    machine_init(s);
-    init_trig_tables();
-    init_scale_tables();
-    Init_Damage_Table();
-    world_reset();
-    net_reset();
-    bot_reset();
-    groundbot_reset();
-    factory_reset();
-    damage_reset();
-    Init_World_Lists();
-    std::memset(terrain_heights, 32, TERRAIN_CELLS);
-    time_step = 1024;
-    // Unit bodies and fires are fitted to a cube at model 0.
-    if (!poly_list[0]) {
-      auto* cube = new Polyhedron(8, 0);
-      int k = 0;
-      for (int32_t x : {-512, 512})
-        for (int32_t y : {-512, 512})
-          for (int32_t z : {-512, 512}) cube->vertices[k++] = {x, y, z};
-      poly_list[0] = cube;
-    }
-    for (int i = 0; i < kUnits; ++i) {
-      auto* u = new GroundBot;
-      u->team = uint8_t(i & 1);
-      const int32_t x = kFieldStart + 6 * 1024 * (i % 20), y = kFieldStart + 6 * 1024 * (i / 20);
-      u->position = {x, y, terrain_height(x, y)};
-      u->Place_Parts();
-      Team_List_Add(u, &world_lists[u->team]);
-      f.units.push_back(u);
-    }
-    camera.position = {kFieldStart + kFieldSpan / 2, kFieldStart - 8192, 4096};
-    return f;
-  }();
-  return f;
+Field::Field() {
+  bench_start();
+  init_trig_tables();
+  init_scale_tables();
+  Init_Damage_Table();
+  Init_World_Lists();
+  std::memset(terrain_heights, 32, TERRAIN_CELLS);
+  time_step = 1024;
+  // Unit bodies and fires are fitted to a cube at model 0.
+  int k = 0;
+  for (int32_t x : {-512, 512})
+    for (int32_t y : {-512, 512})
+      for (int32_t z : {-512, 512}) cube.vertices[k++] = {x, y, z};
+  poly_list[0] = &cube;
+  for (int i = 0; i < kUnits; ++i) {
+    auto* u = new GroundBot;
+    u->team = uint8_t(i & 1);
+    const int32_t x = kFieldStart + 6 * 1024 * (i % 20), y = kFieldStart + 6 * 1024 * (i / 20);
+    u->position = {x, y, terrain_height(x, y)};
+    u->Place_Parts();
+    Team_List_Add(u, &world_lists[u->team]);
+    units.push_back(u);
+  }
+  camera.position = {kFieldStart + kFieldSpan / 2, kFieldStart - 8192, 4096};
 }
 
 int fires_burning() {
@@ -95,14 +82,12 @@ void frame(Field& f, int fires) {
 }
 
 void BM_ground_fires_among_400_units(benchmark::State& state) {
-  Field& f = field();
+  Field f;
   const int fires = int(state.range(0));
   rtl_srand(1);
   for (int warm = 0; warm < 20; ++warm) frame(f, fires);
   for (auto _ : state) frame(f, fires);
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-  for (ObjectListNode* node = world_lists[LIST_EFFECTS]->next; node; node = node->next) node->object->remove = 1;
-  Remove_Dead_Objects();
 }
 BENCHMARK(BM_ground_fires_among_400_units)->Arg(50)->Arg(200)->Arg(800)->Unit(benchmark::kMillisecond);
 

@@ -12,6 +12,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "platform/raster.h"
 #include "platform/spans.h"
 #include "platform/video.h"
@@ -25,22 +26,20 @@ uint8_t shade_storage[NUM_SHADE_TABLES][256];
 uint8_t texture[64 * 64];
 uint8_t bitmap[128 * 128];
 
-void ensure_tables() {
-  static bool built = [] {
-    for (int d = 0; d < 320; ++d)
-      for (int n = 0; n < 256; ++n)
-        div_table[d][n] = static_cast<int16_t>(static_cast<uint16_t>(d == 0 ? n : n * 256 / d));
-    // Remaps that never give 0, so drawn pixels can be counted on a cleared frame.
-    for (int t = 0; t < NUM_SHADE_TABLES; ++t) {
-      for (int p = 0; p < 256; ++p) shade_storage[t][p] = shade_block[t * 256 + p] = static_cast<uint8_t>(p % 200 + 1);
-      shade_tables[t] = shade_storage[t];
-    }
-    std::mt19937 rng(5);
-    for (uint8_t& b : texture) b = static_cast<uint8_t>(rng() % 255 + 1);
-    for (uint8_t& b : bitmap) b = static_cast<uint8_t>(rng() % 255 + 1);
-    return true;
-  }();
-  (void)built;
+// The tables the fillers read, set afresh for each benchmark.
+void set_tables() {
+  bench_start();
+  for (int d = 0; d < 320; ++d)
+    for (int n = 0; n < 256; ++n)
+      div_table[d][n] = static_cast<int16_t>(static_cast<uint16_t>(d == 0 ? n : n * 256 / d));
+  // Remaps that never give 0, so drawn pixels can be counted on a cleared frame.
+  for (int t = 0; t < NUM_SHADE_TABLES; ++t) {
+    for (int p = 0; p < 256; ++p) shade_storage[t][p] = shade_block[t * 256 + p] = static_cast<uint8_t>(p % 200 + 1);
+    shade_tables[t] = shade_storage[t];
+  }
+  std::mt19937 rng(5);
+  for (uint8_t& b : texture) b = static_cast<uint8_t>(rng() % 255 + 1);
+  for (uint8_t& b : bitmap) b = static_cast<uint8_t>(rng() % 255 + 1);
 }
 
 // Convex clockwise polygons of 3 to 6 points inside the 320x200 window, 8 to 60 pixels across.
@@ -146,10 +145,8 @@ double memset_rate(int64_t bytes) {
 
 template <typename Item, typename Draw>
 void run(benchmark::State& state, const std::vector<Item>& items, Draw draw) {
-  ensure_tables();
+  set_tables();
   svga_mode = static_cast<int32_t>(state.range(0));
-  frame_buffer = frame_memory;
-  clip_window = {0, 319, 0, 198};
   state.SetLabel(svga_mode ? "640x480" : "320x200");
   const int64_t pixels = pixels_drawn(items, draw);
   const double memset_bytes_per_second = memset_rate(pixels);
@@ -166,7 +163,7 @@ void run(benchmark::State& state, const std::vector<Item>& items, Draw draw) {
   state.counters["pixels_per_second"] = rate;
   state.counters["memset_pixels_per_second"] = memset_bytes_per_second;
   state.counters["ratio_to_memset"] = rate / memset_bytes_per_second;
-  svga_mode = 0;
+  bench_end();
 }
 
 void BM_fill_poly_flat(benchmark::State& state) {

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "machine/machine.h"
+#include "bench/bench_support.h"
 #include "objects/gameobject.h"
 #include "platform/fixmath.h"
 #include "platform/video.h"
@@ -71,34 +71,19 @@ struct Scene {
   std::vector<std::unique_ptr<GameObject>> objects;
 };
 
+// The models, pictures and objects, made once; they stay the benchmark's own.
 Scene& scene() {
   static Scene s = [] {
-    MachineSettings settings;
-    settings.display = DisplayKind::Headless;
-    settings.clock = ClockKind::Real;
-    settings.pacing = false;
-    machine_init(settings);
-    graphics_init();
     init_trig_tables();
     init_scale_tables();
-    for (int t = 0; t < NUM_SHADE_TABLES; ++t)
-      for (int c = 0; c < 256; ++c) shade_block[t * 256 + c] = static_cast<uint8_t>((c + t) % 255 + 1);
-    for (int t = 0; t < NUM_SHADE_TABLES; ++t) shade_tables[t] = shade_block + t * 256;
     std::mt19937 rng(11);
     for (uint8_t& b : page) b = static_cast<uint8_t>(rng() % 255 + 1);
     for (uint8_t& b : sprite) b = static_cast<uint8_t>(rng() % 4 ? rng() % 255 + 1 : 0);
     for (uint8_t& b : billboard) b = static_cast<uint8_t>(rng() % 4 ? rng() % 255 + 1 : 0);
-    texture_pages[0] = &page;
-    texture_page_count = 1;
-    sprite_bitmaps[0] = sprite;
-    billboard_bitmaps[0] = billboard;
 
     Scene s;
     const uint8_t types[] = {FACE_FLAT, FACE_TEXTURED, FACE_GOURAUD_SHADED, FACE_GOURAUD_RAMP, FACE_TEXTURED_MASKED};
-    for (int m = 0; m < 5; ++m) {
-      s.models.push_back(box(600 + 200 * m, types[m], 40 + 10 * m));
-      poly_list[900 + m] = s.models.back().get();
-    }
+    for (int m = 0; m < 5; ++m) s.models.push_back(box(600 + 200 * m, types[m], 40 + 10 * m));
     // A field of models in front of the camera, 3 to 60 map cells away.
     for (int i = 0; i < kModels + kEffects; ++i) {
       auto o = i < kModels ? std::make_unique<GameObject>() : std::unique_ptr<GameObject>(std::make_unique<Effect>());
@@ -117,24 +102,37 @@ Scene& scene() {
       }
       s.objects.push_back(std::move(o));
     }
-    camera.position = {200000, 200000, 4000};
-    camera.basis = mat_from_angles(0, -60, 0);
-    const FixMatrix& b = camera.basis;
-    camera.view = mat_from_rows(b.axis0.x, b.axis0.y, b.axis0.z, b.axis1.x, b.axis1.y, b.axis1.z, b.axis2.x, b.axis2.y,
-                                b.axis2.z);
-    light_direction = vec_normalize({-300, -500, 900});
-    light_level = 40;
     return s;
   }();
   return s;
 }
 
+// The renderer's tables, camera and light for the scene, from the start state.
+void set_scene(Scene& s) {
+  bench_start();
+  graphics_init();
+  for (int t = 0; t < NUM_SHADE_TABLES; ++t)
+    for (int c = 0; c < 256; ++c) shade_block[t * 256 + c] = static_cast<uint8_t>((c + t) % 255 + 1);
+  for (int t = 0; t < NUM_SHADE_TABLES; ++t) shade_tables[t] = shade_block + t * 256;
+  texture_pages[0] = &page;
+  texture_page_count = 1;
+  sprite_bitmaps[0] = sprite;
+  billboard_bitmaps[0] = billboard;
+  for (int m = 0; m < 5; ++m) poly_list[900 + m] = s.models[size_t(m)].get();
+  camera.position = {200000, 200000, 4000};
+  camera.basis = mat_from_angles(0, -60, 0);
+  const FixMatrix& b = camera.basis;
+  camera.view =
+      mat_from_rows(b.axis0.x, b.axis0.y, b.axis0.z, b.axis1.x, b.axis1.y, b.axis1.z, b.axis2.x, b.axis2.y, b.axis2.z);
+  light_direction = vec_normalize({-300, -500, 900});
+  light_level = 40;
+}
+
 void BM_render_scene(benchmark::State& state) {
   Scene& s = scene();
+  set_scene(s);
   svga_mode = static_cast<int32_t>(state.range(0));
   set_graphics_mode(svga_mode);
-  frame_buffer = frame_memory;
-  clip_window = {0, 319, 0, 198};
   int64_t listed = 0;
   for (auto _ : state) {
     std::memset(frame_memory, 0, svga_mode ? HIGH_WIDTH * HIGH_HEIGHT : LOW_WIDTH * LOW_HEIGHT);
@@ -148,7 +146,7 @@ void BM_render_scene(benchmark::State& state) {
   // Share of the screen the last frame covered, so an empty picture shows.
   const int pixels = svga_mode ? HIGH_WIDTH * HIGH_HEIGHT : LOW_WIDTH * LOW_HEIGHT;
   state.counters["screen_covered"] = double(pixels - std::count(frame_memory, frame_memory + pixels, 0)) / pixels;
-  svga_mode = 0;
+  bench_end();
 }
 BENCHMARK(BM_render_scene)->Arg(0)->Arg(1)->ArgName("hi_res")->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "machine/dosfs.h"
-#include "machine/machine.h"
 #include "mission/terrain_load.h"
 #include "objects/gameobject.h"
 #include "platform/video.h"
@@ -54,6 +54,12 @@ struct World {
   std::vector<std::unique_ptr<Polyhedron>> models;
   std::vector<std::unique_ptr<Standing>> objects;
   std::vector<uint8_t> sky_low, sky_hi;
+  // The terrain and texture files, kept until the program ends.
+  std::filesystem::path dir;
+  ~World() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
 };
 
 Polyhedron* build(const datagen::PolyModel& m) {
@@ -78,39 +84,23 @@ Polyhedron* build(const datagen::PolyModel& m) {
   return p;
 }
 
+// The models, objects, skies and files, made once; they stay the benchmark's own. The objects
+// stand on the terrain, so the maps are loaded to place them.
 World& world() {
-  static World w = [] {
-    World w;
-    MachineSettings s;
-    s.display = DisplayKind::Headless;
-    s.clock = ClockKind::Real;
-    s.pacing = false;
-    machine_init(s);
+  static World w;
+  static const bool built = [] {
+    bench_start();
     init_trig_tables();
     init_scale_tables();
-    graphics_init();
-    frame_buffer = frame_memory;
-
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("vd_bench_terrain_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    dos_chdir(dir.c_str());
-    datagen::write_terrain(dir.string(), datagen::make_terrain(datagen::TerrainKind::Hills), datagen::sky_palette(0));
+    w.dir = std::filesystem::temp_directory_path() / ("vd_bench_terrain_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(w.dir);
+    datagen::write_terrain(w.dir.string(), datagen::make_terrain(datagen::TerrainKind::Hills), datagen::sky_palette(0));
+    datagen::write_texture_library((w.dir / "texlib.tex").string());
+    dos_chdir(w.dir.c_str());
     Load_Terrain_Maps();
-    Set_Fog_Tables(63, FOG_LINEAR_DARK);
-    datagen::write_texture_library((dir / "texlib.tex").string());
-    load_texture_library("texlib.tex");
-    std::filesystem::remove_all(dir);
-
-    const auto tables = datagen::make_shade_tables(datagen::sky_palette(0));
-    std::memcpy(shade_block, tables.data(), sizeof shade_block);
-    for (int t = 0; t < NUM_SHADE_TABLES; ++t) std::memcpy(shade_tables[t], shade_block + t * 256, 256);
 
     const datagen::PolyLibrary library = datagen::starter_poly_library();
-    for (int slot : kModels) {
-      w.models.emplace_back(build(library[size_t(slot)]));
-      poly_list[slot] = w.models.back().get();
-    }
+    for (int slot : kModels) w.models.emplace_back(build(library[size_t(slot)]));
     // Scattered along both sides of the path.
     uint32_t seed = 12345;
     auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
@@ -122,9 +112,25 @@ World& world() {
     }
     w.sky_low = datagen::make_sky_picture(0, 320, 200);
     w.sky_hi = datagen::make_sky_picture(0, 640, 480);
-    return w;
+    bench_end();
+    return true;
   }();
+  (void)built;
   return w;
+}
+
+// The maps, fog, textures, shade tables and models, loaded from the start state.
+void set_world(World& w) {
+  bench_start();
+  graphics_init();
+  dos_chdir(w.dir.c_str());
+  Load_Terrain_Maps();
+  Set_Fog_Tables(63, FOG_LINEAR_DARK);
+  load_texture_library("texlib.tex");
+  const auto tables = datagen::make_shade_tables(datagen::sky_palette(0));
+  std::memcpy(shade_block, tables.data(), sizeof shade_block);
+  for (int t = 0; t < NUM_SHADE_TABLES; ++t) std::memcpy(shade_tables[t], shade_block + t * 256, 256);
+  for (size_t m = 0; m < std::size(kModels); ++m) poly_list[kModels[m]] = w.models[m].get();
 }
 
 void place_camera(int frame) {
@@ -160,6 +166,7 @@ void draw_frame(World& w, int frame, bool high) {
 
 void run(benchmark::State& state, int32_t mode, bool high) {
   World& w = world();
+  set_world(w);
   svga_mode = mode;
   set_graphics_mode(mode);
   int frame = 0;
@@ -168,8 +175,8 @@ void run(benchmark::State& state, int32_t mode, bool high) {
     frame = (frame + 1) % kPathFrames;
   }
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-  svga_mode = 0;
   set_graphics_mode(0);
+  bench_end();
 }
 
 void BM_terrain_view_320x200(benchmark::State& state) { run(state, 0, true); }

@@ -3,17 +3,13 @@
 
 #include <cstring>
 
-#include "machine/machine.h"
+#include "bench/bench_support.h"
 #include "platform/video.h"
 
 namespace {
 
 void start_machine() {
-  MachineSettings s;
-  s.display = DisplayKind::Headless;
-  s.clock = ClockKind::Real;
-  s.pacing = false;
-  machine_init(s);
+  bench_start();
   graphics_init();
   for (int i = 0; i < FRAME_BYTES; ++i) frame_memory[i] = static_cast<uint8_t>(i * 7);
   frame_buffer = frame_memory;
@@ -25,6 +21,7 @@ void BM_present_frame_320x200(benchmark::State& state) {
   set_graphics_mode(0);
   for (auto _ : state) present_frame();
   state.SetBytesProcessed(state.iterations() * LOW_WIDTH * LOW_HEIGHT);
+  bench_end();
 }
 BENCHMARK(BM_present_frame_320x200);
 
@@ -34,7 +31,7 @@ void BM_present_frame_640x480(benchmark::State& state) {
   set_graphics_mode(1);
   for (auto _ : state) present_frame();
   state.SetBytesProcessed(state.iterations() * HIGH_WIDTH * HIGH_HEIGHT);
-  svga_mode = 0;
+  bench_end();
 }
 BENCHMARK(BM_present_frame_640x480);
 
@@ -46,7 +43,7 @@ void BM_present_line_interleaved(benchmark::State& state) {
   second_eye_buffer = frame_memory + 65536;
   for (auto _ : state) present_line_interleaved();
   state.SetBytesProcessed(state.iterations() * 2 * LOW_WIDTH * LOW_HEIGHT);
-  second_eye_buffer = nullptr;
+  bench_end();
 }
 BENCHMARK(BM_present_line_interleaved);
 

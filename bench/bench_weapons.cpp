@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "machine/machine.h"
+#include "bench/bench_support.h"
 #include "objects/damage.h"
 #include "objects/fire.h"
 #include "objects/groundbot.h"
@@ -21,47 +21,38 @@ namespace {
 constexpr int kUnits = 400;
 constexpr int32_t kWeapons[] = {1, 8, 5};  // laser, plasma, a gun's ray
 
+// A field of units from the start state; the world lists own the units.
 struct Range {
+  Range();
+  ~Range() { bench_end(); }
+  Polyhedron cube{8, 0};
   std::vector<GroundBot*> units;
 };
 
-Range& range() {
-  static Range r = [] {
-    Range r;
-    MachineSettings s;
-    s.display = DisplayKind::Headless;
-    s.clock = ClockKind::Real;
-    s.pacing = false;
-    machine_init(s);
-    init_trig_tables();
-    init_scale_tables();
-    Init_Damage_Table();
-    Init_World_Lists();
-    std::memset(terrain_heights, 32, TERRAIN_CELLS);
-    team_count = 2;
-    time_step = 1024;
-    // Every unit's body is a cube at model 0.
-    if (!poly_list[0]) {
-      auto* cube = new Polyhedron(8, 0);
-      int k = 0;
-      for (int32_t x : {-512, 512})
-        for (int32_t y : {-512, 512})
-          for (int32_t z : {-512, 512}) cube->vertices[k++] = {x, y, z};
-      poly_list[0] = cube;
-    }
-    // A 20 x 20 field, 6 cells apart, in the middle of the map.
-    for (int i = 0; i < kUnits; ++i) {
-      auto* u = new GroundBot;
-      u->team = uint8_t(i & 1);
-      const int32_t x = (196 + 6 * (i % 20)) * 1024, y = (196 + 6 * (i / 20)) * 1024;
-      u->position = {x, y, terrain_height(x, y)};
-      u->Place_Parts();
-      Team_List_Add(u, &world_lists[u->team]);
-      r.units.push_back(u);
-    }
-    return r;
-  }();
-  return r;
+Range::Range() {
+  bench_start();
+  init_trig_tables();
+  init_scale_tables();
+  Init_Damage_Table();
+  Init_World_Lists();
+  std::memset(terrain_heights, 32, TERRAIN_CELLS);
+  time_step = 1024;
+  // Every unit's body is a cube at model 0.
+  int k = 0;
+  for (int32_t x : {-512, 512})
+    for (int32_t y : {-512, 512})
+      for (int32_t z : {-512, 512}) cube.vertices[k++] = {x, y, z};
+  poly_list[0] = &cube;
+  // A 20 x 20 field, 6 cells apart, in the middle of the map.
+  for (int i = 0; i < kUnits; ++i) {
+    auto* u = new GroundBot;
+    u->team = uint8_t(i & 1);
+    const int32_t x = (196 + 6 * (i % 20)) * 1024, y = (196 + 6 * (i / 20)) * 1024;
+    u->position = {x, y, terrain_height(x, y)};
+    u->Place_Parts();
+    Team_List_Add(u, &world_lists[u->team]);
+    units.push_back(u);
+  }
 }
 
 int shots_in_flight() {
@@ -88,15 +79,13 @@ void frame(Range& r, int shots, int& next_weapon) {
 }
 
 void BM_shots_among_400_units(benchmark::State& state) {
-  Range& r = range();
+  Range r;
   const int shots = int(state.range(0));
   rtl_srand(1);
   int next_weapon = 0;
   for (int warm = 0; warm < 20; ++warm) frame(r, shots, next_weapon);
   for (auto _ : state) frame(r, shots, next_weapon);
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-  for (ObjectListNode* node = world_lists[LIST_PROJECTILES]->next; node; node = node->next) node->object->remove = 1;
-  Remove_Dead_Objects();
 }
 BENCHMARK(BM_shots_among_400_units)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond);
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "machine/machine.h"
 #include "mission/mission.h"
 #include "net/net.h"
@@ -52,22 +53,17 @@ GroundBot* add_unit(int i) {
 // A world of `units` units and units / 10 buildings, with the grids filled.
 class World {
  public:
-  explicit World(int units) {
+  explicit World(int units) : cube_(8, 0) {
+    bench_start();
     init_trig_tables();
     init_scale_tables();
     rtl_srand(12345);
-    saved_model_ = poly_list[0];
-    auto* cube = new Polyhedron(8, 0);
     int v = 0;
     for (int32_t x : {-512, 512})
       for (int32_t y : {-512, 512})
-        for (int32_t z : {-512, 512}) cube->vertices[v++] = {x, y, z};
-    poly_list[0] = cube;
+        for (int32_t z : {-512, 512}) cube_.vertices[v++] = {x, y, z};
+    poly_list[0] = &cube_;
     rolling_ground();
-    world_reset();
-    net_reset();
-    bot_reset();
-    groundbot_reset();
     Init_World_Lists();
     time_step = 1024;
     for (int i = 0; i < units; ++i) add_unit(i);
@@ -85,17 +81,10 @@ class World {
     Fill_Building_Grid();
     Fill_Unit_Grid();
   }
-  ~World() {
-    while (scene_list) scene_list_draw_all();
-    world_reset();
-    local_player = nullptr;
-    delete poly_list[0];
-    poly_list[0] = saved_model_;
-    std::memset(terrain_heights, 0, sizeof terrain_heights);
-  }
+  ~World() { bench_end(); }
 
  private:
-  Polyhedron* saved_model_ = nullptr;
+  Polyhedron cube_;
   Bot* player_ = nullptr;
 };
 

@@ -115,3 +115,7 @@ extern int32_t ai_respawn_ids[16];
 // Realism settings the player's bot reads.
 extern int32_t torso_twist_enabled;
 extern int32_t auto_aim_default;
+
+// Back to the start state (tests and benchmarks): the mission's own globals as at program
+// start (its tables have the resets of their loaders: events, layout, scripts).
+void mission_reset();

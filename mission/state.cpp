@@ -2,6 +2,7 @@
 // vd_mission_state at the bottom of the build, so it holds only data and what touches nothing
 // else.
 #include <cstdio>
+#include <cstring>
 
 #include "mission/mission.h"
 
@@ -52,3 +53,27 @@ int32_t ai_respawn_ids[16] = {};
 
 int32_t torso_twist_enabled = 1;
 int32_t auto_aim_default = 1;
+
+void mission_reset() {
+  mission_running = 0;
+  calibrate_allowed = 0;
+  mission_loading = 0;
+  frame_clock = 0;
+  send_interval = 100;
+  local_player = nullptr;
+  local_team = 0;
+  std::memset(message_text, 0, sizeof message_text);
+  message_timer = 0;
+  current_world = 1;
+  current_mission = 1;
+  voice_option = 1;
+  weapon_class = 0;
+  view_mode = 0;
+  mission_start_clock = 0;
+  mission_seconds = 0;
+  map_camera_yaw = 0;
+  map_camera_distance = 102400;
+  std::memset(ai_respawn_ids, 0, sizeof ai_respawn_ids);
+  torso_twist_enabled = 1;
+  auto_aim_default = 1;
+}

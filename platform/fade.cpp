@@ -61,3 +61,10 @@ void palette_fade_step() {
     set_palette(palette);
   }
 }
+
+void fade_reset() {
+  std::memset(fade_palette, 0, sizeof fade_palette);
+  std::memset(fade_target, 0, sizeof fade_target);
+  fade_time = 0;
+  time_step = 512;
+}

@@ -14,3 +14,6 @@ void palette_fade_white(int32_t length);
 void palette_fade_tint();
 void palette_fade_brighten();
 void palette_fade_step();
+
+// Back to the start state (tests and benchmarks): no fade running, the time step at 512.
+void fade_reset();

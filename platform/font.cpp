@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "machine/dosfs.h"
 #include "machine/machine.h"
@@ -179,4 +180,13 @@ int load_text_file(const char* path, char* buffer, size_t buffer_size) {
   }
   std::fclose(file);
   return 1;
+}
+
+void font_reset() {
+  std::free(font_glyphs);
+  std::free(font_glyphs_hi);
+  font_glyphs = font_glyphs_hi = nullptr;
+  font_cells = font_cells_hi = 0;
+  std::memset(font_widths, 0, sizeof font_widths);
+  std::memset(font_widths_hi, 0, sizeof font_widths_hi);
 }

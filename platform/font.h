@@ -39,3 +39,6 @@ int32_t draw_text_run(const char* text, int32_t first, int32_t count, int32_t pe
 // the first '~' (or its end) and a terminating zero, stopping at `buffer_size` bytes in all.
 // Returns 0 when the file cannot be opened, else 1.
 int load_text_file(const char* path, char* buffer, size_t buffer_size);
+
+// Back to the start state (tests and benchmarks): both fonts freed, no widths.
+void font_reset();

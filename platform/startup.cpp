@@ -174,3 +174,12 @@ void probe_free_heap() {
   total = std::min<uint64_t>(total, rtl_heap_size());
   free_heap = static_cast<int32_t>(std::min<uint64_t>(total, INT32_MAX));
 }
+
+void startup_reset() {
+  for (std::string& dir : data_dirs) dir.clear();
+  no_cd_audio = 0;
+  debug_mode = 0;
+  ext_control_block = 0;
+  free_heap = 0;
+  free_heap_at_start = 0;
+}

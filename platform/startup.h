@@ -44,3 +44,7 @@ void probe_free_heap();
 constexpr uint32_t PROBE_MEMORY_BYTES = 5000000;
 constexpr uint32_t PROBE_MEMORY_HI_RES_BYTES = 7000000;
 constexpr uint32_t PROBE_DISK_BYTES = 5000000;
+
+// Back to the start state (tests and benchmarks): no data directories, the options owned here
+// off, no heap measured.
+void startup_reset();

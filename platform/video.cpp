@@ -1,6 +1,7 @@
 #include "platform/video.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "machine/machine.h"
@@ -58,6 +59,10 @@ bool real_int10(RealModeRegs& regs) {
 
 uint16_t read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
+// The shade tables graphics_init allocated: a slot may also point at a table that is not its
+// own (a test's or a benchmark's), which is never freed here.
+uint8_t* own_shade_tables[NUM_SHADE_TABLES];
+
 }  // namespace
 
 uint32_t dos_block_alloc(DosBlock* block, uint32_t size) {
@@ -87,10 +92,11 @@ void graphics_init() {
     }
   }
   // The tables live until the program ends, so a second call keeps the first ones.
-  for (uint8_t*& table : shade_tables) {
-    if (table) continue;
-    table = new (std::nothrow) uint8_t[256]();
-    if (!table) fatal_error("unable to allocate memory");
+  for (int t = 0; t < NUM_SHADE_TABLES; ++t) {
+    if (shade_tables[t]) continue;
+    if (!own_shade_tables[t]) own_shade_tables[t] = new (std::nothrow) uint8_t[256]();
+    if (!own_shade_tables[t]) fatal_error("unable to allocate memory");
+    shade_tables[t] = own_shade_tables[t];
   }
   set_bios_mode(0x13);
 }
@@ -266,4 +272,24 @@ void set_dac_color(int index, uint8_t red, uint8_t green, uint8_t blue) {
 
 void set_palette(const uint8_t* rgb) {
   for (int i = 0; i < 256; ++i) set_dac_color(i, rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]);
+}
+
+void video_reset() {
+  for (int t = 0; t < NUM_SHADE_TABLES; ++t) {
+    delete[] own_shade_tables[t];
+    own_shade_tables[t] = nullptr;
+    shade_tables[t] = nullptr;
+  }
+  std::memset(frame_memory, 0, sizeof frame_memory);
+  frame_buffer = frame_memory;
+  second_eye_buffer = nullptr;
+  video_memory = 0xA0000;
+  svga_mode = 0;
+  clip_window = {0, 319, 0, 198};
+  std::memset(div_table, 0, sizeof div_table);
+  std::memset(shade_block, 0, sizeof shade_block);
+  current_shade_table = nullptr;
+  std::memset(palette, 0, sizeof palette);
+  brightness = 0;
+  vesa_state = VesaState{};
 }

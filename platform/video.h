@@ -77,3 +77,8 @@ extern VesaState vesa_state;
 inline int32_t scale_x(int32_t x) { return x * 2; }
 inline int32_t scale_y(int32_t y) { return static_cast<int32_t>((int64_t(y) * 2457) >> 10); }
 inline int frame_pitch() { return svga_mode ? HIGH_WIDTH : LOW_WIDTH; }
+
+// Back to the start state (tests and benchmarks): the shade tables graphics_init made freed
+// (a table put in a slot by its caller stays the caller's), a blank frame in 320x200, every
+// table and setting as at program start. The display hardware is the machine's and is left.
+void video_reset();

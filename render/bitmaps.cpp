@@ -65,6 +65,12 @@ std::vector<uint8_t> open_library(const char* file_name, int first_slot, int slo
   fatal_error("%s ends inside image %d.\n", file_name, image);
 }
 
+// What the loaders allocated, slot by slot: a slot may also hold a picture that is not theirs
+// (a test's or a benchmark's), which is never freed here.
+uint8_t* loaded_sprites[NUM_SPRITE_SLOTS];
+uint8_t* loaded_billboards[NUM_BILLBOARD_SLOTS];
+TexturePage* loaded_pages[MAX_TEXTURE_PAGES];
+
 uint8_t* allocate_image(size_t bytes) {
   auto* image = static_cast<uint8_t*>(std::malloc(bytes));
   if (!image) fatal_error("unable to allocate memory");
@@ -73,40 +79,39 @@ uint8_t* allocate_image(size_t bytes) {
 
 // Puts the images into their slots, freeing what the slots held. Each image gets `padding`
 // zero bytes after its texels.
-void fill_slots(uint8_t** slots, int first_slot, const std::vector<uint8_t>& bytes, const std::vector<Entry>& entries,
-                size_t padding) {
+void fill_slots(uint8_t** slots, uint8_t** loaded, int first_slot, const std::vector<uint8_t>& bytes,
+                const std::vector<Entry>& entries, size_t padding) {
   for (size_t i = 0; i < entries.size(); ++i) {
-    uint8_t*& slot = slots[first_slot + int(i)];
-    std::free(slot);
-    slot = nullptr;
+    const int n = first_slot + int(i);
+    std::free(loaded[n]);
+    slots[n] = loaded[n] = nullptr;
     uint8_t* image = allocate_image(entries[i].bytes + padding);
     std::memcpy(image, bytes.data() + entries[i].at, entries[i].bytes);
     std::memset(image + entries[i].bytes, 0, padding);
-    slot = image;
+    slots[n] = loaded[n] = image;
+  }
+}
+
+void free_slots(uint8_t** slots, uint8_t** loaded, int count) {
+  for (int n = 0; n < count; ++n) {
+    std::free(loaded[n]);
+    slots[n] = loaded[n] = nullptr;
   }
 }
 
 }  // namespace
 
 void clear_bitmap_libraries() {
-  for (uint8_t*& slot : sprite_bitmaps) slot = nullptr;
-  for (uint8_t*& slot : billboard_bitmaps) slot = nullptr;
+  for (int n = 0; n < NUM_SPRITE_SLOTS; ++n) sprite_bitmaps[n] = loaded_sprites[n] = nullptr;
+  for (int n = 0; n < NUM_BILLBOARD_SLOTS; ++n) billboard_bitmaps[n] = loaded_billboards[n] = nullptr;
 }
 
 void Clear_Bitmap_Tables() { clear_bitmap_libraries(); }
 
-void free_billboard_library() {
-  for (uint8_t*& slot : billboard_bitmaps) {
-    std::free(slot);
-    slot = nullptr;
-  }
-}
+void free_billboard_library() { free_slots(billboard_bitmaps, loaded_billboards, NUM_BILLBOARD_SLOTS); }
 
 void free_bitmap_libraries() {
-  for (uint8_t*& slot : sprite_bitmaps) {
-    std::free(slot);
-    slot = nullptr;
-  }
+  free_slots(sprite_bitmaps, loaded_sprites, NUM_SPRITE_SLOTS);
   free_billboard_library();
 }
 
@@ -129,7 +134,7 @@ void load_sprite_library(const char* file_name, int first_slot) {
     entries.push_back({at, size});
     at += size;
   }
-  fill_slots(sprite_bitmaps, first_slot, bytes, entries, 0);
+  fill_slots(sprite_bitmaps, loaded_sprites, first_slot, bytes, entries, 0);
 }
 
 void load_billboard_library(const char* file_name, int first_slot) {
@@ -142,7 +147,7 @@ void load_billboard_library(const char* file_name, int first_slot) {
     entries.push_back({at, size_t(BILLBOARD_BYTES)});
     at += BILLBOARD_BYTES;
   }
-  fill_slots(billboard_bitmaps, first_slot, bytes, entries, BILLBOARD_ALLOC_BYTES - BILLBOARD_BYTES);
+  fill_slots(billboard_bitmaps, loaded_billboards, first_slot, bytes, entries, BILLBOARD_ALLOC_BYTES - BILLBOARD_BYTES);
 }
 
 void load_texture_library(const char* file_name) {
@@ -165,15 +170,20 @@ void load_texture_library(const char* file_name) {
     auto* page = static_cast<TexturePage*>(std::malloc(sizeof(TexturePage)));
     if (!page) fatal_error("Error allocating memory for textures");
     std::memcpy(*page, bytes.data() + size_t(i) * TEXTURE_PAGE_BYTES, TEXTURE_PAGE_BYTES);
-    texture_pages[i] = page;
+    texture_pages[i] = loaded_pages[i] = page;
     texture_page_count = i + 1;
   }
 }
 
 void free_texture_library() {
-  for (int32_t i = 0; i < texture_page_count && i < MAX_TEXTURE_PAGES; ++i) {
-    std::free(texture_pages[i]);
-    texture_pages[i] = nullptr;
+  for (int32_t i = 0; i < MAX_TEXTURE_PAGES; ++i) {
+    std::free(loaded_pages[i]);
+    texture_pages[i] = loaded_pages[i] = nullptr;
   }
   texture_page_count = 0;
+}
+
+void bitmaps_reset() {
+  free_bitmap_libraries();
+  free_texture_library();
 }

@@ -31,7 +31,8 @@ extern uint8_t* billboard_bitmaps[NUM_BILLBOARD_SLOTS];
 extern TexturePage* texture_pages[MAX_TEXTURE_PAGES];
 extern int32_t texture_page_count;
 
-// Empties every sprite and billboard slot without freeing what they held.
+// Empties every sprite and billboard slot without freeing what they held: the pictures are
+// forgotten, the caller's to free.
 void clear_bitmap_libraries();
 // Start-up's call.
 void Clear_Bitmap_Tables();
@@ -55,3 +56,7 @@ void load_billboard_library(const char* file_name, int first_slot);
 // twice MAX_TEXTURE_PAGES pages stops the program through fatal_error naming the file.
 void load_texture_library(const char* file_name);
 void free_texture_library();
+
+// Back to the start state (tests and benchmarks): every loaded sprite, billboard and texture
+// page freed and every slot empty. A picture put in a slot by its caller stays the caller's.
+void bitmaps_reset();

@@ -209,3 +209,18 @@ DrawListItem* draw_list_push(ModelPart* part) {
 void draw_list_flush() { flush(FlushKind::Far); }
 void draw_list_flush_clipped() { flush(FlushKind::Near); }
 void draw_list_flush_wire() { flush(FlushKind::Wire); }
+
+void camera_reset() {
+  // The listed objects are not drawn: only the list nodes are the lists' own.
+  while (SceneListNode* node = scene_list) {
+    scene_list = node->next;
+    delete node;
+  }
+  while (DrawListNode* node = draw_list) {
+    draw_list = node->next;
+    delete node->item;
+    delete node;
+  }
+  camera = {zero_vector, mat_identity, mat_identity};
+  row_depth_step = 0;
+}

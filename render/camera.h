@@ -67,3 +67,7 @@ bool draw_item_behind(const DrawListItem* a, const DrawListItem* b);
 void draw_list_flush();
 void draw_list_flush_clipped();
 void draw_list_flush_wire();
+
+// Back to the start state (tests and benchmarks): both lists emptied without drawing, the
+// camera at the origin with identity axes.
+void camera_reset();

@@ -2,6 +2,7 @@
 #include "render/lights.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "render/camera.h"
 #include "render/terrain.h"
@@ -74,4 +75,16 @@ int32_t light_level_at(int32_t x, int32_t y, int32_t z) {
   level = std::clamp<int64_t>(level + object_fog_table[f] - 32, 0, 128);
   light_level = static_cast<int32_t>(level);
   return light_level;
+}
+
+void lights_reset() {
+  light_grid = LightGrid{};
+  light_level = 32;
+  light_direction = {0, 0, FIX_ONE};
+  second_light = 0;
+  sun_direction = {0, 0, FIX_ONE};
+  sun_term = 0;
+  sun_level = 16;
+  shadows_and_lights = 1;
+  std::fill(std::begin(object_fog_table), std::end(object_fog_table), uint8_t{0});
 }

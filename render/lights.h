@@ -46,3 +46,7 @@ void clear_lights();
 void light_add(int32_t x, int32_t y, int32_t z, int32_t intensity);
 // Sets the lighting globals for an object at a world position and returns its light level.
 int32_t light_level_at(int32_t x, int32_t y, int32_t z);
+
+// Back to the start state (tests and benchmarks): no lights, the light values and switches as
+// at program start, the object fog table empty.
+void lights_reset();

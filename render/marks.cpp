@@ -275,3 +275,9 @@ void terrain_make_crater(int32_t x, int32_t y, int32_t z, int16_t radius) {
 
 void terrain_crater_small(int32_t x, int32_t y, int32_t z) { terrain_make_crater(x, y, z, 0); }
 void terrain_crater_large(int32_t x, int32_t y, int32_t z) { terrain_make_crater(x, y, z, 2); }
+
+void marks_reset() {
+  paint_window = {0, 255, 0, 255};
+  painted_window = {0, 255, 0, 255};
+  mark_polygon = FlatPolygon{};
+}

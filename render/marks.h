@@ -54,3 +54,6 @@ int32_t terrain_line_hit(int32_t x0, int32_t y0, int32_t z0, int32_t x1, int32_t
 void terrain_make_crater(int32_t x, int32_t y, int32_t z, int16_t radius);
 void terrain_crater_small(int32_t x, int32_t y, int32_t z);  // radius 0
 void terrain_crater_large(int32_t x, int32_t y, int32_t z);  // radius 2
+
+// Back to the start state (tests and benchmarks): the paint windows over the whole map.
+void marks_reset();

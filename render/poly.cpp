@@ -42,10 +42,15 @@ uint8_t read_u8(FILE* file) {
   return b;
 }
 
+// The models the loader made, slot by slot: a slot may also hold a model that is not the
+// loader's (a test's or a benchmark's), which is never deleted here.
+Polyhedron* loaded_models[MAX_POLYHEDRA];
+
 void free_poly_list() {
-  for (Polyhedron*& model : poly_list) {
-    delete model;
-    model = nullptr;
+  for (int i = 0; i < MAX_POLYHEDRA; ++i) {
+    delete loaded_models[i];
+    loaded_models[i] = nullptr;
+    poly_list[i] = nullptr;
   }
 }
 
@@ -130,7 +135,7 @@ void load_poly_library(const char* file_name) {
   load_name = file_name;
   for (int32_t i = 0; i < MAX_POLYHEDRA; ++i) {
     poly_load_index = i;
-    poly_list[i] = read_polyhedron(file);
+    poly_list[i] = loaded_models[i] = read_polyhedron(file);
   }
   // The records are bounded, so reading stops after the last one; bytes beyond it mean the
   // file is no library (or never ends, like a link to an endless device).
@@ -164,4 +169,17 @@ void check_poly_texture_pages() {
         fatal_error("Poly %d Side %d uses texture page %d of %d\n", m, f, face.texture_page, texture_page_count);
     }
   }
+}
+
+void poly_reset() {
+  free_poly_list();
+  poly_load_index = 0;
+  wire_view_centre = {160, 100, 0};
+  wire_saved_position = zero_vector;
+  wire_saved_basis = mat_identity;
+  load_name = "world1.pol";
+  POLY_CLIPPING_PLANE = 63;
+  texture_distance = 65536;
+  textures_enabled = 1;
+  detail_enabled = 1;
 }

@@ -72,6 +72,10 @@ extern int32_t poly_load_index;
 // stops the program through fatal_error naming the file or the model. Models already loaded
 // are freed first.
 void load_poly_library(const char* file_name);
+// Back to the start state (tests and benchmarks): the loaded models deleted, every slot empty
+// (a model put in a slot by its caller stays the caller's), the drawing limits and switches
+// and the wireframe view as at start.
+void poly_reset();
 // One record of the library being loaded: a new model, or null for an empty slot.
 Polyhedron* read_polyhedron(FILE* file);
 

@@ -427,3 +427,22 @@ void render_terrain(Detail detail) {
 
 void render_terrain_high() { render_terrain(Detail::High); }
 void render_terrain_low() { render_terrain(Detail::Low); }
+
+void terrain_reset() {
+  std::memset(terrain_heights, 0, sizeof terrain_heights);
+  std::memset(terrain_shade, 0, sizeof terrain_shade);
+  std::memset(terrain_shade_base, 0, sizeof terrain_shade_base);
+  std::memset(terrain_fog_table, 0, sizeof terrain_fog_table);
+  std::memset(row_width_table, 0, sizeof row_width_table);
+  REAR_CLIPPING_PLANE = 63;
+  terrain_right = terrain_forward = terrain_up = zero_vector;
+  terrain_frame = FixMatrix{};
+  row_lateral = row_depth = camera_height = 0;
+  horizon_200 = horizon_240 = 0;
+  sample_column = sample_row = sample_colour = 0;
+  row_stop = row_cells = 0;
+  std::memset(column_top_prev, 0, sizeof column_top_prev);
+  std::memset(column_top, 0, sizeof column_top);
+  std::memset(column_colour_prev, 0, sizeof column_colour_prev);
+  std::memset(column_colour, 0, sizeof column_colour);
+}

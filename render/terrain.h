@@ -54,3 +54,7 @@ int32_t terrain_height(int32_t x, int32_t y);
 // second column pair at once in 320x200.
 void render_terrain_high();
 void render_terrain_low();
+
+// Back to the start state (tests and benchmarks): empty maps and tables, the rear clipping
+// plane at 63.
+void terrain_reset();

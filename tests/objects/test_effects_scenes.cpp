@@ -59,8 +59,8 @@ constexpr int SHOWN_MODELS[] = {0, TELEPORT_MODEL, 134, 135};
 class Scenes : public rendertest::RenderTest {
  protected:
   void SetUp() override {
-    stillunits::Hold_Units();
     RenderTest::SetUp();
+    stillunits::Hold_Units();
     start_headless_machine();
     graphics_init();
     svga_mode = 1;

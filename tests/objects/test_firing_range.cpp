@@ -83,8 +83,8 @@ constexpr int32_t DAMAGE[TARGETS] = {
 class FiringRange : public rendertest::RenderTest {
  protected:
   void SetUp() override {
-    stillunits::Hold_Units();
     RenderTest::SetUp();
+    stillunits::Hold_Units();
     start_headless_machine();
     graphics_init();
     svga_mode = 1;

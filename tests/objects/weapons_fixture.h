@@ -28,21 +28,17 @@ class Armed : public worldtest::World {
  protected:
   void SetUp() override {
     World::SetUp();
-    damage_reset();
-    weapons_reset();
     Init_Damage_Table();
     dir_ = fresh_test_dir("vd_weapons");
     machine_init(headless_machine());
     const std::string dos = datagen::dos_name_of_host_path(dir_.string());
     ASSERT_EQ(dos_chdir(dos.c_str()), 0);
-    saved_dirs_ = std::vector<std::string>(std::begin(data_dirs), std::end(data_dirs));
     for (std::string& d : data_dirs) d = dos;
     ASSERT_TRUE(datagen::write_hmiset_cfg((dir_ / "hmiset.cfg").string()));
     hi_res_locked = 0;
     mission_loading = 0;
     camera = Camera{};
     camera.view = camera.basis = mat_identity;
-    sound_reset();
     testing::internal::CaptureStdout();
     Init_Game_Sound();
     testing::internal::GetCapturedStdout();
@@ -58,10 +54,6 @@ class Armed : public worldtest::World {
   }
 
   void TearDown() override {
-    sound_reset();
-    for (size_t i = 0; i < saved_dirs_.size(); ++i) data_dirs[i] = saved_dirs_[i];
-    weapons_reset();
-    damage_reset();
     World::TearDown();
     std::filesystem::remove_all(dir_);
   }
@@ -81,9 +73,6 @@ class Armed : public worldtest::World {
   }
 
   std::filesystem::path dir_;
-
- private:
-  std::vector<std::string> saved_dirs_;
 };
 
 }  // namespace weapontest

@@ -1,5 +1,5 @@
-// A fixture for the drawing tests: a frame filled with a sentinel byte, the renderer tables
-// built, recognisable shade tables, and the drawing globals restored afterwards.
+// A fixture for the drawing tests: every module at its start state (tests/support/reset.h), a
+// frame filled with a sentinel byte, the renderer tables built and recognisable shade tables.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 
 #include "platform/spans.h"
 #include "platform/video.h"
+#include "tests/support/reset.h"
 
 namespace drawtest {
 
@@ -24,13 +25,7 @@ inline uint8_t shaded(int table, int pixel) { return static_cast<uint8_t>(pixel 
 class FrameTest : public testing::Test {
  protected:
   void SetUp() override {
-    saved_mode_ = svga_mode;
-    saved_window_ = clip_window;
-    saved_buffer_ = frame_buffer;
-    saved_current_ = current_shade_table;
-    std::copy(std::begin(shade_tables), std::end(shade_tables), saved_tables_);
-    saved_block_.assign(shade_block, shade_block + sizeof shade_block);
-
+    reset_modules();
     for (int d = 0; d < 320; ++d)
       for (int n = 0; n < 256; ++n)
         div_table[d][n] = static_cast<int16_t>(static_cast<uint16_t>(d == 0 ? n : n * 256 / d));
@@ -39,30 +34,14 @@ class FrameTest : public testing::Test {
       shade_tables[t] = tables_[t];
     }
     current_shade_table = shade_tables[0];
-    svga_mode = 0;
-    clip_window = {0, 319, 0, 198};
-    frame_buffer = frame_memory;
     std::memset(frame_memory, SENTINEL, FRAME_BYTES);
   }
 
-  void TearDown() override {
-    svga_mode = saved_mode_;
-    clip_window = saved_window_;
-    frame_buffer = saved_buffer_;
-    current_shade_table = saved_current_;
-    std::copy(std::begin(saved_tables_), std::end(saved_tables_), shade_tables);
-    std::copy(saved_block_.begin(), saved_block_.end(), shade_block);
-  }
+  void TearDown() override { reset_modules(); }
 
   static void clear() { std::memset(frame_memory, SENTINEL, FRAME_BYTES); }
 
  private:
-  int32_t saved_mode_ = 0;
-  ClipWindow saved_window_{};
-  uint8_t* saved_buffer_ = nullptr;
-  uint8_t* saved_current_ = nullptr;
-  uint8_t* saved_tables_[NUM_SHADE_TABLES] = {};
-  std::vector<uint8_t> saved_block_;
   uint8_t tables_[NUM_SHADE_TABLES][256] = {};
 };
 

@@ -1,5 +1,5 @@
 // Shared by the render tests: models built in memory from the writer's descriptions, the
-// angle and perspective tables, a neutral camera, and the drawing globals restored afterwards.
+// angle and perspective tables, and a neutral camera and light over the drawing fixture.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -93,8 +93,8 @@ inline PolyModel box(int32_t hx, int32_t hy, int32_t hz, std::vector<int32_t> co
   return m;
 }
 
-// Keeps and restores every global the drawers read, and starts from a neutral state: camera
-// at the origin looking along +y (camera space = world space), light from above at level 0.
+// Starts from a neutral state: camera at the origin looking along +y (camera space = world
+// space), light from above at level 0.
 class RenderTest : public drawtest::FrameTest {
  protected:
   static void SetUpTestSuite() {
@@ -103,36 +103,10 @@ class RenderTest : public drawtest::FrameTest {
   }
   void SetUp() override {
     FrameTest::SetUp();
-    saved_camera_ = camera;
-    saved_ints_ = {light_level,      second_light,   sun_level,  POLY_CLIPPING_PLANE, REAR_CLIPPING_PLANE,
-                   texture_distance, textures_enabled, detail_enabled, texture_page_count, row_depth_step};
-    saved_light_ = light_direction;
-    saved_sun_ = sun_direction;
-    saved_centre_ = wire_view_centre;
-    saved_page0_ = texture_pages[0];
     camera = {zero_vector, mat_identity, mat_identity};
     light_level = 0;
-    second_light = 0;
-    sun_level = 16;
     light_direction = {0, 0, 1024};
     sun_direction = {0, 0, 1024};
-    POLY_CLIPPING_PLANE = 63;
-    REAR_CLIPPING_PLANE = 63;
-    texture_distance = 65536;
-    textures_enabled = 1;
-    detail_enabled = 1;
-    row_depth_step = 0;
-  }
-  void TearDown() override {
-    camera = saved_camera_;
-    int32_t* ints[] = {&light_level,      &second_light,     &sun_level,      &POLY_CLIPPING_PLANE, &REAR_CLIPPING_PLANE,
-                       &texture_distance, &textures_enabled, &detail_enabled, &texture_page_count,  &row_depth_step};
-    for (size_t i = 0; i < saved_ints_.size(); ++i) *ints[i] = saved_ints_[i];
-    light_direction = saved_light_;
-    sun_direction = saved_sun_;
-    wire_view_centre = saved_centre_;
-    texture_pages[0] = saved_page0_;
-    FrameTest::TearDown();
   }
 
   // Real shade tables of the general palette, for pictures a person looks at.
@@ -157,12 +131,6 @@ class RenderTest : public drawtest::FrameTest {
       }
     return png_write_rgb(path, w, h, rgb.data());
   }
-
- private:
-  Camera saved_camera_{};
-  std::vector<int32_t> saved_ints_;
-  FixVector saved_light_{}, saved_sun_{}, saved_centre_{};
-  TexturePage* saved_page0_ = nullptr;
 };
 
 }  // namespace rendertest

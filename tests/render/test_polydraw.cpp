@@ -459,9 +459,6 @@ TEST_F(PolyDraw, StarterModelsLoadAndDrawInsideTheWindow) {
   }
   ASSERT_FALSE(polys.empty());
   ASSERT_FALSE(textures.empty());
-  Polyhedron* saved[MAX_POLYHEDRA];
-  std::copy(std::begin(poly_list), std::end(poly_list), saved);
-  std::fill(std::begin(poly_list), std::end(poly_list), nullptr);
   ASSERT_EQ(dos_chdir(polys.c_str()), 0);
   load_poly_library("world1.pol");
   ASSERT_EQ(dos_chdir(textures.c_str()), 0);
@@ -485,12 +482,6 @@ TEST_F(PolyDraw, StarterModelsLoadAndDrawInsideTheWindow) {
   for (auto [x, y] : changed_pixels()) {
     ASSERT_TRUE(x >= 20 && x < 300 && y >= 15 && y <= 180) << x << "," << y;
   }
-  free_texture_library();
-  std::for_each(std::begin(poly_list), std::end(poly_list), [](Polyhedron*& p) {
-    delete p;
-    p = nullptr;
-  });
-  std::copy(std::begin(saved), std::end(saved), poly_list);
   dosfs_init();
   fs::remove_all(dir);
 }

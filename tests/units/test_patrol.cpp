@@ -141,7 +141,7 @@ class Patrol : public rendertest::RenderTest {
     poly_list[TELEPORT_MODEL] = teleport_.get();
     sky_ = datagen::make_sky_picture(SKY, 640, 480);
 
-    unittest::ensure_world_lists();
+    Init_World_Lists();
     rtl_srand(1);  // the same scatter and timers whatever ran before
     team_count = 2;
     time_step = 512;

@@ -83,8 +83,8 @@ int32_t net_id_of(int i) { return 1000 + 10 * i; }
 class LivingWorld : public rendertest::RenderTest {
  protected:
   void SetUp() override {
-    stillunits::Hold_Units();
     RenderTest::SetUp();
+    stillunits::Hold_Units();
     start_headless_machine();
     graphics_init();
     svga_mode = 1;
@@ -106,45 +106,23 @@ class LivingWorld : public rendertest::RenderTest {
     datagen::write_file((dir_ / "expl128.lib").string(),
                         datagen::encode_sprite_library(datagen::explosion_sprites(128)));
     load_sprite_library("expl128.lib", 0);
-    saved_model_ = poly_list[0];
     model_ = rendertest::make_poly(datagen::starter_poly_library()[0]);
     poly_list[0] = model_.get();
     // The teleport that brings the enemies in.
-    saved_teleport_ = poly_list[TELEPORT_MODEL];
     teleport_ = rendertest::make_poly(datagen::starter_poly_library()[TELEPORT_MODEL]);
     poly_list[TELEPORT_MODEL] = teleport_.get();
     // The beacon's own shapes.
     for (int m : BEACON_MODELS) {
-      saved_beacon_[m - BEACON_MODELS[0]] = poly_list[m];
       beacon_[m - BEACON_MODELS[0]] = rendertest::make_poly(datagen::starter_poly_library()[size_t(m)]);
       poly_list[m] = beacon_[m - BEACON_MODELS[0]].get();
     }
     sky_ = datagen::make_sky_picture(SKY, 640, 480);
 
-    unittest::ensure_world_lists();
+    Init_World_Lists();
     rtl_srand(1);  // the same scatter and timers whatever ran before
-    team_count = 2;
-    time_step = 512;
-    play_mode = 0;
-    unit_factory_reset();
-    factory_reset();
-    units_reset();
-    local_player = nullptr;
-    Clear_Fired_Events();
   }
 
   void TearDown() override {
-    stillunits::Release_Units();
-    Free_World_Lists();
-    unit_factory_reset();
-    Clear_Unit_Grid();
-    Clear_Building_Grid();
-    scene_list_draw_all();
-    free_bitmap_libraries();
-    poly_list[0] = saved_model_;
-    poly_list[TELEPORT_MODEL] = saved_teleport_;
-    for (int m : BEACON_MODELS) poly_list[m] = saved_beacon_[m - BEACON_MODELS[0]];
-    svga_mode = 0;
     set_graphics_mode(0);
     dosfs_init();
     fs::remove_all(dir_);
@@ -249,12 +227,9 @@ class LivingWorld : public rendertest::RenderTest {
   std::vector<uint8_t> sky_;
 
  private:
-  Polyhedron* saved_model_ = nullptr;
   std::unique_ptr<Polyhedron> model_;
-  Polyhedron* saved_teleport_ = nullptr;
   std::unique_ptr<Polyhedron> teleport_;
   static constexpr int BEACON_MODELS[3] = {119, 120, 121};
-  Polyhedron* saved_beacon_[3] = {};
   std::unique_ptr<Polyhedron> beacon_[3];
 };
 
