@@ -54,8 +54,7 @@ std::vector<Seg> fill_frame(uint8_t colour) {
           {7, 0, cat({le16(0), le16(0)})}};
 }
 
-}  // namespace
-
+// In this file's own namespace: the program has a class of that name.
 class Player : public MovieTest {};
 
 TEST_F(Player, TheFileHeaderIsChecked) {
@@ -627,3 +626,5 @@ TEST_F(Player, TheFilmChoosesTheModeWhenAsked) {
   play(f.bytes(), &end);
   EXPECT_EQ(end, MOVIE_END);
 }
+
+}  // namespace
