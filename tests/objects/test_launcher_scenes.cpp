@@ -35,6 +35,7 @@
 #include "render/terrain.h"
 #include "tests/render/render_fixture.h"
 #include "tests/support/png_read.h"
+#include "tests/support/scene_fixture.h"
 #include "tests/support/test_support.h"
 #include "tools/bitmap_writer.h"
 #include "tools/datagen.h"
@@ -57,31 +58,17 @@ class Launchers : public rendertest::RenderTest {
  protected:
   void SetUp() override {
     RenderTest::SetUp();
-    start_headless_machine();
-    graphics_init();
-    svga_mode = 1;
-    set_graphics_mode(1);
-    frame_buffer = frame_memory;
-    clip_window = {0, 319, 0, 198};
-    dir_ = fresh_test_dir("vd_launchers");
-    ASSERT_EQ(dos_chdir(dir_.c_str()), 0);
+    ASSERT_NO_FATAL_FAILURE(scenefixture::start_high_res(dir_, "vd_launchers"));
 
-    const datagen::StarterTerrain* ground = nullptr;
-    for (const auto& t : datagen::starter_terrains())
-      if (t.world == 1 && t.mission == 5) ground = &t;
+    const datagen::StarterTerrain* ground = scenefixture::test_ground();
     ASSERT_NE(ground, nullptr);
     sky_index_ = ground->sky;
     ASSERT_TRUE(datagen::write_terrain(dir_.string(), datagen::make_terrain(ground->kind),
                                        datagen::sky_palette(sky_index_)));
     Load_Terrain_Maps();
     Set_Fog_Tables(63, FOG_LINEAR_LIGHT);
-    const auto tables =
-        datagen::make_shade_tables(datagen::sky_palette(sky_index_), datagen::sky_shade_rule(sky_index_));
-    std::copy(tables.begin(), tables.end(), shade_block);
-    for (int t = 0; t < NUM_SHADE_TABLES; ++t) shade_tables[t] = shade_block + t * 256;
-    datagen::write_file((dir_ / "expl128.lib").string(),
-                        datagen::encode_sprite_library(datagen::explosion_sprites(128)));
-    load_sprite_library("expl128.lib", 0);
+    scenefixture::load_shades(sky_index_);
+    scenefixture::load_explosions(dir_);
     datagen::write_file((dir_ / "weapons.lib").string(),
                         datagen::encode_billboard_library(datagen::weapon_billboards()));
     load_billboard_library("weapons.lib", 0);
@@ -137,11 +124,7 @@ class Launchers : public rendertest::RenderTest {
   // Looking along +y, a little down, from `back` cells behind the site, `right` cells to its
   // right and `up` above it.
   static void place_camera(int32_t back, int32_t up, int32_t pitch, int32_t right = 0) {
-    camera.position = {SITE_X + right * CELL, SITE_Y - back * CELL, ground(SITE_X, SITE_Y) + up};
-    camera.basis = mat_from_angles(0, pitch, 0);
-    const FixMatrix& b = camera.basis;
-    camera.view = mat_from_rows(b.axis0.x, b.axis0.y, b.axis0.z, b.axis1.x, b.axis1.y, b.axis1.z, b.axis2.x,
-                                b.axis2.y, b.axis2.z);
+    scenefixture::look_from({SITE_X + right * CELL, SITE_Y - back * CELL, ground(SITE_X, SITE_Y) + up}, 0, pitch);
   }
 
   // One mission frame's object passes.
@@ -154,41 +137,9 @@ class Launchers : public rendertest::RenderTest {
     Update_World_Objects();
   }
 
-  void draw() {
-    std::memset(frame_memory, 0, FRAME_BYTES);
-    draw_sky(sky_.data(), 0, 140 + ((camera.basis.axis1.z * 184) >> 10));
-    Update_Radar();
-    render_terrain_high();
-    scene_list_draw_all();
-    restore_map_rect();
-    present_frame();
-  }
+  void draw() { scenefixture::draw_view(sky_, 0); }
 
-  std::vector<uint8_t> frame_rgb() const {
-    const auto pal = datagen::sky_palette(sky_index_);
-    std::vector<uint8_t> rgb(size_t(HIGH_WIDTH) * HIGH_HEIGHT * 3);
-    for (int i = 0; i < HIGH_WIDTH * HIGH_HEIGHT; ++i)
-      for (int c = 0; c < 3; ++c) {
-        const uint8_t v = pal[size_t(frame_memory[i]) * 3 + size_t(c)];
-        rgb[size_t(i) * 3 + size_t(c)] = uint8_t(v * 4 + v / 16);
-      }
-    return rgb;
-  }
-
-  // Compares the frame with the reviewed picture (VD_UPDATE_GOLDEN=1 writes it instead); a
-  // differing frame is left in the build folder for a look.
-  void expect_golden(const std::string& name) {
-    const std::vector<uint8_t> rgb = frame_rgb();
-    const std::string golden = std::string(VD_TEST_SOURCE_DIR) + "/tests/objects/golden/" + name;
-    if (std::getenv("VD_UPDATE_GOLDEN")) {
-      ASSERT_TRUE(png_write_rgb(golden, HIGH_WIDTH, HIGH_HEIGHT, rgb.data()));
-    }
-    if (!png_matches(golden, HIGH_WIDTH, HIGH_HEIGHT, rgb)) {
-      const std::string actual = std::string(VD_TEST_BINARY_DIR) + "/" + name;
-      png_write_rgb(actual, HIGH_WIDTH, HIGH_HEIGHT, rgb.data());
-      ADD_FAILURE() << "the view differs from " << golden << "; see " << actual;
-    }
-  }
+  void expect_golden(const std::string& name) { scenefixture::expect_golden("objects", sky_index_, name); }
 
   static int count(int list) {
     int n = 0;

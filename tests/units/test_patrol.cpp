@@ -31,6 +31,7 @@
 #include "render/terrain.h"
 #include "tests/render/render_fixture.h"
 #include "tests/support/png_read.h"
+#include "tests/support/scene_fixture.h"
 #include "tests/support/test_support.h"
 #include "tests/units/units_fixture.h"
 #include "tools/bitmap_writer.h"
@@ -111,27 +112,15 @@ class Patrol : public rendertest::RenderTest {
  protected:
   void SetUp() override {
     RenderTest::SetUp();
-    start_headless_machine();
-    graphics_init();
-    svga_mode = 1;
-    set_graphics_mode(1);
-    frame_buffer = frame_memory;
-    clip_window = {0, 319, 0, 198};
-    dir_ = fresh_test_dir("vd_patrol");
-    ASSERT_EQ(dos_chdir(dir_.c_str()), 0);
+    ASSERT_NO_FATAL_FAILURE(scenefixture::start_high_res(dir_, "vd_patrol"));
 
     ASSERT_TRUE(datagen::write_terrain(dir_.string(), datagen::make_terrain(LANDSCAPE.kind),
                                        datagen::sky_palette(SKY)));
     Load_Terrain_Maps();
     // Dark fog keeps shadows and scorches on.
     Set_Fog_Tables(63, FOG_LINEAR_DARK);
-    const auto tables = datagen::make_shade_tables(datagen::sky_palette(SKY), datagen::sky_shade_rule(SKY));
-    std::copy(tables.begin(), tables.end(), shade_block);
-    for (int t = 0; t < NUM_SHADE_TABLES; ++t) shade_tables[t] = shade_block + t * 256;
-
-    datagen::write_file((dir_ / "expl128.lib").string(),
-                        datagen::encode_sprite_library(datagen::explosion_sprites(128)));
-    load_sprite_library("expl128.lib", 0);
+    scenefixture::load_shades(SKY);
+    scenefixture::load_explosions(dir_);
     saved_model_ = poly_list[0];
     model_ = rendertest::make_poly(datagen::starter_poly_library()[0]);
     poly_list[0] = model_.get();
@@ -174,11 +163,7 @@ class Patrol : public rendertest::RenderTest {
   // South-west of the fifth pair, looking along its valley at its two units.
   static void place_camera() {
     const int32_t x = CAMERA_X * CELL, y = CAMERA_Y * CELL;
-    camera.position = {x, y, terrain_height(x, y) + 2500};
-    camera.basis = mat_from_angles(CAMERA_YAW, -160, 0);
-    const FixMatrix& b = camera.basis;
-    camera.view = mat_from_rows(b.axis0.x, b.axis0.y, b.axis0.z, b.axis1.x, b.axis1.y, b.axis1.z, b.axis2.x,
-                                b.axis2.y, b.axis2.z);
+    scenefixture::look_from({x, y, terrain_height(x, y) + 2500}, CAMERA_YAW, -160);
   }
 
   // One mission frame: the object passes, then the view.
@@ -197,41 +182,9 @@ class Patrol : public rendertest::RenderTest {
     Update_World_Objects();
   }
 
-  void draw() {
-    std::memset(frame_memory, 0, FRAME_BYTES);
-    draw_sky(sky_.data(), ((CAMERA_YAW * 6) >> 4) % 320, 140 + ((camera.basis.axis1.z * 184) >> 10));
-    Update_Radar();
-    render_terrain_high();
-    scene_list_draw_all();
-    restore_map_rect();
-    present_frame();
-  }
+  void draw() { scenefixture::draw_view(sky_, ((CAMERA_YAW * 6) >> 4) % 320); }
 
-  std::vector<uint8_t> frame_rgb() const {
-    const auto pal = datagen::sky_palette(SKY);
-    std::vector<uint8_t> rgb(size_t(HIGH_WIDTH) * HIGH_HEIGHT * 3);
-    for (int i = 0; i < HIGH_WIDTH * HIGH_HEIGHT; ++i)
-      for (int c = 0; c < 3; ++c) {
-        const uint8_t v = pal[size_t(frame_memory[i]) * 3 + size_t(c)];
-        rgb[size_t(i) * 3 + size_t(c)] = uint8_t(v * 4 + v / 16);
-      }
-    return rgb;
-  }
-
-  // Compares the frame with the reviewed picture (VD_UPDATE_GOLDEN=1 writes it instead); a
-  // differing frame is left in the build folder for a look.
-  void expect_golden(const std::string& name) {
-    const std::vector<uint8_t> rgb = frame_rgb();
-    const std::string golden = std::string(VD_TEST_SOURCE_DIR) + "/tests/units/golden/" + name;
-    if (std::getenv("VD_UPDATE_GOLDEN")) {
-      ASSERT_TRUE(png_write_rgb(golden, HIGH_WIDTH, HIGH_HEIGHT, rgb.data()));
-    }
-    if (!png_matches(golden, HIGH_WIDTH, HIGH_HEIGHT, rgb)) {
-      const std::string actual = std::string(VD_TEST_BINARY_DIR) + "/" + name;
-      png_write_rgb(actual, HIGH_WIDTH, HIGH_HEIGHT, rgb.data());
-      ADD_FAILURE() << "the view differs from " << golden << "; see " << actual;
-    }
-  }
+  void expect_golden(const std::string& name) { scenefixture::expect_golden("units", SKY, name); }
 
   // The live unit with this id, or null.
   static Bot* unit(int32_t id) {
