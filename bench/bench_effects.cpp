@@ -22,44 +22,14 @@
 
 namespace {
 
-constexpr int kUnits = 400;
 constexpr int32_t kFireSize = 6144;
-// The units stand 6 cells apart in a 20 x 20 field from cell 196 on.
+// The field of units spans these cells.
 constexpr int32_t kFieldStart = 196 * 1024, kFieldSpan = 120 * 1024;
 
-// A field of units from the start state; the world lists own the units.
-struct Field {
-  Field();
-  ~Field() { bench_end(); }
-  Polyhedron cube{8, 0};
-  std::vector<GroundBot*> units;
+// The field of units, seen from south of it.
+struct Field : UnitField {
+  Field() { camera.position = {kFieldStart + kFieldSpan / 2, kFieldStart - 8192, 4096}; }
 };
-
-Field::Field() {
-  bench_start();
-  init_trig_tables();
-  init_scale_tables();
-  Init_Damage_Table();
-  Init_World_Lists();
-  std::memset(terrain_heights, 32, TERRAIN_CELLS);
-  time_step = 1024;
-  // Unit bodies and fires are fitted to a cube at model 0.
-  int k = 0;
-  for (int32_t x : {-512, 512})
-    for (int32_t y : {-512, 512})
-      for (int32_t z : {-512, 512}) cube.vertices[k++] = {x, y, z};
-  poly_list[0] = &cube;
-  for (int i = 0; i < kUnits; ++i) {
-    auto* u = new GroundBot;
-    u->team = uint8_t(i & 1);
-    const int32_t x = kFieldStart + 6 * 1024 * (i % 20), y = kFieldStart + 6 * 1024 * (i / 20);
-    u->position = {x, y, terrain_height(x, y)};
-    u->Place_Parts();
-    Team_List_Add(u, &world_lists[u->team]);
-    units.push_back(u);
-  }
-  camera.position = {kFieldStart + kFieldSpan / 2, kFieldStart - 8192, 4096};
-}
 
 int fires_burning() {
   int n = 0;

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "machine/machine.h"
+#include "bench/bench_support.h"
 #include "objects/damage.h"
 #include "objects/fire.h"
 #include "objects/groundbot.h"
@@ -20,51 +20,16 @@
 
 namespace {
 
-constexpr int kUnits = 400;
+constexpr int kUnits = UnitField::kUnits;
 constexpr int32_t kInfraredMissile = 54;
 
-struct Field {
-  std::vector<GroundBot*> units;
-};
-
-Field& field() {
-  static Field f = [] {
-    Field f;
-    MachineSettings s;
-    s.display = DisplayKind::Headless;
-    s.clock = ClockKind::Real;
-    s.pacing = false;
-    machine_init(s);
-    init_trig_tables();
-    init_scale_tables();
-    Init_Damage_Table();
-    Init_World_Lists();
-    std::memset(terrain_heights, 32, TERRAIN_CELLS);
+// The field of units, each with its own id.
+struct Field : UnitField {
+  Field() {
     team_count = 2;
-    time_step = 1024;
-    if (!poly_list[0]) {
-      auto* cube = new Polyhedron(8, 0);
-      int k = 0;
-      for (int32_t x : {-512, 512})
-        for (int32_t y : {-512, 512})
-          for (int32_t z : {-512, 512}) cube->vertices[k++] = {x, y, z};
-      poly_list[0] = cube;
-    }
-    // A 20 x 20 field, 6 cells apart, each unit with its own id.
-    for (int i = 0; i < kUnits; ++i) {
-      auto* u = new GroundBot;
-      u->team = uint8_t(i & 1);
-      u->net_id = 1 + i;
-      const int32_t x = (196 + 6 * (i % 20)) * 1024, y = (196 + 6 * (i / 20)) * 1024;
-      u->position = {x, y, terrain_height(x, y)};
-      u->Place_Parts();
-      Team_List_Add(u, &world_lists[u->team]);
-      f.units.push_back(u);
-    }
-    return f;
-  }();
-  return f;
-}
+    for (int i = 0; i < kUnits; ++i) units[size_t(i)]->net_id = 1 + i;
+  }
+};
 
 int missiles_in_flight() {
   int n = 0;
@@ -95,7 +60,7 @@ void clear_world_effects() {
 }
 
 void BM_homing_missiles_among_400_units(benchmark::State& state) {
-  Field& f = field();
+  Field f;
   const int missiles = int(state.range(0));
   rtl_srand(1);
   for (int warm = 0; warm < 20; ++warm) frame(f, missiles);
@@ -107,7 +72,7 @@ BENCHMARK(BM_homing_missiles_among_400_units)->Arg(10)->Arg(40)->Arg(160)->Unit(
 
 // The ring's update at radius 100: the old ring out, the loop sound placed, the new one laid.
 void BM_shock_ring_at_radius_100(benchmark::State& state) {
-  field();
+  Field f;
   auto* ring = new ShockRing(30, 1, 200, 256 * 1024, 256 * 1024, 4000);
   for (auto _ : state) {
     ring->ring_radius = 99;

@@ -3,7 +3,17 @@
 // tests/support/reset.h). What a benchmark puts into a table stays its own.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
 #include "machine/machine.h"
+#include "objects/damage.h"
+#include "objects/groundbot.h"
+#include "objects/world.h"
+#include "platform/fade.h"
+#include "render/poly.h"
+#include "render/terrain.h"
 #include "tests/support/reset.h"
 
 inline void bench_start() {
@@ -16,3 +26,38 @@ inline void bench_start() {
 }
 
 inline void bench_end() { reset_modules(); }
+
+// A 20 x 20 field of ground units, 6 cells apart from cell 196 on, on flat ground, the two
+// teams alternating, every body a cube at model 0; from the start state, which it leaves
+// behind. The world lists own the units.
+struct UnitField {
+  static constexpr int kUnits = 400;
+  UnitField() {
+    bench_start();
+    init_trig_tables();
+    init_scale_tables();
+    Init_Damage_Table();
+    Init_World_Lists();
+    std::memset(terrain_heights, 32, TERRAIN_CELLS);
+    time_step = 1024;
+    int k = 0;
+    for (int32_t x : {-512, 512})
+      for (int32_t y : {-512, 512})
+        for (int32_t z : {-512, 512}) cube.vertices[k++] = {x, y, z};
+    poly_list[0] = &cube;
+    for (int i = 0; i < kUnits; ++i) {
+      auto* u = new GroundBot;
+      u->team = uint8_t(i & 1);
+      const int32_t x = (196 + 6 * (i % 20)) * 1024, y = (196 + 6 * (i / 20)) * 1024;
+      u->position = {x, y, terrain_height(x, y)};
+      u->Place_Parts();
+      Team_List_Add(u, &world_lists[u->team]);
+      units.push_back(u);
+    }
+  }
+  ~UnitField() { bench_end(); }
+  UnitField(const UnitField&) = delete;
+  UnitField& operator=(const UnitField&) = delete;
+  Polyhedron cube{8, 0};
+  std::vector<GroundBot*> units;
+};

@@ -18,42 +18,10 @@
 
 namespace {
 
-constexpr int kUnits = 400;
+constexpr int kUnits = UnitField::kUnits;
 constexpr int32_t kWeapons[] = {1, 8, 5};  // laser, plasma, a gun's ray
 
-// A field of units from the start state; the world lists own the units.
-struct Range {
-  Range();
-  ~Range() { bench_end(); }
-  Polyhedron cube{8, 0};
-  std::vector<GroundBot*> units;
-};
-
-Range::Range() {
-  bench_start();
-  init_trig_tables();
-  init_scale_tables();
-  Init_Damage_Table();
-  Init_World_Lists();
-  std::memset(terrain_heights, 32, TERRAIN_CELLS);
-  time_step = 1024;
-  // Every unit's body is a cube at model 0.
-  int k = 0;
-  for (int32_t x : {-512, 512})
-    for (int32_t y : {-512, 512})
-      for (int32_t z : {-512, 512}) cube.vertices[k++] = {x, y, z};
-  poly_list[0] = &cube;
-  // A 20 x 20 field, 6 cells apart, in the middle of the map.
-  for (int i = 0; i < kUnits; ++i) {
-    auto* u = new GroundBot;
-    u->team = uint8_t(i & 1);
-    const int32_t x = (196 + 6 * (i % 20)) * 1024, y = (196 + 6 * (i / 20)) * 1024;
-    u->position = {x, y, terrain_height(x, y)};
-    u->Place_Parts();
-    Team_List_Add(u, &world_lists[u->team]);
-    units.push_back(u);
-  }
-}
+using Range = UnitField;
 
 int shots_in_flight() {
   int n = 0;
