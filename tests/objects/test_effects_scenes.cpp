@@ -73,29 +73,11 @@ class Scenes : public rendertest::RenderTest {
     Set_Fog_Tables(63, FOG_LINEAR_LIGHT);
     scenefixture::load_shades(sky_index_);
     scenefixture::load_explosions(dir_);
-    datagen::write_file((dir_ / "weapons.lib").string(),
-                        datagen::encode_billboard_library(datagen::weapon_billboards()));
-    load_billboard_library("weapons.lib", 0);
-    ASSERT_TRUE(datagen::write_font_pcx((dir_ / "font.pcx").string(), 8));
-    ASSERT_TRUE(datagen::write_font_pcx((dir_ / "svgafont.pcx").string(), 16));
-    load_font("font.pcx");
-    load_font_hi("svgafont.pcx");
-    const auto library = datagen::starter_poly_library();
-    for (int slot : SHOWN_MODELS) {
-      saved_models_.push_back(poly_list[slot]);
-      models_.push_back(rendertest::make_poly(library[size_t(slot)]));
-      poly_list[slot] = models_.back().get();
-    }
+    ASSERT_NO_FATAL_FAILURE(scenefixture::load_weapon_art(dir_));
+    models_.show(SHOWN_MODELS, std::size(SHOWN_MODELS));
     sky_ = datagen::make_sky_picture(sky_index_, 640, 480);
 
-    world_reset();
-    net_reset();
-    bot_reset();
-    groundbot_reset();
-    factory_reset();
-    damage_reset();
-    weapons_reset();
-    fire_reset();
+    scenefixture::reset_object_modules();
     Init_World_Lists();
     Init_Damage_Table();
     rtl_srand(1);
@@ -105,17 +87,10 @@ class Scenes : public rendertest::RenderTest {
 
   void TearDown() override {
     stillunits::Release_Units();
-    world_reset();
-    net_reset();
-    bot_reset();
-    groundbot_reset();
-    factory_reset();
-    damage_reset();
-    weapons_reset();
-    fire_reset();
+    scenefixture::reset_object_modules();
     scene_list_draw_all();
     free_bitmap_libraries();
-    for (size_t i = 0; i < saved_models_.size(); ++i) poly_list[SHOWN_MODELS[i]] = saved_models_[i];
+    models_.restore();
     svga_mode = 0;
     set_graphics_mode(0);
     dosfs_init();
@@ -157,8 +132,7 @@ class Scenes : public rendertest::RenderTest {
   std::vector<uint8_t> sky_;
 
  private:
-  std::vector<Polyhedron*> saved_models_;
-  std::vector<std::unique_ptr<Polyhedron>> models_;
+  scenefixture::ShownModels models_;
 };
 
 TEST_F(Scenes, EveryKindOfEffect) {

@@ -11,13 +11,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "machine/dosfs.h"
 #include "machine/machine.h"
 #include "machine/png.h"
+#include "net/net.h"
+#include "objects/damage.h"
+#include "objects/factory.h"
+#include "objects/fire.h"
+#include "objects/groundbot.h"
+#include "objects/weapons.h"
 #include "objects/world.h"
+#include "platform/font.h"
 #include "platform/video.h"
 #include "render/bitmaps.h"
 #include "render/camera.h"
@@ -25,10 +33,13 @@
 #include "render/poly.h"
 #include "render/sky.h"
 #include "render/terrain.h"
+#include "tests/render/render_fixture.h"
 #include "tests/support/png_read.h"
 #include "tests/support/test_support.h"
 #include "tools/bitmap_writer.h"
 #include "tools/datagen.h"
+#include "tools/font_writer.h"
+#include "tools/models.h"
 #include "tools/palette_writer.h"
 #include "tools/sky_writer.h"
 #include "tools/terrain_writer.h"
@@ -66,6 +77,51 @@ inline void load_shades(int sky) {
 inline void load_explosions(const std::filesystem::path& dir) {
   datagen::write_file((dir / "expl128.lib").string(), datagen::encode_sprite_library(datagen::explosion_sprites(128)));
   load_sprite_library("expl128.lib", 0);
+}
+
+// The weapons' billboards and both fonts, written to the folder and loaded from it.
+inline void load_weapon_art(const std::filesystem::path& dir) {
+  datagen::write_file((dir / "weapons.lib").string(), datagen::encode_billboard_library(datagen::weapon_billboards()));
+  load_billboard_library("weapons.lib", 0);
+  ASSERT_TRUE(datagen::write_font_pcx((dir / "font.pcx").string(), 8));
+  ASSERT_TRUE(datagen::write_font_pcx((dir / "svgafont.pcx").string(), 16));
+  load_font("font.pcx");
+  load_font_hi("svgafont.pcx");
+}
+
+// The starter models at the given slots, put into the model table in place of what was there,
+// which restore() puts back.
+class ShownModels {
+ public:
+  void show(const int* slots, size_t n) {
+    const auto library = datagen::starter_poly_library();
+    for (size_t i = 0; i < n; ++i) {
+      slots_.push_back(slots[i]);
+      saved_.push_back(poly_list[slots[i]]);
+      models_.push_back(rendertest::make_poly(library[size_t(slots[i])]));
+      poly_list[slots[i]] = models_.back().get();
+    }
+  }
+  void restore() {
+    for (size_t i = 0; i < saved_.size(); ++i) poly_list[slots_[i]] = saved_[i];
+  }
+
+ private:
+  std::vector<int> slots_;
+  std::vector<Polyhedron*> saved_;
+  std::vector<std::unique_ptr<Polyhedron>> models_;
+};
+
+// The object modules a scene drives, back to their start state.
+inline void reset_object_modules() {
+  world_reset();
+  net_reset();
+  bot_reset();
+  groundbot_reset();
+  factory_reset();
+  damage_reset();
+  weapons_reset();
+  fire_reset();
 }
 
 // The camera at `at`, turned by the given angles.
