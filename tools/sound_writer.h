@@ -23,8 +23,6 @@ bool write_wav(const std::string& path, const Pcm& pcm);
 // A raw file: the 8-bit bytes alone (played as mono at 11025 Hz).
 bool write_raw_sample(const std::string& path, const Pcm& pcm);
 
-// The effect file names of sound numbers 0..92.
-extern const char* const EFFECT_SOUND_FILES[93];
 // The numbers whose effect is a loop: its end joins its start without a seam.
 bool effect_is_loop(int number);
 // The effect of a number as the starter writes it, and whether it goes out raw.
