@@ -329,15 +329,7 @@ void Set_Secondary_Weapon(Player* p, int mount, int32_t weapon, int32_t ammuniti
 }
 
 void Manage_Power(Player*) {}
-void Find_Aim_Target(Player*) {}
-void Check_Trigger_Zones(Player*) {}
-void Player::Select_Next_Target() {}
 void Player::Run_AI() {}
-
-void Player::Die_Step() {
-  if (body.hidden) remove = 1;
-  dying_time += time_step;
-}
 
 void Player::Dying_Step() { Die_Step(); }
 

@@ -35,12 +35,23 @@ class Player : public GroundBot {
   void Move() override;
   int Avoid_Collisions() override;
   void Follow_Terrain() override;
+  // The shield takes a hit first; otherwise the body, its pods, the hip and the legs down to the
+  // first lost segment are tested. Reports the part hit (hit_point, hit_part, hit_armour).
+  int Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) override;
+  // The shield loads first; what it cannot take reaches the body and eight parts in full.
+  int Blast_Hit(FixVector centre, int32_t blast_radius, int32_t amount) override;
+  // The record carries the torso angles, the pilot's axes and ten parts' damage.
+  void Fill_Net_State() override;
+  void Export_Net_Damage() override;
+  void Apply_Net_State(const BotNetState& record) override;
+  void Merge_Net_Damage(const BotNetState& record) override;
+  // The Target binding: the next best-aligned unit ahead, other than the current target.
   virtual void Select_Next_Target();
   // The computer players' own AI is not built: they stand where they are put.
   void Run_AI() override;
 
-  // The death sequence of the dying step: until it is built, the wreck goes once its body is
-  // hidden.
+  // One frame of dying or ejecting: camera, explosion and kill credit, drops, the rising
+  // object, smoke, scorch and, at the end, removal, respawn or the end of the mission.
   void Die_Step();
 
   // The walk cycle: the frame shown, the frame the legs blend from, and the blend 0..1023.
@@ -128,10 +139,20 @@ void Set_Secondary_Weapon(Player* p, int mount, int32_t weapon, int32_t ammuniti
 void Aim_Assist_Pitch(Player* p);
 void Track_Target_Head(Player* p);
 
-// Until their own parts are built these do nothing.
+// Until its own part is built this does nothing.
 void Manage_Power(Player* p);
+// What the guns and the cockpit marker follow: the target, else the best-aligned unit ahead.
 void Find_Aim_Target(Player* p);
+// Fires, once each, the mission's trigger zones the bot stands in.
 void Check_Trigger_Zones(Player* p);
+
+// Set by a computer player around its own line-of-fire probe: hits on a player's bot then make
+// no sound, flash or warning.
+extern int32_t trace_probe;
+// The part of a player's bot's warning_latches that says the damage cue was given, and the
+// death cue's.
+constexpr int DAMAGE_CUE_LATCH = 4;
+constexpr int DEATH_CUE_LATCH = 1;
 
 // A fresh bot for roster entry r at a start slot (random and announced as message 39 when
 // `announce`, else `slot`).

@@ -27,6 +27,9 @@ uint8_t ipx_link = 0;
 uint8_t serial_link = 0;
 uint8_t kill_matrix[MAX_PLAYERS * MAX_PLAYERS] = {};
 int32_t last_sender_id = 0;
+int32_t network_shields = 1;
+int32_t net_energy_drain = 1;
+NetPacketStats net_packet_stats;
 uint8_t net_message[NET_MESSAGE_SIZE] = {};
 
 namespace {
@@ -94,6 +97,14 @@ int Get_Player_Kills(int participant) {
   return kills > 200 ? kills - 256 : kills;
 }
 
+// The scores, streaks and kill line are not kept yet: only the kill table counts.
+void Record_Kill(int victim, int killer) {
+  const int count = std::clamp<int32_t>(roster_count, 0, MAX_PLAYERS);
+  if (victim < 0 || victim >= count || killer < 0 || killer >= count) return;
+  uint8_t& cell = kill_matrix[victim * MAX_PLAYERS + killer];
+  cell = static_cast<uint8_t>(cell + 1);
+}
+
 const std::vector<std::vector<uint8_t>>& Queued_Messages() { return queued; }
 void Clear_Queued_Messages() { queued.clear(); }
 
@@ -116,6 +127,9 @@ void net_reset() {
   serial_link = 0;
   std::memset(kill_matrix, 0, sizeof kill_matrix);
   last_sender_id = 0;
+  network_shields = 1;
+  net_energy_drain = 1;
+  net_packet_stats = NetPacketStats{};
   std::memset(net_message, 0, sizeof net_message);
   queued.clear();
 }

@@ -58,6 +58,21 @@ extern uint8_t kill_matrix[MAX_PLAYERS * MAX_PLAYERS];
 // A participant's kill count: the first byte of its row, values above 200 counting as negative;
 // 0 for an index outside the roster.
 int Get_Player_Kills(int participant);
+// Shields work in a network game; shields drain energy in a network game (the two follow one
+// option switch).
+extern int32_t network_shields;
+extern int32_t net_energy_drain;
+// Packets per frame as the cockpit's debug lines show them.
+struct PacketCount {
+  int32_t min = 0, sum = 0, samples = 0, max = 0;
+};
+struct NetPacketStats {
+  int32_t errors = 0;
+  PacketCount sent, received;
+};
+extern NetPacketStats net_packet_stats;
+// Credits a kill between two roster indexes; nothing for an index outside the roster.
+void Record_Kill(int victim, int killer);
 // Player id of the sender of the message being handled.
 extern int32_t last_sender_id;
 
