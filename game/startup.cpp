@@ -4,6 +4,7 @@
 #include <new>
 
 #include "frontend/frontend.h"
+#include "frontend/services.h"
 #include "frontend/squad.h"
 #include "machine/dosfs.h"
 #include "machine/machine.h"
@@ -11,6 +12,7 @@
 #include "media/sound.h"
 #include "mission/cues.h"
 #include "mission/events.h"
+#include "mission/frame.h"
 #include "mission/mission.h"
 #include "mission/player.h"
 #include "net/net.h"
@@ -43,6 +45,10 @@ void install_hooks() {
   player_bot_items_hook = Player_Bot_Items;
   player_bot_hook = [](int32_t chassis) -> Bot* { return new (std::nothrow) Player(COMPUTER_BOT_CODE + chassis); };
   reading_cd_hook = Show_Reading_CD;
+  store_bot_loadout_hook = Store_Bot_Loadout;
+  binding_name_hook = Binding_Name;
+  draw_map_terrain_hook = Draw_Map_Terrain;
+  draw_map_markers_hook = Draw_Map_Markers;
 }
 
 void start_up(int argc, char** argv) {

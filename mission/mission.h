@@ -11,7 +11,30 @@ extern int32_t mission_loading;    // 1 while a mission is set up, before its fi
 
 constexpr int32_t NO_VISUAL = -1;
 constexpr int32_t NEXT_VISUAL = -2;
+constexpr int32_t NUM_VISUALS = 6;
 void Set_Visual(int32_t visual);
+// The display visual in use: NO_VISUAL outside missions, else 0..NUM_VISUALS - 1.
+extern int32_t current_visual;
+// True for the visuals that draw two eye images (1, 2, 3 and 5).
+bool Is_Stereo_Visual();
+
+// Ends the mission's frame loop: ESC, the bot's death or ejection, or the network layer.
+extern int32_t mission_done;
+// 0: the frame-rate display is off; else the last measured frames per second (at least 1).
+extern uint8_t fps_display;
+// The memory bar and the key-binding help overlays.
+extern uint8_t memory_graph;
+extern uint8_t key_help;
+// -1 while the left eye is drawn, +1 for the right eye.
+extern int32_t current_eye;
+
+// Values that callers pass for the usual case: the keep-alive without reset and its message
+// type, the first start slot, and the weapon's own load (also for pickups the layout adds).
+inline constexpr int32_t No_Reset = 0;
+inline constexpr int32_t Keep_Alive_Message_Type = 10;
+inline constexpr int32_t Default_Spawn_Slot = 0;
+inline constexpr int32_t Default_Secondary_Ammo = -1;
+inline constexpr int32_t Default_Pickup_Amount = -1;
 
 // The clock read at the start of each mission frame, and the base network interval in ticks
 // (100, raised to 200 for the duration of a mission).
@@ -30,8 +53,14 @@ extern char message_text[MESSAGE_TEXT_SIZE];
 extern int32_t message_timer;
 
 // Puts the text on the message line for `duration` nominal frames, unless a message still
-// shows and `force` is 0 (then false).
+// shows and `force` is 0 (then false). A longer text is cut to MESSAGE_TEXT_SIZE - 1
+// characters.
 bool Show_Message(const char* text, int32_t duration, int32_t force);
+
+class GameObject;
+// The first unit of team lists 0..team_count-1 with a player's network id (above 10000) and
+// this 16-bit player id; null when none (mission/run.cpp).
+GameObject* Find_Player_Object(int32_t player_id);
 
 // Fires a mission event row at a map position (events.cpp). The most recent calls are also kept,
 // so that tests can see what fired them.
@@ -96,8 +125,7 @@ extern int32_t voice_option;
 extern int32_t weapon_class;
 
 // Runs the mission of current_world and current_mission and sets current_screen to the screen
-// that follows. Not built yet: it waits for two presses of the exit key and returns as an
-// aborted mission.
+// that follows (mission/run.cpp).
 void Run_Mission();
 
 // 0 cockpit, 1 virtual cockpit, 2 chase view, 3 tactical map, 4 objectives.

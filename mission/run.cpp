@@ -3,6 +3,8 @@
 #include "frontend/campaign_state.h"
 #include "machine/machine.h"
 #include "mission/mission.h"
+#include "mission/player.h"
+#include "objects/world.h"
 #include "platform/controls.h"
 #include "platform/video.h"
 
@@ -24,4 +26,15 @@ void Run_Mission() {
   mission_result = 0;
   bot_lost = 0;
   current_screen = SCREEN_RESULTS;
+}
+
+GameObject* Find_Player_Object(int32_t player_id) {
+  for (int team = 0; team < team_count && team < MAX_TEAMS; ++team)
+    for (ObjectListNode* node = world_lists[team]; node; node = node->next) {
+      GameObject* object = node->object;
+      if (object->net_id <= 10000) continue;
+      const Player* player = dynamic_cast<const Player*>(object);
+      if (player && player->player_id == static_cast<int16_t>(player_id)) return object;
+    }
+  return nullptr;
 }

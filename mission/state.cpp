@@ -19,6 +19,17 @@ int32_t local_team = 0;
 char message_text[MESSAGE_TEXT_SIZE] = {};
 int32_t message_timer = 0;
 
+int32_t current_visual = NO_VISUAL;
+int32_t mission_done = 0;
+uint8_t fps_display = 0;
+uint8_t memory_graph = 0;
+uint8_t key_help = 0;
+int32_t current_eye = -1;
+
+bool Is_Stereo_Visual() {
+  return current_visual == 1 || current_visual == 2 || current_visual == 3 || current_visual == 5;
+}
+
 bool Show_Message(const char* text, int32_t duration, int32_t force) {
   if (message_timer > 0 && force == 0) return false;
   std::snprintf(message_text, sizeof message_text, "%s", text);
@@ -57,6 +68,12 @@ int32_t auto_aim_default = 1;
 void mission_reset() {
   mission_running = 0;
   calibrate_allowed = 0;
+  current_visual = NO_VISUAL;
+  mission_done = 0;
+  fps_display = 0;
+  memory_graph = 0;
+  key_help = 0;
+  current_eye = -1;
   mission_loading = 0;
   frame_clock = 0;
   send_interval = 100;

@@ -15,11 +15,13 @@
 #include "media/movie.h"
 #include "media/sound.h"
 #include "mission/events.h"
+#include "mission/frame.h"
 #include "mission/layout.h"
 #include "mission/mission.h"
 #include "mission/player.h"
 #include "mission/scripts.h"
 #include "net/net.h"
+#include "net/session.h"
 #include "objects/ai.h"
 #include "objects/bot.h"
 #include "objects/damage.h"
@@ -53,6 +55,7 @@ inline void reset_modules() {
   events_reset();
   layout_reset();
   scripts_reset();
+  frame_reset();
   mission_reset();
   unit_factory_reset();
   building_reset();
@@ -74,6 +77,7 @@ inline void reset_modules() {
   terrain_reset();
   poly_reset();
   bitmaps_reset();
+  session_reset();
   net_reset();
   font_reset();
   fade_reset();

@@ -1,0 +1,31 @@
+// What a mission asks of the network layer around its frames: the session flags, the kill
+// tables' reset, the message pump and the world transfer for a machine that joins late. Not
+// built yet beyond their least behaviour: nothing is received.
+#pragma once
+
+#include <cstdint>
+
+#include "net/net.h"
+
+// Set when this machine leaves a game (dropped, or the game ends); the front end's abort flag
+// takes it at the mission's end.
+extern int32_t net_abort;
+// Humans in the roster (entries 0..human_count-1); computer players follow them.
+extern int32_t human_count;
+// Current kill and killed streaks of each participant.
+extern int32_t current_kill_streak[MAX_PLAYERS];
+extern int32_t current_killed_streak[MAX_PLAYERS];
+// Per-participant scores and deaths of the kill tables.
+extern int32_t player_scores[MAX_PLAYERS];
+extern int32_t player_deaths[MAX_PLAYERS];
+
+// Clears the kill matrix, the scores and the deaths.
+void Clear_Kill_Tables();
+// Dispatches every received message. Nothing is received yet.
+void Process_Messages();
+// A machine that joins a game in progress fetches the world from the host; on failure it sets
+// mission_done. Nothing can be fetched yet, so a join always fails.
+void Receive_Game_Data();
+
+// Back to the start state (tests and benchmarks).
+void session_reset();
