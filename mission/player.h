@@ -139,7 +139,7 @@ void Set_Secondary_Weapon(Player* p, int mount, int32_t weapon, int32_t ammuniti
 void Aim_Assist_Pitch(Player* p);
 void Track_Target_Head(Player* p);
 
-// Until its own part is built this does nothing.
+// The power panel's rules, once per frame (cockpit.h).
 void Manage_Power(Player* p);
 // What the guns and the cockpit marker follow: the target, else the best-aligned unit ahead.
 void Find_Aim_Target(Player* p);
