@@ -328,7 +328,6 @@ void Set_Secondary_Weapon(Player* p, int mount, int32_t weapon, int32_t ammuniti
   if (ammunition >= 0) m.ammo = ammunition;
 }
 
-void Player::Run_AI() {}
 
 void Player::Dying_Step() { Die_Step(); }
 

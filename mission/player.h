@@ -47,8 +47,16 @@ class Player : public GroundBot {
   void Merge_Net_Damage(const BotNetState& record) override;
   // The Target binding: the next best-aligned unit ahead, other than the current target.
   virtual void Select_Next_Target();
-  // The computer players' own AI is not built: they stand where they are put.
+  // Computer players' AI: a computer bot runs the ground units' dispatcher and scripts through
+  // these; a network computer player has a dispatcher of its own.
   void Run_AI() override;
+  void Attack() override;
+  void Acquire_Target() override;
+  void Default_Behaviour() override;
+  void Evade() override;
+  void Steer_To(int32_t speed) override;
+  void Wait() override;
+  void Mode_Two_Behaviour() override;
 
   // One frame of dying or ejecting: camera, explosion and kill credit, drops, the rising
   // object, smoke, scorch and, at the end, removal, respawn or the end of the mission.
@@ -60,6 +68,8 @@ class Player : public GroundBot {
   int32_t& walk_blend() { return walk_phase; }
 
   bool local_human() const;
+  // Shots of primary mount 0 at the current target (a computer player gives up after 4 x skill).
+  int32_t& shot_count() { return burst_count; }
 
   GameObject* offered_pickup = nullptr;
   int32_t weight_allowance = 0;
@@ -153,6 +163,14 @@ extern int32_t trace_probe;
 // death cue's.
 constexpr int DAMAGE_CUE_LATCH = 4;
 constexpr int DEATH_CUE_LATCH = 1;
+
+// A network computer player's search for a weapon pickup its profile wants: 1 when one became
+// its target.
+int Seek_Pickup(Player* p);
+// The profile of a network computer player (by its roster place after the humans); null for
+// any other Player or an empty entry.
+struct AiProfile;
+AiProfile* Player_Profile(const Player* p);
 
 // A fresh bot for roster entry r at a start slot (random and announced as message 39 when
 // `announce`, else `slot`).

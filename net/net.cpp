@@ -13,6 +13,7 @@ char player_handle[PLAYER_HANDLE_CHARS + 1] = "BLANK";
 int32_t net_timeout = 20;
 int32_t net_timeout_half = 10;
 int32_t play_mode = 0;
+int32_t net_map_mode = 0;
 int32_t ipx_error_counts[3] = {0, 0, 0};
 uint16_t own_id = 0;
 
@@ -114,6 +115,7 @@ void net_reset() {
   net_timeout = 20;
   net_timeout_half = 10;
   play_mode = 0;
+  net_map_mode = 0;
   std::fill(std::begin(ipx_error_counts), std::end(ipx_error_counts), 0);
   own_id = 0;
   std::fill(std::begin(roster), std::end(roster), RosterEntry{});

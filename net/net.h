@@ -51,6 +51,8 @@ extern int32_t in_game_humans;  // humans ranked in the running mission
 extern int32_t game_mode;       // 1 single player or cooperative, 2 anarchy
 extern int32_t team_game;       // 1 when the players play in teams
 extern int32_t no_regeneration;  // network option: spent weapons do not come back
+// Network option: the map, 0 full, 1 no map, 2 half, 3 none (0 in cooperative games).
+extern int32_t net_map_mode;
 extern uint8_t ipx_link;        // the IPX link is the active one
 extern uint8_t serial_link;     // the serial link is the active one
 // Victim * 16 + killer; the first byte of participant i's row is its kill count.

@@ -19,6 +19,7 @@
 #include "mission/layout.h"
 #include "mission/mission.h"
 #include "mission/player.h"
+#include "mission/profiles.h"
 #include "mission/scripts.h"
 #include "net/net.h"
 #include "net/session.h"
@@ -52,6 +53,7 @@ inline void reset_modules() {
   frontend_state_reset();
   frontend_reset();
   player_reset();
+  profiles_reset();
   events_reset();
   layout_reset();
   scripts_reset();
