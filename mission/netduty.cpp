@@ -1,11 +1,139 @@
 #include "mission/netduty.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "frontend/campaign_state.h"
+#include "machine/machine.h"
+#include "mission/mission.h"
+#include "net/net.h"
+#include "net/session.h"
+#include "platform/font.h"
+
 int32_t keep_alive_clock = 0;
 
-void Net_Keep_Alive(uint8_t, uint8_t) {}
-void Check_Net_Timeouts() {}
-void Answer_Ping() {}
-void Draw_Net_Status() {}
-void Check_Team_Victory(int32_t) {}
+namespace {
+
+constexpr uint8_t STATE_IN_MISSION = 7;
+constexpr uint8_t STATE_LOADING = 8;
+constexpr uint8_t STATE_COMPUTER = 9;
+constexpr int32_t KEEP_ALIVE_INTERVALS = 3;
+constexpr int32_t STALL_INTERVALS = 5;
+constexpr int32_t COMMENT_TICKS = 1500;
+constexpr int32_t TIMED_OUT_TIME = 50 * 1024;
+constexpr uint8_t STATUS_COLOUR = 255;
+
+// Ticks since a clock reading, as the difference of two readings that may wrap.
+int32_t since(int32_t now, int32_t then) { return static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(then)); }
+
+int32_t entries() { return roster_count < 0 ? 0 : roster_count > MAX_PLAYERS ? MAX_PLAYERS : roster_count; }
+
+void send_id_message(uint8_t type) {
+  const uint8_t id[2] = {static_cast<uint8_t>(own_id), static_cast<uint8_t>(own_id >> 8)};
+  Send_Message_All(Build_Message(type, 1, static_cast<const void*>(id), 2));
+}
+
+}  // namespace
+
+void Net_Keep_Alive(uint8_t type, uint8_t reset) {
+  if (play_mode == 0) return;
+  if (reset) keep_alive_clock = 0;
+  Process_Messages();
+  const int32_t now = rtl_clock();
+  if (static_cast<uint32_t>(now) - static_cast<uint32_t>(keep_alive_clock) >
+      static_cast<uint32_t>(KEEP_ALIVE_INTERVALS * send_interval)) {
+    send_id_message(type);
+    keep_alive_clock = now;
+  }
+  net_flush();
+}
+
+void Check_Net_Timeouts() {
+  if (play_mode == 0 || own_index < 0 || own_index >= MAX_PLAYERS) return;
+  int32_t& own_heard = roster_last_heard[own_index];
+  // A stall of this machine (a long load, its loop held up) says nothing about the others.
+  const bool stalled = since(frame_clock, own_heard) > STALL_INTERVALS * send_interval;
+  own_heard = frame_clock;
+  if (stalled) return;
+
+  // The humans watch each other in a ring: each its predecessor, the first the last.
+  const int32_t watched = own_index == 0 ? human_count - 1 : own_index - 1;
+  if (watched < 0 || watched == own_index || watched >= entries()) return;
+  const int32_t silence = since(frame_clock, roster_last_heard[watched]);
+  if (silence > net_timeout * send_interval) {
+    const RosterEntry& gone = roster[watched];
+    std::snprintf(message_text, sizeof message_text, "%.*s %s", static_cast<int>(strnlen(gone.name, sizeof gone.name)),
+                  gone.name, "timed out");
+    message_timer = TIMED_OUT_TIME;
+    const uint8_t id[2] = {static_cast<uint8_t>(gone.id), static_cast<uint8_t>(static_cast<uint16_t>(gone.id) >> 8)};
+    Send_Message_All(Build_Message(PKT_DROPPED, 1, static_cast<const void*>(id), 2));
+    Remove_Player(watched);
+  } else if (silence > net_timeout_half * send_interval) {
+    Ping_Player(watched);
+  }
+}
+
+void Answer_Ping() {
+  if (play_mode == 0) return;
+  send_id_message(PKT_KEEP_ALIVE);
+}
+
+void Draw_Net_Status() {
+  if (play_mode == 0) return;
+  const int32_t now = rtl_clock();
+  const bool loading = own_index >= 0 && own_index < MAX_PLAYERS && roster[own_index].state == STATE_LOADING;
+  for (int32_t i = 0; i < entries(); ++i) {
+    const RosterEntry& e = roster[i];
+    const bool silent = since(frame_clock, roster_last_heard[i]) > STALL_INTERVALS * send_interval;
+    const bool shown = loading || since(now, comment_time[i]) < COMMENT_TICKS || (e.state != STATE_COMPUTER && silent);
+    if (!shown) {
+      // A comment thus shows for fifteen seconds.
+      player_comments[i][0] = 0;
+      continue;
+    }
+    char text[COMMENT_BYTES + 64];
+    if (silent && i < human_count) {
+      std::snprintf(text, sizeof text, "%.*s %s (%d)", static_cast<int>(strnlen(e.name, sizeof e.name)), e.name,
+                    "about to timeout", roster_last_heard[i]);
+    } else {
+      std::snprintf(text, sizeof text, "%s", Format_Player_Label(i, 1));
+      const char* state = nullptr;
+      if (loading && e.state == STATE_IN_MISSION && i != own_index)
+        state = "waiting";  // it waits for this machine
+      else if (loading && (e.state == STATE_LOADING || i == own_index))
+        state = "loading";
+      if (state) std::strncat(text, state, sizeof text - std::strlen(text) - 1);
+    }
+    draw_text(text, 5, 20 + 6 * i, STATUS_COLOUR);
+  }
+}
+
+void Check_Team_Victory(int32_t left_out) {
+  if (play_mode == 0 || mission_result != 0) return;
+  int32_t team = -1;
+  for (int32_t i = 0; i < entries(); ++i) {
+    if (i == left_out) continue;
+    const RosterEntry& e = roster[i];
+    const bool in_mission = e.state == STATE_IN_MISSION || (e.state == STATE_COMPUTER && e.chassis != 0);
+    if (!in_mission) continue;
+    if (team >= 0 && e.team != team) return;  // more than one side is left
+    team = e.team;
+  }
+  if (team < 0 || team > 15) return;
+
+  const bool me = left_out == own_index;
+  const bool same = team == local_team;
+  if (me == same) return;
+  const bool loss = me || game_mode == 2;
+  int8_t victory;
+  if (loss)
+    victory = (local_team == 0 || game_mode == 2) ? -1 : 1;
+  else
+    victory = local_team == 0 ? 1 : -1;
+  // The result is seen from team 0, as the victory byte is.
+  mission_result = victory;
+  mission_outcome = victory;
+  Send_Message_All(Build_Message(PKT_VICTORY, 1, static_cast<const void*>(&victory), 1));
+}
 
 void netduty_reset() { keep_alive_clock = 0; }

@@ -7,7 +7,6 @@
 
 constexpr uint8_t PKT_DROPPED = 14;
 constexpr uint8_t PKT_VICTORY = 28;
-constexpr uint8_t PKT_PING = 29;
 constexpr uint8_t PKT_IN_MISSION = 37;
 
 // The clock of the last keep-alive Net_Keep_Alive sent.

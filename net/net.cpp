@@ -1,5 +1,6 @@
-// Not built yet: no link, packets, statistics or comments. Messages are built for real and kept
-// in a short queue instead of being sent, so that their bytes can be checked.
+// Not built yet: no link, packets or statistics. Messages are built for real and kept in a short
+// queue instead of being sent, so that their bytes can be checked; the roster keeps its times and
+// comments.
 #include "net/net.h"
 
 #include <algorithm>
@@ -7,6 +8,10 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+
+#include "machine/machine.h"
+#include "mission/mission.h"
+#include "net/session.h"
 
 int32_t ipx_socket = IPX_SOCKET_BASE;
 char player_handle[PLAYER_HANDLE_CHARS + 1] = "BLANK";
@@ -32,20 +37,81 @@ int32_t network_shields = 1;
 int32_t net_energy_drain = 1;
 NetPacketStats net_packet_stats;
 uint8_t net_message[NET_MESSAGE_SIZE] = {};
+int32_t roster_last_heard[MAX_PLAYERS] = {};
+char player_comments[MAX_PLAYERS][COMMENT_BYTES] = {};
+int32_t comment_time[MAX_PLAYERS] = {};
 
 namespace {
 
 // Enough for the tests that read them; older messages are dropped.
 constexpr size_t QUEUE_LIMIT = 4096;
 std::vector<std::vector<uint8_t>> queued;
+std::vector<std::vector<uint8_t>> direct;
+// One time of the last ping for every participant, so a ring of pings cannot flood the link.
+int32_t last_ping_clock = 0;
+bool pinged_yet = false;
+char label[COMMENT_BYTES + 40];
+
+bool in_roster(int index) { return index >= 0 && index < std::clamp<int32_t>(roster_count, 0, MAX_PLAYERS); }
 
 }  // namespace
 
 int ipx_alloc_packets() { return 0; }
 void clear_net_stats() {}
 void write_net_stats() {}
-void Alloc_Player_Comments() {}
-void Free_Player_Comments() {}
+void Alloc_Player_Comments() {
+  std::memset(player_comments, 0, sizeof player_comments);
+  std::fill(std::begin(comment_time), std::end(comment_time), 0);
+}
+void Free_Player_Comments() { std::memset(player_comments, 0, sizeof player_comments); }
+
+void Ping_Player(int index) {
+  if (!in_roster(index)) return;
+  const int32_t now = rtl_clock();
+  if (pinged_yet && now - last_ping_clock < send_interval) return;
+  pinged_yet = true;
+  last_ping_clock = now;
+  net_message[0] = PKT_PING;
+  net_send_to(roster[index].send_address, 1);
+}
+
+void Remove_Player(int index) {
+  // This machine's own removal ends its game: that belongs to the network layer, not built yet.
+  if (!in_roster(index) || index == own_index) return;
+  if (index < human_count) --human_count;
+  for (int i = index; i + 1 < roster_count; ++i) {
+    roster[i] = roster[i + 1];
+    roster_last_heard[i] = roster_last_heard[i + 1];
+    std::memcpy(player_comments[i], player_comments[i + 1], COMMENT_BYTES);
+    comment_time[i] = comment_time[i + 1];
+  }
+  --roster_count;
+  roster[roster_count] = RosterEntry{};
+  roster_last_heard[roster_count] = 0;
+  player_comments[roster_count][0] = 0;
+  comment_time[roster_count] = 0;
+  if (own_index > index) --own_index;
+}
+
+const char* Format_Player_Label(int index, int with_comment) {
+  label[0] = 0;
+  if (play_mode == 0 || !in_roster(index)) return label;
+  const RosterEntry& e = roster[index];
+  const int name_length = static_cast<int>(strnlen(e.name, sizeof e.name));
+  int n;
+  if (team_game && game_mode == 1)
+    n = std::snprintf(label, sizeof label, "%.*s (%s) ", name_length, e.name, (e.team & 1) ? "Evil" : "Good");
+  else if (team_game)
+    n = std::snprintf(label, sizeof label, "%.*s (%d) ", name_length, e.name, e.team);
+  else
+    n = std::snprintf(label, sizeof label, "%.*s ", name_length, e.name);
+  if (with_comment && n >= 0 && static_cast<size_t>(n) < sizeof label) {
+    const char* comment = player_comments[index];
+    const int comment_length = static_cast<int>(strnlen(comment, COMMENT_BYTES));
+    std::snprintf(label + n, sizeof label - static_cast<size_t>(n), " - %.*s", comment_length, comment);
+  }
+  return label;
+}
 
 void Assign_Drones(int32_t, int32_t) {}
 
@@ -90,7 +156,13 @@ void Send_Message_All(int length) {
   queued.emplace_back(net_message, net_message + n);
 }
 
-void net_send_to(const uint8_t*, int) {}
+void net_send_to(const uint8_t* address, int length) {
+  const int n = std::clamp(length, 0, NET_MESSAGE_SIZE);
+  if (direct.size() >= QUEUE_LIMIT) direct.erase(direct.begin(), direct.begin() + QUEUE_LIMIT / 2);
+  std::vector<uint8_t> sent{address ? address[0] : uint8_t{0}};
+  sent.insert(sent.end(), net_message, net_message + n);
+  direct.push_back(std::move(sent));
+}
 
 int Get_Player_Kills(int participant) {
   if (participant < 0 || participant >= MAX_PLAYERS) return 0;
@@ -108,6 +180,7 @@ void Record_Kill(int victim, int killer) {
 
 const std::vector<std::vector<uint8_t>>& Queued_Messages() { return queued; }
 void Clear_Queued_Messages() { queued.clear(); }
+const std::vector<std::vector<uint8_t>>& Direct_Messages() { return direct; }
 
 void net_reset() {
   ipx_socket = IPX_SOCKET_BASE;
@@ -134,6 +207,12 @@ void net_reset() {
   net_packet_stats = NetPacketStats{};
   std::memset(net_message, 0, sizeof net_message);
   queued.clear();
+  direct.clear();
+  std::fill(std::begin(roster_last_heard), std::end(roster_last_heard), 0);
+  std::memset(player_comments, 0, sizeof player_comments);
+  std::fill(std::begin(comment_time), std::end(comment_time), 0);
+  last_ping_clock = 0;
+  pinged_yet = false;
 }
 
 void net_flush() {}

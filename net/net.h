@@ -21,6 +21,7 @@ extern uint16_t own_id;  // the local participant's player id
 constexpr uint8_t PKT_BOT_STATE = 0;
 constexpr uint8_t PKT_DRONE_STATE = 2;
 constexpr uint8_t PKT_KEEP_ALIVE = 10;
+constexpr uint8_t PKT_PING = 29;
 constexpr uint8_t PKT_OBJECT_REMOVED = 33;
 constexpr uint8_t PKT_DRONE_REMOVED = 34;
 
@@ -99,6 +100,23 @@ void write_net_stats();
 void Alloc_Player_Comments();
 void Free_Player_Comments();
 
+// --- What the roster keeps beside its records (same index) ---
+
+// frame_clock of the newest message from each participant.
+extern int32_t roster_last_heard[MAX_PLAYERS];
+// Each participant's comment (its last typed line) and the clock when it was set.
+constexpr int COMMENT_BYTES = 200;
+extern char player_comments[MAX_PLAYERS][COMMENT_BYTES];
+extern int32_t comment_time[MAX_PLAYERS];
+
+// Message 29 to one participant, at most once per send interval over all of them.
+void Ping_Player(int index);
+// Removes a participant; the entries behind it move down with their times and comments.
+void Remove_Player(int index);
+// The participant's name with its team, and with `with_comment` " - " and its comment, in a
+// shared buffer; empty outside a network game or for an index outside the roster.
+const char* Format_Player_Label(int index, int with_comment);
+
 // Builds a message in the shared buffer: the type, then `count` pairs (const void* source,
 // int byte count); returns its length. Bytes beyond the buffer are dropped.
 int Build_Message(int type, int count, ...);
@@ -106,8 +124,8 @@ int Build_Message(int type, int count, ...);
 void Send_Message_All(int length);
 // Sends the pending datagram to the other machines.
 void net_flush();
-// Sends the message in the shared buffer to one machine's send address. Not built yet: the
-// message goes nowhere.
+// Sends the message in the shared buffer to one machine's send address. Not built yet: it is
+// only kept (Direct_Messages).
 void net_send_to(const uint8_t* address, int length);
 // Offers a crater to the other machines: 1 when this machine announced it (and so makes it),
 // 0 when another machine will send it.
@@ -142,6 +160,8 @@ void Send_Drone_State(int word_count, const uint8_t* part_states);
 // What Send_Message_All queued, oldest first (the most recent messages only).
 const std::vector<std::vector<uint8_t>>& Queued_Messages();
 void Clear_Queued_Messages();
+// What net_send_to sent, oldest first, with the send address's first byte in front.
+const std::vector<std::vector<uint8_t>>& Direct_Messages();
 
 // Back to the start state (tests and benchmarks): every global of the network layer as at
 // program start, an empty roster and kill table, nothing queued.
