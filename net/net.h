@@ -76,6 +76,20 @@ struct NetPacketStats {
 extern NetPacketStats net_packet_stats;
 // Credits a kill between two roster indexes; nothing for an index outside the roster.
 void Record_Kill(int victim, int killer);
+// Per participant: the score (+1 a kill of another side, -1 of the own side) and deaths, and the
+// current runs of kills and of deaths without a kill.
+extern int32_t scores[MAX_PLAYERS];
+extern int32_t deaths[MAX_PLAYERS];
+extern int16_t kill_streaks[MAX_PLAYERS];
+extern int16_t death_streaks[MAX_PLAYERS];
+// The three best runs of each kind, in ascending order: the best is entry 2.
+constexpr int BEST_STREAKS = 3;
+struct StreakEntry {
+  char name[18] = {};
+  int16_t length = 0;
+};
+extern StreakEntry best_kill_streaks[BEST_STREAKS];
+extern StreakEntry best_death_streaks[BEST_STREAKS];
 // Player id of the sender of the message being handled.
 extern int32_t last_sender_id;
 

@@ -21,6 +21,7 @@
 #include "mission/player.h"
 #include "mission/profiles.h"
 #include "mission/scripts.h"
+#include "mission/visual.h"
 #include "net/net.h"
 #include "net/session.h"
 #include "objects/ai.h"
@@ -52,6 +53,7 @@ inline void reset_modules() {
   campaign_reset();
   frontend_state_reset();
   frontend_reset();
+  visual_reset();
   player_reset();
   profiles_reset();
   events_reset();
