@@ -12,6 +12,7 @@
 #include "media/sound.h"
 #include "mission/netduty.h"
 #include "mission/player.h"
+#include "net/net.h"
 #include "platform/controls.h"
 #include "platform/draw2d.h"
 #include "platform/lcd.h"
