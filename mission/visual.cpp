@@ -22,7 +22,6 @@
 #include "render/bitmaps.h"
 #include "render/sky.h"
 
-int32_t current_visual = NO_VISUAL;
 uint8_t* sky_image = nullptr;
 PackedImage cockpit_image;
 uint8_t tactical_picture[TACTICAL_PICTURE_BYTES];

@@ -8,10 +8,9 @@
 #include "platform/packed.h"
 #include "platform/video.h"
 
-// 0 VGA 320x200, 1 head-mounted display, 2 stereo driver in stereo, 3 the same in mono,
-// 4 SVGA 640x480, 5 LCD shutter glasses. NO_VISUAL (-1) is the menus' 640x480.
-constexpr int32_t NUM_VISUALS = 6;
-extern int32_t current_visual;
+// current_visual and NUM_VISUALS (mission.h): 0 VGA 320x200, 1 head-mounted display, 2 stereo
+// driver in stereo, 3 the same in mono, 4 SVGA 640x480, 5 LCD shutter glasses. NO_VISUAL (-1)
+// is the menus' 640x480.
 
 // Stops the old visual's device, starts visual `visual` (NEXT_VISUAL: the next available one
 // after the current; NO_VISUAL: none) and reloads the sky, the cockpit, the tactical picture
