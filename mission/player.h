@@ -119,6 +119,7 @@ class Player : public GroundBot {
   uint8_t roster_index = NO_ROSTER_INDEX;
   int16_t player_id = 255;
   int32_t target_lock_timer = 0;
+  int32_t radar_sweep = 0;  // the radar panel's sweep ring, in time units
   int32_t prev_torso_yaw = 0;
   int32_t prev_torso_pitch = 0;
   int32_t torso_yaw_moved = 0;
