@@ -7,6 +7,7 @@
 #include "tools/campaign_writer.h"
 #include "tools/building_writer.h"
 #include "tools/check_picture.h"
+#include "tools/cockpit_writer.h"
 #include "tools/controls_writer.h"
 #include "tools/film_writer.h"
 #include "tools/datagen.h"
@@ -58,6 +59,7 @@ bool build_starter_data(const std::string& start_dir) {
   ok = ok && write_starter_terrains(data);
   ok = ok && write_starter_missions(data);
   ok = ok && write_transition_pictures((std::filesystem::path(data) / "SCREENS").string());
+  ok = ok && write_cockpit_pictures((std::filesystem::path(data) / "SCREENS").string());
   ok = ok && write_starter_campaign(data);
   ok = ok && write_starter_buildings(data);
   ok = ok && write_starter_sounds(data);
