@@ -7,6 +7,7 @@
 #include "machine/machine.h"
 #include "media/sound.h"
 #include "mission/mission.h"
+#include "mission/profiles.h"
 #include "net/net.h"
 #include "objects/animation.h"
 #include "objects/world.h"
@@ -94,6 +95,7 @@ const PanelSpec PANELS[13] = {
 };
 
 constexpr int32_t LT_LASER = 1, PACK_18 = 51;
+constexpr uint8_t LEVEL_1_SHIELD = 100, LEVEL_1_REACTOR = 103;
 constexpr int32_t NETWORK_COMPUTER_STATE = 9;
 // Sounds a Player holds for its life, the footstep's after the first ten.
 constexpr int REQUESTED_SOUNDS[] = {20, 91, 21, 59, 88, 87, 89, 92, 90, 79};
@@ -126,6 +128,7 @@ Player::Player(int32_t code) {
   for (WeaponMount& m : secondary_mounts) m.weapon_type = 0;
 
   const bool in_roster = code >= 0 && code < MAX_PLAYERS;
+  const AiProfile* profile = nullptr;
   if (code > COMPUTER_BOT_CODE)
     controller = CONTROLLER_COMPUTER;
   else if (play_mode != 0 && in_roster && roster[code].state == NETWORK_COMPUTER_STATE)
@@ -145,6 +148,8 @@ Player::Player(int32_t code) {
     roster_index = static_cast<uint8_t>(r);
     player_id = roster[r].id;
     team = roster[r].team;
+    profile = Player_Profile(this);
+    if (profile) roster[r].chassis = profile->chassis[std::clamp(chassis_class, 0, 2)];
     c = roster[r].chassis;
   } else {
     c = flown_design().chassis;
@@ -187,12 +192,17 @@ Player::Player(int32_t code) {
 
   // Weapons, shield and reactor.
   int32_t gun = 0, mounts[PLAYER_MOUNTS] = {};
+  bool fitted = false;
   if (controller == CONTROLLER_NET_COMPUTER) {
-    // The computer players' profiles choose nothing yet: they start as after a respawn.
-    gun = LT_LASER;
-    mounts[0] = PACK_18;
-    shield_item = 100;
-    reactor_item = 103;
+    shield_item = profile ? profile->shield[std::clamp(chassis_class, 0, 2)] : LEVEL_1_SHIELD;
+    reactor_item = profile ? profile->reactor[std::clamp(chassis_class, 0, 2)] : LEVEL_1_REACTOR;
+    if (respawning || !profile) {
+      gun = LT_LASER;
+      mounts[0] = PACK_18;
+    } else {
+      fit_from_profile(profile);
+      fitted = true;
+    }
   } else if (controller == CONTROLLER_COMPUTER) {
     gun = LT_LASER;
     for (int32_t& m : mounts) m = PACK_18;
@@ -211,8 +221,13 @@ Player::Player(int32_t code) {
     shield_item = static_cast<uint8_t>(d.shield);
     reactor_item = static_cast<uint8_t>(d.reactor);
   }
-  Set_Primary_Weapon(this, gun, -1);
-  for (int i = 0; i < secondary_count; ++i) Set_Secondary_Weapon(this, i, mounts[i], -1);
+  if (!fitted) {
+    Set_Primary_Weapon(this, gun, -1);
+    for (int i = 0; i < secondary_count; ++i) Set_Secondary_Weapon(this, i, mounts[i], -1);
+    // A computer player's own fit that is too heavy for its chassis takes the lightest shield
+    // and reactor rather than stopping the game.
+    if (controller == CONTROLLER_NET_COMPUTER && !Set_Weights(this)) step_down_power();
+  }
 
   // Mount placement.
   for (int m = 0; m < primary_count; ++m) {
@@ -261,7 +276,7 @@ Player::Player(int32_t code) {
   if (controller != CONTROLLER_HUMAN) {
     last_attacker = 0;
     climb_limit = 700;
-    skill = 7;
+    skill = profile ? profile->skill : 7;
   } else {
     climb_limit = 0;
     if (play_mode == 0 || roster_index == own_index) view_mode = 0;
@@ -278,6 +293,33 @@ Player::~Player() {
   for (int s : {20, 91, 88, 21, 59, 87, 89, 92, 90, 79}) Unrequest_Sound(s);
   Unrequest_Sound(footstep_sound);
   for (int s : LATER_SOUNDS) Unrequest_Sound(s);
+}
+
+void Player::step_down_power() {
+  shield_item = LEVEL_1_SHIELD;
+  reactor_item = LEVEL_1_REACTOR;
+  Set_Weights(this);
+}
+
+// Guns first, then each secondary mount in turn from the previous mount's launcher on, each the
+// first of the profile's list that keeps the weight within the allowance.
+void Player::fit_from_profile(const AiProfile* profile) {
+  if (!Set_Weights(this)) step_down_power();
+  uint8_t gun = 0;
+  do {
+    gun = Next_Primary_Weapon(profile, gun);
+    Set_Primary_Weapon(this, gun, -1);
+  } while (gun != 0 && !Set_Weights(this));
+  uint8_t previous = 0;
+  for (int i = 0; i < secondary_count; ++i) {
+    uint8_t launcher = previous;
+    do {
+      launcher = Next_Secondary_Weapon(profile, launcher);
+      Set_Secondary_Weapon(this, i, launcher, -1);
+    } while (launcher != 0 && !Set_Weights(this));
+    if (launcher == 0) break;
+    previous = launcher;
+  }
 }
 
 bool Set_Weights(Player* p) {

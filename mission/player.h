@@ -21,6 +21,8 @@ constexpr int32_t SHIELD_MODEL = 336;
 
 enum PlayerController : int32_t { CONTROLLER_HUMAN = 0, CONTROLLER_COMPUTER = 1, CONTROLLER_NET_COMPUTER = 2 };
 
+struct AiProfile;
+
 class Player : public GroundBot {
  public:
   explicit Player(int32_t code);
@@ -129,6 +131,8 @@ class Player : public GroundBot {
   int32_t footstep_sound = 38;
 
  private:
+  void fit_from_profile(const AiProfile* profile);
+  void step_down_power();
   void update_parts();
   void check_pickup();
   void fire();
@@ -170,7 +174,6 @@ constexpr int DEATH_CUE_LATCH = 1;
 int Seek_Pickup(Player* p);
 // The profile of a network computer player (by its roster place after the humans); null for
 // any other Player or an empty entry.
-struct AiProfile;
 AiProfile* Player_Profile(const Player* p);
 
 // A fresh bot for roster entry r at a start slot (random and announced as message 39 when

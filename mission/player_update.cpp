@@ -7,6 +7,7 @@
 #include "media/sound.h"
 #include "mission/mission.h"
 #include "mission/player.h"
+#include "mission/profiles.h"
 #include "net/net.h"
 #include "objects/fire.h"
 #include "objects/pickup.h"
@@ -87,7 +88,22 @@ void Player::check_pickup() {
       offer = true;
     }
   }
-  // Network computer players choose by their profiles, which are not built: they take nothing.
+  if (controller == CONTROLLER_NET_COMPUTER) {
+    const AiProfile* profile = Player_Profile(this);
+    if (is_gun(item)) {
+      if (touched_pickup == target || Weapon_In_Profile_List(profile, primary_mounts[0], item)) mount = 0;
+    } else {
+      const int chosen = Choose_Profile_Mount(profile, secondary_count, secondary_mounts, item);
+      if (chosen > 0) mount = chosen;
+    }
+    if (mount >= 0) {
+      ai_mode = AI_DEFAULT;
+      target = nullptr;
+      net_state.target_id = NO_NET_ID;
+      net_state.ai_mode = ai_mode;
+      send_now = 1;
+    }
+  }
 
   if (mount == 0) {
     Drop_Weapon_Pickup(primary_mounts[0].weapon_type, position, static_cast<int16_t>(primary_mounts[0].ammo));

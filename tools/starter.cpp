@@ -15,6 +15,7 @@
 #include "tools/mission_writer.h"
 #include "tools/models.h"
 #include "tools/palette_writer.h"
+#include "tools/profile_writer.h"
 #include "tools/screens_writer.h"
 #include "tools/sky_writer.h"
 #include "tools/sound_writer.h"
@@ -66,6 +67,7 @@ bool build_starter_data(const std::string& start_dir) {
   ok = ok && write_starter_films((std::filesystem::path(data) / "MOVIES").string(),
                                  (std::filesystem::path(start_dir) / "MOVIES").string());
   ok = ok && write_starter_animations(data);
+  ok = ok && write_starter_profiles(data);
   ok = ok && write_starter_disc((std::filesystem::path(start_dir) / DISC_FOLDER).string());
   return ok;
 }
