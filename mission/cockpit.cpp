@@ -74,9 +74,12 @@ void number(int32_t value, int32_t x, int32_t y, uint8_t colour) {
   draw_text(s, x, y, colour);
 }
 
+// One pixel at a 320x200 point inside the clip window, at its scaled place in 640x480.
 void pixel(int32_t x, int32_t y, uint8_t colour) {
   const ClipWindow w = screen_clip_window();
-  if (x >= w.x0 && x <= w.x1 && y >= w.y0 && y <= w.y1) draw_hline(x, x, y, colour);
+  if (x < w.x0 || x > w.x1 || y < w.y0 || y > w.y1) return;
+  if (svga_mode) put_pixel_hi(2 * x, (y * 2457) >> 10, colour);
+  else write_pixel(x, y, colour);
 }
 
 FixVector to_camera(FixVector world) { return mat_mul_vec(camera.view, vec_sub(world, camera.position)); }
