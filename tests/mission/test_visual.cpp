@@ -49,6 +49,7 @@ class Visuals : public playertest::PlayerTest {
 
   void SetUp() override {
     PlayerTest::SetUp();
+    graphics_init();  // the shade tables a palette loads into
     data_dirs[7] = data_dirs[2] = datagen::dos_name_of_host_path(data_.string());
     sky_number = SKY;
     display_device = 0;
