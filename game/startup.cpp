@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "frontend/campaign.h"
 #include "frontend/frontend.h"
 #include "frontend/services.h"
 #include "frontend/squad.h"
@@ -10,6 +11,7 @@
 #include "machine/machine.h"
 #include "media/cdaudio.h"
 #include "media/sound.h"
+#include "mission/console.h"
 #include "mission/cues.h"
 #include "mission/events.h"
 #include "mission/frame.h"
@@ -49,6 +51,9 @@ void install_hooks() {
   binding_name_hook = Binding_Name;
   draw_map_terrain_hook = Draw_Map_Terrain;
   draw_map_markers_hook = Draw_Map_Markers;
+  open_mission_hook = [](int32_t n) {
+    if (n >= 1 && n <= mission_count && n < MAX_MISSIONS) mission_table[n].state = MISSION_AVAILABLE;
+  };
 }
 
 void start_up(int argc, char** argv) {

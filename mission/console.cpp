@@ -9,7 +9,6 @@
 #include <string>
 #include <utility>
 
-#include "frontend/campaign.h"
 #include "machine/dosfs.h"
 #include "machine/machine.h"
 #include "media/cdaudio.h"
@@ -37,6 +36,7 @@ int32_t real_chat = 0;
 int32_t pending_binding = NO_PENDING_BINDING;
 int32_t debug_values[DEBUG_VALUE_COUNT] = {};
 uint8_t extra_sounds_requested = 0;
+void (*open_mission_hook)(int32_t) = [](int32_t) {};
 
 namespace {
 
@@ -324,7 +324,7 @@ void hidden_word(const std::string& w, int32_t n, int32_t m, Player* p) {
   } else if (w == "TROMBA") {
     p->animation = animation_sets[Random_Player_Animation()];
   } else if (w == "SKALPIRO") {
-    if (n >= 1 && n <= mission_count && n < MAX_MISSIONS) mission_table[n].state = MISSION_AVAILABLE;
+    open_mission_hook(n);
   } else if (w == "WAFFLETRONIX") {
     drop_item(p, 10);
     drop_item(p, 52);
