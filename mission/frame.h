@@ -39,6 +39,9 @@ void Measure_Time_Step();
 void Handle_Escape();
 void Simulate_World();
 void Render_View();
+// The outcome: the complete or failed line with its voice cue, mission_result, and in a
+// cooperative network game the outcome sent to the others when it changes.
+void Check_Outcome();
 void Net_Mission_Tick();
 void Draw_Overlays();
 void Present_Frame();
