@@ -10,6 +10,7 @@
 #include "machine/machine.h"
 #include "media/cdaudio.h"
 #include "media/sound.h"
+#include "mission/cockpit.h"
 #include "mission/console.h"
 #include "mission/cues.h"
 #include "mission/events.h"
@@ -57,8 +58,6 @@ namespace {
 // Until the display visuals load them, there is no sky or tactical picture.
 const uint8_t* const sky_picture = nullptr;
 const uint8_t* const tactical_view = nullptr;
-void Draw_Cockpit(Player*) {}
-void Draw_Cockpit_Alt(Player*) {}
 void Draw_Objectives() {}
 void Draw_Kill_Table() {}
 constexpr int32_t lcd_glasses_started = 0;
@@ -484,6 +483,8 @@ void Wait_For_Peers() {
   const int32_t step = svga_mode ? 30 : 10;
   const FixVector at = {0, svga_mode ? 2956 : 1478, -98};
   int32_t yaw = 0, pitch = 0, roll = 0;
+  const int32_t now = rtl_clock();
+  for (int32_t r = 0; r < human_count && r < MAX_PLAYERS; ++r) roster_last_heard[r] = now;
   Net_Keep_Alive(PKT_IN_MISSION, 1);
   for (;;) {
     bool loaded = true;
