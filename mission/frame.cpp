@@ -18,6 +18,8 @@
 #include "mission/mission.h"
 #include "mission/netduty.h"
 #include "mission/player.h"
+#include "mission/score.h"
+#include "mission/visual.h"
 #include "net/net.h"
 #include "net/session.h"
 #include "objects/world.h"
@@ -55,12 +57,6 @@ void (*draw_map_markers_hook)() = [] {};
 
 namespace {
 
-// Until the display visuals load them, there is no sky or tactical picture.
-const uint8_t* const sky_picture = nullptr;
-const uint8_t* const tactical_view = nullptr;
-void Draw_Objectives() {}
-void Draw_Kill_Table() {}
-constexpr int32_t lcd_glasses_started = 0;
 bool pause_presented = false;
 
 constexpr int32_t MEASURE_FRAMES = 20;
@@ -93,9 +89,9 @@ void draw_world(int32_t angle_sum) {
   const bool stereo = Is_Stereo_Visual();
   Update_Radar();
   terrain_view_window();
-  if (sky_picture && (stereo || sky_enabled)) {
+  if (sky_image && (stereo || sky_enabled)) {
     const int32_t shift = stereo ? -current_eye * sky_parallax : 0;
-    draw_sky(sky_picture, sky_offset(angle_sum, shift), 140 + ((camera.basis.axis1.z * 184) >> 10));
+    draw_sky(sky_image, sky_offset(angle_sum, shift), 140 + ((camera.basis.axis1.z * 184) >> 10));
   }
   if (terrain_detail)
     render_terrain_high();
@@ -166,7 +162,7 @@ void draw_eye(Player* p) {
       set_view_matrix();
       set_map_cell_step();
       clip_window = {23, 220, 16, 186};
-      if (tactical_view) copy_full_frame(tactical_view);
+      copy_full_frame(tactical_picture);
       const uint8_t colours[5] = {5, 1, 4, 253, 98};
       std::copy(std::begin(colours), std::end(colours), map_colours);
       draw_map_terrain_hook();
@@ -181,7 +177,7 @@ void draw_eye(Player* p) {
         fill_screen(0);
         Draw_Kill_Table();
       } else {
-        if (tactical_view) copy_full_frame(tactical_view);
+        copy_full_frame(tactical_picture);
         Draw_Objectives();
       }
       break;
@@ -408,14 +404,32 @@ void Mission_Frame() {
     return;
   }
   Measure_Time_Step();
-  Player* p = bot();
-  if (p && ctrl_x_held() && p->dying_time == 0) {
-    p->dying_time = 1;
-    p->body.damage = p->body.damage_limit + 1;
-    p->send_now = 1;
-  }
+  Handle_Ejection();
   Handle_Escape();
   if (!sky_enabled) fill_screen(fog_mode <= 2 ? 73 : 71);
+  Handle_View_Keys();
+  Simulate_World();
+  flush_phase ^= 1;
+  if (flush_phase == 1 || time_step >= FLUSH_EVERY_FRAME_STEP) net_flush();
+  Render_View();
+  Run_Timed_Events();
+  Update_Message_Line();
+  Check_Mission_Area();
+  Check_Outcome();
+  Net_Mission_Tick();
+  Draw_Overlays();
+  Present_Frame();
+}
+
+void Handle_Ejection() {
+  Player* p = bot();
+  if (!p || !ctrl_x_held() || p->dying_time != 0) return;
+  p->dying_time = 1;
+  p->body.damage = p->body.damage_limit + 1;
+  p->send_now = 1;
+}
+
+void Handle_View_Keys() {
   if (pressed(BINDING_NORMAL_VIEW)) view_mode = 0;
   if (pressed(BINDING_VIRTUAL_VIEW)) view_mode = 1;
   if (pressed(BINDING_EXTERNAL_VIEW)) {
@@ -423,35 +437,31 @@ void Mission_Frame() {
       view_mode = 0;
     } else {
       view_mode = 2;
-      if (p) p->chase_angle = 1536, p->chase_distance = 6144;
+      if (Player* p = bot()) p->chase_angle = 1536, p->chase_distance = 6144;
     }
   }
   if (pressed(BINDING_MAP_VIEW)) view_mode = view_mode == 3 ? 0 : 3;
   if (pressed(BINDING_OBJECTIVES)) view_mode = view_mode == 4 ? 0 : 4;
-  Simulate_World();
-  flush_phase ^= 1;
-  if (flush_phase == 1 || time_step >= FLUSH_EVERY_FRAME_STEP) net_flush();
-  Render_View();
-  Run_Timed_Events();
-  if (message_timer > 0) {
-    message_timer -= time_step;
-    draw_message_line(2 + 2 * shift_parallax);
-    if (Is_Stereo_Visual()) {
-      uint8_t* main_frame = frame_buffer;
-      frame_buffer = second_eye_buffer;
-      draw_message_line(2);
-      frame_buffer = main_frame;
-    }
-    if (message_timer <= 0) message_timer = 0;
+}
+
+void Update_Message_Line() {
+  if (message_timer <= 0) return;
+  message_timer -= time_step;
+  draw_message_line(2 + 2 * shift_parallax);
+  if (Is_Stereo_Visual()) {
+    uint8_t* main_frame = frame_buffer;
+    frame_buffer = second_eye_buffer;
+    draw_message_line(2);
+    frame_buffer = main_frame;
   }
-  p = bot();
+  if (message_timer <= 0) message_timer = 0;
+}
+
+void Check_Mission_Area() {
+  const Player* p = bot();
   if (p && (p->position.x < MISSION_AREA_MIN || p->position.y < MISSION_AREA_MIN || p->position.x > MISSION_AREA_MAX ||
             p->position.y > MISSION_AREA_MAX))
     Show_Message("YOU ARE EXITING THE MISSION AREA. CHECK YOUR MAP", 20, 0);
-  Check_Outcome();
-  Net_Mission_Tick();
-  Draw_Overlays();
-  Present_Frame();
 }
 
 void Check_Outcome() {

@@ -39,12 +39,22 @@ void Measure_Time_Step();
 void Handle_Escape();
 void Simulate_World();
 void Render_View();
+// The smaller steps of a frame, in their order: Ctrl+X ejects the bot, the view keys, the
+// message line and the mission-area warning.
+void Handle_Ejection();
+void Handle_View_Keys();
+void Update_Message_Line();
+void Check_Mission_Area();
 // The outcome: the complete or failed line with its voice cue, mission_result, and in a
 // cooperative network game the outcome sent to the others when it changes.
 void Check_Outcome();
 void Net_Mission_Tick();
 void Draw_Overlays();
 void Present_Frame();
+
+// The CD track of the mission's music: 4 + sky_number mod (the disc's tracks - 3); 0 (none)
+// when the disc has no track from 4 on.
+int32_t Mission_Music_Track();
 
 // One whole frame, its steps in order.
 void Mission_Frame();

@@ -136,14 +136,6 @@ void start_visual() {
   check(current_visual >= 0 && current_visual < NUM_VISUALS, "current_visual >= 0 && current_visual < NUM_VISUALS");
 }
 
-void start_music() {
-  // Tracks 4 and up are the mission music; a disc without them plays none.
-  const int32_t music_tracks = cd_track_count - 3;
-  if (music_tracks < 1) return;
-  const int32_t pick = ((sky_number % music_tracks) + music_tracks) % music_tracks;
-  cd_play(4 + pick);
-}
-
 void set_up() {
   frame_clock = rtl_clock();
   esc_countdown = 0;
@@ -169,8 +161,8 @@ void set_up() {
     } else {
       last_status_time = frame_clock;
     }
-    std::fill(std::begin(current_kill_streak), std::end(current_kill_streak), 0);
-    std::fill(std::begin(current_killed_streak), std::end(current_killed_streak), 0);
+    std::fill(std::begin(kill_streaks), std::end(kill_streaks), int16_t{0});
+    std::fill(std::begin(death_streaks), std::end(death_streaks), int16_t{0});
   }
 }
 
@@ -225,7 +217,7 @@ void begin_play() {
     Show_Message(local_team == 0 ? "The other team will be trying to stop you from achieving your objectives"
                                  : "You must stop the other team from achieving their objectives",
                  150, 0);
-  start_music();
+  if (const int32_t track = Mission_Music_Track()) cd_play(track);
   if (play_mode == 1 && !joining) Wait_For_Peers();
   if (own_index >= 0 && own_index < MAX_PLAYERS) roster[own_index].state = ROSTER_IN_MISSION;
   mission_loading = 0;
@@ -298,6 +290,14 @@ void Run_Mission() {
     if (machine_quit_requested()) mission_done = 1;
   }
   clean_up();
+}
+
+int32_t Mission_Music_Track() {
+  // Tracks 4 and up are the mission music, so the sky also picks the music; a disc without
+  // them plays none.
+  const int32_t music_tracks = cd_track_count - 3;
+  if (music_tracks < 1) return 0;
+  return 4 + ((sky_number % music_tracks) + music_tracks) % music_tracks;
 }
 
 GameObject* Find_Player_Object(int32_t player_id) {

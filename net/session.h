@@ -12,12 +12,6 @@
 extern int32_t net_abort;
 // Humans in the roster (entries 0..human_count-1); computer players follow them.
 extern int32_t human_count;
-// Current kill and killed streaks of each participant.
-extern int32_t current_kill_streak[MAX_PLAYERS];
-extern int32_t current_killed_streak[MAX_PLAYERS];
-// Per-participant scores and deaths of the kill tables.
-extern int32_t player_scores[MAX_PLAYERS];
-extern int32_t player_deaths[MAX_PLAYERS];
 
 // Clears the kill matrix, the scores and the deaths.
 void Clear_Kill_Tables();

@@ -1,0 +1,401 @@
+// The mission frame's rules, step by step: the time-step measurement, pause, ESC, the view keys,
+// ejection, the message line, the mission-area warning, the frame-rate figure, the memory bar,
+// the music track, and the mission globals' lookups.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "media/cdaudio.h"
+#include "mission/frame.h"
+#include "platform/draw2d.h"
+#include "platform/fade.h"
+#include "platform/keyboard.h"
+#include "tests/mission/player_fixture.h"
+
+namespace {
+
+class FrameTest : public playertest::PlayerTest {
+ protected:
+  void SetUp() override {
+    PlayerTest::SetUp();
+    frame_reset();
+    graphics_init();
+    svga_mode = 0;
+    frame_buffer = frame_memory;
+    clip_window = {0, 318, 0, 198};
+    play_mode = 0;
+    game_mode = 1;
+    view_mode = 0;
+    time_step = 512;
+    // One objective still open, so the mission is undecided.
+    objective_count = 1;
+    objectives[1].current = 0;
+    objectives[1].target = 1;
+  }
+  void TearDown() override {
+    local_player = nullptr;
+    frame_reset();
+    PlayerTest::TearDown();
+  }
+
+  // The binding comes on in this frame (it was off in the previous one).
+  static void press(int binding) {
+    controls.bindings[binding].state = 1;
+    controls.previous_state[binding] = 0;
+  }
+  static void release_all() {
+    for (int b = 0; b < NUM_BINDINGS; ++b) controls.bindings[b].state = controls.previous_state[b] = 0;
+  }
+
+  // A human's bot standing at (x, y), the mission's local player.
+  Player* local_bot(int32_t x = 200 * 1024, int32_t y = 200 * 1024) {
+    Player* p = add(new Player(1), {x, y, 0});
+    local_player = p;
+    return p;
+  }
+
+  // Runs Measure_Time_Step for 20 frames spread evenly over `ticks`, starting at clock `from`.
+  static void measure_20_frames(int32_t from, int32_t ticks) {
+    for (int i = 1; i <= 20; ++i) {
+      frame_clock = from + ticks * i / 20;
+      Measure_Time_Step();
+    }
+  }
+};
+
+TEST_F(FrameTest, TheFirstNineteenFramesKeepTheStartingStep) {
+  last_measure_clock = 1000;
+  for (int i = 1; i <= 19; ++i) {
+    frame_clock = 1000 + 2 * i;
+    Measure_Time_Step();
+    EXPECT_EQ(time_step, 512) << "frame " << i;
+  }
+  frame_clock = 1040;
+  Measure_Time_Step();
+  EXPECT_EQ(time_step, 341);
+}
+
+TEST_F(FrameTest, TwentyFramesSetTheStepFromTheirTicks) {
+  // 20 frames at 50 a second take 40 ticks: 40 * 1024 / 120. At 5 a second 400 ticks give 3413,
+  // more than two nominal frames.
+  const struct {
+    int32_t ticks, step;
+  } cases[] = {{40, 341}, {120, 1024}, {240, 2048}, {400, 2048}, {1, 8}};
+  for (const auto& c : cases) {
+    frame_reset();
+    time_step = 512;
+    last_measure_clock = 5000;
+    measure_20_frames(5000, c.ticks);
+    EXPECT_EQ(time_step, c.step) << c.ticks << " ticks";
+    EXPECT_EQ(saved_time_step, c.step);
+  }
+}
+
+TEST_F(FrameTest, AMeasurementAcrossAPauseOrAnEscIsThrownAway) {
+  for (int by_escape = 0; by_escape <= 1; ++by_escape) {
+    frame_reset();
+    release_all();
+    time_step = saved_time_step = 512;
+    last_measure_clock = 0;
+    if (by_escape) {
+      view_mode = 2;  // ESC only returns to the cockpit, yet it still spoils the measurement
+      press(BINDING_EXIT_MISSION);
+      Handle_Escape();
+    } else {
+      press(BINDING_PAUSE);
+      frame_clock = 0;
+      Handle_Pause();
+      release_all();
+      Handle_Pause();
+      press(BINDING_PAUSE);
+      Handle_Pause();
+    }
+    ASSERT_EQ(pause_count, 0);
+    release_all();
+    measure_20_frames(0, 40);
+    EXPECT_EQ(time_step, 512) << (by_escape ? "escape" : "pause");
+    measure_20_frames(40, 40);
+    EXPECT_EQ(time_step, 341) << (by_escape ? "escape" : "pause");
+  }
+}
+
+TEST_F(FrameTest, AThirtySecondPauseLeavesTheMissionClock) {
+  mission_start_clock = 700;
+  saved_time_step = 600;
+  frame_clock = 10000;
+  press(BINDING_PAUSE);
+  Handle_Pause();
+  EXPECT_EQ(pause_count, 1);
+  EXPECT_EQ(time_step, 0);
+  EXPECT_EQ(pause_start, 10000);
+  // Held, the key is not pressed again; the game stays paused.
+  controls.previous_state[BINDING_PAUSE] = 1;
+  frame_clock = 11000;
+  Handle_Pause();
+  EXPECT_EQ(time_step, 0);
+  release_all();
+  frame_clock = 13000;
+  press(BINDING_PAUSE);
+  Handle_Pause();
+  EXPECT_EQ(pause_count, 0);
+  EXPECT_EQ(time_step, 600);
+  EXPECT_EQ(mission_start_clock, 3700);
+}
+
+TEST_F(FrameTest, PauseDoesNothingInANetworkGame) {
+  play_mode = 1;
+  press(BINDING_PAUSE);
+  Handle_Pause();
+  EXPECT_EQ(pause_count, 0);
+  EXPECT_EQ(time_step, 512);
+}
+
+TEST_F(FrameTest, EscapeByViewAndWhileDying) {
+  const struct {
+    int32_t view, dying, view_after;
+    const char* message;
+  } cases[] = {
+      {0, 0, 0, "Hit ESC Again to Exit"}, {1, 0, 1, "Hit ESC Again to Exit"}, {2, 0, 0, ""}, {3, 0, 0, ""},
+      {4, 0, 0, ""}, {2, 5, 2, ""}, {3, 5, 3, ""}, {4, 5, 4, ""},
+  };
+  for (const auto& c : cases) {
+    frame_reset();
+    Free_World_Lists();
+    Player* p = local_bot();
+    p->dying_time = c.dying;
+    message_timer = 0;
+    message_text[0] = 0;
+    mission_done = 0;
+    view_mode = c.view;
+    press(BINDING_EXIT_MISSION);
+    Handle_Escape();
+    EXPECT_EQ(view_mode, c.view_after) << "view " << c.view << " dying " << c.dying;
+    EXPECT_STREQ(message_text, c.message) << "view " << c.view;
+    EXPECT_EQ(mission_done, 0);
+    EXPECT_EQ(esc_countdown, c.view <= 1 ? 99 : 0);
+  }
+}
+
+TEST_F(FrameTest, ASecondEscWithinNinetyNineFramesEnds) {
+  for (int gap : {1, 99, 100}) {
+    frame_reset();
+    mission_done = 0;
+    message_timer = 0;
+    press(BINDING_EXIT_MISSION);
+    Handle_Escape();
+    controls.previous_state[BINDING_EXIT_MISSION] = 1;
+    for (int i = 1; i < gap; ++i) Handle_Escape();
+    message_timer = 0;
+    message_text[0] = 0;
+    press(BINDING_EXIT_MISSION);
+    Handle_Escape();
+    EXPECT_EQ(mission_done, gap <= 99 ? 1 : 0) << "second press " << gap << " frames later";
+    EXPECT_STREQ(message_text, gap <= 99 ? "" : "Hit ESC Again to Exit");
+  }
+}
+
+TEST_F(FrameTest, OnceTheOutcomeStandsOneEscEnds) {
+  mission_outcome = 1;
+  press(BINDING_EXIT_MISSION);
+  Handle_Escape();
+  EXPECT_EQ(mission_done, 1);
+}
+
+TEST_F(FrameTest, EscWithEnemiesNearByGameKind) {
+  const struct {
+    int32_t play, game, enemy_near;
+    int32_t countdown;
+    const char* message;
+  } cases[] = {
+      {0, 1, 1, 99, "Hit ESC Again to Exit"},  // single player: always allowed
+      {1, 2, 1, 99, "Hit ESC Again to Exit"},  // anarchy: always allowed
+      {1, 1, 0, 99, "Hit ESC Again to Exit"},  // cooperative, nobody near
+      {1, 1, 1, 0, "Enemies nearby, pickup aborted. 'CTRL-X' to eject"},
+  };
+  for (const auto& c : cases) {
+    frame_reset();
+    play_mode = c.play;
+    game_mode = c.game;
+    no_enemy_near = c.enemy_near ? 0 : 1;
+    // A message still shows: the refusal is forced over it, the first ESC's hint is not.
+    Show_Message("older", 10, 1);
+    press(BINDING_EXIT_MISSION);
+    Handle_Escape();
+    EXPECT_EQ(esc_countdown, c.countdown) << c.message;
+    EXPECT_STREQ(message_text, c.countdown ? "older" : c.message);
+  }
+}
+
+TEST_F(FrameTest, ExternalViewTwiceReturnsToTheCockpitAndEachEntryResetsTheChase) {
+  Player* p = local_bot();
+  view_mode = 0;
+  press(BINDING_EXTERNAL_VIEW);
+  Handle_View_Keys();
+  EXPECT_EQ(view_mode, 2);
+  EXPECT_EQ(p->chase_angle, 1536);
+  EXPECT_EQ(p->chase_distance, 6144);
+  p->chase_angle = 100;
+  p->chase_distance = 9000;
+  Handle_View_Keys();
+  EXPECT_EQ(view_mode, 0);
+  view_mode = 3;
+  Handle_View_Keys();
+  EXPECT_EQ(view_mode, 2);
+  EXPECT_EQ(p->chase_angle, 1536);
+  EXPECT_EQ(p->chase_distance, 6144);
+}
+
+TEST_F(FrameTest, MapAndObjectivesToggleWithTheCockpit) {
+  const struct {
+    int binding, from, to;
+  } cases[] = {
+      {BINDING_MAP_VIEW, 0, 3},       {BINDING_MAP_VIEW, 3, 0},     {BINDING_MAP_VIEW, 4, 3},
+      {BINDING_OBJECTIVES, 2, 4},     {BINDING_OBJECTIVES, 4, 0},   {BINDING_NORMAL_VIEW, 3, 0},
+      {BINDING_VIRTUAL_VIEW, 4, 1},
+  };
+  for (const auto& c : cases) {
+    release_all();
+    view_mode = c.from;
+    press(c.binding);
+    Handle_View_Keys();
+    EXPECT_EQ(view_mode, c.to) << "binding " << c.binding << " from view " << c.from;
+  }
+}
+
+TEST_F(FrameTest, TheMissionAreaWarningStartsSixteenCellsFromTheEdge) {
+  const struct {
+    int32_t x, y;
+    bool warned;
+  } cases[] = {
+      {16383, 200000, true},  {16384, 200000, false}, {507904, 200000, false}, {507905, 200000, true},
+      {200000, 16383, true},  {200000, 507905, true}, {200000, 16384, false},
+  };
+  for (const auto& c : cases) {
+    Free_World_Lists();
+    Player* p = local_bot();
+    p->position.x = c.x;
+    p->position.y = c.y;
+    message_timer = 0;
+    message_text[0] = 0;
+    Check_Mission_Area();
+    EXPECT_EQ(std::string(message_text) == "YOU ARE EXITING THE MISSION AREA. CHECK YOUR MAP", c.warned)
+        << c.x << ", " << c.y;
+  }
+}
+
+TEST_F(FrameTest, WithoutALocalBotTheBotStepsDoNothing) {
+  local_player = nullptr;
+  press(BINDING_EXTERNAL_VIEW);
+  Handle_View_Keys();
+  EXPECT_EQ(view_mode, 2);
+  Handle_Ejection();
+  Check_Mission_Area();
+  Render_View();
+  EXPECT_EQ(message_timer, 0);
+}
+
+TEST_F(FrameTest, TheMessageLineCountsDownByTheStepAndStopsAtZero) {
+  ASSERT_TRUE(Show_Message("HELLO", 1, 0));
+  EXPECT_EQ(message_timer, 1024);
+  time_step = 600;
+  Update_Message_Line();
+  EXPECT_EQ(message_timer, 424);
+  Update_Message_Line();
+  EXPECT_EQ(message_timer, 0);
+  // Blank strip at the top, as the line is drawn over it.
+  for (int x = 0; x < 319; ++x) EXPECT_EQ(frame_memory[8 * 320 + x], 0) << x;
+}
+
+TEST_F(FrameTest, ShowMessageKeepsAShowingLineUnlessForcedAndCutsLongTexts) {
+  ASSERT_TRUE(Show_Message("FIRST", 20, 0));
+  EXPECT_EQ(message_timer, 20 * 1024);
+  EXPECT_FALSE(Show_Message("SECOND", 40, 0));
+  EXPECT_STREQ(message_text, "FIRST");
+  EXPECT_TRUE(Show_Message("THIRD", 40, 1));
+  EXPECT_STREQ(message_text, "THIRD");
+  EXPECT_EQ(message_timer, 40 * 1024);
+
+  const std::string long_text(250, 'x');
+  EXPECT_TRUE(Show_Message(long_text.c_str(), 5, 1));
+  EXPECT_EQ(std::strlen(message_text), 199u);
+}
+
+TEST_F(FrameTest, CtrlXEjectsALivingBotOnce) {
+  Player* p = local_bot();
+  p->body.damage_limit = 300;
+  key_state[KEY_CTRL] = key_state[KEY_X] = 1;
+  Handle_Ejection();
+  EXPECT_EQ(p->dying_time, 1);
+  EXPECT_EQ(p->body.damage, 301);
+  EXPECT_EQ(p->send_now, 1);
+  p->dying_time = 50;
+  p->body.damage = 0;
+  Handle_Ejection();
+  EXPECT_EQ(p->dying_time, 50);
+  EXPECT_EQ(p->body.damage, 0);
+  key_state[KEY_CTRL] = key_state[KEY_X] = 0;
+}
+
+TEST_F(FrameTest, TheFrameRateFigureIsNeverBelowOne) {
+  fps_display = 1;
+  rtl_delay(5000);  // one frame in five seconds: 100 / 500 is 0, shown as 1
+  Update_Fps_Counter();
+  EXPECT_EQ(fps_display, 1);
+  // 51 frames 20 ms apart span 102 ticks: 51 * 100 / 102.
+  for (int i = 0; i < 51; ++i) {
+    rtl_delay(20);
+    Update_Fps_Counter();
+  }
+  EXPECT_EQ(fps_display, 50);
+}
+
+TEST_F(FrameTest, TheMemoryBarIsLeftOutWithoutAStartingHeapFigure) {
+  memory_graph = 1;
+  free_heap_at_start = 0;
+  Draw_Overlays();
+  for (int y = 100; y <= 150; ++y)
+    for (int x = 10; x < 30; ++x) ASSERT_EQ(frame_memory[y * 320 + x], 255) << x << ", " << y;
+}
+
+TEST_F(FrameTest, TheMusicTrackFollowsTheSky) {
+  const struct {
+    int32_t tracks, sky, track;
+  } cases[] = {
+      {5, 0, 4}, {5, 1, 5}, {5, 2, 4}, {8, 3, 7}, {8, 6, 5}, {4, 3, 4}, {3, 0, 0}, {2, 1, 0}, {0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    cd_track_count = c.tracks;
+    sky_number = c.sky;
+    EXPECT_EQ(Mission_Music_Track(), c.track) << c.tracks << " tracks, sky " << c.sky;
+  }
+}
+
+TEST_F(FrameTest, FindPlayerObjectLooksOnlyAtPlayersOfTheTeamsInPlay) {
+  team_count = 2;
+  Player* a = add(new Player(1));
+  a->player_id = 3;
+  a->net_id = 10401;
+  Player* b = add(new Player(1));
+  b->player_id = 4;
+  b->net_id = 10000;  // not a player's network id
+  Player* c = new Player(1);
+  c->player_id = 5;
+  c->net_id = 10501;
+  Team_List_Add(c, &world_lists[2]);  // a team beyond team_count
+  EXPECT_EQ(Find_Player_Object(3), a);
+  EXPECT_EQ(Find_Player_Object(4), nullptr);
+  EXPECT_EQ(Find_Player_Object(5), nullptr);
+  EXPECT_EQ(Find_Player_Object(6), nullptr);
+}
+
+TEST_F(FrameTest, StereoVisualsAreOneTwoThreeAndFive) {
+  const bool stereo[] = {false, false, true, true, true, false, true};
+  for (int v = -1; v <= 5; ++v) {
+    current_visual = v;
+    EXPECT_EQ(Is_Stereo_Visual(), stereo[v + 1]) << v;
+  }
+  current_visual = NO_VISUAL;
+}
+
+}  // namespace
