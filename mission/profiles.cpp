@@ -105,11 +105,15 @@ AiProfile* Load_AI_Profile(AiProfile* profile, int slot, int roster_index) {
   FILE* file = dos_fopen(path, "r");
   if (!file) fatal_error("Could not open %s\n", path);
 
-  // The whole first line is the name; the roster keeps its first 17 characters.
+  // The first line up to a carriage return is the name; the roster keeps its first 17
+  // characters. The numbers start on the next line.
   char name[PROFILE_NAME_CHARS + 1] = {};
   int length = 0;
-  for (int c = std::fgetc(file); c != EOF && c != '\n'; c = std::fgetc(file))
-    if (c != '\r' && length < PROFILE_NAME_CHARS) name[length++] = static_cast<char>(c);
+  bool cut = false;
+  for (int c = std::fgetc(file); c != EOF && c != '\n'; c = std::fgetc(file)) {
+    cut = cut || c == '\r';
+    if (!cut && length < PROFILE_NAME_CHARS) name[length++] = static_cast<char>(c);
+  }
   if (roster_index >= 0 && roster_index < MAX_PLAYERS) {
     static_assert(sizeof roster[0].name == PROFILE_NAME_CHARS + 1);
     std::memcpy(roster[roster_index].name, name, sizeof name);

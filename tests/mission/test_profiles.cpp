@@ -206,6 +206,7 @@ TEST_F(Profiles, LoadHoldsWhatAFileGetsWrong) {
   const Case cases[] = {
       {"a name of 25 characters keeps 17", "ABCDEFGHIJKLMNOPQRSTUVWXY\n5 1 0 50 0 1 1 1 0 0 0 0 0 0\n",
        "ABCDEFGHIJKLMNOPQ", 5, 1, 50, 1, 103, 100},
+      {"the name ends at a carriage return", "Vex\rtail\n6 1 0 50 0 1 1 1 0 0 0 0 0 0\n", "Vex", 6, 1, 50, 1, 103, 100},
       {"out-of-range values are held", "X\n12 1 0 50 0 0 9 3 7 7 200 -1 5 1\n", "X", 9, 1, 50, 1, 105, 102},
       {"numbers keep their low 8 bits", "X\n259 257 0 306 0 1 1 1 0 0 0 0 0 0\n", "X", 3, 1, 50, 1, 103, 100},
       {"a file that ends early gives 0", "Short\n7 2\n", "Short", 7, 2, 0, 1, 103, 100},
