@@ -6,6 +6,7 @@
 #include "net/net.h"
 #include "objects/ai.h"
 #include "objects/groundbot.h"
+#include "objects/damage.h"
 #include "objects/world.h"
 #include "render/terrain.h"
 #include "machine/machine.h"
@@ -140,6 +141,7 @@ int AirBot::Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) {
   const FixVector q0 = vec_sub(p0, body.position), q1 = vec_sub(p1, body.position);
   if (!segment_box_entry(q0, q1, box_min, box_max, hit)) return 0;
   if (!body.Hit_Segment(p0, p1, hit, false)) return 0;
+  if (trace_probe) return 1;  // a line-of-fire probe: hit or miss only
   if (remote_owned) hit_part = &drone_hit_part;
   Export_Net_Damage();
   send_now = 2;

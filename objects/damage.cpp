@@ -11,6 +11,7 @@
 
 int32_t damage_scale[DAMAGE_CLASSES][ARMOUR_CLASSES] = {};
 uint8_t ground_hit_toggle = 0;
+int32_t trace_probe = 0;
 
 namespace {
 
@@ -55,6 +56,7 @@ void damage_reset() {
   for (auto& row : damage_scale)
     for (int32_t& v : row) v = 0;
   ground_hit_toggle = 0;
+  trace_probe = 0;
 }
 
 int32_t Scale_Damage(int32_t damage, int32_t damage_class, int32_t armour) {

@@ -26,6 +26,9 @@ constexpr int DAMAGE_CLASSES = 4;
 constexpr int ARMOUR_CLASSES = 14;
 // Multipliers, 1024 = 1.0, by damage class and the target's armour class.
 extern int32_t damage_scale[DAMAGE_CLASSES][ARMOUR_CLASSES];
+// Set around a line-of-fire probe's Trace_Line: the segment tests it reaches only answer hit
+// or miss, with no damage bookkeeping, reaction, sound or flash.
+extern int32_t trace_probe;
 // Flips on each ground hit of a hit-scan shot; every second one sounds.
 extern uint8_t ground_hit_toggle;
 

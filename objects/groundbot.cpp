@@ -6,6 +6,7 @@
 #include "mission/mission.h"
 #include "net/net.h"
 #include "objects/ai.h"
+#include "objects/damage.h"
 #include "objects/world.h"
 #include "platform/fade.h"
 #include "render/camera.h"
@@ -266,6 +267,7 @@ int GroundBot::Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) {
   const FixVector q0 = vec_sub(p0, body.position), q1 = vec_sub(p1, body.position);
   if (!segment_box_entry(q0, q1, box_min, box_max, hit) || body.hidden) return 0;
   if (!body.Hit_Segment(p0, p1, hit, false)) return 0;
+  if (trace_probe) return 1;  // a line-of-fire probe: hit or miss only
   // The owner's state brings a drone's damage; a local shot's lands on nobody's part.
   if (remote_owned) hit_part = &drone_hit_part;
   Export_Net_Damage();

@@ -32,6 +32,8 @@ Beacon::Beacon(int32_t) {
   Hang_Parts(parts, BEACON_PARTS);
   Carry_Damage(parts, 1);
   Take_Blasts(parts, 1);
+  // The lamps and the mast stay targets of shots even once they are gone from view.
+  hits_hidden_parts_ = true;
   Load_Layout("bot\\beacon.ebt");
   Fit_All();
   box_min = {-BOX_HALF, -BOX_HALF, -BOX_HALF};

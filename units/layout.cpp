@@ -56,3 +56,9 @@ void PartLayoutFile::Read_Part(ModelPart& part) {
   const int got = Read_Record(words);
   store_record(part, words, got, pivot_);
 }
+
+void PartLayoutFile::Read_Unpivoted(ModelPart& part) {
+  int32_t words[RECORD_WORDS];
+  const int got = Read_Record(words);
+  store_record(part, words, got, zero_vector);
+}

@@ -25,6 +25,8 @@ class PartLayoutFile {
   // The next record into a part, its position made relative to the pivot. Fields past the
   // end of the file keep the values they had.
   void Read_Part(ModelPart& part);
+  // The next record into a part as the file holds it, for readers whose pivot comes later.
+  void Read_Unpivoted(ModelPart& part);
 
  private:
   // Reads the 12 words of a record; returns how many of them the file still held.

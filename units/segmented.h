@@ -1,5 +1,8 @@
-// SegmentedVehicle: the unarmed segmented vehicle of spawn types 121..128, a body and eight
-// segments. Their layout, the train's movement and its own update come with its own work.
+// SegmentedVehicle: the unarmed ground vehicle of spawn types 121..128, a body and up to eight
+// segments. Variant 0 (spawn type 121) has five, placed from "bot\bull.ebt"; the others are one
+// eight-segment vehicle whose four wheel segments turn with its speed, placed from
+// "bot\eb.ebt". It drives under the ground AI, never takes a target, dies when any segment is
+// destroyed, and its rear segments break off while it dies.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +16,17 @@ class SegmentedVehicle : public VehicleSlots<GroundBot> {
   explicit SegmentedVehicle(int32_t variant);
   ~SegmentedVehicle() override;
 
+  void Update() override;
+  void Dying_Step() override;
+  void Place_Parts() override;
+  void Attack() override {}
+  void Acquire_Target() override {}
+  void Mode_Two_Behaviour() override {}
+
   ModelPart parts[SEGMENTED_PARTS];
+  int32_t segment_count;
   int32_t variant;
+
+ private:
+  void Load_Layout(const char* name);
 };

@@ -109,8 +109,16 @@ void UnitShell<Base>::Draw_Parts() {
 
 template <class Base>
 int UnitShell<Base>::Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) {
-  const FixVector q0 = vec_sub(p0, this->position), q1 = vec_sub(p1, this->position);
+  const FixVector centre = hit_box_at_body_ ? this->body.position : this->position;
+  const FixVector q0 = vec_sub(p0, centre), q1 = vec_sub(p1, centre);
   if (!segment_box_entry(q0, q1, this->box_min, this->box_max, hit)) return 0;
+  // A line-of-fire probe only asks whether something is in the way.
+  if (trace_probe) {
+    bool any = !this->body.hidden && this->body.Hit_Segment(p0, p1, hit, false);
+    for (int i = 0; i < part_total_; ++i)
+      if ((hits_hidden_parts_ || !parts_[i]->hidden) && parts_[i]->Hit_Segment(p0, p1, hit, false)) any = true;
+    return any ? 1 : 0;
+  }
   if (reacts_to_fire_ && !this->remote_owned) {
     const int shift = 9 - (this->skill < 0 ? 0 : (this->skill > 9 ? 9 : this->skill));
     if ((rtl_rand() & 1023) < (time_step >> shift)) this->Acquire_Target();
@@ -118,7 +126,7 @@ int UnitShell<Base>::Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) {
   bool any = false;
   if (!this->body.hidden && this->body.Hit_Segment(p0, p1, hit, false)) any = true;
   for (int i = 0; i < part_total_; ++i)
-    if (!parts_[i]->hidden && parts_[i]->Hit_Segment(p0, p1, hit, false)) any = true;
+    if ((hits_hidden_parts_ || !parts_[i]->hidden) && parts_[i]->Hit_Segment(p0, p1, hit, false)) any = true;
   if (!any) return 0;
   // The machine that owns the unit applies the damage and sends it; a hit here is lost.
   if (this->remote_owned) hit_part = &drone_hit_part;
@@ -130,7 +138,8 @@ int UnitShell<Base>::Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) {
 
 template <class Base>
 int UnitShell<Base>::Blast_Hit(FixVector centre, int32_t blast_radius, int32_t amount) {
-  const int64_t distance = vec_length_fast(vec_sub(centre, this->position));
+  const FixVector from = blast_at_body_ ? this->body.position : this->position;
+  const int64_t distance = vec_length_fast(vec_sub(centre, from));
   if (distance >= int64_t{blast_radius} + this->radius) return 0;
   if (!this->remote_owned) {
     this->body.damage = fixmath_detail::wrap_add(this->body.damage, amount);
@@ -158,7 +167,7 @@ void UnitShell<Base>::Dying_Step() {
     run_event_hook(at.x, at.y, this->death_event_2);
     this->death_event_2 = 0;
   }
-  if (this->body.hidden || this->dying_time >= UNIT_DYING_LIMIT) this->remove = 1;
+  if (this->body.hidden || this->dying_time >= dying_limit_) this->remove = 1;
   // A scorch that grows from 5 to 8 cells over the first four thousand time units.
   if (this->dying_time < 4096) terrain_paint_shadow(at.x >> 10, at.y >> 10, (this->dying_time >> 10) + 5);
   if (ipx_link) this->send_now = 1;

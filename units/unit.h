@@ -57,6 +57,15 @@ class UnitShell : public Base {
 
   // Whether a hit makes the unit look for a target at once (by chance, by its skill).
   bool reacts_to_fire_ = false;
+  // Hit tests also try hidden parts (the beacon's lamps stay targets however they look).
+  bool hits_hidden_parts_ = false;
+  // The box of the segment test, and the blast's distance, are taken around the body's world
+  // position instead of the object's.
+  bool hit_box_at_body_ = false;
+  bool blast_at_body_ = false;
+  // A dying unit is removed once its dying counter reaches this, if its body has not burnt
+  // out first.
+  int32_t dying_limit_ = UNIT_DYING_LIMIT;
 
  private:
   ModelPart* parts_[MAX_UNIT_PARTS] = {};

@@ -132,8 +132,10 @@ TEST_F(Factory, TurretsStartAttackingAndOtherUnitsDoNot) {
   for (int32_t type : {15, 106, 0, 32, 109, 12}) {
     Bot* u = Create_Bot(type);
     EXPECT_EQ(u->ai_mode, (type == 15 || type == 106) ? AI_ATTACK : AI_DEFAULT) << type;
-    // The beacon has its own shapes and places its parts on its first update.
-    EXPECT_EQ(u->body.model, type == 32 ? 119 : 0);
+    // Classes with their own shapes name their body's model; the beacon places its parts on
+    // its first update.
+    const int32_t body_model = type == 15 ? 100 : type == 106 ? 68 : type == 32 ? 119 : type == 109 ? 768 : 0;
+    EXPECT_EQ(u->body.model, body_model) << type;
     EXPECT_EQ(u->dying_time, type == 32 ? -1 : 0);
     delete u;
   }

@@ -9,6 +9,7 @@
 #include "units/build.h"
 #include "units/gunturret.h"
 #include "units/jetfighter.h"
+#include "units/unarmedvehicle.h"
 
 namespace {
 
@@ -20,25 +21,25 @@ constexpr FixMatrix QUARTER = {{0, 1024, 0}, {-1024, 0, 0}, {0, 0, 1024}};
 class Shapes : public UnitsTest {};
 
 TEST_F(Shapes, PartsHangFromTheBodyWhichHangsFromTheUnit) {
-  GunTurret turret(0);
-  turret.position = {100000, 200000, 3000};
-  turret.orientation = QUARTER;
-  turret.body.offset = {0, 0, 1024};
-  turret.body.local_orientation = QUARTER;
-  turret.base_parts[2].offset = {100, 200, 0};
-  turret.head[6].offset = {0, 0, 500};
-  turret.head[6].local_orientation = QUARTER;
-  turret.Place_Parts();
+  UnarmedVehicle unit(0);
+  unit.position = {100000, 200000, 3000};
+  unit.orientation = QUARTER;
+  unit.body.offset = {0, 0, 1024};
+  unit.body.local_orientation = QUARTER;
+  unit.parts[2].offset = {100, 200, 0};
+  unit.parts[4].offset = {0, 0, 500};
+  unit.parts[4].local_orientation = QUARTER;
+  unit.Place_Parts();
 
-  EXPECT_EQ(turret.body.position, (FixVector{100000, 200000, 4024}));
+  EXPECT_EQ(unit.body.position, (FixVector{100000, 200000, 4024}));
   // Two quarter turns: right is -x, forward is -y.
   const FixMatrix half = {{-1024, 0, 0}, {0, -1024, 0}, {0, 0, 1024}};
-  EXPECT_EQ(turret.body.orientation, half);
+  EXPECT_EQ(unit.body.orientation, half);
   // 100 along the body's right (-x) and 200 along its forward (-y).
-  EXPECT_EQ(turret.base_parts[2].position, (FixVector{99900, 199800, 4024}));
-  EXPECT_EQ(turret.base_parts[2].orientation, half);
-  EXPECT_EQ(turret.head[6].position, (FixVector{100000, 200000, 4524}));
-  EXPECT_EQ(turret.head[6].orientation, (FixMatrix{{0, -1024, 0}, {1024, 0, 0}, {0, 0, 1024}}));
+  EXPECT_EQ(unit.parts[2].position, (FixVector{99900, 199800, 4024}));
+  EXPECT_EQ(unit.parts[2].orientation, half);
+  EXPECT_EQ(unit.parts[4].position, (FixVector{100000, 200000, 4524}));
+  EXPECT_EQ(unit.parts[4].orientation, (FixMatrix{{0, -1024, 0}, {1024, 0, 0}, {0, 0, 1024}}));
 }
 
 // A beacon at a known place with its part 3 off to the side.
