@@ -162,7 +162,8 @@ void Find_Aim_Target(Player* p);
 void Check_Trigger_Zones(Player* p);
 
 // Set by a computer player around its own line-of-fire probe: hits on a player's bot then make
-// no sound, flash or warning.
+// no sound, flash or warning. It lives with the line tests (objects/damage.h), as the turrets'
+// probes set it too.
 extern int32_t trace_probe;
 // The part of a player's bot's warning_latches that says the damage cue was given, and the
 // death cue's.

@@ -1,8 +1,6 @@
 // Shots and blasts reaching a player's bot: the shield first, then the parts.
 #include "mission/player.h"
 
-int32_t trace_probe = 0;
-
 int Player::Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) { return GroundBot::Hit_Segment(p0, p1, hit); }
 
 int Player::Blast_Hit(FixVector centre, int32_t blast_radius, int32_t amount) {
