@@ -1,6 +1,7 @@
 #include "units/segmented.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "machine/machine.h"
 #include "mission/mission.h"
@@ -114,12 +115,13 @@ void SegmentedVehicle::Place_Parts() {
 }
 
 // The rear breaks off after a while. It is removed when the body's or the first segment's
-// explosion is over, or, should neither ever burn out (a rear segment killed it and no blast
-// reaches the front), once its dying time runs out.
+// explosion is over, or, while neither of them burns (a rear segment killed it and no blast
+// reaches the front), once its dying time runs out, so that it never stands forever.
 void SegmentedVehicle::Dying_Step() {
   if ((dying_time >> 10) > 1)
     for (int i = FIRST_REAR_SEGMENT; i < SEGMENTED_PARTS; ++i) parts[i].damage = parts[i].damage_limit + 1;
   if (parts[0].hidden) remove = 1;
+  dying_limit_ = (body.explode_time != 0 || parts[0].explode_time != 0) ? INT32_MAX : UNIT_DYING_LIMIT;
   UnitShell<GroundBot>::Dying_Step();
   if (loop_sound.active) Stop_Loop_Sound(&loop_sound);
 }

@@ -3,6 +3,7 @@
 // the same for the building.
 #include <gtest/gtest.h>
 
+#include "objects/damage.h"
 #include "tests/units/units_fixture.h"
 #include "units/beacon.h"
 #include "units/biped.h"
@@ -70,6 +71,11 @@ TEST_F(Shapes, ASegmentThroughTheUnitHitsAndPublishesItsArmour) {
   hit_part = nullptr;
   EXPECT_EQ(t.beacon.Hit_Segment({101500, 95000, 2000}, {101500, 105000, 2000}, &at), 1);
   EXPECT_EQ(hit_part, &t.beacon.parts[3]);
+  // The beacon's shots test its parts whether they show or not.
+  t.beacon.parts[3].hidden = 1;
+  hit_part = nullptr;
+  EXPECT_EQ(t.beacon.Hit_Segment({101500, 95000, 2000}, {101500, 105000, 2000}, &at), 1);
+  EXPECT_EQ(hit_part, &t.beacon.parts[3]);
 
   // Outside the unit's box nothing is tested.
   hit_part = nullptr;
@@ -77,6 +83,27 @@ TEST_F(Shapes, ASegmentThroughTheUnitHitsAndPublishesItsArmour) {
   EXPECT_EQ(t.beacon.Hit_Segment({95000, 103000, 2000}, {105000, 103000, 2000}, &at), 0);
   EXPECT_EQ(hit_part, nullptr);
   EXPECT_EQ(t.beacon.send_now, 0);
+}
+
+TEST_F(Shapes, ALineOfFireProbeOnlyAsksWhetherSomethingIsInTheWay) {
+  Target t;
+  t.beacon.body.damage = 300;
+  t.beacon.remote_owned = 1;
+  hit_part = nullptr;
+  hit_armour = 0;
+  FixVector at;
+  trace_probe = 1;
+  EXPECT_EQ(t.beacon.Hit_Segment({95000, 100000, 3024}, {105000, 100000, 3024}, &at), 1);
+  trace_probe = 0;
+  // No damage bookkeeping: the part hit stays the real one, nothing is published or sent.
+  EXPECT_EQ(hit_part, &t.beacon.body);
+  EXPECT_EQ(hit_armour, 0);
+  EXPECT_EQ(t.beacon.send_now, 0);
+  EXPECT_EQ(t.beacon.net_state.part_damage[0], 0);
+  // A miss is still a miss.
+  trace_probe = 1;
+  EXPECT_EQ(t.beacon.Hit_Segment({95000, 103000, 2000}, {105000, 103000, 2000}, &at), 0);
+  trace_probe = 0;
 }
 
 TEST_F(Shapes, AHitOnADroneLandsOnTheSparePart) {

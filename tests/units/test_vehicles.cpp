@@ -1,0 +1,359 @@
+// The ground vehicles: the tank's fire window and volley limit, its building-first search and
+// skill by difficulty; the layout files' record orders; what kills each vehicle and how the
+// segmented one breaks up; the damage words each class carries.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "mission/mission.h"
+#include "objects/damage.h"
+#include "objects/factory.h"
+#include "objects/world.h"
+#include "platform/fade.h"
+#include "tests/units/units_fixture.h"
+#include "tools/ebt_writer.h"
+#include "units/gunturret.h"
+#include "units/segmented.h"
+#include "units/tank.h"
+#include "units/tripod.h"
+#include "units/unarmedvehicle.h"
+
+namespace {
+
+using unittest::UnitsTest;
+using Vehicles = UnitsTest;
+
+constexpr FixVector AT = {200000, 200000, 0};
+
+// A tracked tank at AT facing +y with its guns loaded.
+struct Tracked {
+  Tank tank{0};
+  explicit Tracked(FixVector target_offset) {
+    tank.position = AT;
+    tank.team = 0;
+    tank.Place_Parts();
+    for (WeaponMount& m : tank.mounts) m.reserve = 6000;
+    target.position = vec_add(AT, target_offset);
+    tank.target = &target;
+    tank.ai_mode = AI_ATTACK;
+  }
+  GroundBot target;
+};
+
+TEST_F(Vehicles, TheTankFiresBothGunsAtATargetAheadOrStraightBehindButNotAside) {
+  struct Case {
+    const char* name;
+    FixVector offset;
+    bool fires;
+  } cases[] = {{"ahead", {0, 30000, 0}, true}, {"behind", {0, -30000, 0}, true}, {"aside", {30000, 0, 0}, false}};
+  for (const Case& c : cases) {
+    Tracked t(c.offset);
+    t.tank.Attack();
+    EXPECT_EQ(t.tank.burst_count, c.fires ? 1 : 0) << c.name;
+    // Each shot of a continuous gun spends half a frame's worth of its reserve.
+    EXPECT_EQ(t.tank.mounts[1].reserve, c.fires ? 6000 - 512 : 6000) << c.name;
+    EXPECT_EQ(fire_target, nullptr);
+  }
+}
+
+TEST_F(Vehicles, TheTankGivesUpATargetAfterFourVolleysPerLevel) {
+  Tracked t({0, 30000, 0});
+  t.tank.net_id = 7;
+  ASSERT_EQ(t.tank.skill, 9);  // difficulty 0
+  t.tank.burst_count = 36;     // 4 x 9: one more is allowed
+  t.tank.Attack();
+  EXPECT_EQ(t.tank.burst_count, 37);
+  EXPECT_EQ(t.tank.target, &t.target);
+  t.tank.Attack();
+  EXPECT_EQ(t.tank.target, nullptr);
+  EXPECT_EQ(t.tank.ai_mode, AI_DEFAULT);
+  EXPECT_EQ(t.tank.burst_count, 0);
+  EXPECT_EQ(t.tank.net_state.target_id, NO_NET_ID);
+}
+
+TEST_F(Vehicles, SkillFollowsTheDifficultyByClass) {
+  difficulty = 3;
+  struct Case {
+    int32_t type, skill;
+  } cases[] = {{109, 6}, {139, 4}, {140, 6}, {15, 8}, {106, 6}};
+  for (const Case& c : cases) {
+    Bot* u = Create_Bot(c.type);
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(u->skill, c.skill) << c.type;
+    delete u;
+  }
+}
+
+TEST_F(Vehicles, TheTankHuntsTheOtherSidesBuildingsBeforeItsUnits) {
+  struct Case {
+    uint8_t tank_team;
+    bool building_removed;
+    bool takes_building;
+  } cases[] = {{0, false, true}, {0, true, false}, {1, false, true}};
+  for (const Case& c : cases) {
+    Init_World_Lists();
+    team_count = 2;
+    Tank tank(0);
+    tank.team = c.tank_team;
+    tank.position = AT;
+    tank.Place_Parts();
+    // A unit of the other side right ahead, a building of theirs to the side and further.
+    auto* unit = new GroundBot();
+    unit->team = c.tank_team == 0 ? 1 : 0;
+    unit->position = {AT.x, AT.y + 20000, 0};
+    Team_List_Add(unit, &world_lists[unit->team]);
+    auto* building = new GroundBot();
+    building->position = {AT.x + 40960, AT.y, 0};
+    building->remove = c.building_removed ? 1 : 0;
+    List_Push(building, world_lists[c.tank_team == 0 ? LIST_ENEMY_BUILDINGS : LIST_PLAYER_BUILDINGS]);
+    // One of its own side's buildings straight ahead is no target.
+    auto* own = new GroundBot();
+    own->position = {AT.x, AT.y + 10000, 0};
+    List_Push(own, world_lists[c.tank_team == 0 ? LIST_PLAYER_BUILDINGS : LIST_ENEMY_BUILDINGS]);
+
+    tank.Acquire_Target();
+    EXPECT_EQ(tank.target, c.takes_building ? static_cast<GameObject*>(building) : unit) << int(c.tank_team);
+    EXPECT_EQ(tank.ai_mode, AI_ATTACK);
+    // It heads for a point 20480 short of the target.
+    const FixVector expected = c.takes_building ? FixVector{AT.x + 20480, AT.y, 0} : FixVector{AT.x, AT.y - 480, 0};
+    EXPECT_EQ(tank.destination, expected);
+    tank.target = nullptr;
+    Free_World_Lists();
+  }
+}
+
+TEST_F(Vehicles, ADyingTanksTurretTakesTheBodysTurnWhateverTheAim) {
+  Tank tank(0);
+  tank.position = AT;
+  tank.turret.local_orientation = mat_from_angles(512, 0, 0);
+  tank.aim_yaw = 300;
+  tank.Place_Parts();
+  EXPECT_EQ(tank.turret.orientation, mat_from_angles(300, 0, 0));
+  tank.dying_time = 10;
+  tank.Place_Parts();
+  EXPECT_EQ(tank.turret.orientation, mat_from_angles(512, 0, 0));
+}
+
+// Records with distinct positions: record i at (1000 (i + 1), 10 i, 7 i).
+std::vector<datagen::EbtRecord> numbered_records(int n) {
+  std::vector<datagen::EbtRecord> records(size_t(n), datagen::EbtRecord{});
+  for (int i = 0; i < n; ++i) records[size_t(i)].position = {1000 * (i + 1), 10 * i, 7 * i};
+  return records;
+}
+
+FixVector record_at(int i) { return {1000 * (i + 1), 10 * i, 7 * i}; }
+
+TEST_F(Vehicles, LayoutFilesPlaceThePartsInEachClasssOrder) {
+  ASSERT_TRUE(datagen::write_ebt((dir_ / "bot" / "tank.ebt").string(), numbered_records(14)));
+  ASSERT_TRUE(datagen::write_ebt((dir_ / "bot" / "hover.ebt").string(), 0, numbered_records(9)));
+  ASSERT_TRUE(datagen::write_ebt((dir_ / "bot" / "bull.ebt").string(), numbered_records(6)));
+  ASSERT_TRUE(datagen::write_ebt((dir_ / "bot" / "eb.ebt").string(), 3, numbered_records(9)));
+  const auto rel = [](int part, int pivot) { return vec_sub(record_at(part), record_at(pivot)); };
+
+  Tank tracked(0);  // body, hull 1, hull 2, running gear 0..9, turret
+  EXPECT_EQ(tracked.body.offset, record_at(0));
+  EXPECT_EQ(tracked.hull[0].offset, rel(1, 0));
+  EXPECT_EQ(tracked.hull[1].offset, rel(2, 0));
+  EXPECT_EQ(tracked.gear[0].offset, rel(3, 0));
+  EXPECT_EQ(tracked.gear[9].offset, rel(12, 0));
+  EXPECT_EQ(tracked.turret.offset, rel(13, 0));
+
+  Tank hover(2);  // body, turret, hull 1, hull 2, running gear 0..4 lowered by 179; count ignored
+  EXPECT_EQ(hover.turret.offset, rel(1, 0));
+  EXPECT_EQ(hover.hull[1].offset, rel(3, 0));
+  EXPECT_EQ(hover.gear[4].offset, vec_sub(rel(8, 0), FixVector{0, 0, 179}));
+
+  SegmentedVehicle bull(0);  // body, segments 0..4
+  EXPECT_EQ(bull.body.offset, record_at(0));
+  EXPECT_EQ(bull.parts[0].offset, rel(1, 0));
+  EXPECT_EQ(bull.parts[4].offset, rel(5, 0));
+
+  SegmentedVehicle eb(3);  // segments 1, 2, 3, 4, body, 5, 0, 6, 7; count ignored
+  EXPECT_EQ(eb.body.offset, record_at(4));
+  EXPECT_EQ(eb.parts[1].offset, rel(0, 4));
+  EXPECT_EQ(eb.parts[4].offset, rel(3, 4));
+  EXPECT_EQ(eb.parts[5].offset, rel(5, 4));
+  EXPECT_EQ(eb.parts[0].offset, rel(6, 4));
+  EXPECT_EQ(eb.parts[7].offset, rel(8, 4));
+}
+
+TEST_F(Vehicles, OnlyTheFirstSegmentedTypeIsTheShortVehicle) {
+  struct Case {
+    int32_t type, segments, body_model;
+  } cases[] = {{121, 5, 958}, {122, 8, 953}, {128, 8, 953}};
+  for (const Case& c : cases) {
+    auto* v = dynamic_cast<SegmentedVehicle*>(Create_Bot(c.type));
+    ASSERT_NE(v, nullptr) << c.type;
+    EXPECT_EQ(v->segment_count, c.segments);
+    EXPECT_EQ(v->body.model, c.body_model);
+    for (int i = 0; i < SEGMENTED_PARTS; ++i) EXPECT_EQ(v->parts[i].hidden != 0, i >= c.segments) << i;
+    delete v;
+  }
+}
+
+// Runs a unit's updates until it dies or the frames run out; the frames it took.
+int frames_to_die(GroundBot& unit, int limit) {
+  int frames = 0;
+  while (unit.dying_time == 0 && frames < limit) {
+    unit.Update();
+    ++frames;
+  }
+  return frames;
+}
+
+TEST_F(Vehicles, EachVehicleDiesByItsOwnParts) {
+  struct Case {
+    const char* name;
+    std::function<GroundBot*()> make;
+    std::function<ModelPart&(GroundBot&)> part;
+    bool dies;
+  } cases[] = {
+      {"tank turret", [] { return new Tank(0); }, [](GroundBot& u) -> ModelPart& { return static_cast<Tank&>(u).turret; }, true},
+      {"tank hull 1", [] { return new Tank(0); }, [](GroundBot& u) -> ModelPart& { return static_cast<Tank&>(u).hull[0]; }, true},
+      {"hover hull 2", [] { return new Tank(2); }, [](GroundBot& u) -> ModelPart& { return static_cast<Tank&>(u).hull[1]; }, true},
+      {"tank running gear", [] { return new Tank(0); }, [](GroundBot& u) -> ModelPart& { return static_cast<Tank&>(u).gear[3]; }, false},
+      {"eight segments, segment 6", [] { return new SegmentedVehicle(1); },
+       [](GroundBot& u) -> ModelPart& { return static_cast<SegmentedVehicle&>(u).parts[6]; }, true},
+      {"five segments, segment 4", [] { return new SegmentedVehicle(0); },
+       [](GroundBot& u) -> ModelPart& { return static_cast<SegmentedVehicle&>(u).parts[4]; }, true},
+      {"unarmed cab", [] { return new UnarmedVehicle(0); },
+       [](GroundBot& u) -> ModelPart& { return static_cast<UnarmedVehicle&>(u).parts[0]; }, true},
+      {"unarmed vital part", [] { return new UnarmedVehicle(1); },
+       [](GroundBot& u) -> ModelPart& { return static_cast<UnarmedVehicle&>(u).parts[3]; }, true},
+      {"unarmed hidden part", [] { return new UnarmedVehicle(0); },
+       [](GroundBot& u) -> ModelPart& { return static_cast<UnarmedVehicle&>(u).parts[1]; }, false},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<GroundBot> unit(c.make());
+    unit->position = AT;
+    unit->destination = AT;
+    ModelPart& part = c.part(*unit);
+    part.damage = part.damage_limit + 1;
+    frames_to_die(*unit, 40);
+    EXPECT_EQ(unit->dying_time > 0, c.dies) << c.name;
+  }
+}
+
+TEST_F(Vehicles, TheVitalPartFiresTheDeathEventsAtOnce) {
+  Clear_Fired_Events();
+  UnarmedVehicle v(0);
+  v.position = AT;
+  v.death_event_1 = 11;
+  v.death_event_2 = 12;
+  v.Update();
+  v.parts[3].damage = v.parts[3].damage_limit + 1;
+  v.Update();  // the part starts exploding
+  EXPECT_TRUE(Fired_Events().empty());
+  v.Update();  // its explosion runs: both rows fire, and the body is past its hit points
+  ASSERT_EQ(Fired_Events().size(), 2u);
+  EXPECT_EQ(Fired_Events()[0].row, 11);
+  EXPECT_EQ(Fired_Events()[1].row, 12);
+  EXPECT_GT(v.body.damage, v.body.damage_limit);
+  EXPECT_EQ(v.death_event_1, 0);
+}
+
+TEST_F(Vehicles, TheSegmentedVehiclesRearBreaksOffAndItGoesWithItsFirstSegment) {
+  death_blasts_enabled = 0;
+  SegmentedVehicle v(1);
+  v.position = AT;
+  v.destination = AT;
+  time_step = 512;
+  v.parts[6].damage = v.parts[6].damage_limit + 1;
+  frames_to_die(v, 40);
+  ASSERT_GT(v.dying_time, 0);
+  // Dying counter 1 and its first step: 513. The steps then start at 513, 1025, 1537 (whole
+  // part at most 1), and the fourth at 2049 (whole part 2) breaks the rear off.
+  for (int i = 0; i < 3; ++i) v.Update();
+  EXPECT_LE(v.parts[5].damage, v.parts[5].damage_limit);
+  v.Update();
+  for (int i = 4; i < 8; ++i) EXPECT_GT(v.parts[i].damage, v.parts[i].damage_limit) << i;
+  EXPECT_LE(v.parts[3].damage, v.parts[3].damage_limit);
+  EXPECT_EQ(v.remove, 0);
+  // Killed by a rear segment and no blast reaching its front, it still goes once its dying
+  // time runs out (whole part above 7), never to stand forever.
+  int frames = 0;
+  while (!v.remove && frames < 100) {
+    v.Update();
+    ++frames;
+  }
+  // The step that starts at 513 + 15 x 512 = 8193 sets it, and adds its 512.
+  EXPECT_EQ(v.remove, 1);
+  EXPECT_EQ(v.dying_time, 8705);
+
+  // Segment 0's explosion over, it goes at once.
+  SegmentedVehicle w(1);
+  w.position = AT;
+  w.destination = AT;
+  w.parts[0].damage = w.parts[0].damage_limit + 1;
+  frames = 0;
+  while (!w.remove && frames < 100) {
+    w.Update();
+    ++frames;
+  }
+  // Its explosion outlasts the dying time: it burns on to the end, not cut off.
+  EXPECT_EQ(w.remove, 1);
+  EXPECT_GT(w.dying_time, 8192);
+  EXPECT_TRUE(w.parts[0].hidden);
+  EXPECT_LE(w.body.damage, w.body.damage_limit);
+}
+
+TEST_F(Vehicles, EachClassCarriesItsOwnPartsInTheDamageWords) {
+  struct Case {
+    const char* name;
+    std::function<GroundBot*()> make;
+    // The parts of words 1, 2, ... in order.
+    std::function<std::vector<ModelPart*>(GroundBot&)> words;
+  } cases[] = {
+      {"tank", [] { return new Tank(0); },
+       [](GroundBot& u) {
+         auto& t = static_cast<Tank&>(u);
+         return std::vector<ModelPart*>{&t.turret, &t.hull[0], &t.hull[1]};
+       }},
+      {"tripod", [] { return new TripodTurret(0); },
+       [](GroundBot& u) { return std::vector<ModelPart*>{&static_cast<TripodTurret&>(u).head}; }},
+      {"five segments", [] { return new SegmentedVehicle(0); },
+       [](GroundBot& u) {
+         auto& s = static_cast<SegmentedVehicle&>(u);
+         return std::vector<ModelPart*>{&s.parts[0], &s.parts[1], &s.parts[2], &s.parts[3], &s.parts[4]};
+       }},
+      {"eight segments", [] { return new SegmentedVehicle(2); },
+       [](GroundBot& u) {
+         auto& s = static_cast<SegmentedVehicle&>(u);
+         std::vector<ModelPart*> out;
+         for (ModelPart& p : s.parts) out.push_back(&p);
+         return out;
+       }},
+      {"unarmed", [] { return new UnarmedVehicle(2); },
+       [](GroundBot& u) {
+         auto& v = static_cast<UnarmedVehicle&>(u);
+         std::vector<ModelPart*> out;
+         for (ModelPart& p : v.parts) out.push_back(&p);
+         return out;
+       }},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<GroundBot> from(c.make()), to(c.make());
+    const std::vector<ModelPart*> parts = c.words(*from);
+    from->body.damage = 70000;  // past a word: carried as 65535
+    for (size_t i = 0; i < parts.size(); ++i) parts[i]->damage = int32_t(100 + i);
+    from->Export_Net_Damage();
+    EXPECT_EQ(from->net_state.part_damage[0], 65535) << c.name;
+    for (size_t i = 0; i < parts.size(); ++i) EXPECT_EQ(from->net_state.part_damage[i + 1], 100 + i) << c.name << " " << i;
+    for (size_t w = parts.size() + 1; w < BOT_DAMAGE_WORDS; ++w) EXPECT_EQ(from->net_state.part_damage[w], 0) << c.name;
+    to->Merge_Net_Damage(from->net_state);
+    const std::vector<ModelPart*> got = c.words(*to);
+    EXPECT_EQ(to->body.damage, 65535) << c.name;
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i]->damage, int32_t(100 + i)) << c.name << " " << i;
+  }
+}
+
+TEST_F(Vehicles, BlastsReachTheHiddenPartsOfTheUnarmedVehicle) {
+  UnarmedVehicle v(0);
+  v.position = AT;
+  v.Place_Parts();
+  EXPECT_EQ(v.Blast_Hit(v.body.position, 100, 50), 1);
+  for (const ModelPart& p : v.parts) EXPECT_EQ(p.damage, 50);
+  EXPECT_EQ(v.body.damage, 50);
+}
+
+}  // namespace
