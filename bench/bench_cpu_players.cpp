@@ -104,6 +104,7 @@ class Battle {
 
 void BM_ComputerPlayersFighting(benchmark::State& state) {
   Battle battle(static_cast<int>(state.range(0)));
+  int64_t shots = 0;
   for (auto _ : state) {
     Remove_Dead_Objects();
     Clear_Unit_Grid();
@@ -111,9 +112,13 @@ void BM_ComputerPlayersFighting(benchmark::State& state) {
     Update_World_Objects();
     state.PauseTiming();
     scene_list_draw_all();  // drawing is the renderer's to time
+    for (ObjectListNode* n = world_lists[0]; n; n = n->next)
+      if (static_cast<Player*>(n->object)->primary_mounts[0].refire_timer == time_step) ++shots;
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
+  // Shots of the bots' first guns per frame, to show that the fight goes on.
+  state.counters["shots_per_frame"] = double(shots) / double(state.iterations());
 }
 
 }  // namespace
