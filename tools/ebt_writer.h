@@ -26,4 +26,8 @@ inline bool write_ebt(const std::string& path, const std::vector<EbtRecord>& rec
   return write_ebt(path, static_cast<int32_t>(records.size()), records);
 }
 
+// The starter layouts of the unit classes that read one ("beacon", "agun", "tank", "hover",
+// "bull", "eb"), into "<bot_data_dir>\bot", each in its reader's record order.
+bool write_starter_unit_layouts(const std::string& bot_data_dir);
+
 }  // namespace datagen

@@ -289,8 +289,8 @@ void add_unarmed_vehicles(PolyLibrary& lib) {
 void add_segmented_vehicles(PolyLibrary& lib) {
   {
     Shape s;  // 958: the tractor, cab raised at the front
-    s.box({-650, -800, -350}, {650, 800, 150}, flat(YELLOW));
-    s.taper(Axis::Z, {-550, 0}, {550, 700}, 150, {-500, 50}, {500, 600}, 650, flat(YELLOW));
+    s.box({-650, -600, -350}, {650, 600, 150}, flat(YELLOW));
+    s.taper(Axis::Z, {-550, 0}, {550, 500}, 150, {-500, 50}, {500, 420}, 650, flat(YELLOW));
     s.paint({0, 1, 0}, flat(BLUE_DARK));
     lib[958] = s.finish();
   }
@@ -299,25 +299,26 @@ void add_segmented_vehicles(PolyLibrary& lib) {
     s.prism(Axis::X, {{-200, -350}, {250, -350}, {100, 300}, {-200, 300}}, -800, 800, flat(GREY_DARK));
     lib[959] = s.finish();
   }
-  lib[960] = Shape().box({-600, -700, -350}, {600, 700, 350}, textured(TEX_METAL_GREY)).finish();  // wagon
+  // The carts are short, so that the whole train stays within four cells of its tractor.
+  lib[960] = Shape().box({-500, -170, -250}, {500, 170, 250}, textured(TEX_METAL_GREY)).finish();  // wagon
   lib[961] = Shape()
-                 .lathe(Axis::Y, {0, 0}, 8, {{-700, 300}, {-550, 480}, {550, 480}, {700, 300}}, flat(RED),
+                 .lathe(Axis::Y, {0, 0}, 8, {{-170, 250}, {-120, 330}, {120, 330}, {170, 250}}, flat(RED),
                         flat(GREY_DARK))
                  .finish();  // tank wagon
   {
     Shape s;  // 962: the rear wagon with a rail
-    s.box({-600, -700, -350}, {600, 700, 200}, flat(YELLOW));
-    s.box({-500, -650, 200}, {500, -500, 450}, flat(GREY_DARK));
+    s.box({-500, -170, -250}, {500, 170, 150}, flat(YELLOW));
+    s.box({-450, -170, 150}, {450, -100, 350}, flat(GREY_DARK));
     lib[962] = s.finish();
   }
   {
     Shape s;  // 953: the carrier's main body
-    s.taper(Axis::Y, {-800, -400}, {800, 400}, -1200, {-700, -350}, {700, 300}, 1200, textured(TEX_CAMO_DESERT));
+    s.taper(Axis::Y, {-800, -400}, {800, 400}, -1000, {-700, -350}, {700, 300}, 1000, textured(TEX_CAMO_DESERT));
     lib[953] = s.finish();
   }
   {
     Shape s;  // 954: the cab
-    s.taper(Axis::Y, {-700, -400}, {700, 300}, -500, {-600, -400}, {600, 100}, 500, flat(TAN));
+    s.taper(Axis::Y, {-700, -400}, {700, 300}, -350, {-600, -400}, {600, 100}, 350, flat(TAN));
     s.paint({0, 1, 0.4}, flat(BLUE_DARK));
     lib[954] = s.finish();
   }
@@ -326,17 +327,17 @@ void add_segmented_vehicles(PolyLibrary& lib) {
       Shape()
           .lathe(Axis::X, {0, 0}, 10, {{-220, 360}, {-150, 420}, {150, 420}, {220, 360}}, flat(TYRE), flat(GREY_DARK))
           .finish();
-  lib[957] = Shape().box({-700, -800, -400}, {700, 800, 400}, textured(TEX_CAMO_DESERT)).finish();  // cargo module
+  lib[957] = Shape().box({-700, -800, -250}, {700, 800, 250}, textured(TEX_CAMO_DESERT)).finish();  // cargo module
   {
     Shape s;  // 963: the rear module with a hatch
-    s.box({-700, -600, -400}, {700, 600, 300}, flat(TAN));
-    s.box({-300, -300, 300}, {300, 300, 420}, flat(TAN_DARK));
+    s.box({-700, -300, -400}, {700, 300, 300}, flat(TAN));
+    s.box({-300, -200, 300}, {300, 200, 420}, flat(TAN_DARK));
     lib[963] = s.finish();
   }
   {
     Shape s;  // 964: the antenna mast
     s.box({-150, -150, 0}, {150, 150, 120}, flat(GREY_DARK));
-    s.cone(Axis::Z, {0, 0}, 60, 120, 1300, 4, flat(GREY_LIGHT));
+    s.cone(Axis::Z, {0, 0}, 60, 120, 600, 4, flat(GREY_LIGHT));
     lib[964] = s.finish();
   }
 }

@@ -6,6 +6,7 @@
 #include "tools/bitmap_writer.h"
 #include "tools/campaign_writer.h"
 #include "tools/building_writer.h"
+#include "tools/ebt_writer.h"
 #include "tools/check_picture.h"
 #include "tools/cockpit_writer.h"
 #include "tools/controls_writer.h"
@@ -63,6 +64,7 @@ bool build_starter_data(const std::string& start_dir) {
   ok = ok && write_cockpit_pictures((std::filesystem::path(data) / "SCREENS").string());
   ok = ok && write_starter_campaign(data);
   ok = ok && write_starter_buildings(data);
+  ok = ok && write_starter_unit_layouts(data);
   ok = ok && write_starter_sounds(data);
   ok = ok && write_starter_films((std::filesystem::path(data) / "MOVIES").string(),
                                  (std::filesystem::path(start_dir) / "MOVIES").string());

@@ -12,6 +12,7 @@
 #include "platform/fade.h"
 #include "tests/units/units_fixture.h"
 #include "tools/ebt_writer.h"
+#include "units/beacon.h"
 #include "units/gunturret.h"
 #include "units/segmented.h"
 #include "units/tank.h"
@@ -354,6 +355,43 @@ TEST_F(Vehicles, BlastsReachTheHiddenPartsOfTheUnarmedVehicle) {
   EXPECT_EQ(v.Blast_Hit(v.body.position, 100, 50), 1);
   for (const ModelPart& p : v.parts) EXPECT_EQ(p.damage, 50);
   EXPECT_EQ(v.body.damage, 50);
+}
+
+// The starter layouts keep every part a shot can reach inside the box the unit tests first.
+TEST_F(Vehicles, TheStarterLayoutsKeepThePartsInsideTheHitBox) {
+  ASSERT_TRUE(datagen::write_starter_unit_layouts(dir_.string()));
+  struct Case {
+    int32_t type;
+    bool around_body;  // the box is taken around the body, else around the position
+  } cases[] = {{15, false}, {32, false}, {109, false}, {140, false}, {121, true}, {122, true}};
+  for (const Case& c : cases) {
+    std::unique_ptr<Bot> unit(Create_Bot(c.type));
+    ASSERT_NE(unit, nullptr);
+    unit->position = AT;
+    unit->Place_Parts();
+    const FixVector centre = c.around_body ? unit->body.position : unit->position;
+    std::vector<const ModelPart*> parts = {&unit->body};
+    if (auto* t = dynamic_cast<GunTurret*>(unit.get())) {
+      for (const ModelPart& p : t->head) parts.push_back(&p);
+      for (const ModelPart& p : t->base_parts) parts.push_back(&p);
+      parts.push_back(&t->mount);  // its line of fire must start inside its own box
+    } else if (auto* k = dynamic_cast<Tank*>(unit.get())) {
+      parts.insert(parts.end(), {&k->turret, &k->hull[0], &k->hull[1]});
+    } else if (auto* v = dynamic_cast<SegmentedVehicle*>(unit.get())) {
+      for (int i = 0; i < v->segment_count; ++i) parts.push_back(&v->parts[i]);
+    } else if (auto* b = dynamic_cast<Beacon*>(unit.get())) {
+      for (const ModelPart& p : b->parts) parts.push_back(&p);
+    }
+    for (const ModelPart* p : parts) {
+      const FixVector d = vec_sub(p->position, centre);
+      EXPECT_GT(d.x, unit->box_min.x) << c.type;
+      EXPECT_LT(d.x, unit->box_max.x) << c.type;
+      EXPECT_GT(d.y, unit->box_min.y) << c.type;
+      EXPECT_LT(d.y, unit->box_max.y) << c.type;
+      EXPECT_GE(d.z, unit->box_min.z) << c.type;
+      EXPECT_LT(d.z, unit->box_max.z) << c.type;
+    }
+  }
 }
 
 }  // namespace
