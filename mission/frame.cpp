@@ -316,9 +316,16 @@ void Net_Mission_Tick() {
 }
 
 void Draw_Overlays() {
+  // The edge column and row the 3D view leaves are blanked; in 640x480 their whole scaled width,
+  // which the 320x200 fill would leave partly showing the sky.
   clip_window = {0, 321, 0, 200};
-  fill_rect(318, 0, 320, 199, 0);
-  fill_rect(0, 199, 319, 200, 0);
+  if (svga_mode) {
+    fill_rect_hi(scale_x(318), 0, HIGH_WIDTH, HIGH_HEIGHT - 1, 0);
+    fill_rect_hi(0, scale_y(199), HIGH_WIDTH, HIGH_HEIGHT - 1, 0);
+  } else {
+    fill_rect(318, 0, 320, 199, 0);
+    fill_rect(0, 199, 319, 200, 0);
+  }
   clip_window = {0, 318, 0, 198};
   Update_Console();
   if (view_mode != 4) Draw_Net_Status();

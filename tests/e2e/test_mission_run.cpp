@@ -1,0 +1,201 @@
+// The real program plays missions headless on the starter data: world 1's first mission through
+// its views at both resolutions, left with ESC twice, and a mission won by a timed event after
+// one minute, left with one ESC.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/png_read.h"
+#include "tools/datagen.h"
+#include "tools/mission_writer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One line of the text log: the frame, position, colour and text.
+struct LoggedText {
+  int frame = 0, x = 0, y = 0, colour = 0;
+  std::string text;
+};
+
+std::vector<LoggedText> read_text_log(const fs::path& path) {
+  std::vector<LoggedText> out;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    LoggedText t;
+    fields >> t.frame >> t.x >> t.y >> t.colour;
+    std::getline(fields, t.text);
+    if (!t.text.empty() && t.text[0] == ' ') t.text.erase(0, 1);
+    out.push_back(t);
+  }
+  return out;
+}
+
+// The frames in which the text was drawn, in order.
+std::vector<int> frames_of(const std::vector<LoggedText>& log, const std::string& text) {
+  std::vector<int> frames;
+  for (const LoggedText& t : log)
+    if (t.text == text) frames.push_back(t.frame);
+  return frames;
+}
+
+class MissionRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    // Short: the data directories' names in "dir.flt" have a length limit.
+    static int runs = 0;
+    start_ = fs::temp_directory_path() / ("vd_e2e_mission_" + std::to_string(::getpid()) + "_" + std::to_string(++runs));
+    fs::remove_all(start_);
+    ASSERT_TRUE(datagen::build_starter_data(start_.string()));
+    fs::create_directories(start_ / "captures");
+  }
+  void TearDown() override { if (!std::getenv("VD_KEEP")) fs::remove_all(start_); }
+
+  // Runs the program on the script; returns its exit code and keeps its console output.
+  int run(const std::string& script, int quit_after) {
+    std::ofstream(start_ / "script.txt") << script;
+    const std::string command = "cd '" + start_.string() +
+                                "' && VD_DISPLAY=headless VD_CLOCK=virtual VD_QUIT_AFTER=" + std::to_string(quit_after) +
+                                " VD_INPUT=script.txt VD_CAPTURE=captures VD_TEXT_LOG=text.log '" VD_TEST_BINARY_DIR
+                                "/vandrake' 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) console_.append(buffer, n);
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  void expect_size(const std::string& name, int width, int height) {
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+    ASSERT_TRUE(read_png_rgb((start_ / "captures" / (name + ".png")).string(), w, h, rgb)) << name;
+    EXPECT_EQ(w, width) << name;
+    EXPECT_EQ(h, height) << name;
+  }
+
+  // The capture compared with its reviewed picture tests/e2e/golden/<name>.png
+  // (VD_UPDATE_GOLDEN=1 keeps the capture as the new reference instead).
+  void expect_capture(const std::string& name, int width, int height) {
+    const fs::path capture = start_ / "captures" / (name + ".png");
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+    ASSERT_TRUE(read_png_rgb(capture.string(), w, h, rgb)) << name;
+    EXPECT_EQ(w, width) << name;
+    EXPECT_EQ(h, height) << name;
+    const std::string golden = std::string(VD_TEST_SOURCE_DIR) + "/tests/e2e/golden/" + name + ".png";
+    if (std::getenv("VD_UPDATE_GOLDEN")) fs::copy_file(capture, golden, fs::copy_options::overwrite_existing);
+    if (!png_matches(golden, w, h, rgb)) {
+      const std::string kept = std::string(VD_TEST_BINARY_DIR) + "/" + name + ".png";
+      fs::copy_file(capture, kept, fs::copy_options::overwrite_existing);
+      ADD_FAILURE() << "the capture differs from " << golden << "; see " << kept;
+    }
+  }
+
+  fs::path start_;
+  std::string console_;
+};
+
+// The walk of stand-in screens launches world 1's first mission, whose clock starts near 7.3 s
+// of machine time; the script's times follow from that.
+TEST_F(MissionRun, WorldOneMissionOneWalksThroughItsViewsAtBothResolutions) {
+  const std::string script =
+      "8 key Up down\n"
+      // 5, 10, 15 and 20 s into the mission: the cockpit, the chase view, the map, the objectives.
+      "12.5 capture view0_320\n"
+      "13 key F3 down\n13.1 key F3 up\n17.5 capture view2_320\n"
+      "18 key F4 down\n18.1 key F4 up\n22.5 capture view3_320\n"
+      "23 key F5 down\n23.1 key F5 up\n27.5 capture view4_320\n"
+      // Back to the cockpit, then Change Visual: the same views in 640x480.
+      "28 key F1 down\n28.1 key F1 up\n28.5 key F9 down\n28.6 key F9 up\n30 capture view0_640\n"
+      "30.5 key F3 down\n30.6 key F3 up\n31.5 capture view2_640\n"
+      "32 key F4 down\n32.1 key F4 up\n33 capture view3_640\n"
+      "33.5 key F5 down\n33.6 key F5 up\n34.5 capture view4_640\n"
+      "35 key Up up\n35 key F1 down\n35.1 key F1 up\n"
+      // Two ESC presses a second apart: 70 frames, within the 99 that the first one opens.
+      "36 key Escape down\n36.1 key Escape up\n"
+      "37 key Escape down\n37.1 key Escape up\n";
+  EXPECT_EQ(run(script, 90), 0);
+  EXPECT_NE(console_.find("Screen 1 (Ship room)\nScreen 9 (Results)\n"), std::string::npos) << console_;
+  EXPECT_NE(console_.find("Closing Graphics"), std::string::npos);
+
+  const std::vector<LoggedText> log = read_text_log(start_ / "text.log");
+  EXPECT_FALSE(frames_of(log, "MISSION OBJECTIVE").empty());
+  EXPECT_FALSE(frames_of(log, "MISSION INCOMPLETE").empty());
+  for (const datagen::ObjectiveLine& o : datagen::starter_mission(1, 1).objectives) {
+    // A long text wraps, so its first words start one logged line.
+    const std::string first_words = o.text.substr(0, 12);
+    bool shown = false;
+    for (const LoggedText& t : log) shown = shown || t.text.rfind(first_words, 0) == 0;
+    EXPECT_TRUE(shown) << o.text;
+  }
+  // The hint shows once, for the first press only: one unbroken run of frames.
+  const std::vector<int> hint = frames_of(log, "Hit ESC Again to Exit");
+  ASSERT_FALSE(hint.empty());
+  EXPECT_EQ(hint.back() - hint.front() + 1, static_cast<int>(hint.size()));
+
+  for (const char* view : {"view0", "view2"}) {
+    expect_capture(std::string(view) + "_320", 320, 200);
+    expect_capture(std::string(view) + "_640", 640, 480);
+  }
+  // The map and objectives pictures are the score screens' own; here only their mode counts.
+  for (const char* view : {"view3", "view4"}) {
+    expect_size(std::string(view) + "_320", 320, 200);
+    expect_size(std::string(view) + "_640", 640, 480);
+  }
+}
+
+TEST_F(MissionRun, ATimedWinShowsMissionCompleteAfterOneMinuteAndOneEscEnds) {
+  // World 1's first mission with one more event row, a win, that its timed events fire at
+  // minute 1. Its objectives stay open, so nothing else decides it, and its message cues are
+  // silenced, so that no other text holds the line when the minute comes.
+  datagen::MissionFolder mission = datagen::starter_mission(1, 1);
+  for (datagen::EventLine& e : mission.events)
+    if (e.word == "text") e.word = "void";
+  datagen::EventLine win;
+  win.word = "win";
+  win.text = "Held for a minute";
+  mission.events.push_back(win);
+  mission.timed = {{1, static_cast<int32_t>(mission.events.size())}};
+  ASSERT_TRUE(datagen::write_mission_folder((start_ / "GAMEDATA" / "world_1" / "miss1").string(), mission));
+
+  // The map view (no 3D drawing) until just before the minute, then the cockpit, whose clock
+  // shows the minute's frame; one ESC once the line is up.
+  const std::string script =
+      "8 key F4 down\n8.1 key F4 up\n"
+      "66 key F1 down\n66.1 key F1 up\n"
+      "69 key Escape down\n69.1 key Escape up\n";
+  EXPECT_EQ(run(script, 120), 0);
+
+  const std::vector<LoggedText> log = read_text_log(start_ / "text.log");
+  const std::vector<int> minute = frames_of(log, "1:00");
+  ASSERT_FALSE(minute.empty());
+  int first_complete = 0;
+  for (const LoggedText& t : log)
+    if (t.text == "MISSION COMPLETE PRESS ESC TO EXIT") {
+      EXPECT_EQ(t.colour, 252);
+      if (first_complete == 0) first_complete = t.frame;
+    }
+  // Fired by the minute's frame, the line is drawn from the next frame on.
+  EXPECT_EQ(first_complete, minute.front() + 1);
+  EXPECT_TRUE(frames_of(log, "Hit ESC Again to Exit").empty());
+  // The one ESC ended the mission: the walk goes on to its end rather than being cut off by the
+  // machine's quit time.
+  EXPECT_NE(console_.find("Screen 9 (Results)\nScreen 27 (Debriefing)"), std::string::npos) << console_;
+  EXPECT_NE(console_.find("Screen 24 (Credits)"), std::string::npos);
+}
+
+}  // namespace
