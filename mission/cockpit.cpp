@@ -482,8 +482,8 @@ void Draw_Damage_Panel(Player* p, int32_t x, int32_t y) {
   wire_saved_basis = camera.basis;
   const FixMatrix saved_view = camera.view;
   const FixVector saved_centre = wire_view_centre;
-  // Far enough back that the whole bot fits the panel: about 50 pixels for its size.
-  const int32_t back = clamp(p->radius * 10, 4096, 60000);
+  // Far enough back that the whole bot fills most of the panel.
+  const int32_t back = clamp(p->radius * 6, 4096, 60000);
   camera.basis = camera.view = mat_identity;
   camera.position = vec_sub(p->parts[0].position, {0, back, 0});
   wire_view_centre = {x + 35, y + 30, 0};

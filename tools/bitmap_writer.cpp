@@ -570,20 +570,6 @@ SpriteImage plasma_icon(int texels, int heat, double width) {
   });
 }
 
-SpriteImage launcher_icon(int texels, int frame) {
-  return sprite(texels, [&](double x, double y) -> uint8_t {
-    if (y < 20 || y > 63 || x < 8 || x > 56) return 0;
-    // A rack of tubes with a blinking ready light.
-    const int col = int((x - 8) / 12), row = int((y - 20) / 11);
-    const double cx = 8 + col * 12 + 6, cy = 20 + row * 11 + 5.5;
-    const double d = std::hypot(x - cx, y - cy);
-    if (d < 3.5) return grey(0.05);
-    if (d < 5) return ramp16(GREEN, 0.3 + 0.1 * (y < cy));
-    if (x > 50 && y < 25) return frame == 0 ? ramp16(RED, 0.9) : ramp16(RED, 0.3);
-    return ramp16(GREEN, 0.45 + 0.1 * (x < 32));
-  });
-}
-
 SpriteImage empty_mount_icon(int texels) {
   return sprite(texels, [&](double x, double y) -> uint8_t {
     if (y < 48 || std::abs(x - 32) > 14) return 0;
@@ -878,11 +864,21 @@ std::vector<SpriteImage> explosion_sprites(int texels) {
 std::vector<SpriteImage> cockpit_weapon_sprites(int texels) {
   std::vector<SpriteImage> out(COCKPIT_WEAPON_SPRITE_COUNT);
   for (auto& s : out) s = empty_mount_icon(texels);
+  // A main gun's three frames, then the same mirrored for the gun on the other side (the
+  // mounts that take the icon three slots on).
   auto put = [&](int slot, const std::function<SpriteImage(int)>& frame) {
-    for (int k = 0; k < 3; ++k) out[size_t(slot - COCKPIT_WEAPON_FIRST_SLOT + k)] = frame(k);
+    for (int k = 0; k < 3; ++k) {
+      SpriteImage image = frame(k);
+      SpriteImage mirrored = image;
+      for (int y = 0; y < texels; ++y)
+        std::reverse(mirrored.texels.begin() + y * texels, mirrored.texels.begin() + (y + 1) * texels);
+      out[size_t(slot - COCKPIT_WEAPON_FIRST_SLOT + k)] = std::move(image);
+      out[size_t(slot - COCKPIT_WEAPON_FIRST_SLOT + 3 + k)] = std::move(mirrored);
+    }
   };
+  // The launchers' slot 103 is the light laser's other side: a launcher is never a main gun, so
+  // its icon is never shown.
   put(100, [&](int k) { return laser_icon(texels, k, 5); });
-  put(103, [&](int k) { return launcher_icon(texels, k); });
   put(106, [&](int k) { return laser_icon(texels, k, 7); });
   put(112, [&](int k) { return laser_icon(texels, k, 9); });
   put(118, [&](int k) { return cannon_icon(texels, k, 10, 3); });

@@ -36,6 +36,27 @@ TEST(WeaponData, EveryIconSlotOfTheTableHoldsAPictureAtBothSizes) {
   }
 }
 
+// The even main-gun mounts show their icon three slots on: the same gun seen from the other
+// side, its frames mirrored left to right.
+TEST(WeaponData, EveryMainGunHasItsOtherSideThreeSlotsOn) {
+  for (int texels : {64, 128}) {
+    const auto icons = datagen::cockpit_weapon_sprites(texels);
+    for (int32_t id = 1; id <= 10; ++id) {
+      const int first = Weapon_Spec(id)->icon - datagen::COCKPIT_WEAPON_FIRST_SLOT;
+      ASSERT_LT(first + 5, int(icons.size())) << id;
+      for (int frame = 0; frame < 3; ++frame) {
+        const auto& near = icons[size_t(first + frame)].texels;
+        const auto& other = icons[size_t(first + 3 + frame)].texels;
+        ASSERT_EQ(other.size(), near.size());
+        for (int y = 0; y < texels; ++y)
+          for (int x = 0; x < texels; ++x)
+            ASSERT_EQ(other[size_t(y * texels + x)], near[size_t(y * texels + texels - 1 - x)])
+                << "id " << id << " frame " << frame << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST(WeaponData, EveryMountLookAndFlashIsFilled) {
   const auto models = datagen::starter_poly_library();
   const auto billboards = datagen::weapon_billboards();
