@@ -38,8 +38,6 @@ class Console : public playertest::PlayerTest {
  protected:
   void SetUp() override {
     PlayerTest::SetUp();
-    events_reset();
-    console_reset();
     typed_line[0] = 0;
     typed_length = enter_count = line_done = key_typed = 0;
     bot_ = add(new Player(101), BOT_AT);
@@ -49,8 +47,6 @@ class Console : public playertest::PlayerTest {
   }
   void TearDown() override {
     local_player = nullptr;
-    events_reset();
-    console_reset();
     typed_line[0] = 0;
     typed_length = enter_count = line_done = 0;
     PlayerTest::TearDown();

@@ -24,7 +24,6 @@ class NetDuty : public testing::Test {
  protected:
   void SetUp() override {
     reset_modules();
-    netduty_reset();
     dir_ = fresh_test_dir("vd_netduty");
     MachineSettings s = headless_machine();
     s.text_log = (dir_ / "text.log").string();
@@ -36,7 +35,6 @@ class NetDuty : public testing::Test {
   }
   void TearDown() override {
     reset_modules();
-    netduty_reset();
     start_headless_machine();
     std::filesystem::remove_all(dir_);
   }

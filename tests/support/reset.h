@@ -14,9 +14,11 @@
 #include "media/cdaudio.h"
 #include "media/movie.h"
 #include "media/sound.h"
+#include "mission/console.h"
 #include "mission/events.h"
 #include "mission/frame.h"
 #include "mission/layout.h"
+#include "mission/netduty.h"
 #include "mission/mission.h"
 #include "mission/player.h"
 #include "mission/profiles.h"
@@ -59,6 +61,8 @@ inline void reset_modules() {
   events_reset();
   layout_reset();
   scripts_reset();
+  console_reset();
+  netduty_reset();
   frame_reset();
   mission_reset();
   unit_factory_reset();
