@@ -1,0 +1,117 @@
+// The real program playing a mission, in frames per second: world 1's first mission with 50, 200
+// and 800 unarmed units around the player's start, at 320x200 and (after Change Visual) at
+// 640x480, headless on the virtual clock with pacing off. Each measure runs the program twice,
+// to two machine times inside the mission; the difference of their wall times is the time of the
+// mission frames in between (start-up and the screens before the launch cancel out), counted in
+// processor time.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "tools/datagen.h"
+#include "tools/mission_writer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The launched mission's clock starts near 7.3 s of machine time; both runs end inside it.
+constexpr double SHORT_RUN = 8.5, LONG_RUN = 14.5;
+constexpr double FRAMES_BETWEEN = (LONG_RUN - SHORT_RUN) * 70;  // one frame per 1/70 s presented
+// The signal beacon and the three unarmed vehicles: units that never fire, so the player's bot
+// lives through the run.
+constexpr int32_t QUIET_TYPES[] = {32, 115, 116, 117};
+
+// A start directory with the starter data whose world 1 mission 1 stands `units` units in a
+// square around the player's start; made once per count.
+struct MadeDirs {
+  std::map<int, fs::path> dirs;
+  ~MadeDirs() {
+    for (const auto& [units, dir] : dirs) fs::remove_all(dir);
+  }
+};
+
+const fs::path& data_with_units(int units) {
+  static MadeDirs made_dirs;
+  std::map<int, fs::path>& made = made_dirs.dirs;
+  auto found = made.find(units);
+  if (found != made.end()) return found->second;
+  const fs::path dir = fs::temp_directory_path() / ("vd_bench_mission_" + std::to_string(::getpid()) + "_" +
+                                                     std::to_string(units));
+  fs::remove_all(dir);
+  datagen::build_starter_data(dir.string());
+  datagen::MissionFolder mission = datagen::starter_mission(1, 1);
+  const datagen::LayoutSlot start = mission.layout.slots[0];
+  mission.layout.bots.clear();
+  int side = 1;
+  while (side * side < units) ++side;
+  for (int i = 0; i < units; ++i) {
+    datagen::LayoutBot b;
+    b.type = QUIET_TYPES[i % 4];
+    b.x = start.x - side + 2 * (i % side);
+    b.y = start.y + 6 + 2 * (i / side);
+    mission.layout.bots.push_back(b);
+  }
+  datagen::write_mission_folder((dir / "GAMEDATA" / "world_1" / "miss1").string(), mission);
+  std::ofstream(dir / "hires.txt") << "7.8 key F9 down\n7.9 key F9 up\n";
+  std::ofstream(dir / "lowres.txt") << "";
+  return made[units] = dir;
+}
+
+// The processor seconds (user and system) of the finished children so far.
+double children_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Processor seconds of one run of the program to the machine time `quit_after`; the processor
+// time rather than the wall time, so that other work on the machine does not count.
+double run_seconds(const fs::path& dir, bool hires, double quit_after) {
+  const std::string command = "cd '" + dir.string() +
+                              "' && VD_DISPLAY=headless VD_CLOCK=virtual VD_PACING=off VD_QUIT_AFTER=" +
+                              std::to_string(quit_after) + " VD_INPUT=" + (hires ? "hires.txt" : "lowres.txt") +
+                              " '" VD_BENCH_BINARY_DIR "/vandrake' > /dev/null 2>&1";
+  const double before = children_seconds();
+  const int status = std::system(command.c_str());
+  if (status != 0) return -1;
+  return children_seconds() - before;
+}
+
+void BM_MissionFrames(benchmark::State& state) {
+  const int units = static_cast<int>(state.range(0));
+  const bool hires = state.range(1) != 0;
+  const fs::path& dir = data_with_units(units);
+  double frame_seconds = 0;
+  for (auto _ : state) {
+    const double short_run = run_seconds(dir, hires, SHORT_RUN);
+    const double long_run = run_seconds(dir, hires, LONG_RUN);
+    if (short_run < 0 || long_run < 0) {
+      state.SkipWithError("the program failed");
+      return;
+    }
+    frame_seconds = std::max(long_run - short_run, 1e-6);
+    state.SetIterationTime(frame_seconds);
+  }
+  state.counters["fps"] = FRAMES_BETWEEN / frame_seconds;
+  state.SetLabel(hires ? "640x480" : "320x200");
+}
+BENCHMARK(BM_MissionFrames)
+    ->ArgsProduct({{50, 200, 800}, {0, 1}})
+    ->ArgNames({"units", "hires"})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
