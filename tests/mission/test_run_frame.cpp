@@ -11,7 +11,9 @@
 #include "platform/draw2d.h"
 #include "platform/fade.h"
 #include "platform/keyboard.h"
+#include "net/session.h"
 #include "tests/mission/player_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -396,6 +398,35 @@ TEST_F(FrameTest, StereoVisualsAreOneTwoThreeAndFive) {
     EXPECT_EQ(Is_Stereo_Visual(), stereo[v + 1]) << v;
   }
   current_visual = NO_VISUAL;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrameTest, APausedFrameStillPresentsSoTheClockRuns) {
+  pause_count = 1;
+  const int32_t before = rtl_clock();
+  for (int i = 0; i < 70; ++i) Mission_Frame();
+  EXPECT_EQ(pause_count, 1);
+  EXPECT_EQ(time_step, 0);
+  EXPECT_GE(rtl_clock() - before, 99);  // 70 frames of 1/70 s
+}
+
+TEST_F(FrameTest, WaitingForALoadingPeerLetsTimeRunUntilTheWaitEnds) {
+  // A peer that never finishes loading: the wait ends through the peer's time-out or the
+  // machine's quit time, either of which needs machine time to move on.
+  MachineSettings settings = headless_machine();
+  settings.quit_after = 30;
+  machine_init(settings);
+  play_mode = 1;
+  human_count = roster_count = 2;
+  own_index = 0;
+  roster[0].state = 8;
+  roster[1].state = 8;
+  Wait_For_Peers();
+  EXPECT_GT(rtl_clock(), 0);
+  EXPECT_TRUE(mission_done != 0 || roster[1].state != 8);
 }
 
 }  // namespace

@@ -1,0 +1,89 @@
+// Run_Mission's paths that end before play: no design with a chassis, and a mission folder that
+// gives no bot to fly.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "frontend/campaign_state.h"
+#include "mission/cues.h"
+#include "mission/frame.h"
+#include "mission/visual.h"
+#include "platform/startup.h"
+#include "render/terrain.h"
+#include "tests/mission/player_fixture.h"
+#include "tools/mission_writer.h"
+#include "tools/palette_writer.h"
+#include "tools/pcx_writer.h"
+#include "tools/terrain_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class RunMission : public playertest::PlayerTest {
+ protected:
+  void SetUp() override {
+    PlayerTest::SetUp();
+    graphics_init();
+    frame_reset();
+    play_mode = 0;
+    current_world = 1;
+    current_mission = 1;
+    saved_world_dir_ = data_dirs[12];
+    data_dirs[12] = datagen::dos_name_of_host_path(dir_.string());
+    current_screen = SCREEN_MISSION;
+  }
+  void TearDown() override {
+    data_dirs[12] = saved_world_dir_;
+    frame_reset();
+    PlayerTest::TearDown();
+  }
+
+  static bool world_is_empty() {
+    for (int list = 0; list < WORLD_LIST_COUNT; ++list)
+      if (!listed(list).empty()) return false;
+    return true;
+  }
+
+  std::string saved_world_dir_;
+};
+
+TEST_F(RunMission, WithoutAChassisTheSinglePlayerGoesToTheCryochamberLoadingNothing) {
+  for (int b = 1; b <= NUM_BOTS; ++b) squad[b].chassis = 0;
+  svga_mode = 0;
+  const int32_t before = rtl_clock();
+  Run_Mission();
+  EXPECT_EQ(current_screen, SCREEN_CRYOCHAMBER);
+  EXPECT_GE(rtl_clock() - before, 100);  // the message stands for a second
+  EXPECT_EQ(svga_mode, 1);
+  EXPECT_EQ(mission_running, 0);
+  EXPECT_EQ(current_visual, NO_VISUAL);
+  EXPECT_EQ(local_player, nullptr);
+  EXPECT_TRUE(world_is_empty());
+  EXPECT_EQ(send_interval, 100);
+  EXPECT_EQ(cue_count, 0);  // no cue table was looked for
+}
+
+TEST_F(RunMission, AFolderWithoutABotEndsBeforePlayAndCleansUp) {
+  // The mission's terrain and tables, but no layout: there is no bot to fly.
+  const fs::path folder = dir_ / "world_1" / "miss1";
+  datagen::MissionFolder mission;
+  mission.objectives = {{0, 1, 0, "Stand"}};
+  ASSERT_TRUE(datagen::write_mission_folder(folder.string(), mission));
+  fs::remove(folder / "miss.mis");
+  const datagen::TerrainMaps maps = datagen::make_terrain(datagen::TerrainKind::TestGround);
+  ASSERT_TRUE(datagen::write_terrain(folder.string(), maps, datagen::general_palette()));
+
+  Run_Mission();
+  EXPECT_EQ(current_screen, SCREEN_RESULTS);
+  EXPECT_EQ(mission_result, 0);
+  // No visual was started (none is loaded) and everything set for the mission is back.
+  EXPECT_EQ(current_visual, NO_VISUAL);
+  EXPECT_EQ(sky_image, nullptr);
+  EXPECT_EQ(mission_running, 0);
+  EXPECT_EQ(calibrate_allowed, 0);
+  EXPECT_EQ(send_interval, 100);
+  EXPECT_TRUE(world_is_empty());
+}
+
+}  // namespace
