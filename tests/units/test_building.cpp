@@ -12,7 +12,9 @@
 #include "objects/world.h"
 #include "platform/bytes.h"
 #include "render/camera.h"
+#include "platform/video.h"
 #include "tests/render/render_fixture.h"
+#include "tests/support/scene_fixture.h"
 #include "tests/units/units_fixture.h"
 #include "tools/building_writer.h"
 #include "tools/ebt_writer.h"
@@ -483,6 +485,109 @@ TEST_F(Buildings, ADyingBuildingWithoutRadiusExplodesAtItsPosition) {
       EXPECT_EQ(n->object->position.y, 100000);
     }
   EXPECT_GT(found, 0);
+}
+
+
+// --- bolts as drawn ---
+
+// Draws one building into the 640x480 frame from a camera 12000 south of it, and counts the
+// pixels of the bolts' colour.
+class DrawnBolts : public Buildings {
+ protected:
+  void SetUp() override {
+    Buildings::SetUp();
+    graphics_init();
+    svga_mode = 1;
+    set_graphics_mode(1);
+    frame_buffer = frame_memory;
+    clip_window = {0, 319, 0, 198};
+    scenefixture::load_shades(0);
+    rtl_srand(3);
+  }
+  void TearDown() override {
+    std::fill(std::begin(mission_counters), std::end(mission_counters), 0);
+    svga_mode = 0;
+    set_graphics_mode(0);
+    Buildings::TearDown();
+  }
+  // A layout of `count` cube parts close round the body, 1000 up.
+  void close_layout(int32_t type, int count) {
+    BuiLayout b;
+    b.body_model = 3;
+    b.body_hit_points = 4;
+    b.parts.assign(size_t(count), BuiPart{4, 0, 1});
+    b.layout_name = "bot\\c" + std::to_string(type) + ".ebt";
+    ASSERT_TRUE(datagen::write_bui(bot("build" + std::to_string(type) + ".bui"), b));
+    std::vector<datagen::EbtRecord> records(size_t(count) + 1);
+    for (int i = 1; i <= count; ++i) records[size_t(i)].position = {(i % 6) * 700 - 1750, (i / 6) * 700 - 1750, 1000};
+    ASSERT_TRUE(datagen::write_ebt(bot("c" + std::to_string(type) + ".ebt"), records));
+  }
+  // Bolt pixels, and the leftmost and rightmost columns they reach.
+  struct Bolts {
+    int pixels = 0, left = HIGH_WIDTH, right = -1;
+  };
+  static Bolts draw(Building& b) {
+    scenefixture::look_from({b.position.x, b.position.y - 12000, b.position.z + 2000}, 0, 0);
+    b.Place_Parts();
+    std::memset(frame_memory, 0, FRAME_BYTES);
+    b.draw_far = 0;
+    b.Draw();
+    Bolts out;
+    for (int i = 0; i < HIGH_WIDTH * HIGH_HEIGHT; ++i)
+      if (frame_memory[i] == 255) {
+        ++out.pixels;
+        out.left = std::min(out.left, i % HIGH_WIDTH);
+        out.right = std::max(out.right, i % HIGH_WIDTH);
+      }
+    return out;
+  }
+};
+
+TEST_F(DrawnBolts, TheMastTypesLightningStandsAboveTheBodyWhileItsMastStands) {
+  close_layout(161, 1);
+  Building b(161);
+  b.position = {100000, 100000, 0};
+  const Bolts lit = draw(b);
+  EXPECT_GT(lit.pixels, 50);
+  // A vertical bolt straight ahead of the camera: near the middle column.
+  EXPECT_GT(lit.left, 320 - 40);
+  EXPECT_LT(lit.right, 320 + 40);
+  b.parts[0].hidden = 1;
+  EXPECT_EQ(draw(b).pixels, 0);
+}
+
+TEST_F(DrawnBolts, TheGatesBoltsStandOnlyOnShownPartsWithTheVerticesTheyJoin) {
+  // A model of one vertex: nothing for a bolt to join, nor an outline for the gate's loop.
+  Polyhedron dot(1, 0);
+  dot.vertices[0] = {0, 0, 0};
+  poly_list[7] = &dot;
+  struct Case {
+    const char* name;
+    int32_t counter;
+    std::function<void(Building&)> change;
+    bool bolts;
+  } cases[] = {
+      {"running", 20, [](Building&) {}, true},
+      {"counter at its low end", 10, [](Building&) {}, false},
+      {"counter at its high end", 100, [](Building&) {}, false},
+      {"every part gone", 20, [](Building& b) { for (int i = 0; i < b.part_count; ++i) b.parts[i].hidden = 1; }, false},
+      {"one part left", 20,
+       [](Building& b) {
+         for (int i = 0; i < b.part_count; ++i) b.parts[i].hidden = i == 5 ? 0 : 1;
+       },
+       true},
+      {"no model with two vertices", 20, [](Building& b) { for (int i = 0; i < b.part_count; ++i) b.parts[i].model = 7; },
+       false},
+  };
+  close_layout(0, 36);
+  for (const Case& c : cases) {
+    mission_counters[9] = c.counter;
+    Building b(0);
+    b.position = {100000, 100000, 0};
+    c.change(b);
+    EXPECT_EQ(draw(b).pixels > 0, c.bolts) << c.name;
+  }
+  poly_list[7] = poly_list[4];
 }
 
 }  // namespace
