@@ -1,6 +1,7 @@
 // The computer players' behaviour: a computer bot placed by a mission runs the ground units'
 // dispatcher and scripts through the Player's own attack, search, steering, evade, wait and
 // pickup operations; a network computer player has a dispatcher of its own.
+#include <algorithm>
 #include <cstdlib>
 
 #include "machine/machine.h"
@@ -12,7 +13,6 @@
 #include "objects/fire.h"
 #include "objects/world.h"
 #include "platform/fade.h"
-#include "render/marks.h"
 
 namespace {
 
@@ -44,13 +44,7 @@ constexpr int32_t LAST_GUN = 10;
 // v in the frame of m: x along axis0, y along axis1, z along axis2.
 FixVector into_frame(const FixMatrix& m, FixVector v) { return {vec_dot(m.axis0, v), vec_dot(m.axis1, v), vec_dot(m.axis2, v)}; }
 
-bool ground_between(FixVector a, FixVector b) {
-  const FixVector p = vec_add(a, sight_offset), q = vec_add(b, sight_offset);
-  FixVector ground;
-  return terrain_line_hit(p.x, p.y, p.z, q.x, q.y, q.z, &ground) != 0;
-}
-
-// The point `distance` short of the object, on the line from the bot.
+// The stand-off point short of the object, on the line from the bot.
 FixVector short_of(const GameObject* q, FixVector from) {
   return vec_sub(q->position, vec_scale(vec_normalize_fast(vec_sub(q->position, from)), TARGET_STAND_OFF));
 }
@@ -61,8 +55,6 @@ FixVector step_from(const Player& p, FixVector toward, int32_t length) {
   return vec_dot(p.orientation.axis1, vec_sub(toward, p.position)) > 0 ? vec_sub(p.position, step)
                                                                          : vec_add(p.position, step);
 }
-
-int32_t net_id_of(const GameObject* o) { return o ? o->net_id : NO_NET_ID; }
 
 }  // namespace
 
@@ -227,7 +219,7 @@ void Player::Acquire_Target() {
     const FixVector d = vec_sub(b->position, position);
     if (!(vec_length_fast(d) < SEARCH_RANGE)) continue;
     const int32_t facing = vec_dot(vec_normalize_fast(d), aim_orientation.axis1);
-    if (facing > best && b->remove == 0 && !ground_between(position, b->position)) {
+    if (facing > best && b->remove == 0 && !Sight_Blocked(position, b->position)) {
       candidate = b;
       best = facing;
     }
@@ -327,13 +319,13 @@ int Seek_Pickup(Player* p) {
     const FixVector d = vec_sub(o->position, p->position);
     if (!(vec_length_fast(d) < SEARCH_RANGE)) continue;
     if (!(vec_dot(vec_normalize_fast(d), p->aim_orientation.axis1) > -1024)) continue;
-    if (o->remove != 0 || ground_between(p->position, o->position)) continue;
+    if (o->remove != 0 || Sight_Blocked(p->position, o->position)) continue;
     const int32_t item = o->type - PICKUP_TYPE_BASE;
     const bool wanted = item <= LAST_GUN ? Weapon_In_Profile_List(profile, p->primary_mounts[0], item) != 0
                                          : Choose_Profile_Mount(profile, p->secondary_count, p->secondary_mounts, item) != 0;
     if (!wanted) continue;
     p->target = o;
-    p->net_state.target_id = net_id_of(o);
+    p->net_state.target_id = o->net_id;
     p->net_state.ai_mode = p->ai_mode;
     p->destination = o->position;
     p->net_state.destination = p->destination;
