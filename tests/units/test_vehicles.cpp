@@ -10,6 +10,8 @@
 #include "objects/factory.h"
 #include "objects/world.h"
 #include "platform/fade.h"
+#include "platform/video.h"
+#include "tests/support/scene_fixture.h"
 #include "tests/units/units_fixture.h"
 #include "tools/ebt_writer.h"
 #include "units/beacon.h"
@@ -392,6 +394,84 @@ TEST_F(Vehicles, TheStarterLayoutsKeepThePartsInsideTheHitBox) {
       EXPECT_LT(d.z, unit->box_max.z) << c.type;
     }
   }
+}
+
+TEST_F(Vehicles, AtTheHardestDifficultyATankAnswersOneShotInEightPassingAtFullFrames) {
+  difficulty = 3;
+  Init_World_Lists();
+  team_count = 2;
+  Tank tank(0);
+  tank.team = 0;
+  tank.position = AT;
+  tank.Place_Parts();
+  ASSERT_EQ(tank.skill, 6);
+  auto* enemy = new GroundBot();
+  enemy->team = 1;
+  enemy->position = {AT.x, AT.y + 30000, 0};
+  Team_List_Add(enemy, &world_lists[1]);
+  time_step = 1024;
+  // Chance (1024 >> 3) / 1024 = 1/8 per shot: about 500 of 4000.
+  int answered = 0;
+  FixVector at;
+  for (int i = 0; i < 4000; ++i) {
+    tank.target = nullptr;
+    ASSERT_EQ(tank.Hit_Segment({AT.x - 5000, AT.y, 1024}, {AT.x + 5000, AT.y, 1024}, &at), 1);
+    if (tank.target) ++answered;
+  }
+  EXPECT_GT(answered, 400);
+  EXPECT_LT(answered, 600);
+  tank.target = nullptr;
+  Free_World_Lists();
+}
+
+// The pixels a tank's weapon mounts alone draw (every other part hidden), seen from behind.
+int mount_pixels(Tank& tank) {
+  graphics_init();
+  svga_mode = 1;
+  set_graphics_mode(1);
+  frame_buffer = frame_memory;
+  clip_window = {0, 319, 0, 198};
+  scenefixture::load_shades(0);
+  tank.position = AT;
+  tank.body.hidden = tank.hull[0].hidden = tank.hull[1].hidden = 1;
+  for (ModelPart& g : tank.gear) g.hidden = 1;
+  // The turret must stand for its guns to show; a model of one point draws nothing.
+  static Polyhedron dot(1, 0);
+  poly_list[9] = &dot;
+  tank.turret.model = 9;
+  tank.mounts[0].Release_Sounds();
+  tank.mounts[0].Set_Type(4);
+  tank.mounts[0].model = 4;
+  tank.mounts[0].draw_kind = 0;
+  tank.mounts[0].offset = {0, 0, 0};
+  tank.Place_Parts();
+  scenefixture::look_from({AT.x, AT.y - 6000, 1500}, 0, 0);
+  std::memset(frame_memory, 0, FRAME_BYTES);
+  tank.draw_far = 0;
+  tank.Draw();
+  int pixels = 0;
+  for (int i = 0; i < HIGH_WIDTH * HIGH_HEIGHT; ++i) pixels += frame_memory[i] != 0;
+  poly_list[9] = poly_list[4];
+  svga_mode = 0;
+  set_graphics_mode(0);
+  return pixels;
+}
+
+TEST_F(Vehicles, TheHoverTanksGunFiresButIsNeverShown) {
+  Tank tracked(0), hover(2);
+  EXPECT_GT(mount_pixels(tracked), 100);
+  EXPECT_EQ(mount_pixels(hover), 0);
+  // Its plasma gun still fires from where the mount sits.
+  Tank gunner(2);
+  gunner.position = AT;
+  gunner.Place_Parts();
+  GroundBot target;
+  target.position = {AT.x, AT.y + 30000, 0};
+  gunner.target = &target;
+  gunner.mounts[0].refire_timer = 1 << 20;
+  gunner.Attack();
+  EXPECT_EQ(gunner.burst_count, 1);
+  EXPECT_EQ(gunner.mounts[0].ammo, 999);
 }
 
 }  // namespace
