@@ -13,6 +13,7 @@
 #include "machine/machine.h"
 #include "media/movie.h"
 #include "media/sound.h"
+#include "mission/visual.h"
 #include "net/net.h"
 #include "platform/controls.h"
 #include "platform/draw2d.h"
@@ -28,7 +29,8 @@ int32_t cursor_x = 100, cursor_y = 100;
 int32_t esc_latch = 0;
 uint8_t net_exit_armed = 0;
 int32_t intro_done = 0;
-uint8_t screen_background[SCREEN_WIDTH * SCREEN_HEIGHT];
+// The mission's tactical picture and the screens' backgrounds are never needed at once.
+uint8_t (&screen_background)[SCREEN_WIDTH * SCREEN_HEIGHT] = tactical_picture;
 uint8_t screen_palette[768];
 
 namespace {

@@ -52,7 +52,7 @@ extern int32_t cursor_x, cursor_y;  // 640x480, held to 10..629 x 10..469
 extern int32_t esc_latch;
 extern uint8_t net_exit_armed;
 extern int32_t intro_done;
-extern uint8_t screen_background[SCREEN_WIDTH * SCREEN_HEIGHT];
+extern uint8_t (&screen_background)[SCREEN_WIDTH * SCREEN_HEIGHT];  // the tactical picture's buffer
 extern uint8_t screen_palette[768];
 
 // The object that runs screen id n: the ship room's for an id without one of its own or
