@@ -178,8 +178,9 @@ std::vector<uint8_t> make_tactical_picture(int width, int height) {
   struct Screen {
     double x0, y0, x1, y1;
   };
-  // The map view's clip window, the participant list and a small emblem screen.
-  const Screen screens[3] = {{23, 16, 220, 186}, {236, 6, 316, 124}, {236, 132, 316, 186}};
+  // Round the map view's clip window (23, 16)-(220, 186), with room for the objectives' texts
+  // that run past it; the participant list; a small emblem screen.
+  const Screen screens[3] = {{20, 11, 229, 194}, {238, 6, 316, 124}, {238, 132, 316, 194}};
   const double frame = 3;
   std::vector<uint8_t> px(size_t(width) * height);
   for (int y = 0; y < height; ++y)
@@ -208,8 +209,6 @@ std::vector<uint8_t> make_tactical_picture(int width, int height) {
             c = 170;
         }
       }
-      // Tick marks along the map screen's lower frame edge every 10 units.
-      if (fy > 190 && fy < 194 && fx > 23 && fx < 220 && std::fmod(fx - 23, 10) < sx) c = 246;
       px[size_t(y) * width + x] = c;
     }
   return px;

@@ -37,8 +37,9 @@ int panel_frame_width(int width);
 // panel above the dashboard's bottom strip and the screen colour otherwise.
 std::vector<uint8_t> make_cockpit_picture(int chassis, int width, int height);
 
-// "tacVGA.pcx" (320x200) or "tacSVGA.pcx" (640x480): a console with the map screen behind the
-// clip window (23, 16)-(220, 186) of the map view and a side screen for the participant list.
+// "tacVGA.pcx" (320x200) or "tacSVGA.pcx" (640x480): a console with the map screen round the
+// clip window (23, 16)-(220, 186) of the map view, wide and deep enough for the objectives'
+// texts, and a side screen for the participant list.
 std::vector<uint8_t> make_tactical_picture(int width, int height);
 
 // Writes the fourteen cockpit pictures and the two tactical pictures into the folder.

@@ -19,7 +19,11 @@
 #include "tests/support/reset.h"
 #include "tests/support/test_support.h"
 #include "tools/datagen.h"
+#include "machine/png.h"
+#include "tests/support/png_read.h"
+#include "tools/cockpit_writer.h"
 #include "tools/font_writer.h"
+#include "tools/palette_writer.h"
 
 namespace {
 
@@ -103,6 +107,29 @@ class ScoreScreens : public testing::Test {
     e.state = state;
     e.team = team;
     e.chassis = chassis;
+  }
+
+  // The frame in the general palette, whose colours outside the terrain ramp every mission
+  // palette shares, against its reviewed picture in tests/mission/golden (VD_UPDATE_GOLDEN=1
+  // keeps the frame as the new reference).
+  static void expect_golden(const std::string& name) {
+    const int w = svga_mode ? 640 : 320, h = svga_mode ? 480 : 200;
+    const datagen::Palette pal = datagen::general_palette();
+    std::vector<uint8_t> rgb(size_t(w) * size_t(h) * 3);
+    for (int i = 0; i < w * h; ++i)
+      for (int c = 0; c < 3; ++c) {
+        const uint8_t v = pal[size_t(frame_memory[i]) * 3 + size_t(c)];
+        rgb[size_t(i) * 3 + size_t(c)] = uint8_t(v * 4 + v / 16);
+      }
+    const std::string golden = std::string(VD_TEST_SOURCE_DIR) + "/tests/mission/golden/" + name;
+    if (std::getenv("VD_UPDATE_GOLDEN")) {
+      ASSERT_TRUE(png_write_rgb(golden, w, h, rgb.data()));
+    }
+    if (!png_matches(golden, w, h, rgb)) {
+      const std::string actual = std::string(VD_TEST_BINARY_DIR) + "/" + name;
+      png_write_rgb(actual, w, h, rgb.data());
+      ADD_FAILURE() << "the screen differs from " << golden << "; see " << actual;
+    }
   }
 
   std::filesystem::path dir_;
@@ -215,6 +242,24 @@ TEST_F(ScoreScreens, ParticipantLines) {
   }
 }
 
+// A single-player mission's screen: two-line texts, a failed must-hold and a forced loss.
+TEST_F(ScoreScreens, ObjectivesPictureOverTheTacticalPicture) {
+  objective(1, 1, 4, "Destroy the patrolling units");
+  objective(2, 0, 1, "Keep the command post standing", 1);
+  objective(3, 2, 2, "Reach the pass");
+  kill_matrix[0] = 3;
+  mission_outcome = -1;
+  std::snprintf(outcome_text, sizeof outcome_text, "%s", "The command post fell.");
+  for (const int hi : {0, 1}) {
+    svga_mode = hi;
+    const int w = hi ? 640 : 320, h = hi ? 480 : 200;
+    const std::vector<uint8_t> tactical = datagen::make_tactical_picture(w, h);
+    std::memcpy(frame_memory, tactical.data(), tactical.size());
+    Draw_Objectives();
+    expect_golden(hi ? "objectives_640.png" : "objectives_320.png");
+  }
+}
+
 class KillTable : public ScoreScreens {
  protected:
   void SetUp() override {
@@ -272,6 +317,35 @@ TEST_F(KillTable, RowsColumnsTotalsAndStreaks) {
   int counts = 0;
   for (const Text& t : texts()) counts += t.y >= 14 && t.y <= 62 && t.x >= 47 && t.x < 47 + 15 * 7 && (t.x - 47) % 15 == 0;
   EXPECT_EQ(counts, 49);
+}
+
+// Four players with short handles in two teams: one computer player, one who left.
+TEST_F(KillTable, PictureOverAnEmptyFrame) {
+  net_reset();
+  play_mode = 1;
+  game_mode = 2;
+  team_game = 1;
+  entry("ANNA", IN_MISSION, 0);
+  entry("BO", IN_MISSION, 1);
+  entry("CPU1", COMPUTER, 0, 3);
+  entry("IVO", LEFT, 1);
+  const int32_t s[] = {4, 2, 1, -1}, d[] = {2, 3, 2, 1};
+  for (int i = 0; i < 4; ++i) scores[i] = s[i], deaths[i] = d[i];
+  kill_matrix[1 * 16 + 0] = 3;
+  kill_matrix[2 * 16 + 0] = 1;
+  kill_matrix[0 * 16 + 1] = 2;
+  kill_matrix[2 * 16 + 3] = 1;
+  kill_matrix[3 * 16 + 2] = 1;
+  kill_matrix[3 * 16 + 3] = 1;  // a suicide
+  best_kill_streaks[2] = {"ANNA", 3};
+  best_kill_streaks[1] = {"BO", 2};
+  best_death_streaks[2] = {"CPU1", 2};
+  for (const int hi : {0, 1}) {
+    svga_mode = hi;
+    std::memset(frame_memory, 0, FRAME_BYTES);
+    Draw_Kill_Table();
+    expect_golden(hi ? "kill_table_640.png" : "kill_table_320.png");
+  }
 }
 
 TEST_F(KillTable, WithoutTeamsNoTeamColumnAndInHighResolutionLongerNames) {

@@ -116,13 +116,14 @@ TEST_F(CockpitPictures, TacticalPicturesAreDarkWhereTheMapAndTextsGo) {
     SCOPED_TRACE(testing::Message() << "width " << w);
     uint8_t* picture = load_pcx_of_size(hi ? "tacSVGA.pcx" : "tacVGA.pcx", w, h);
     auto at = [&](int x, int y) { return picture[size_t(y) * w + x]; };
-    // 320x200 areas: the map view's clip window, where the objectives are listed too, and the
-    // participant lines from x 245 on.
+    // 320x200 areas: the map view's clip window with the objectives' texts, down to the
+    // outcome line at y 184 and right to the status words from x 170, and the participant
+    // lines from x 245 on.
     struct Area {
       int x0, y0, x1, y1;
     };
     int bright = 0, terrain = 0;
-    for (const Area& a : {Area{24, 17, 219, 185}, Area{245, 10, 315, 120}})
+    for (const Area& a : {Area{22, 17, 225, 192}, Area{245, 10, 315, 120}})
       for (int y = a.y0 * h / 200; y < a.y1 * h / 200; ++y)
         for (int x = a.x0 * w / 320; x < a.x1 * w / 320; ++x) {
           const uint8_t c = at(x, y);
@@ -132,7 +133,7 @@ TEST_F(CockpitPictures, TacticalPicturesAreDarkWhereTheMapAndTextsGo) {
     EXPECT_EQ(bright, 0) << "the texts in colours 248..255 must read on it";
     EXPECT_EQ(terrain, 0);
     // The map window has a frame that sets it off from the console.
-    EXPECT_NE(at(21 * w / 320, 100 * h / 200), at(30 * w / 320, 100 * h / 200));
+    EXPECT_NE(at(18 * w / 320, 100 * h / 200), at(30 * w / 320, 100 * h / 200));
     std::free(picture);
   }
 }
