@@ -90,7 +90,8 @@ void draw_world(int32_t angle_sum) {
   Update_Radar();
   terrain_view_window();
   if (sky_image && (stereo || sky_enabled)) {
-    const int32_t shift = stereo ? -current_eye * sky_parallax : 0;
+    // The first eye's sky moves left by the parallax, the second eye's right.
+    const int32_t shift = stereo ? current_eye * sky_parallax : 0;
     draw_sky(sky_image, sky_offset(angle_sum, shift), 140 + ((camera.basis.axis1.z * 184) >> 10));
   }
   if (terrain_detail)
@@ -340,7 +341,7 @@ void Draw_Overlays() {
     const int32_t used = free_heap_at_start - free_heap;
     // Without a heap figure from the start there is nothing to scale the bar by.
     if (free_heap_at_start > 0) {
-      const int32_t b = std::clamp<int64_t>(int64_t(used) * 50 / free_heap_at_start, 0, 50);
+      const auto b = static_cast<int32_t>(int64_t(used) * 50 / free_heap_at_start);
       fill_rect(10, 150 - b, 30, 150, 1);
     }
     std::snprintf(text, sizeof text, "%d", used);
