@@ -11,6 +11,8 @@
 #include "platform/draw2d.h"
 #include "platform/fade.h"
 #include "platform/keyboard.h"
+#include "mission/visual.h"
+#include "render/sky.h"
 #include "net/session.h"
 #include "tests/mission/player_fixture.h"
 #include "tests/support/test_support.h"
@@ -427,6 +429,30 @@ TEST_F(FrameTest, WaitingForALoadingPeerLetsTimeRunUntilTheWaitEnds) {
   Wait_For_Peers();
   EXPECT_GT(rtl_clock(), 0);
   EXPECT_TRUE(mission_done != 0 || roster[1].state != 8);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrameTest, InStereoTheFirstEyesSkyMovesLeftAndTheSecondEyesRight) {
+  Player* p = local_bot();
+  p->heading = 267;  // 267 * 6 >> 4: the sky's offset 100
+  p->aim_yaw = 0;
+  p->Place_Parts();
+  std::vector<uint8_t> sky(size_t(SKY_WIDTH) * SKY_HEIGHT);
+  for (size_t i = 0; i < sky.size(); ++i) sky[i] = static_cast<uint8_t>(i % SKY_WIDTH);
+  sky_image = sky.data();
+  current_visual = 1;
+  second_eye_buffer = frame_memory + 65536;
+  sky_parallax = 3;
+  view_mode = 0;
+  Render_View();
+  // Offsets 97 and 103: screen column 160 shows picture columns 63 and 57.
+  EXPECT_EQ(frame_memory[160], 63);
+  EXPECT_EQ(second_eye_buffer[160], 57);
+  sky_image = nullptr;
+  current_visual = NO_VISUAL;
 }
 
 }  // namespace
