@@ -147,15 +147,10 @@ TEST_F(MissionRun, WorldOneMissionOneWalksThroughItsViewsAtBothResolutions) {
   ASSERT_FALSE(hint.empty());
   EXPECT_EQ(hint.back() - hint.front() + 1, static_cast<int>(hint.size()));
 
-  for (const char* view : {"view0", "view2"}) {
-    expect_capture(std::string(view) + "_320", 320, 200);
-    expect_capture(std::string(view) + "_640", 640, 480);
-  }
-  // The map and objectives pictures are the score screens' own; here only their mode counts.
-  for (const char* view : {"view3", "view4"}) {
-    expect_size(std::string(view) + "_320", 320, 200);
-    expect_size(std::string(view) + "_640", 640, 480);
-  }
+  for (const char* view : {"view0", "view2", "view3", "view4"}) expect_capture(std::string(view) + "_320", 320, 200);
+  for (const char* view : {"view0", "view2", "view3"}) expect_capture(std::string(view) + "_640", 640, 480);
+  // The objectives in 640x480 are the score screens' own reviewed picture; here only the mode.
+  expect_size("view4_640", 640, 480);
 }
 
 TEST_F(MissionRun, ATimedWinShowsMissionCompleteAfterOneMinuteAndOneEscEnds) {
