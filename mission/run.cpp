@@ -71,6 +71,8 @@ bool choose_design() {
     draw_text("NO MORE CHASSIS AVAILABLE, PLEASE START AGAIN OR LOAD A SAVED GAME", 30, 100, 255);
     present_frame();
     rtl_delay(1000);
+    // Nothing of the mission follows, so the menus get no joystick calibration key from it.
+    calibrate_allowed = 0;
     current_screen = SCREEN_CRYOCHAMBER;
     svga_mode = 1;
     set_graphics_mode(1);

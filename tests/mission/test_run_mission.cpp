@@ -57,6 +57,7 @@ TEST_F(RunMission, WithoutAChassisTheSinglePlayerGoesToTheCryochamberLoadingNoth
   EXPECT_GE(rtl_clock() - before, 100);  // the message stands for a second
   EXPECT_EQ(svga_mode, 1);
   EXPECT_EQ(mission_running, 0);
+  EXPECT_EQ(calibrate_allowed, 0);
   EXPECT_EQ(current_visual, NO_VISUAL);
   EXPECT_EQ(local_player, nullptr);
   EXPECT_TRUE(world_is_empty());
@@ -64,16 +65,18 @@ TEST_F(RunMission, WithoutAChassisTheSinglePlayerGoesToTheCryochamberLoadingNoth
   EXPECT_EQ(cue_count, 0);  // no cue table was looked for
 }
 
-TEST_F(RunMission, AFolderWithoutABotEndsBeforePlayAndCleansUp) {
-  // The mission's terrain and tables, but no layout: there is no bot to fly.
-  const fs::path folder = dir_ / "world_1" / "miss1";
+// The mission's terrain and tables, but no layout: there is no bot to fly.
+void write_folder_without_bot(const fs::path& folder) {
   datagen::MissionFolder mission;
   mission.objectives = {{0, 1, 0, "Stand"}};
   ASSERT_TRUE(datagen::write_mission_folder(folder.string(), mission));
   fs::remove(folder / "miss.mis");
   const datagen::TerrainMaps maps = datagen::make_terrain(datagen::TerrainKind::TestGround);
   ASSERT_TRUE(datagen::write_terrain(folder.string(), maps, datagen::general_palette()));
+}
 
+TEST_F(RunMission, AFolderWithoutABotEndsBeforePlayAndCleansUp) {
+  write_folder_without_bot(dir_ / "world_1" / "miss1");
   Run_Mission();
   EXPECT_EQ(current_screen, SCREEN_RESULTS);
   EXPECT_EQ(mission_result, 0);
@@ -84,6 +87,33 @@ TEST_F(RunMission, AFolderWithoutABotEndsBeforePlayAndCleansUp) {
   EXPECT_EQ(calibrate_allowed, 0);
   EXPECT_EQ(send_interval, 100);
   EXPECT_TRUE(world_is_empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RunMission, ANetworkGameWithoutAChassisFitsTheFirstTwoDesignsAndGoesOn) {
+  write_folder_without_bot(dir_ / "world_1" / "miss1");
+  for (int b = 1; b <= NUM_BOTS; ++b) squad[b] = BotLoadout{};
+  play_mode = 1;
+  game_mode = 1;
+  own_id = 0x1234;
+  kill_matrix[0] = 3;
+  Clear_Queued_Messages();
+  Run_Mission();
+  for (int b = 1; b <= 2; ++b) {
+    EXPECT_EQ(squad[b].chassis, 1) << b;
+    EXPECT_EQ(squad[b].gun, 1) << b;
+    EXPECT_EQ(squad[b].mount[0], 51) << b;
+  }
+  EXPECT_EQ(squad[3].chassis, 0);
+  EXPECT_EQ(current_screen, SCREEN_RESULTS);
+  // Leaving, the machine tells the others: message 11, its id, and its kill count (cleared
+  // with the kill tables at the start).
+  ASSERT_FALSE(Queued_Messages().empty());
+  const std::vector<uint8_t> expected = {11, 0x34, 0x12, 0};
+  EXPECT_EQ(Queued_Messages().back(), expected);
 }
 
 }  // namespace
