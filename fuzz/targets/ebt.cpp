@@ -12,4 +12,7 @@ FUZZ_FILE("layout.ebt") {
   file.Read_Pivot(body);
   const int32_t count = file.Count() < 0 ? 0 : (file.Count() > PARTS ? PARTS : file.Count());
   for (int32_t i = 0; i < count; ++i) file.Read_Part(parts[i]);
+  // Readers whose pivot comes later take records as the file holds them.
+  ModelPart unpivoted;
+  file.Read_Unpivoted(unpivoted);
 }
