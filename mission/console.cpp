@@ -14,6 +14,7 @@
 #include "media/cdaudio.h"
 #include "media/sound.h"
 #include "mission/events.h"
+#include "mission/frame.h"
 #include "mission/mission.h"
 #include "mission/player.h"
 #include "net/net.h"
@@ -207,6 +208,7 @@ bool every_game_word(const std::string& w, int32_t n, int32_t m) {
     }
   } else if (w == "FPS") {
     fps_display = 1;
+    Restart_Fps_Count();
   } else if (w == "MEMGRAPH") {
     memory_graph = !memory_graph;
   } else if (w == "REALCHAT") {

@@ -209,6 +209,11 @@ void Update_Fps_Counter() {
   }
 }
 
+void Restart_Fps_Count() {
+  fps_frames = 0;
+  fps_since = rtl_clock();
+}
+
 void Handle_Pause() {
   if (play_mode != 0) return;
   if (pressed(BINDING_PAUSE)) {

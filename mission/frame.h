@@ -33,6 +33,8 @@ constexpr int32_t MISSION_AREA_MIN = 16384;
 constexpr int32_t MISSION_AREA_MAX = 507904;
 
 void Update_Fps_Counter();
+// The console's FPS word: the count starts afresh from now.
+void Restart_Fps_Count();
 // Single player: the Pause binding; while paused time_step is 0 and the frame stops after it.
 void Handle_Pause();
 void Measure_Time_Step();

@@ -13,6 +13,7 @@
 #include "media/sound.h"
 #include "mission/console.h"
 #include "mission/events.h"
+#include "mission/frame.h"
 #include "mission/mission.h"
 #include "mission/player.h"
 #include "net/net.h"
@@ -206,6 +207,21 @@ TEST_F(Console, AWordMatchingNothingDoesAndShowsNothing) {
   EXPECT_STREQ(message_text, "");
   EXPECT_EQ(sky_number, 0);
   EXPECT_TRUE(Fired_Events().empty());
+}
+
+TEST_F(Console, FpsCountsFramesFromTheMomentItIsTyped) {
+  rtl_delay(100000);
+  type("FPS");
+  ASSERT_EQ(fps_display, 1);
+  // Frames of 5 ticks: the figure is taken once more than 100 ticks have passed, at the 21st.
+  for (int frame = 1; frame <= 21; ++frame) {
+    rtl_delay(50);
+    Update_Fps_Counter();
+    if (frame < 21) {
+      ASSERT_EQ(fps_display, 1) << frame;
+    }
+  }
+  EXPECT_EQ(fps_display, 21 * 100 / 105);
 }
 
 TEST_F(Console, ACompletedLineRunsOnce) {
