@@ -11,6 +11,9 @@
 #include "objects/world.h"
 #include "platform/fade.h"
 #include "platform/video.h"
+#include "render/lights.h"
+#include "render/terrain.h"
+#include "render/marks.h"
 #include "tests/support/scene_fixture.h"
 #include "tests/units/units_fixture.h"
 #include "tools/ebt_writer.h"
@@ -472,6 +475,41 @@ TEST_F(Vehicles, TheHoverTanksGunFiresButIsNeverShown) {
   gunner.Attack();
   EXPECT_EQ(gunner.burst_count, 1);
   EXPECT_EQ(gunner.mounts[0].ammo, 999);
+}
+
+TEST_F(Vehicles, TheUnarmedVehiclesArrowLiesThreeToTwelveCellsAheadAndTurnsWithIt) {
+  scenefixture::load_shades(1);
+  shadows_and_lights = 1;
+  paint_window = {150, 250, 150, 250};
+  // Ahead along the cells from (x, y) in direction (dx, dy): which of them the arrow darkened.
+  const auto marked = [](int32_t x, int32_t y, int32_t dx, int32_t dy) {
+    std::vector<int> out;
+    for (int k = -4; k <= 16; ++k) {
+      const size_t i = size_t((y + k * dy) & TERRAIN_MASK) * TERRAIN_SIZE + size_t((x + k * dx) & TERRAIN_MASK);
+      if (terrain_shade[i] != terrain_shade_base[i]) out.push_back(k);
+    }
+    return out;
+  };
+  struct Case {
+    int32_t heading, dx, dy;
+  } cases[] = {{0, 0, 1}, {1024, -1, 0}};
+  for (const Case& c : cases) {
+    std::memset(terrain_shade, 100, TERRAIN_CELLS);
+    std::memset(terrain_shade_base, 100, TERRAIN_CELLS);
+    UnarmedVehicle v(0);
+    v.position = {200 * 1024 + 512, 200 * 1024 + 512, 0};
+    v.heading = c.heading;
+    v.orientation = mat_from_angles(c.heading, 0, 0);
+    v.destination = v.position;
+    v.Update();
+    const std::vector<int> cells = marked(200, 200, c.dx, c.dy);
+    ASSERT_FALSE(cells.empty()) << c.heading;
+    // The shaft from 3 cells ahead (3072) to 12 (12288); the head reaches a quarter of the
+    // shaft's 9 cells further, rounded away from the vehicle: 2 or 3 cells.
+    EXPECT_GE(cells.front(), 3) << c.heading;
+    EXPECT_GE(cells.back(), 12) << c.heading;
+    EXPECT_LE(cells.back(), 12 + 3 + 1) << c.heading;
+  }
 }
 
 }  // namespace
