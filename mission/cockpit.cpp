@@ -530,4 +530,3 @@ void Draw_Pickup_Prompt(Player* p, int32_t x, int32_t y) {
   offered->position = saved;
 }
 
-void cockpit_reset() {}

@@ -63,5 +63,3 @@ void Draw_Label_Value(const char* label, int32_t value, int32_t x, int32_t y, ui
 // The shield gauge 0 (no load) .. 6 (fully loaded, or no shield at all).
 int32_t Shield_Gauge(const Player* p);
 
-// Back to the start state (tests and benchmarks).
-void cockpit_reset();
