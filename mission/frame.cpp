@@ -328,6 +328,7 @@ void Draw_Overlays() {
   if (svga_mode) {
     fill_rect_hi(scale_x(318), 0, HIGH_WIDTH, HIGH_HEIGHT - 1, 0);
     fill_rect_hi(0, scale_y(199), HIGH_WIDTH, HIGH_HEIGHT - 1, 0);
+    draw_vline_hi(0, HIGH_HEIGHT - 1, HIGH_WIDTH - 1, 0);  // the fill stops short of the last column
   } else {
     fill_rect(318, 0, 320, 199, 0);
     fill_rect(0, 199, 319, 200, 0);
