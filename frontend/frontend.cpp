@@ -4,7 +4,12 @@
 
 #include <iterator>
 
+#include "frontend/globe.h"
+#include "frontend/holo.h"
+#include "frontend/options.h"
+#include "frontend/results.h"
 #include "frontend/screen.h"
+#include "frontend/station.h"
 #include "machine/machine.h"
 #include "media/sound.h"
 #include "mission/mission.h"
@@ -17,17 +22,11 @@ int32_t quit_game = 0;
 uint8_t quick_net_start = 0;
 
 namespace {
-// The stand-ins' flow: the station starts a new game when first entered, and after a mission
-// the ship room and the station head for the exit.
-bool station_entered = false;
-bool mission_played = false;
-
 class StandInScreen : public Screen {
  public:
   StandInScreen(int32_t id, const char* name) : id_(id), name_(name) {}
   void Enter() override { done = 0; }
   void Run() override {
-    if (id_ == SCREEN_SHIP_ROOM) current_screen = SCREEN_SHIP_ROOM;
     con_printf("Screen %d (%s)\n", id_, name_);
     before();
     Pause(1);
@@ -36,19 +35,13 @@ class StandInScreen : public Screen {
   }
   void Leave() override {
     switch (id_) {
-      case SCREEN_SHIP_ROOM:
       case SCREEN_BRIEFING:
       case SCREEN_INTEL:
-      case SCREEN_HOLOPROJECTOR:
-      case SCREEN_STATION:
         previous_screen = id_;
         break;
       case SCREEN_INTRO:
         previous_screen = id_;
         intro_done = 1;
-        break;
-      case SCREEN_RESULTS:
-        previous_screen = SCREEN_MISSION;
         break;
       case SCREEN_DEBRIEFING:
         bot_lost = 0;
@@ -60,26 +53,14 @@ class StandInScreen : public Screen {
 
  private:
   void before() {
-    if (id_ == SCREEN_STATION && !station_entered) {
-      station_entered = true;
-      New_Game();
-    }
     if (id_ == SCREEN_CRYOCHAMBER) skip_transition = 0;
-    if (id_ == SCREEN_RESULTS) {
-      Apply_Mission_Outcome();
-      mission_won = mission_result > 0;
-    }
   }
   int32_t next() const {
     switch (id_) {
-      case SCREEN_SHIP_ROOM:
-        if (mission_played) return SCREEN_STATION;
-        return play_mode != 0 ? SCREEN_MISSION_VOTE : SCREEN_MISSION;
       case SCREEN_ARMING_BAY:
         return play_mode != 0 && game_mode == 2 ? SCREEN_MISSION_VOTE : SCREEN_SHIP_ROOM;
       case SCREEN_BRIEFING:
       case SCREEN_INTEL:
-      case SCREEN_HOLOPROJECTOR:
       case SCREEN_CRYOCHAMBER:
         return SCREEN_SHIP_ROOM;
       case SCREEN_OPTIONS:
@@ -94,13 +75,10 @@ class StandInScreen : public Screen {
       case SCREEN_NET_SETUP:
       case SCREEN_SERIAL_LOGIN:
         return SCREEN_LOGIN;
-      case SCREEN_RESULTS:
       case SCREEN_KILL_SCORES:
         return SCREEN_DEBRIEFING;
       case SCREEN_CONTROLS:
         return SCREEN_OPTIONS;
-      case SCREEN_STATION:
-        return mission_played ? SCREEN_CLOSING : SCREEN_SHIP_ROOM;
       case SCREEN_WORLD_FILM:
         return SCREEN_CLOSING;
       case SCREEN_CREDITS:
@@ -119,12 +97,11 @@ class StandInScreen : public Screen {
   const char* name_;
 };
 
-StandInScreen ship_room(SCREEN_SHIP_ROOM, "Ship room"), briefing(SCREEN_BRIEFING, "Briefing"),
+StandInScreen briefing(SCREEN_BRIEFING, "Briefing"),
     arming_bay(SCREEN_ARMING_BAY, "Arming bay"), options(SCREEN_OPTIONS, "Options"), login(SCREEN_LOGIN, "Login"),
     net_search(SCREEN_NET_SEARCH, "Network search"), graphics(SCREEN_GRAPHICS, "Graphics"),
-    intel(SCREEN_INTEL, "Intelligence"), results(SCREEN_RESULTS, "Results"),
+    intel(SCREEN_INTEL, "Intelligence"),
     mission_vote(SCREEN_MISSION_VOTE, "Mission vote"), controls_screen(SCREEN_CONTROLS, "Controls"),
-    holoprojector(SCREEN_HOLOPROJECTOR, "Holoprojector"), station(SCREEN_STATION, "Station"),
     net_setup(SCREEN_NET_SETUP, "Network setup"), cryochamber(SCREEN_CRYOCHAMBER, "Cryochamber"),
     kill_scores(SCREEN_KILL_SCORES, "Kill scores"), serial_login(SCREEN_SERIAL_LOGIN, "Serial login"),
     intro(SCREEN_INTRO, "Intro"), instructions(SCREEN_INSTRUCTIONS, "Instructions"),
@@ -132,10 +109,10 @@ StandInScreen ship_room(SCREEN_SHIP_ROOM, "Ship room"), briefing(SCREEN_BRIEFING
     defeat_film(SCREEN_DEFEAT_FILM, "Defeat film"), closing(SCREEN_CLOSING, "Closing"),
     debriefing(SCREEN_DEBRIEFING, "Debriefing");
 
-StandInScreen* const SCREENS[NUM_SCREEN_IDS] = {
-    nullptr,      &ship_room,    &briefing,   &arming_bay,  &options,    &login,       &net_search,
-    &graphics,    &intel,        &results,    &mission_vote, nullptr,    &controls_screen, &holoprojector,
-    &station,     nullptr,       nullptr,     &net_setup,   &cryochamber, &kill_scores, &serial_login,
+Screen* const SCREENS[NUM_SCREEN_IDS] = {
+    nullptr,      &ship_room_screen, &briefing, &arming_bay, &options,    &login,       &net_search,
+    &graphics,    &intel,        &results_screen, &mission_vote, nullptr, &controls_screen, &holoprojector_screen,
+    &station_screen, nullptr,       nullptr,     &net_setup,   &cryochamber, &kill_scores, &serial_login,
     &intro,       &instructions, &world_film, &credits,     &defeat_film, &closing,     &debriefing};
 
 void run_screen(Screen& screen) {
@@ -146,7 +123,7 @@ void run_screen(Screen& screen) {
 }  // namespace
 
 Screen* Screen_Object(int32_t id) {
-  if (id < 0 || id >= NUM_SCREEN_IDS) return &ship_room;
+  if (id < 0 || id >= NUM_SCREEN_IDS) return &ship_room_screen;
   return SCREENS[id];
 }
 
@@ -167,7 +144,6 @@ void Front_End_Tick() {
       if (current_screen == SCREEN_MISSION_VOTE) {
         run_screen(mission_vote);
       } else {
-        mission_played = true;
         Request_Mission_Sounds();
         Release_GUI_Sounds();
         Run_Mission();
@@ -209,9 +185,7 @@ void screens_reset() {
   esc_latch = 0;
   net_exit_armed = 0;
   intro_done = 0;
-  station_entered = false;
-  mission_played = false;
-  for (StandInScreen* s : SCREENS)
+  for (Screen* s : SCREENS)
     if (s) {
       s->done = s->exit_confirm = s->caption_shown = s->caption_was_shown = 0;
       s->last_button = s->click_latch = s->old_cursor_x = s->old_cursor_y = 0;
@@ -223,6 +197,10 @@ void screens_reset() {
 
 void frontend_reset() {
   frontend_state_reset();
+  holo_reset();
+  station_reset();
+  results_reset();
+  options_reset();
   campaign_reset();
   screens_reset();
   quit_game = 0;

@@ -5,3 +5,5 @@
 void Chat_Tick() {}
 void Restore_Status_Area() {}
 void Close_Network() {}
+
+int32_t coop_mission_running = 0;

@@ -224,6 +224,15 @@ void Load_Screen_Picture(const char* name) {
   change_directory(data_dirs[0]);
 }
 
+uint8_t* Load_Screen_Sprite(const char* file, int32_t size) {
+  char path[300];
+  std::snprintf(path, sizeof path, "%s%s", data_dirs[7].c_str(), "\\screens");
+  change_directory(path);
+  uint8_t* picture = load_pcx_of_size(file, size, size);
+  change_directory(data_dirs[0]);
+  return picture;
+}
+
 void Play_Transition(int32_t from, int32_t to) {
   if (!quick_net_start) Play_Sound(SOUND_TRANSITION);
   if (from == SCREEN_SHIP_ROOM && to == SCREEN_STATION) Play_Movie("film7.mve");

@@ -67,6 +67,9 @@ void Play_Transition(int32_t from, int32_t to);
 // Loads "<name>.pcx" and "<name>.pal" from the screens folder into screen_background and
 // screen_palette, and sets the palette over a black frame.
 void Load_Screen_Picture(const char* name);
+// A square picture of `size` pixels from the screens folder, for the blit_sprite routines;
+// free it with std::free. Any other size is refused naming the file.
+uint8_t* Load_Screen_Sprite(const char* file, int32_t size);
 // Whether a launch may go ahead; when not, says so for a second.
 bool Launch_Allowed();
 

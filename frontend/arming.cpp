@@ -1,0 +1,3 @@
+#include "frontend/arming.h"
+
+void Init_Chassis_Layouts() {}

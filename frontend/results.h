@@ -1,0 +1,52 @@
+// The results screen after a mission: the objectives with their status, the outcome, the new
+// equipment won and the kills; in a network game it waits for the others to finish. Leaving it
+// applies the outcome to the campaign and chooses what follows.
+#pragma once
+
+#include <cstdint>
+
+#include "frontend/screen.h"
+
+// The map view's colours, which the results screen takes for its texts.
+extern uint8_t map_colour_own;       // good
+extern uint8_t map_colour_enemy;     // bad
+extern uint8_t map_colour_building;  // info
+
+constexpr uint8_t PLAYER_READY = 3;
+constexpr uint8_t PLAYER_EXITED = 6;
+constexpr uint8_t PLAYER_IN_MISSION = 7;
+constexpr uint8_t PLAYER_COMPUTER = 9;
+constexpr uint8_t PKT_EXITED_MISSION = 11;
+constexpr uint8_t PKT_LEAVE = 17;
+constexpr int32_t NET_INTERVAL = 100;
+
+class ResultsScreen : public Screen {
+ public:
+  void Enter() override;
+  void Run() override;
+  void Leave() override;
+  void Draw_Background() override;
+  void Idle() override;
+
+  int32_t next_screen = SCREEN_DEBRIEFING;
+  int32_t disconnect = 0;  // the player left the network game from here
+
+  // The objectives panel and the outcome lines of one frame.
+  void Draw_Objectives_Panel();
+  void Draw_Outcome();
+  // Applies the outcome and chooses the next screen; false when that screen follows at once,
+  // without the black frame.
+  bool Choose_Next_Screen();
+
+ private:
+  void run_single();
+  void run_network();
+};
+
+void Show_New_Equipment();
+void Show_Team_Score();
+
+extern ResultsScreen results_screen;
+
+// Back to the start state (tests and benchmarks).
+void results_reset();
