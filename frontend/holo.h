@@ -15,6 +15,10 @@ class HoloprojectorScreen : public Screen {
 
   // One frame of Run after Draw_Background and the input (tests drive it frame by frame).
   void Frame();
+  // The markers and parent lines.
+  void draw_markers();
+  // The next (1) or previous (-1) available mission.
+  void step_mission(int32_t direction);
 
   int32_t spin_speed = 0;     // 1/1024 columns per frame at frame_time 1024
   int32_t spin_position = 0;  // the longitude in 1/1024 columns
@@ -27,8 +31,6 @@ class HoloprojectorScreen : public Screen {
  private:
   void click(int32_t button, bool fresh);
   void marker_click();
-  void step_mission(int32_t direction);
-  void draw_markers();
 };
 
 extern HoloprojectorScreen holoprojector_screen;

@@ -18,15 +18,13 @@
 #include "platform/keyboard.h"
 #include "platform/video.h"
 
-uint8_t map_colour_own = 5;
-uint8_t map_colour_enemy = 1;
-uint8_t map_colour_building = 4;
 ResultsScreen results_screen;
 
 namespace {
-uint8_t good() { return map_colour_own; }
-uint8_t bad() { return map_colour_enemy; }
-uint8_t info() { return map_colour_building; }
+// The texts take the map view's colours of own units, enemies and buildings.
+uint8_t good() { return map_colours[0]; }
+uint8_t bad() { return map_colours[1]; }
+uint8_t info() { return map_colours[2]; }
 
 bool click_down() { return controls.bindings[CLICK_BINDING].state != 0 || (mouse.present && mouse.left); }
 
@@ -79,9 +77,9 @@ void Show_Team_Score() {
 }
 
 void ResultsScreen::Enter() {
-  map_colour_own = 5;
-  map_colour_enemy = 1;
-  map_colour_building = 4;
+  map_colours[0] = 5;
+  map_colours[1] = 1;
+  map_colours[2] = 4;
   caption_shown = 0;
   caption_was_shown = 1;
   old_cursor_x = old_cursor_y = 0;
@@ -89,6 +87,9 @@ void ResultsScreen::Enter() {
   done = 0;
   disconnect = 0;
   next_screen = SCREEN_DEBRIEFING;
+  // The exit key that ended the mission may still be down: one press is one action, so it
+  // must be let go before it ends this screen too.
+  if (controls.bindings[EXIT_BINDING].state) esc_latch = 1;
   Load_Screen_Picture("tacscrn");
   clip_window = {22, 222, 0, 186};
   for (Button& b : buttons) b = Button{};
@@ -257,9 +258,6 @@ void ResultsScreen::Leave() {
 }
 
 void results_reset() {
-  map_colour_own = 5;
-  map_colour_enemy = 1;
-  map_colour_building = 4;
   results_screen.next_screen = SCREEN_DEBRIEFING;
   results_screen.disconnect = 0;
 }

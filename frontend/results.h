@@ -7,11 +7,6 @@
 
 #include "frontend/screen.h"
 
-// The map view's colours, which the results screen takes for its texts.
-extern uint8_t map_colour_own;       // good
-extern uint8_t map_colour_enemy;     // bad
-extern uint8_t map_colour_building;  // info
-
 constexpr uint8_t PLAYER_READY = 3;
 constexpr uint8_t PLAYER_EXITED = 6;
 constexpr uint8_t PLAYER_IN_MISSION = 7;

@@ -77,13 +77,15 @@ void arming_bay_exit(Screen& screen) {
   wait_seconds(2);
 }
 
+// Only fresh presses count, so that one long press never leaves without the second that
+// confirms it.
 void station_exit(Screen& screen) {
+  if (esc_latch) return;
   if (screen.exit_confirm) {
     screen.exit_confirm = 0;
     leave_to(screen, SCREEN_CLOSING);
     return;
   }
-  if (esc_latch) return;
   draw_text_hi("Warning: ESC exits to DOS", 200, 430, 255);
   draw_text_hi("Hit ESC again to confirm", 200, 450, 255);
   present_frame();

@@ -442,7 +442,7 @@ std::vector<uint8_t> make_planet_picture(int world) {
       const double detail = fractal_noise(u, v * 0.5, 16, 3, 0.5, world == 1 ? 103u : 213u);
       uint8_t& p = px[size_t(y) * PLANET_PICTURE_WIDTH + x];
       if (world == 1) {
-        if (lat > 0.86 - 0.08 * detail) {
+        if (lat > 0.8 - 0.1 * detail) {
           p = grey(0.8 + 0.2 * detail);
         } else if (height < 0.5) {
           p = ramp16(BLUE, 0.25 + 0.6 * (height / 0.5));
@@ -454,7 +454,7 @@ std::vector<uint8_t> make_planet_picture(int world) {
           p = ramp16(EARTH, 0.4 + 0.5 * detail);
         }
       } else {
-        if (lat > 0.92 - 0.05 * detail) {
+        if (lat > 0.84 - 0.08 * detail) {
           p = grey(0.7 + 0.2 * detail);
         } else if (height < 0.42) {
           p = ramp16(RED, 0.25 + 0.4 * (height / 0.42));  // dried basins of rust

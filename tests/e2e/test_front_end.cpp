@@ -1,50 +1,69 @@
-// The real program walks the screens headless on the starter data: from the intro through one
-// mission launch to the credits and out.
+// The real program walks the main road headless on the starter data: the station, the ship
+// room, the holoprojector, a launch, the results, the debriefing, the next mission, and back
+// through the station to the credits and out.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 #include "tests/support/png_read.h"
 #include "tools/datagen.h"
-#include "tools/screens_writer.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The picture as the display shows it: each 6-bit component c as c << 2 | c >> 4.
-std::vector<uint8_t> displayed(const std::vector<uint8_t>& pixels, const datagen::Palette& palette) {
-  std::vector<uint8_t> rgb(pixels.size() * 3);
-  for (size_t i = 0; i < pixels.size(); ++i)
-    for (int c = 0; c < 3; ++c) {
-      const uint8_t v = palette[size_t(pixels[i]) * 3 + c];
-      rgb[i * 3 + c] = static_cast<uint8_t>(v << 2 | v >> 4);
-    }
-  return rgb;
+// The capture is the reviewed picture tests/e2e/golden/<name> (VD_UPDATE_GOLDEN=1 keeps the
+// capture as the new one).
+void expect_golden(const fs::path& capture, const std::string& name) {
+  const fs::path golden = fs::path(VD_TEST_SOURCE_DIR) / "tests" / "e2e" / "golden" / name;
+  if (std::getenv("VD_UPDATE_GOLDEN")) fs::copy_file(capture, golden, fs::copy_options::overwrite_existing);
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgb;
+  ASSERT_TRUE(read_png_rgb(capture.string(), w, h, rgb)) << capture;
+  EXPECT_TRUE(png_matches(golden.string(), w, h, rgb)) << capture << " differs from " << golden;
 }
 
-TEST(FrontEnd, WalksTheScreensThroughOneMissionAndQuits) {
+TEST(FrontEnd, WalksTheMainRoadThroughOneMissionAndQuits) {
   const fs::path start = fs::temp_directory_path() / ("vd_e2e_front_" + std::to_string(::getpid()));
   fs::remove_all(start);
   ASSERT_TRUE(datagen::build_starter_data(start.string()));
   const fs::path captures = start / "captures";
   fs::create_directories(captures);
-  // Each stand-in screen stays a second; the mission is under way well before 20 s (the drop
-  // picture shows only while it loads, which takes no machine time). The exit key twice ends
-  // the mission; the debriefing then shows over the picture of the way home.
-  std::ofstream(start / "script.txt") << "20 key Escape down\n20.1 key Escape up\n"
-                                         "20.5 key Escape down\n20.6 key Escape up\n"
-                                         "21.9 capture win\n";
+  // A mouse move is twice the cursor's; the first puts the cursor in the corner, (10, 10).
+  std::ofstream(start / "script.txt") << "0.5 mouse move -2000 -2000\n"
+                                         "2 capture station\n"
+                                         "2.5 mouse move 140 440\n"   // (80, 230): go on campaign
+                                         "3 mouse left down\n3.1 mouse left up\n"
+                                         "6 mouse move 200 -100\n"    // (180, 180): launch
+                                         "6.5 mouse move 440 -60\n"   // (400, 150): holoprojector
+                                         "7 mouse left down\n7.1 mouse left up\n"
+                                         "9 capture holoprojector\n"
+                                         "9.5 mouse move -740 100\n"  // (30, 200): launch
+                                         "10 mouse left down\n10.1 mouse left up\n"
+                                         "14 key Escape down\n14.1 key Escape up\n"
+                                         "14.5 key Escape down\n14.6 key Escape up\n"
+                                         "16.5 mouse move 1040 0\n"   // (550, 200): the results' exit
+                                         "17 mouse left down\n17.1 mouse left up\n"
+                                         "20.5 mouse move -250 426\n"  // (425, 413): next mission
+                                         "21 mouse left down\n21.1 mouse left up\n"
+                                         "22 mouse move 350 -626\n"    // (600, 100): exit
+                                         "22.5 mouse left down\n22.6 mouse left up\n"
+                                         "24.5 mouse move -600 700\n"  // (300, 450): back to the station
+                                         "25 mouse left down\n25.1 mouse left up\n"
+                                         "29.5 key Escape down\n29.6 key Escape up\n"
+                                         "31 key Escape down\n31.1 key Escape up\n";
   const std::string command = "cd '" + start.string() +
                               "' && VD_DISPLAY=headless VD_CLOCK=virtual VD_QUIT_AFTER=120 VD_INPUT=script.txt "
-                              "VD_CAPTURE=captures '" VD_TEST_BINARY_DIR "/vandrake' 2>/dev/null";
+                              "VD_TEXT_LOG=texts.log VD_CAPTURE=captures '" VD_TEST_BINARY_DIR "/vandrake' 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   std::string console;
   char buffer[4096];
@@ -54,23 +73,39 @@ TEST(FrontEnd, WalksTheScreensThroughOneMissionAndQuits) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 
-  const std::string walk =
-      "Screen 21 (Intro)\n"
-      "Screen 14 (Station)\n"
-      "Screen 1 (Ship room)\n"
-      "Screen 9 (Results)\n"
-      "Screen 27 (Debriefing)\n"
-      "Screen 13 (Holoprojector)\n"
-      "Screen 1 (Ship room)\n"
-      "Screen 14 (Station)\n"
-      "Screen 26 (Closing)\n"
-      "Screen 24 (Credits)\n"
-      "Closing Graphics\n";
-  EXPECT_NE(console.find(walk), std::string::npos) << console;
+  std::ifstream log_file(start / "texts.log");
+  std::stringstream log_text;
+  log_text << log_file.rdbuf();
+  const std::string log = log_text.str();
+  // The texts in the order the walk meets them.
+  const char* walk[] = {
+      " 16 216 255 Go on Campaign\n",       // the station
+      " 171 274 255 Launch\n",              // the ship room's launch
+      " 171 290 255 Mission\n",
+      " 353 176 255 Holoprojector\n",
+      " 9 139 255 Launch\n",                // the holoprojector's launch
+      " 25 24 5 MISSION OBJECTIVE\n",       // the results
+      " 40 120 4 NEW EQUIPMENT:\n",
+      " 50 130 4 18Pack\n",
+      " 300 380 5 0 kills\n",
+      " 402 387 255 Next Mission\n",        // the holoprojector again
+      " 268 444 255 Return to Space Station\n",
+      " 200 430 255 Warning: ESC exits to DOS\n",
+  };
+  size_t at = 0;
+  for (const char* text : walk) {
+    const size_t found = log.find(text, at);
+    EXPECT_NE(found, std::string::npos) << text;
+    if (found != std::string::npos) at = found;
+  }
+  const std::string stand_ins = "Screen 27 (Debriefing)\n"
+                                "Screen 26 (Closing)\n"
+                                "Screen 24 (Credits)\n"
+                                "Closing Graphics\n";
+  EXPECT_NE(console.find(stand_ins), std::string::npos) << console;
 
-  const datagen::Palette palette = datagen::transition_palette();
-  EXPECT_TRUE(png_matches((captures / "win.png").string(), 640, 480,
-                          displayed(datagen::make_return_picture(), palette)));
+  expect_golden(captures / "station.png", "station.png");
+  expect_golden(captures / "holoprojector.png", "holoprojector.png");
   fs::remove_all(start);
 }
 

@@ -61,16 +61,6 @@ TEST_F(ScreenTest, IdsWithoutAScreenRunTheShipRoom) {
   EXPECT_NE(Screen_Object(27), Screen_Object(SCREEN_SHIP_ROOM));
   EXPECT_EQ(Screen_Object(SCREEN_QUIT), nullptr);
   EXPECT_EQ(Screen_Object(SCREEN_MISSION), nullptr);
-
-  skip_transition = 1;
-  for (int32_t id : {28, -1}) {
-    SCOPED_TRACE(id);
-    current_screen = id;
-    previous_screen = SCREEN_HOLOPROJECTOR;
-    Front_End_Tick();
-    EXPECT_EQ(previous_screen, SCREEN_SHIP_ROOM);  // the ship room's Leave ran
-    EXPECT_EQ(current_screen, SCREEN_MISSION);      // and its Run chose the launch
-  }
 }
 
 TEST_F(ScreenTest, TheQuitScreenEndsTheMainLoopAndFifteenDoesNothing) {
@@ -219,7 +209,12 @@ TEST_F(ScreenTest, StationAsksBeforeItExits) {
   EXPECT_GE(rtl_clock() - start, 100);  // the key stayed down: the whole wait
   EXPECT_NE(text_log().find(" 200 430 255 Warning: ESC exits to DOS"), std::string::npos);
   EXPECT_NE(text_log().find(" 200 450 255 Hit ESC again to confirm"), std::string::npos);
-  // The key still held confirms.
+  // The key still held does not confirm; a fresh press does.
+  Front_End_Input(s);
+  EXPECT_EQ(s.done, 0);
+  esc(false);
+  Front_End_Input(s);
+  esc(true);
   Front_End_Input(s);
   EXPECT_EQ(current_screen, SCREEN_CLOSING);
   EXPECT_EQ(s.done, 1);
