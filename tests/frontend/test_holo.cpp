@@ -210,6 +210,7 @@ TEST_F(HoloTest, ClickingAMarkerSelectsItAndClickingAgainLaunches) {
   click();
   EXPECT_EQ(holoprojector_screen.done, 1);
   EXPECT_EQ(current_screen, SCREEN_MISSION);
+  holoprojector_screen.Leave();
 
   // A completed mission cannot be picked, nor one 8 units away.
   struct Case {
