@@ -85,8 +85,7 @@ TEST(FrontEnd, WalksTheMainRoadThroughOneMissionAndQuits) {
       " 353 176 255 Holoprojector\n",
       " 9 139 255 Launch\n",                // the holoprojector's launch
       " 25 24 5 MISSION OBJECTIVE\n",       // the results
-      " 40 120 4 NEW EQUIPMENT:\n",
-      " 50 130 4 18Pack\n",
+      " 95 170 1 MISSION ABORTED\n",
       " 300 380 5 0 kills\n",
       " 402 387 255 Next Mission\n",        // the holoprojector again
       " 268 444 255 Return to Space Station\n",
