@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/e2e/main_road.h"
 #include "tests/support/test_support.h"
 #include "tools/datagen.h"
 
@@ -40,12 +41,13 @@ TEST(ConsoleRun, ATypedLineWinsTheMissionWithItsOutcomeText) {
   // The launch has long started the first mission at 30 s. Enter opens the line, Enter runs it;
   // F5 shows the objectives; ESC goes back to the cockpit and, the mission being decided, one
   // more ESC ends it.
-  std::ofstream(start / "script.txt") << "30 key Return down\n30.1 key Return up\n"
+  std::ofstream(start / "script.txt") << LAUNCH_FIRST_MISSION << "30 key Return down\n30.1 key Return up\n"
                                          "31 type byebyeglomp\n"
                                          "33 key Return down\n33.1 key Return up\n"
                                          "36 key F5 down\n36.1 key F5 up\n"
                                          "40 key Escape down\n40.1 key Escape up\n"
-                                         "41 key Escape down\n41.1 key Escape up\n";
+                                         "41 key Escape down\n41.1 key Escape up\n"
+                                      << walk_out_from_results(43);
   const std::string command = "cd '" + start.string() +
                               "' && VD_DISPLAY=headless VD_CLOCK=virtual VD_QUIT_AFTER=120 VD_INPUT=script.txt "
                               "VD_TEXT_LOG=text.log '" VD_TEST_BINARY_DIR "/vandrake' 2>/dev/null";
@@ -66,7 +68,8 @@ TEST(ConsoleRun, ATypedLineWinsTheMissionWithItsOutcomeText) {
   EXPECT_GT(complete, typed);
   EXPECT_GT(outcome, complete);
   // The mission ended as won, before the time limit: the front end went on to the results.
-  EXPECT_NE(console.find("Screen 9 (Results)"), std::string::npos) << console;
+  EXPECT_GT(first_frame(log, "MISSION COMPLETE", 92, 170, 5), outcome);
+  EXPECT_NE(console.find("Screen 27 (Debriefing)"), std::string::npos) << console;
   fs::remove_all(start);
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/main_road.h"
 #include "tests/support/png_read.h"
 #include "tools/datagen.h"
 #include "tools/mission_writer.h"
@@ -109,10 +110,11 @@ class MissionRun : public testing::Test {
   std::string console_;
 };
 
-// The walk of stand-in screens launches world 1's first mission, whose clock starts near 7.3 s
-// of machine time; the script's times follow from that.
+// The launch starts world 1's first mission at 7.28 s of machine time; the script's times
+// follow from that.
 TEST_F(MissionRun, WorldOneMissionOneWalksThroughItsViewsAtBothResolutions) {
   const std::string script =
+      std::string(LAUNCH_FIRST_MISSION) +
       "8 key Up down\n"
       // 5, 10, 15 and 20 s into the mission: the cockpit, the chase view, the map, the objectives.
       "12.5 capture view0_320\n"
@@ -127,12 +129,14 @@ TEST_F(MissionRun, WorldOneMissionOneWalksThroughItsViewsAtBothResolutions) {
       "35 key Up up\n35 key F1 down\n35.1 key F1 up\n"
       // Two ESC presses a second apart: 70 frames, within the 99 that the first one opens.
       "36 key Escape down\n36.1 key Escape up\n"
-      "37 key Escape down\n37.1 key Escape up\n";
+      "37 key Escape down\n37.1 key Escape up\n" +
+      walk_out_from_results(39);
   EXPECT_EQ(run(script, 90), 0);
-  EXPECT_NE(console_.find("Screen 1 (Ship room)\nScreen 9 (Results)\n"), std::string::npos) << console_;
+  EXPECT_NE(console_.find("Screen 27 (Debriefing)"), std::string::npos) << console_;
   EXPECT_NE(console_.find("Closing Graphics"), std::string::npos);
 
   const std::vector<LoggedText> log = read_text_log(start_ / "text.log");
+  EXPECT_FALSE(frames_of(log, "MISSION ABORTED").empty());  // the results
   EXPECT_FALSE(frames_of(log, "MISSION OBJECTIVE").empty());
   EXPECT_FALSE(frames_of(log, "MISSION INCOMPLETE").empty());
   for (const datagen::ObjectiveLine& o : datagen::starter_mission(1, 1).objectives) {
@@ -169,10 +173,11 @@ TEST_F(MissionRun, ATimedWinShowsMissionCompleteAfterOneMinuteAndOneEscEnds) {
 
   // The map view (no 3D drawing) until just before the minute, then the cockpit, whose clock
   // shows the minute's frame; one ESC once the line is up.
-  const std::string script =
-      "8 key F4 down\n8.1 key F4 up\n"
-      "66 key F1 down\n66.1 key F1 up\n"
-      "69 key Escape down\n69.1 key Escape up\n";
+  const std::string script = std::string(LAUNCH_FIRST_MISSION) +
+                             "8 key F4 down\n8.1 key F4 up\n"
+                             "66 key F1 down\n66.1 key F1 up\n"
+                             "69 key Escape down\n69.1 key Escape up\n" +
+                             walk_out_from_results(71);
   EXPECT_EQ(run(script, 120), 0);
 
   const std::vector<LoggedText> log = read_text_log(start_ / "text.log");
@@ -189,7 +194,8 @@ TEST_F(MissionRun, ATimedWinShowsMissionCompleteAfterOneMinuteAndOneEscEnds) {
   EXPECT_TRUE(frames_of(log, "Hit ESC Again to Exit").empty());
   // The one ESC ended the mission: the walk goes on to its end rather than being cut off by the
   // machine's quit time.
-  EXPECT_NE(console_.find("Screen 9 (Results)\nScreen 27 (Debriefing)"), std::string::npos) << console_;
+  EXPECT_FALSE(frames_of(log, "MISSION COMPLETE").empty());  // the results
+  EXPECT_NE(console_.find("Screen 27 (Debriefing)"), std::string::npos) << console_;
   EXPECT_NE(console_.find("Screen 24 (Credits)"), std::string::npos);
 }
 
