@@ -18,6 +18,7 @@
 #include <map>
 #include <string>
 
+#include "tests/support/main_road.h"
 #include "tools/datagen.h"
 #include "tools/mission_writer.h"
 
@@ -25,7 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The launched mission's clock starts near 7.3 s of machine time; both runs end inside it.
+// The launch's clicks start the mission at 7.28 s of machine time; both runs end inside it.
 constexpr double SHORT_RUN = 8.5, LONG_RUN = 14.5;
 constexpr double FRAMES_BETWEEN = (LONG_RUN - SHORT_RUN) * 70;  // one frame per 1/70 s presented
 // The signal beacon and the three unarmed vehicles: units that never fire, so the player's bot
@@ -63,8 +64,8 @@ const fs::path& data_with_units(int units) {
     mission.layout.bots.push_back(b);
   }
   datagen::write_mission_folder((dir / "GAMEDATA" / "world_1" / "miss1").string(), mission);
-  std::ofstream(dir / "hires.txt") << "7.8 key F9 down\n7.9 key F9 up\n";
-  std::ofstream(dir / "lowres.txt") << "";
+  std::ofstream(dir / "hires.txt") << LAUNCH_FIRST_MISSION << "7.8 key F9 down\n7.9 key F9 up\n";
+  std::ofstream(dir / "lowres.txt") << LAUNCH_FIRST_MISSION;
   return made[units] = dir;
 }
 

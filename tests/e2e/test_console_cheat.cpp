@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "tests/e2e/main_road.h"
+#include "tests/support/main_road.h"
 #include "tests/support/test_support.h"
 #include "tools/datagen.h"
 

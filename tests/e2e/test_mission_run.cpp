@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/main_road.h"
+#include "tests/support/main_road.h"
 #include "tests/support/png_read.h"
 #include "tools/datagen.h"
 #include "tools/mission_writer.h"
