@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/main_road.h"
 #include "tests/support/png_read.h"
 #include "tools/datagen.h"
 
@@ -88,11 +89,11 @@ class CockpitRun : public testing::Test {
   fs::path start_;
 };
 
-// The mission's clock starts near 7.3 s of machine time (the stand-in screens before it), so
-// 10.5 s shows 0:03. The chassis-1 bot's middle display is the power display at (188, 135):
+// The launch starts the mission at 7.28 s of machine time, so 10.5 s shows 0:03. The chassis-1 bot's middle display is the power display at (188, 135):
 // the output setting's figure at (198, 143).
 TEST_F(CockpitRun, ClockTapePowerKeysAndTheVirtualCockpit) {
   const std::string script =
+      std::string(LAUNCH_FIRST_MISSION) +
       "10.5 capture clock\n"
       // Reactor +10% (scan code 49h), then Reactor -10% (51h) twice.
       "11 key 0x49 down\n11.1 key 0x49 up\n"
@@ -100,7 +101,8 @@ TEST_F(CockpitRun, ClockTapePowerKeysAndTheVirtualCockpit) {
       // Virtual View (F2), then Change Visual (F9), which starts again in the cockpit view.
       "13 key F2 down\n13.1 key F2 up\n15 capture view1_320\n"
       "15.5 key F9 down\n15.6 key F9 up\n17 key F2 down\n17.1 key F2 up\n18 capture view1_640\n"
-      "19 key Escape down\n19.1 key Escape up\n20 key Escape down\n20.1 key Escape up\n";
+      "19 key Escape down\n19.1 key Escape up\n20 key Escape down\n20.1 key Escape up\n" +
+      walk_out_from_results(22);
   ASSERT_EQ(run(script, 60), 0);
 
   const std::vector<LoggedText> log = read_text_log(start_ / "text.log");
