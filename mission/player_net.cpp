@@ -1,7 +1,91 @@
-// A player's bot's state for the other machines.
-#include "mission/player.h"
+// A player's bot's state for the other machines: the torso angles in place of the unit's aim,
+// the pilot's turning and throttle axes, and the damage of ten parts.
+#include <algorithm>
 
-void Player::Fill_Net_State() { GroundBot::Fill_Net_State(); }
-void Player::Export_Net_Damage() { GroundBot::Export_Net_Damage(); }
-void Player::Apply_Net_State(const BotNetState& record) { GroundBot::Apply_Net_State(record); }
-void Player::Merge_Net_Damage(const BotNetState& record) { GroundBot::Merge_Net_Damage(record); }
+#include "mission/player.h"
+#include "objects/world.h"
+#include "platform/controls.h"
+
+namespace {
+
+constexpr int32_t NET_MAP_LIMIT = 0x80000;
+
+// The parts behind the record's ten damage words; the shield's word is its load.
+ModelPart* damage_part(Player& p, int word) {
+  switch (word) {
+    case 0: return &p.body;
+    case 1: return &p.parts[0];
+    case 2: return &p.parts[5];
+    case 3: return &p.parts[7];
+    case 4: return &p.parts[9];
+    case 5: return &p.parts[6];
+    case 6: return &p.parts[8];
+    case 7: return &p.parts[10];
+    case 8: return &p.shield_generator;
+    default: return &p.parts[3];
+  }
+}
+
+bool nonzero(FixVector v) { return v.x != 0 || v.y != 0 || v.z != 0; }
+
+}  // namespace
+
+void Player::Fill_Net_State() {
+  if (controller == CONTROLLER_HUMAN && !remote_owned) {
+    net_state.extra_a = controls.axes[0];
+    net_state.extra_b = controls.axes[1];
+  }
+  net_state.position = position;
+  net_state.velocity = zero_vector;
+  net_state.heading = heading;
+  net_state.pitch = 0;
+  net_state.roll = 0;
+  net_state.speed = speed;
+  net_state.aim_yaw = torso_yaw;
+  net_state.aim_pitch = torso_pitch;
+}
+
+void Player::Export_Net_Damage() {
+  if (controller == CONTROLLER_HUMAN && !remote_owned) {
+    net_state.extra_a = controls.axes[0];
+    net_state.extra_b = controls.axes[1];
+  }
+  // A damage past what a word holds stays at the word's top rather than wrapping to a small
+  // value that would read as a repaired part or an empty shield.
+  for (int i = 0; i < BOT_DAMAGE_WORDS; ++i)
+    net_state.part_damage[i] = static_cast<uint16_t>(std::clamp<int32_t>(damage_part(*this, i)->damage, 0, 0xFFFF));
+}
+
+void Player::Apply_Net_State(const BotNetState& r) {
+  if (r.position.x < 0 || r.position.x > NET_MAP_LIMIT || r.position.y < 0 || r.position.y > NET_MAP_LIMIT ||
+      r.position.z < 0 || r.position.z > MAP_HEIGHT_MAX)
+    return;
+  if (remote_owned) {
+    if (r.position.x != 0 && r.position.y != 0) position = r.position;
+    if (nonzero(r.velocity)) velocity = r.velocity;
+    if (r.heading != 0) heading = r.heading;
+    if (r.pitch != 0) pitch = r.pitch;
+    if (r.roll != 0) roll = r.roll;
+    if (r.speed != 0) speed = r.speed;
+    if (r.aim_yaw != 0) torso_yaw = r.aim_yaw;
+    if (r.aim_pitch != 0) torso_pitch = r.aim_pitch;
+    // Held as a pointer into the lists, so Drop_Dead_References clears it with its object.
+    if (r.target_id != 0) target = Find_Object_By_Id(r.target_id);
+    if (r.ai_mode != 0) ai_mode = static_cast<uint8_t>(r.ai_mode);
+    if (nonzero(r.destination)) destination = r.destination;
+    if (r.path_marker != 0) path_marker = r.path_marker;
+    if (r.script_line != 0) script_line = r.script_line;
+  }
+  Merge_Net_Damage(r);
+}
+
+void Player::Merge_Net_Damage(const BotNetState& r) {
+  if (controller == CONTROLLER_HUMAN) {
+    net_turn_axis = r.extra_a;
+    net_throttle_axis = r.extra_b;
+  }
+  for (int i = 0; i < BOT_DAMAGE_WORDS; ++i) {
+    ModelPart* part = damage_part(*this, i);
+    part->damage = std::max<int32_t>(part->damage, r.part_damage[i]);
+  }
+}

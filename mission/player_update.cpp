@@ -222,10 +222,6 @@ void Player::Update() {
     Export_Net_Damage();
     Fill_Net_State();
     if (!remote_owned) {
-      if (controller == CONTROLLER_HUMAN) {
-        net_state.extra_a = controls.axes[0];
-        net_state.extra_b = controls.axes[1];
-      }
       Net_Sync_Timer();
     } else if (controller == CONTROLLER_HUMAN && roster_index < MAX_PLAYERS &&
                roster[roster_index].state == STATE_LEFT_MISSION && dying_time == 0) {

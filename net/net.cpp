@@ -176,13 +176,8 @@ int Get_Player_Kills(int participant) {
   return kills > 200 ? kills - 256 : kills;
 }
 
-// The scores, streaks and kill line are not kept yet: only the kill table counts.
-void Record_Kill(int victim, int killer) {
-  const int count = std::clamp<int32_t>(roster_count, 0, MAX_PLAYERS);
-  if (victim < 0 || victim >= count || killer < 0 || killer >= count) return;
-  uint8_t& cell = kill_matrix[victim * MAX_PLAYERS + killer];
-  cell = static_cast<uint8_t>(cell + 1);
-}
+// The kill tables, scores, streaks and kill line of a network game are not kept yet.
+void Record_Kill(int, int) {}
 
 const std::vector<std::vector<uint8_t>>& Queued_Messages() { return queued; }
 void Clear_Queued_Messages() { queued.clear(); }

@@ -74,7 +74,8 @@ struct NetPacketStats {
   PacketCount sent, received;
 };
 extern NetPacketStats net_packet_stats;
-// Credits a kill between two roster indexes; nothing for an index outside the roster.
+// Credits a kill between two roster indexes in a network game's tables. Not built yet: nothing
+// is recorded.
 void Record_Kill(int victim, int killer);
 // Per participant: the score (+1 a kill of another side, -1 of the own side) and deaths, and the
 // current runs of kills and of deaths without a kill.
