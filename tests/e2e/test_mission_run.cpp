@@ -115,7 +115,7 @@ class MissionRun : public testing::Test {
 TEST_F(MissionRun, WorldOneMissionOneWalksThroughItsViewsAtBothResolutions) {
   const std::string script =
       std::string(LAUNCH_FIRST_MISSION) +
-      "8 key Up down\n"
+      // The bot stands: the zone ahead of its start would win the mission.
       // 5, 10, 15 and 20 s into the mission: the cockpit, the chase view, the map, the objectives.
       "12.5 capture view0_320\n"
       "13 key F3 down\n13.1 key F3 up\n17.5 capture view2_320\n"
@@ -126,7 +126,7 @@ TEST_F(MissionRun, WorldOneMissionOneWalksThroughItsViewsAtBothResolutions) {
       "30.5 key F3 down\n30.6 key F3 up\n31.5 capture view2_640\n"
       "32 key F4 down\n32.1 key F4 up\n33 capture view3_640\n"
       "33.5 key F5 down\n33.6 key F5 up\n34.5 capture view4_640\n"
-      "35 key Up up\n35 key F1 down\n35.1 key F1 up\n"
+      "35 key F1 down\n35.1 key F1 up\n"
       // Two ESC presses a second apart: 70 frames, within the 99 that the first one opens.
       "36 key Escape down\n36.1 key Escape up\n"
       "37 key Escape down\n37.1 key Escape up\n" +
