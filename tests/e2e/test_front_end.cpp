@@ -1,6 +1,6 @@
 // The real program walks the main road headless on the starter data: the station, the ship
-// room, the holoprojector, a launch, the results, the debriefing, the next mission, and back
-// through the station to the credits and out.
+// room, the holoprojector, a launch, a walk into the mission's win zone, the results, the
+// debriefing, the next mission, and back through the station to the credits and out.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -49,18 +49,20 @@ TEST(FrontEnd, WalksTheMainRoadThroughOneMissionAndQuits) {
                                          "9 capture holoprojector\n"
                                          "9.5 mouse move -740 100\n"  // (30, 200): launch
                                          "10 mouse left down\n10.1 mouse left up\n"
-                                         "14 key Escape down\n14.1 key Escape up\n"
-                                         "14.5 key Escape down\n14.6 key Escape up\n"
-                                         "16.5 mouse move 1040 0\n"   // (550, 200): the results' exit
-                                         "17 mouse left down\n17.1 mouse left up\n"
-                                         "20.5 mouse move -250 426\n"  // (425, 413): next mission
-                                         "21 mouse left down\n21.1 mouse left up\n"
-                                         "22 mouse move 350 -626\n"    // (600, 100): exit
+                                         // The mission starts near 12.2 s; its win zone lies
+                                         // ahead of the start.
+                                         "14 key Up down\n17 key Up up\n"
+                                         "18 key Escape down\n18.1 key Escape up\n"
+                                         "19.5 mouse move 1040 0\n"   // (550, 200): the results' exit
+                                         "20 mouse left down\n20.1 mouse left up\n"
+                                         "22 mouse move -250 426\n"   // (425, 413): next mission
                                          "22.5 mouse left down\n22.6 mouse left up\n"
-                                         "24.5 mouse move -600 700\n"  // (300, 450): back to the station
-                                         "25 mouse left down\n25.1 mouse left up\n"
-                                         "29.5 key Escape down\n29.6 key Escape up\n"
-                                         "31 key Escape down\n31.1 key Escape up\n";
+                                         "23.5 mouse move 350 -626\n"  // (600, 100): exit
+                                         "24 mouse left down\n24.1 mouse left up\n"
+                                         "25 mouse move -600 700\n"    // (300, 450): back to the station
+                                         "25.5 mouse left down\n25.6 mouse left up\n"
+                                         "29 key Escape down\n29.1 key Escape up\n"
+                                         "30.5 key Escape down\n30.6 key Escape up\n";
   const std::string command = "cd '" + start.string() +
                               "' && VD_DISPLAY=headless VD_CLOCK=virtual VD_QUIT_AFTER=120 VD_INPUT=script.txt "
                               "VD_TEXT_LOG=texts.log VD_CAPTURE=captures '" VD_TEST_BINARY_DIR "/vandrake' 2>/dev/null";
@@ -77,22 +79,30 @@ TEST(FrontEnd, WalksTheMainRoadThroughOneMissionAndQuits) {
   std::stringstream log_text;
   log_text << log_file.rdbuf();
   const std::string log = log_text.str();
+  // Mission 22, which the win opened, as the world's descriptions give it.
+  std::ifstream descriptions(start / "GAMEDATA" / "world_1" / "misdesc.txt");
+  std::string line22;
+  for (int i = 0; i < 22; ++i) std::getline(descriptions, line22);
+  const std::string mission22 = " 94 123 252 " + line22 + "\\n\n";
   // The texts in the order the walk meets them.
-  const char* walk[] = {
+  const std::string walk[] = {
       " 16 216 255 Go on Campaign\n",       // the station
       " 171 274 255 Launch\n",              // the ship room's launch
       " 171 290 255 Mission\n",
       " 353 176 255 Holoprojector\n",
       " 9 139 255 Launch\n",                // the holoprojector's launch
-      " 25 24 5 MISSION OBJECTIVE\n",       // the results
-      " 95 170 1 MISSION ABORTED\n",
+      " 12 2 252 MISSION COMPLETE PRESS ESC TO EXIT\n",  // the win zone reached
+      " 92 170 5 MISSION COMPLETE\n",       // the results
+      " 40 120 4 NEW EQUIPMENT:\n",
+      " 50 130 4 18Pack\n",
       " 300 380 5 0 kills\n",
       " 402 387 255 Next Mission\n",        // the holoprojector again
+      mission22,
       " 268 444 255 Return to Space Station\n",
       " 200 430 255 Warning: ESC exits to DOS\n",
   };
   size_t at = 0;
-  for (const char* text : walk) {
+  for (const std::string& text : walk) {
     const size_t found = log.find(text, at);
     EXPECT_NE(found, std::string::npos) << text;
     if (found != std::string::npos) at = found;
