@@ -1,0 +1,184 @@
+#include "units/walker.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "media/sound.h"
+#include "platform/fade.h"
+
+namespace {
+
+using fixmath_detail::wrap_add;
+
+int32_t wrap_mul(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+
+// Matrix times vector with the three 32-bit products of a row summed, then shifted once: the
+// parts' offsets are small enough, and it is the cheaper product.
+FixVector mul_vec_fast(const FixMatrix& m, FixVector v) {
+  const auto row = [&](int32_t a, int32_t b, int32_t c) {
+    return wrap_add(wrap_add(wrap_mul(a, v.x), wrap_mul(b, v.y)), wrap_mul(c, v.z)) >> 10;
+  };
+  return {row(m.axis0.x, m.axis1.x, m.axis2.x), row(m.axis0.y, m.axis1.y, m.axis2.y),
+          row(m.axis0.z, m.axis1.z, m.axis2.z)};
+}
+
+int32_t blend(int32_t a, int32_t b, int32_t f) {
+  return static_cast<int32_t>(a + ((static_cast<int64_t>(b) - a) * f >> 10));
+}
+
+bool keyframe_ok(int32_t k) { return k >= 0 && k < ANIMATION_FRAMES; }
+
+int64_t limit_step(int64_t delta) { return std::clamp(delta, -WALK_PHASE_STEP_LIMIT, WALK_PHASE_STEP_LIMIT); }
+
+}  // namespace
+
+BlendedRecord Blend_Record(const AnimationSet& set, int32_t from, int32_t to, int32_t fraction, int record) {
+  const AnimationRecord& a = set.frames[from][record];
+  const AnimationRecord& b = set.frames[to][record];
+  BlendedRecord r;
+  r.pitch = blend(a.angle_x, b.angle_x, fraction);
+  r.yaw = blend(a.angle_y, b.angle_y, fraction);
+  r.roll = blend(a.angle_z, b.angle_z, fraction);
+  r.offset = {blend(a.offset.x, b.offset.x, fraction), blend(a.offset.y, b.offset.y, fraction),
+              blend(a.offset.z, b.offset.z, fraction)};
+  return r;
+}
+
+void Interpolate_Keyframe(const Bot& unit, ModelPart& part, int32_t from, int32_t to, int32_t fraction, int record) {
+  if (!unit.animation || !keyframe_ok(from) || !keyframe_ok(to) || record < 0 || record >= ANIMATION_PARTS) return;
+  const BlendedRecord r = Blend_Record(*unit.animation, from, to, fraction, record);
+  part.offset = r.offset;
+  part.local_orientation = mat_from_angles(r.yaw, r.pitch, r.roll);
+}
+
+void Animate_Walker(Bot& unit, int32_t from, int32_t to, int32_t fraction, const RecordLink* links, int count) {
+  if (!unit.on_screen || !unit.animation || !keyframe_ok(from) || !keyframe_ok(to)) return;
+  Interpolate_Keyframe(unit, unit.body, from, to, fraction, 0);
+  for (int i = 0; i < count; ++i) {
+    const RecordLink& link = links[i];
+    if (link.record < 0 || link.record >= ANIMATION_PARTS) continue;
+    const BlendedRecord r = Blend_Record(*unit.animation, from, to, fraction, link.record);
+    link.part->offset = r.offset;
+    if (link.use == RecordUse::both || (link.use == RecordUse::orientation_while_dying && unit.dying_time != 0))
+      link.part->local_orientation = mat_from_angles(r.yaw, r.pitch, r.roll);
+  }
+}
+
+void Place_Walker_Parts(Bot& unit, ModelPart* aimed, bool aims, ModelPart* const* mounts, int mount_count,
+                        const PartLink* others, int count) {
+  ModelPart& body = unit.body;
+  body.position = vec_add(unit.position, mul_vec_fast(unit.orientation, body.offset));
+  mat_mul_fast(&unit.orientation, &body.local_orientation, &body.orientation);
+  if (aims) {
+    // Written back, so the state sent to the other machines holds the clamped angles.
+    unit.aim_pitch = std::clamp(unit.aim_pitch, AIM_PITCH_MIN, AIM_PITCH_MAX);
+    unit.aim_yaw = std::clamp(unit.aim_yaw, -AIM_YAW_LIMIT, AIM_YAW_LIMIT);
+    unit.aim_orientation = mat_from_angles(unit.aim_yaw, unit.aim_pitch, 0);
+  }
+  if (aimed) {
+    aimed->position = vec_add(body.position, mul_vec_fast(body.orientation, aimed->offset));
+    const FixMatrix* turn = aims && unit.dying_time == 0 ? &unit.aim_orientation : &aimed->local_orientation;
+    mat_mul_fast(&body.orientation, turn, &aimed->orientation);
+    for (int i = 0; i < mount_count; ++i) {
+      mounts[i]->position = vec_add(aimed->position, mul_vec_fast(aimed->orientation, mounts[i]->offset));
+      mounts[i]->orientation = aimed->orientation;
+    }
+  }
+  for (int i = 0; i < count; ++i) {
+    ModelPart& part = *others[i].part;
+    const ModelPart& parent = *others[i].parent;
+    if (unit.on_screen) {
+      part.position = vec_add(parent.position, mul_vec_fast(parent.orientation, part.offset));
+      mat_mul_fast(&parent.orientation, &part.local_orientation, &part.orientation);
+    } else {
+      part.position = vec_add(parent.position, part.offset);
+    }
+  }
+}
+
+int Walk_Phase_Step(Bot& unit, int64_t phase_delta) {
+  int footfalls = 0;
+  unit.walk_phase = static_cast<int32_t>(unit.walk_phase + limit_step(phase_delta));
+  while (unit.walk_phase > 1023) {
+    unit.walk_phase -= 1024;
+    unit.anim_from = unit.anim_to;
+    unit.anim_to += 1;
+    if (unit.anim_to > WALK_LAST) unit.anim_to = WALK_FIRST;
+    else if (unit.anim_to < WALK_FIRST) unit.anim_to = WALK_LAST;
+    if (unit.anim_to == 1 || unit.anim_to == 3) ++footfalls;
+  }
+  // Backwards each keyframe spans 1023 of phase.
+  while (unit.walk_phase < 0) {
+    unit.walk_phase += 1023;
+    unit.anim_to = unit.anim_from;
+    unit.anim_from -= 1;
+    if (unit.anim_from > WALK_LAST) unit.anim_from = WALK_FIRST;
+    else if (unit.anim_from < WALK_FIRST) unit.anim_from = WALK_LAST;
+    if (unit.anim_from == 1 || unit.anim_from == 3) ++footfalls;
+  }
+  return footfalls;
+}
+
+void Turn_Phase_Step(Bot& unit, int64_t phase_delta) {
+  const auto wrap = [&unit] {
+    if (unit.anim_to < TURN_FIRST) unit.anim_to = TURN_LAST;
+    else if (unit.anim_to > TURN_LAST) unit.anim_to = TURN_FIRST;
+  };
+  unit.walk_phase = static_cast<int32_t>(unit.walk_phase + limit_step(phase_delta));
+  while (unit.walk_phase > 1023) {
+    unit.walk_phase -= 1024;
+    unit.anim_from = unit.anim_to;
+    unit.anim_to += 1;
+    wrap();
+  }
+  while (unit.walk_phase < -1023) {
+    unit.walk_phase += 1024;
+    unit.anim_from = unit.anim_to;
+    unit.anim_to -= 1;
+    wrap();
+  }
+}
+
+void Stand_Phase_Step(Bot& unit, int64_t phase_delta) {
+  unit.walk_phase = static_cast<int32_t>(unit.walk_phase + limit_step(phase_delta));
+  while (unit.walk_phase > 1023) {
+    unit.walk_phase -= 1024;
+    unit.anim_from = unit.anim_to;
+    unit.anim_to = STAND_KEYFRAME;
+  }
+}
+
+int32_t Ground_Speed(const Bot& unit) {
+  const int32_t length = vec_length_fast(unit.velocity);
+  return vec_dot(unit.velocity, unit.orientation.axis1) < 0 ? -length : length;
+}
+
+WalkMode Walk_Cycle(Bot& unit, int32_t stand_rate, const StepSound& step) {
+  unit.ground_speed = Ground_Speed(unit);
+  WalkMode mode;
+  if (std::abs(int64_t{unit.ground_speed}) > WALK_SPEED_MIN) {
+    mode = WalkMode::walking;
+    const int64_t travelled = int64_t{unit.ground_speed} * time_step;
+    const int64_t step_length = unit.animation ? unit.animation->step_length : 0;
+    const int footfalls = Walk_Phase_Step(unit, (travelled * step_length >> 10) >> 10);
+    for (int i = 0; i < footfalls; ++i)
+      Play_Sound_3D(step.sound, unit.position, step.priority_bias, step.loudness, 0);
+  } else if (unit.turn_rate != 0) {
+    mode = WalkMode::turning;
+    Turn_Phase_Step(unit, (int64_t{unit.turn_rate} * time_step * TURN_STEP_LENGTH >> 10) >> 10);
+  } else {
+    mode = WalkMode::standing;
+    Stand_Phase_Step(unit, int64_t{time_step} * stand_rate >> 10);
+  }
+  unit.Animate(unit.anim_from, unit.anim_to, std::abs(unit.walk_phase));
+  return mode;
+}
+
+void Dying_Blend(Bot& unit, int32_t n, int32_t d) {
+  if (n < 1) unit.walk_phase = 0;
+  const int64_t phase = int64_t{unit.walk_phase} + (unit.walk_phase >> 3) + (int64_t{d} * time_step >> 10);
+  unit.walk_phase = static_cast<int32_t>(std::clamp<int64_t>(phase, -DYING_PHASE_LIMIT, DYING_PHASE_LIMIT));
+  unit.Animate(unit.anim_from, FALLEN_KEYFRAME, std::abs(unit.walk_phase));
+}
