@@ -105,7 +105,101 @@ const PlayerChassis CHASSIS[8] = {
     {2.6, 560, 260, 680, 400, 910, 910, 442, 299, 508},    {2.6, 560, 260, 680, 400, 910, 910, 442, 299, 508},
 };
 
+// A leg of three segments (upper, lower, foot) in records r, r + 1, r + 2, hanging from the hip
+// at (x, y): the foot kept level under the ankle.
+void put_leg3(std::array<AniRecord, 16>& f, int r, const Legs& l, double x, double y, LegPose p, double yaw) {
+  f[r] = {angle(p.thigh), angle(yaw), 0, static_cast<int32_t>(x), static_cast<int32_t>(y), 0};
+  f[r + 1] = {angle(p.knee), 0, 0, 0, 0, static_cast<int32_t>(-l.thigh)};
+  f[r + 2] = {angle(-(p.thigh + p.knee)), 0, 0, 0, 0, static_cast<int32_t>(-l.shin)};
+}
+
+// A leg of two segments (upper, lower) in records r and r + 1.
+void put_leg2(std::array<AniRecord, 16>& f, int r, const Legs& l, double x, double y, LegPose p, double yaw) {
+  f[r] = {angle(p.thigh), angle(yaw), 0, static_cast<int32_t>(x), static_cast<int32_t>(y), 0};
+  f[r + 1] = {angle(p.knee), 0, 0, 0, 0, static_cast<int32_t>(-l.thigh)};
+}
+
+double leg_height2(const Legs& l, LegPose p) {
+  return l.thigh * std::cos(rad(p.thigh)) + l.shin * std::cos(rad(p.thigh + p.knee));
+}
+
+// Keyframes of the walkers' sets: walk 0..3, turn 4..7, stand 8, fallen 9.
+constexpr int TURN = 4, STAND = 8, FALLEN = 9;
+
+// One biped keyframe: the first leg (left, records 2..4) and the second (right, 5..7); the
+// body stands on the longer leg; the torso (record 1) on top, its own pitch used only while
+// the unit dies.
+void biped_pose(std::array<AniRecord, 16>& f, const Legs& l, double torso_z, LegPose first, LegPose second,
+                double first_yaw = 0, double second_yaw = 0, double torso_pitch = 0) {
+  const double h = std::max(leg_height(l, first), leg_height(l, second));
+  f[0] = {0, 0, 0, 0, 0, static_cast<int32_t>(h)};
+  f[1] = {angle(torso_pitch), 0, 0, 0, 0, static_cast<int32_t>(torso_z)};
+  put_leg3(f, 2, l, -l.hip_x, 0, first, first_yaw);
+  put_leg3(f, 5, l, l.hip_x, 0, second, second_yaw);
+}
+
+// One worker keyframe: legs 1 (front left) and 4 (rear right) move together, and 2 and 3.
+void worker_pose(std::array<AniRecord, 16>& f, const Legs& l, LegPose a, LegPose b, double yaw_a = 0,
+                 double yaw_b = 0, double crane_yaw = 0) {
+  const double h = std::max(leg_height2(l, a), leg_height2(l, b));
+  f[0] = {0, 0, 0, 0, 0, static_cast<int32_t>(h)};
+  f[1] = {0, angle(crane_yaw), 0, 0, static_cast<int32_t>(l.pair_y * 0.8), 150};
+  put_leg2(f, 2, l, -l.hip_x, l.pair_y, a, yaw_a);
+  put_leg2(f, 4, l, l.hip_x, l.pair_y, b, yaw_b);
+  put_leg2(f, 6, l, -l.hip_x, -l.pair_y, b, yaw_b);
+  put_leg2(f, 8, l, l.hip_x, -l.pair_y, a, yaw_a);
+}
+
 }  // namespace
+
+AniSet biped_animation(double scale) {
+  const Legs l{300 * scale, 520 * scale, 560 * scale, 0, 140 * scale, 1, 0};
+  const double torso_z = 120 * scale, swing = 25, bend = 40;
+  const LegPose forward{swing, -bend * 0.2}, back{-swing, 0}, straight{0, 0}, lifted{0, -bend};
+  AniSet s;
+  for (auto& f : s.frames) biped_pose(f, l, torso_z, straight, straight);
+  // Walking: apart, first leg passing, apart the other way, second leg passing. The foot-falls
+  // sound as the blend leaves 0 and 2, the two frames with both feet down.
+  biped_pose(s.frames[0], l, torso_z, forward, back);
+  biped_pose(s.frames[1], l, torso_z, straight, lifted);
+  biped_pose(s.frames[2], l, torso_z, back, forward);
+  biped_pose(s.frames[3], l, torso_z, lifted, straight);
+  // Turning on the spot: each leg in turn lifted and set down turned out a little.
+  biped_pose(s.frames[TURN], l, torso_z, straight, straight);
+  biped_pose(s.frames[TURN + 1], l, torso_z, lifted, straight, 8, 0);
+  biped_pose(s.frames[TURN + 2], l, torso_z, straight, straight);
+  biped_pose(s.frames[TURN + 3], l, torso_z, straight, lifted, 0, -8);
+  // Standing at ease, knees a little bent.
+  biped_pose(s.frames[STAND], l, torso_z, {6, -12}, {6, -12});
+  // Fallen: down on folded legs, one foot still planted, the torso slumped forward (the torso
+  // takes its keyframe turn only while the unit dies). The dying blend runs on past this pose.
+  biped_pose(s.frames[FALLEN], l, torso_z, {60, -120}, {50, -100}, 0, 0, -20);
+  s.step_length = step_length(l, swing);
+  return s;
+}
+
+AniSet worker_animation() {
+  const Legs l{900, 930, 1080, 0, 0, 2, 1100};
+  const double swing = 18, bend = 30;
+  const LegPose forward{swing, -bend * 0.2}, back{-swing, 0}, straight{0, 0}, lifted{0, -bend};
+  AniSet s;
+  for (auto& f : s.frames) worker_pose(f, l, straight, straight);
+  worker_pose(s.frames[0], l, forward, back);
+  worker_pose(s.frames[1], l, straight, lifted);
+  worker_pose(s.frames[2], l, back, forward);
+  worker_pose(s.frames[3], l, lifted, straight);
+  // Turning: the two diagonal pairs step round in turn, the crane swinging with them.
+  worker_pose(s.frames[TURN], l, straight, straight);
+  worker_pose(s.frames[TURN + 1], l, lifted, straight, 6, 0, 10);
+  worker_pose(s.frames[TURN + 2], l, straight, straight);
+  worker_pose(s.frames[TURN + 3], l, straight, lifted, 0, -6, -10);
+  worker_pose(s.frames[STAND], l, {4, -8}, {4, -8});
+  // Fallen: the bed down on folded legs, the crane swung round.
+  worker_pose(s.frames[FALLEN], l, {50, -100}, {50, -100}, 0, 0, 25);
+  const double reach = l.thigh + l.shin;
+  s.step_length = static_cast<int32_t>(1023.0 * 1024.0 / (reach * std::sin(rad(swing))));
+  return s;
+}
 
 std::string encode_animation(const AniSet& set) {
   std::string out;
@@ -173,15 +267,19 @@ bool write_starter_animations(const std::string& data_folder) {
     const char* name;
     Legs legs;
   } walkers[] = {
-      {"biped0", {300, 520, 560, 0, 140, 1, 0}},         {"biped1", {375, 650, 700, 0, 175, 1, 0}},
-      {"biped2", {480, 832, 896, 0, 224, 1, 0}},         {"biped3", {600, 1008, 1080, 360, 270, 1, 0}},
+      {"biped3", {600, 1008, 1080, 360, 270, 1, 0}},
       {"biped4", {700, 1120, 1200, 400, 400, 1, 0}},     {"quadped0", {450, 600, 700, 0, 0, 2, 600}},
       {"quadped1", {630, 840, 980, 0, 0, 2, 840}},       {"quadped2", {700, 840, 1008, 0, 0, 2, 950}},
-      {"worker0", {550, 930, 1080, 0, 0, 1, 0}},         {"scorpion", {600, 700, 800, 0, 0, 2, 700}},
+      {"scorpion", {600, 700, 800, 0, 0, 2, 700}},
       {"seeth", {700, 1000, 1100, 0, 0, 2, 900}},        {"mantis", {650, 1100, 1200, 0, 0, 1, 0}},
   };
   for (const auto& w : walkers)
     ok = ok && write_animation((dir / (std::string(w.name) + ".ani")).string(), walker(w.legs, 0));
+  // The light two-legged walkers and the worker in their own part orders.
+  const double biped_scales[3] = {1.0, 1.25, 1.6};
+  for (int v = 0; v < 3; ++v)
+    ok = ok && write_animation((dir / ("biped" + std::to_string(v) + ".ani")).string(), biped_animation(biped_scales[v]));
+  ok = ok && write_animation((dir / "worker0.ani").string(), worker_animation());
   return ok;
 }
 

@@ -23,6 +23,11 @@ bool write_animation(const std::string& path, const AniSet& set);
 
 // The player's chassis c (1..7, and 8 for the spare "player7.ani").
 AniSet player_animation(int chassis);
+// The light two-legged walker at a scale of its first kind's size (records 1 torso, 2..4 the
+// first leg's upper, lower and foot, 5..7 the second's), and the worker (1 the crane, 2..9
+// legs 1..4, upper then lower). Walk 0..3, turn 4..7, stand 8, fallen 9.
+AniSet biped_animation(double scale);
+AniSet worker_animation();
 // Writes the 20 sets into <data folder>/animate.
 bool write_starter_animations(const std::string& data_folder);
 
