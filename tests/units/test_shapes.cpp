@@ -6,7 +6,6 @@
 #include "objects/damage.h"
 #include "tests/units/units_fixture.h"
 #include "units/beacon.h"
-#include "units/biped.h"
 #include "units/build.h"
 #include "units/gunturret.h"
 #include "units/jetfighter.h"
@@ -20,6 +19,16 @@ using unittest::UnitsTest;
 constexpr FixMatrix QUARTER = {{0, 1024, 0}, {-1024, 0, 0}, {0, 0, 1024}};
 
 class Shapes : public UnitsTest {};
+
+// A unit of the shared shell alone: its body, no parts, the shell's death.
+class ShellUnit : public WalkerSlots<GroundBot> {
+ public:
+  ShellUnit() {
+    Set_Body(0, body.damage_limit);
+    Fit_All();
+    Reset_AI(AI_DEFAULT);
+  }
+};
 
 TEST_F(Shapes, PartsHangFromTheBodyWhichHangsFromTheUnit) {
   UnarmedVehicle unit(0);
@@ -161,7 +170,7 @@ TEST_F(Shapes, TheTurretsDamageWordsCarryBodyFiveHeadPartsAndTheBase) {
 }
 
 TEST_F(Shapes, AUnitWithoutPartsCarriesOnlyItsBody) {
-  Biped biped(1);
+  ShellUnit biped;
   biped.body.damage = 0x12345;
   biped.Export_Net_Damage();
   EXPECT_EQ(biped.net_state.part_damage[0], 0xFFFF);  // saturates, never wraps to little
@@ -169,7 +178,7 @@ TEST_F(Shapes, AUnitWithoutPartsCarriesOnlyItsBody) {
 }
 
 TEST_F(Shapes, DyingFiresEachDeathEventOnceAndEndsByTheTimeLimit) {
-  Biped biped(0);
+  ShellUnit biped;
   biped.position = {300000, 310000, 0};
   biped.death_event_1 = 12;
   biped.death_event_2 = 13;
@@ -190,7 +199,7 @@ TEST_F(Shapes, DyingFiresEachDeathEventOnceAndEndsByTheTimeLimit) {
 }
 
 TEST_F(Shapes, DyingEndsAtOnceWhenTheBodyBurntOutAndStandsStillWhilePaused) {
-  Biped biped(0);
+  ShellUnit biped;
   biped.dying_time = 1;
   time_step = 0;
   biped.Dying_Step();
@@ -202,7 +211,7 @@ TEST_F(Shapes, DyingEndsAtOnceWhenTheBodyBurntOutAndStandsStillWhilePaused) {
 }
 
 TEST_F(Shapes, ADyingUnitAsksToSendOnlyOverIpx) {
-  Biped biped(0);
+  ShellUnit biped;
   biped.dying_time = 1;
   biped.Dying_Step();
   EXPECT_EQ(biped.send_now, 0);

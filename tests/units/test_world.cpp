@@ -171,6 +171,19 @@ class LivingWorld : public rendertest::RenderTest {
     return gap;
   }
 
+  // The least distance between two units less their two radii, by the fast length.
+  static int32_t min_slack(int first, int last) {
+    int32_t slack = INT32_MAX;
+    for (int i = first; i <= last; ++i)
+      for (int j = i + 1; j <= last; ++j) {
+        const Bot *a = unit(net_id_of(i)), *b = unit(net_id_of(j));
+        FixVector d = vec_sub(a->position, b->position);
+        d.z = 0;
+        slack = std::min(slack, vec_length_fast(d) - a->radius - b->radius);
+      }
+    return slack;
+  }
+
   fs::path dir_;
   std::vector<uint8_t> sky_;
 
@@ -234,10 +247,10 @@ TEST_F(LivingWorld, EveryGroundClassStandsSlidesPushesApartAndDies) {
     below += slid;
   }
   EXPECT_GE(below, 6);
-  // Spawned on top of each other, pushed apart until each is out of the others' reach (twice
-  // the radius of 2048); the push weakens with the distance, so the last units stop at its edge.
+  // Spawned on top of each other, pushed apart until each is out of the others' reach (the sum
+  // of their radii); the push weakens with the distance, so the last units stop at its edge.
   EXPECT_LT(flat_gap_before, 2048);
-  EXPECT_GE(min_gap(FLAT_FIRST, FLAT_LAST), 2 * 2048 - 16);
+  EXPECT_GE(min_slack(FLAT_FIRST, FLAT_LAST), -16);
 
   // The dead are gone, each death event fired once; the living fired nothing.
   std::multiset<int32_t> rows;
