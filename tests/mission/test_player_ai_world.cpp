@@ -322,7 +322,8 @@ TEST_F(AiWorld, ComputerBotsHuntFireWithTheGroundClearGiveUpRetreatAndStepBack) 
       target_before[p] = p->target;
       shots_before[p] = p->shot_count();
       ready_before[p] = p->primary_mounts[0].refire_timer >= p->primary_mounts[0].refire_interval;
-      blocked_before[p] = p->target && ground_between(p->primary_mounts[0].position, p->target->position);
+      // Whether the ground hides the target's body: a walker's parts stand above its foot point.
+      blocked_before[p] = p->target && ground_between(p->primary_mounts[0].position, p->target->body.position);
     }
     frame();
     for (Player* p : computer_players()) {
@@ -333,7 +334,7 @@ TEST_F(AiWorld, ComputerBotsHuntFireWithTheGroundClearGiveUpRetreatAndStepBack) 
       const bool fired = ready_before[p] && p->primary_mounts[0].refire_timer == time_step;
       if (fired) t.fired = true;
       if (was && blocked_before[p]) {
-        const bool still = p->target == was && ground_between(p->primary_mounts[0].position, was->position);
+        const bool still = p->target == was && ground_between(p->primary_mounts[0].position, was->body.position);
         if (still) {
           t.blocked_frames = true;
           if (fired) ++t.fired_blind;
