@@ -62,7 +62,9 @@ namespace {
 constexpr int32_t CELL = 1024;
 // A nominal frame is 6 clock ticks of 1/100 s: ten seconds are 167 of them.
 constexpr int FRAMES_PER_10_S = 167;
-constexpr int32_t ENEMY_TYPE = 0;
+// A walker still of the shared frame alone, a body at its foot point: the hunt's rule (no shot
+// while the ground hides the target) is then the ground between gun and foot point.
+constexpr int32_t ENEMY_TYPE = 3;
 // Enemies that outlast every shot of the run, so that the bots give them up rather than kill.
 constexpr int32_t TOUGH = 1 << 28;
 
@@ -322,8 +324,7 @@ TEST_F(AiWorld, ComputerBotsHuntFireWithTheGroundClearGiveUpRetreatAndStepBack) 
       target_before[p] = p->target;
       shots_before[p] = p->shot_count();
       ready_before[p] = p->primary_mounts[0].refire_timer >= p->primary_mounts[0].refire_interval;
-      // Whether the ground hides the target's body: a walker's parts stand above its foot point.
-      blocked_before[p] = p->target && ground_between(p->primary_mounts[0].position, p->target->body.position);
+      blocked_before[p] = p->target && ground_between(p->primary_mounts[0].position, p->target->position);
     }
     frame();
     for (Player* p : computer_players()) {
@@ -334,7 +335,7 @@ TEST_F(AiWorld, ComputerBotsHuntFireWithTheGroundClearGiveUpRetreatAndStepBack) 
       const bool fired = ready_before[p] && p->primary_mounts[0].refire_timer == time_step;
       if (fired) t.fired = true;
       if (was && blocked_before[p]) {
-        const bool still = p->target == was && ground_between(p->primary_mounts[0].position, was->body.position);
+        const bool still = p->target == was && ground_between(p->primary_mounts[0].position, was->position);
         if (still) {
           t.blocked_frames = true;
           if (fired) ++t.fired_blind;
