@@ -23,9 +23,10 @@ constexpr int32_t TURN_STEP_LENGTH = 5000;
 // Standing rates (phase per nominal frame) of the light and of the slow walkers.
 constexpr int32_t STAND_RATE_FAST = 128, STAND_RATE_SLOW = 64;
 
-// At most four keyframes of phase in one frame: a long frame or a step length from a file
-// can then neither loop the wraps for long nor overflow the phase.
-constexpr int64_t WALK_PHASE_STEP_LIMIT = 4 * 1024;
+// At most sixteen keyframes of phase in one frame (a walker at full speed takes under five): a
+// long frame or a step length from a file can then neither loop the wraps for long nor
+// overflow the phase.
+constexpr int64_t WALK_PHASE_STEP_LIMIT = 16 * 1024;
 // The dying blend grows by an eighth a frame, so at a high frame rate it would overflow and
 // spin the extrapolated pose; it stops here, twice past the fallen keyframe, which a unit at
 // the nominal rate never reaches before it is removed.

@@ -204,9 +204,12 @@ TEST_F(WalkerAnimation, WalkPhaseWrapsRunTheCycleBothWaysWithFootFalls) {
       {"backward onto 0", 1, 2, 10, -20, 0, 1, 1013, 0},
       // From the standing keyframe: 8 + 1 is above 3 and becomes 0.
       {"out of standing", 8, 8, 1000, 100, 8, 0, 76, 0},
-      // Four keyframes at most in one frame, however long the step.
-      {"huge forward", 0, 1, 0, int64_t{1} << 50, 0, 1, 0, 2},
-      {"huge backward", 0, 1, 0, -(int64_t{1} << 50), 3, 0, 1019, 3},
+      // Sixteen keyframes at most in one frame, however long the step: forward four whole
+      // cycles; backward 16384 takes 17 wraps of 1023, from 0 down to 3 with nine foot-falls.
+      {"huge forward", 0, 1, 0, int64_t{1} << 50, 0, 1, 0, 8},
+      {"huge backward", 0, 1, 0, -(int64_t{1} << 50), 3, 0, 1007, 9},
+      // A light walker at full speed: 2048 a frame with step length 2295 is 4590 of phase.
+      {"full speed", 0, 1, 0, 4590, 0, 1, 494, 2},
   };
   for (const Case& c : cases) {
     TestWalker w;
