@@ -33,6 +33,7 @@
 #include "tests/render/render_fixture.h"
 #include "tests/support/png_read.h"
 #include "tests/support/scene_fixture.h"
+#include "tests/support/showcase_mission.h"
 #include "tests/support/test_support.h"
 #include "tests/units/units_fixture.h"
 #include "tools/bitmap_writer.h"
@@ -55,31 +56,7 @@ namespace {
 constexpr int SKY = 1;  // dusk: a dark fog, under which the aiming lines show
 constexpr int32_t CELL = 1024;
 
-// The other side's buildings (types below 100) stand in a row at y = 330, 20 cells apart; the
-// player's side's in a row at y = 390; the wide type 0 on its own. The ridge of the test ground
-// runs along y = 256, south of everything.
-constexpr int32_t ENEMY_ROW = 330, OWN_ROW = 390;
-constexpr int32_t FIRST_COLUMN = 100, COLUMN_STEP = 20;
-constexpr int32_t WIDE_TYPE = 0;
-constexpr int32_t WIDE_X = 400, WIDE_Y = 360;
-
-const int32_t UNIT_TYPES[] = {15,  16,  17,  32,  106, 107, 108, 109, 110, 111, 113, 114, 115,
-                              116, 117, 121, 122, 123, 124, 125, 126, 127, 128, 139, 140, 141};
-
-struct Spot {
-  int32_t x, y;
-};
-
-// The tanks 30 cells south of the other side's row, the gun turrets between, the tripods beside
-// the tanks, the other vehicles further south, the beacon on its own.
-Spot unit_spot(int32_t type, int index) {
-  if (type >= 15 && type <= 17) return {160 + 40 * (type - 15), 318};
-  if (type == 32) return {300, 290};
-  if (type >= 106 && type <= 108) return {260 + 15 * (type - 106), 305};
-  if (type >= 115 && type <= 128) return {100 + 9 * (index - 12), 280};
-  const int tank = index < 12 ? index - 7 : 5 + (index - 23);
-  return {150 + 13 * tank, 300};
-}
+using namespace showcase;
 
 class Showcase : public rendertest::RenderTest {
  protected:
@@ -235,22 +212,8 @@ class Showcase : public rendertest::RenderTest {
 }  // namespace
 
 TEST_F(Showcase, TanksTurretsVehiclesAndEveryBuildingOnTheTestGround) {
-  datagen::MissionFolder m;
+  const datagen::MissionFolder m = showcase::mission();
   const std::vector<int32_t> building_types = datagen::starter_building_types();
-  int enemy = 0, own = 0;
-  for (int32_t type : building_types) {
-    if (type == WIDE_TYPE) {
-      m.layout.buildings.push_back({type, WIDE_X, WIDE_Y, 0, 0, 0});
-      continue;
-    }
-    const bool theirs = type < 100;
-    const int32_t column = FIRST_COLUMN + COLUMN_STEP * (theirs ? enemy++ : own++);
-    m.layout.buildings.push_back({type, column, theirs ? ENEMY_ROW : OWN_ROW, 0, 0, 0});
-  }
-  for (int i = 0; i < int(std::size(UNIT_TYPES)); ++i) {
-    const Spot s = unit_spot(UNIT_TYPES[i], i);
-    m.layout.bots.push_back({UNIT_TYPES[i], s.x, s.y, 0, 0, 0, 0});
-  }
   ASSERT_TRUE(datagen::write_mission_folder(dir_.string(), m));
   ASSERT_TRUE(Load_Mission_Layout());
   // The layout's player's bot takes no part.
