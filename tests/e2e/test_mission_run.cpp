@@ -115,7 +115,8 @@ class MissionRun : public testing::Test {
 TEST_F(MissionRun, WorldOneMissionOneWalksThroughItsViewsAtBothResolutions) {
   const std::string script =
       std::string(LAUNCH_FIRST_MISSION) +
-      // The bot stands: the zone ahead of its start would win the mission.
+      // The bot walks ahead for a second, stopping well short of the zone that wins the mission.
+      "8 key Up down\n8.4 key Up up\n"
       // 5, 10, 15 and 20 s into the mission: the cockpit, the chase view, the map, the objectives.
       "12.5 capture view0_320\n"
       "13 key F3 down\n13.1 key F3 up\n17.5 capture view2_320\n"
