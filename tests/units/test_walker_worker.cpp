@@ -1,11 +1,16 @@
 // The worker: it falls once fewer than six of its eight leg segments stand, a lost upper
 // segment taking its lower one along; its three spawn types are one unit; it always goes back
-// to its work; and it dies at its own blend rate until its body has burnt out.
+// to its work; it dies at its own blend rate until its body has burnt out; and its starter
+// keyframes stand its legs on the ground.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
 
 #include "objects/damage.h"
 #include "platform/fade.h"
 #include "tests/units/units_fixture.h"
+#include "tools/animation_writer.h"
 #include "units/walker.h"
 #include "units/worker.h"
 
@@ -105,6 +110,42 @@ TEST_F(Workers, ItDiesAtFiftyAFrameUntilItsBodyHasBurntOut) {
   w.body.hidden = 1;
   w.Dying_Step();
   EXPECT_EQ(w.remove, 1);
+}
+
+TEST_F(Workers, TheStarterKeyframesStandItsLegsOnTheGround) {
+  const datagen::AniSet s = datagen::worker_animation();
+  AnimationSet set{};
+  for (int k = 0; k < ANIMATION_FRAMES; ++k)
+    for (int r = 0; r < ANIMATION_PARTS; ++r) {
+      const datagen::AniRecord& a = s.frames[k][r];
+      set.frames[k][r] = {a.angle_x, a.angle_y, a.angle_z, {a.x, a.y, a.z}};
+    }
+  Worker w(0);
+  w.animation = &set;
+  w.position = AT;
+  // The lower segments end 1080 below their knees.
+  const auto sole = [&w](int part) {
+    return vec_add(w.parts[part].position, mat_mul_vec(w.parts[part].orientation, {0, 0, -1080})).z;
+  };
+  for (int k : {0, 1, 2, 3, STAND_KEYFRAME, FALLEN_KEYFRAME}) {
+    w.on_screen = 1;
+    w.Animate(k, k, 0);
+    w.Place_Parts();
+    int32_t lowest = INT32_MAX;
+    for (int part : {3, 4, 7, 8}) lowest = std::min(lowest, sole(part));
+    EXPECT_NEAR(lowest, 0, 8) << "keyframe " << k;
+    // Legs 1 and 2 ahead, 1 and 3 on the left.
+    EXPECT_GT(w.parts[1].position.y, AT.y) << k;
+    EXPECT_LT(w.parts[5].position.y, AT.y) << k;
+    EXPECT_LT(w.parts[1].position.x, AT.x) << k;
+    EXPECT_GT(w.parts[6].position.x, AT.x) << k;
+  }
+  // Keyframe 1 lifts the pair of legs 2 and 3 clear of the ground.
+  w.Animate(1, 1, 0);
+  w.Place_Parts();
+  EXPECT_GT(sole(4), 50);
+  EXPECT_GT(sole(7), 50);
+  EXPECT_NEAR(sole(3), 0, 8);
 }
 
 }  // namespace
