@@ -1,9 +1,379 @@
 #include "units/quadped.h"
 
-Quadped::Quadped(int32_t variant_number) : variant(variant_number) {
-  Set_Body(0, body.damage_limit);
-  Fit_All();
-  Reset_AI(AI_DEFAULT);
+#include <algorithm>
+#include <cstdlib>
+
+#include "machine/machine.h"
+#include "media/sound.h"
+#include "net/net.h"
+#include "objects/ai.h"
+#include "objects/animation.h"
+#include "objects/damage.h"
+#include "objects/factory.h"
+#include "objects/world.h"
+#include "platform/fade.h"
+#include "render/camera.h"
+#include "render/lights.h"
+#include "render/marks.h"
+#include "units/walker.h"
+
+namespace {
+
+using fixmath_detail::wrap_add;
+using fixmath_detail::wrap_sub;
+
+struct VariantSpec {
+  int32_t body_model, hit_points;
+  int32_t turret_model, turret_limit;
+  int32_t upper_models[4], lower_models[4], leg_limit;
+  int32_t left_item, right_item;  // 0 leaves the mount empty
+  int slot;
+  int32_t radius, drag, level_base, armour;
+  uint8_t voice;
+};
+
+const VariantSpec VARIANTS[3] = {
+    {5, 1800, 6, 2048, {7, 7, 7, 7}, {8, 8, 8, 8}, 4096, 1, 1, 3, 2048, 350, 3, 3, 58},
+    {24, 8192, 25, 8192, {26, 26, 26, 26}, {27, 27, 27, 27}, 6144, 0, 63, 4, 3072, 500, 5, 4, 60},
+    {37, 5120, 38, 5120, {39, 49, 41, 51}, {40, 50, 42, 52}, 5120, 68, 68, 5, 3072, 300, 4, 2, 61},
+};
+
+constexpr FixVector LEFT_AT = {-250, 100, 0}, RIGHT_AT = {250, 100, 0};
+constexpr int32_t BOX_HALF = 2048;
+constexpr int32_t CLIMB_LIMIT = 512;
+constexpr uint8_t STEP_SOUND = 56;
+constexpr uint8_t CONVULSE_SOUND = 51;
+constexpr int32_t VOICE_LOUDNESS = 70;
+constexpr int VOICE_BIAS = 2, TARGET_VOICE_BIAS = 5, CONVULSE_BIAS = 6;
+constexpr int32_t VOICE_CHANCE = 16, CONVULSE_CHANCE = 32;  // in 1024 each frame
+constexpr int32_t ATTACK_SPEED = 512000;
+constexpr int32_t AIM_YAW_RANGE = 1024;
+constexpr int32_t FIRE_WINDOW = 64;
+constexpr int32_t GUN_RESERVE = 6000;
+constexpr int32_t STAND_OFF = 10240;
+constexpr int32_t DYING_RATE = 20;
+constexpr int32_t REMOVE_AFTER = 20;  // nominal frames of dying
+// Upper and lower segment of each leg, legs 1..4.
+constexpr int LEGS[4][2] = {{1, 3}, {2, 4}, {5, 7}, {6, 8}};
+
+FixVector in_axes(const FixMatrix& m, FixVector v) {
+  return {vec_dot(m.axis0, v), vec_dot(m.axis1, v), vec_dot(m.axis2, v)};
 }
 
-Quadped::~Quadped() = default;
+}  // namespace
+
+Quadped::Quadped(int32_t variant_number) : variant(variant_number) {
+  box_min = {-BOX_HALF, -BOX_HALF, -BOX_HALF};
+  box_max = {BOX_HALF, BOX_HALF, BOX_HALF};
+  climb_limit = CLIMB_LIMIT;
+  Hang_Parts(parts, QUADPED_PARTS);
+  Carry_Damage(parts, QUADPED_PARTS);
+  hit_box_at_body_ = true;
+  step_sound = STEP_SOUND;
+  if (variant >= 0 && variant <= 2) {
+    const VariantSpec& v = VARIANTS[variant];
+    Set_Body(v.body_model, v.hit_points);
+    Set_Parts(&parts[0], 1, v.turret_model, v.turret_limit);
+    for (int leg = 0; leg < 4; ++leg) {
+      Set_Parts(&parts[LEGS[leg][0]], 1, v.upper_models[leg], v.leg_limit);
+      Set_Parts(&parts[LEGS[leg][1]], 1, v.lower_models[leg], v.leg_limit);
+    }
+    if (v.left_item) {
+      left_mount.Set_Type(v.left_item);
+      left_mount.offset = LEFT_AT;
+      left_mount.local_orientation = mat_identity;
+    }
+    right_mount.Set_Type(v.right_item);
+    right_mount.offset = RIGHT_AT;
+    right_mount.local_orientation = mat_identity;
+    animation = animation_sets[v.slot];
+    radius = v.radius;
+    drag = v.drag;
+    skill = difficulty + v.level_base;
+    armour_class = v.armour;
+    voice_sound = v.voice;
+  }
+  Fit_All();
+  send_timer = (state_send_period << 10) + (rtl_rand() & 0xFFF);
+  remote_owned = 0;
+  destination_set = 0;
+  anim_from = anim_to = walk_phase = 0;
+  aim_orientation = mat_identity;
+  aim_yaw = aim_pitch = 0;
+  turn_rate = 0;
+  burst_count = 0;
+  hold_timer = 0;
+  Reset_AI(AI_DEFAULT);
+  Request_Sound(voice_sound);
+  Request_Sound(CONVULSE_SOUND);
+  Request_Sound(step_sound);
+}
+
+Quadped::~Quadped() {
+  Unrequest_Sound(voice_sound);
+  Unrequest_Sound(CONVULSE_SOUND);
+  Unrequest_Sound(step_sound);
+  right_mount.Release_Sounds();
+  left_mount.Release_Sounds();
+}
+
+int Quadped::Whole_Legs() const {
+  int whole = 0;
+  for (const auto& leg : LEGS)
+    if (!parts[leg[0]].hidden && !parts[leg[1]].hidden) ++whole;
+  return whole;
+}
+
+void Quadped::Update() {
+  GroundBot::Update();
+  int whole = 0;
+  for (const auto& leg : LEGS) {
+    if (parts[leg[0]].hidden) continue;
+    parts[leg[0]].Update();
+    if (parts[leg[1]].hidden) continue;
+    ++whole;
+    parts[leg[1]].Update();
+  }
+  if (whole < QUADPED_MIN_LEGS) body.damage = wrap_add(body.damage_limit, 1);
+  if (!parts[0].hidden) {
+    parts[0].Update();
+    left_mount.Update();
+    right_mount.Update();
+    // The lasers reload from this for ever; weapons that do not reload fire their load only.
+    left_mount.reserve = GUN_RESERVE;
+    right_mount.reserve = GUN_RESERVE;
+  }
+  on_screen = 0;
+  if ((rtl_rand() & 1023) < VOICE_CHANCE) Play_Sound_3D(voice_sound, position, VOICE_BIAS, VOICE_LOUDNESS, 0);
+}
+
+void Quadped::Draw() {
+  light_level_at(position.x, position.y, position.z);
+  if (!body.hidden) draw_list_insert(&body);
+  if (!parts[0].hidden) draw_list_insert(&parts[0]);
+  for (const auto& leg : LEGS)
+    for (int i = 0; i < 2 && !parts[leg[i]].hidden; ++i) draw_list_insert(&parts[leg[i]]);
+  if (draw_far) draw_list_flush();
+  else draw_list_flush_clipped();
+}
+
+void Quadped::Draw_Parts() {
+  draw_list_insert(&body);
+  for (ModelPart& part : parts) draw_list_insert(&part);
+  draw_list_flush_clipped();
+}
+
+void Quadped::Place_Parts() {
+  ModelPart* mounts[] = {&left_mount, &right_mount};
+  const PartLink others[] = {{&parts[1], &body}, {&parts[3], &parts[1]}, {&parts[2], &body}, {&parts[4], &parts[2]},
+                             {&parts[5], &body}, {&parts[7], &parts[5]}, {&parts[6], &body}, {&parts[8], &parts[6]}};
+  Place_Walker_Parts(*this, &parts[0], true, mounts, 2, others, 8);
+}
+
+void Quadped::Animate(int32_t from, int32_t to, int32_t fraction) {
+  const RecordLink links[] = {{1, &parts[0], RecordUse::orientation_while_dying},
+                              {2, &parts[1], RecordUse::both},
+                              {3, &parts[3], RecordUse::both},
+                              {4, &parts[2], RecordUse::both},
+                              {5, &parts[4], RecordUse::both},
+                              {6, &parts[5], RecordUse::both},
+                              {7, &parts[7], RecordUse::both},
+                              {8, &parts[6], RecordUse::both},
+                              {9, &parts[8], RecordUse::both}};
+  Animate_Walker(*this, from, to, fraction, links, 9);
+}
+
+int Quadped::Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) {
+  if (!segment_box_entry(vec_sub(p0, body.position), vec_sub(p1, body.position), box_min, box_max, hit)) return 0;
+  const int shift = 9 - std::clamp(skill, 0, 9);
+  // A line-of-fire probe only asks whether the unit is in the way: it wakes nothing.
+  if (!trace_probe && !remote_owned && (rtl_rand() & 1023) < (time_step >> shift)) Acquire_Target();
+  bool any = false;
+  if (!body.hidden && body.Hit_Segment(p0, p1, hit, false)) any = true;
+  if (!parts[0].hidden && parts[0].Hit_Segment(p0, p1, hit, false)) any = true;
+  for (const auto& leg : LEGS)
+    for (int i = 0; i < 2 && !parts[leg[i]].hidden; ++i)
+      if (parts[leg[i]].Hit_Segment(p0, p1, hit, false)) any = true;
+  if (!any) return 0;
+  if (trace_probe) return 1;
+  if (remote_owned) {
+    hit_part = &drone_hit_part;
+  } else if ((rtl_rand() & 1023) < (time_step >> shift)) {
+    Acquire_Target();
+  }
+  Export_Net_Damage();
+  send_now = 2;
+  hit_armour = armour_class;
+  return 1;
+}
+
+int Quadped::Blast_Hit(FixVector centre, int32_t blast_radius, int32_t amount) {
+  // Measured in the body's own frame: the flinch leans away from where the blast came from.
+  const FixVector d = in_axes(body.orientation, vec_sub(centre, body.position));
+  if (vec_length_fast(d) >= int64_t{radius} + blast_radius) return 0;
+  if (!remote_owned) {
+    body.damage = wrap_add(body.damage, amount);
+    for (ModelPart& part : parts) part.damage = wrap_add(part.damage, amount);
+    Export_Net_Damage();
+    send_now = 2;
+  }
+  speed = 0;
+  if (dying_time == 0) hold_timer = QUADPED_HOLD;
+  walk_phase = 0;
+  int32_t flinch;
+  if (std::abs(int64_t{d.y}) > std::abs(int64_t{d.x})) flinch = d.y > 0 ? FLINCH_AHEAD : FLINCH_BEHIND;
+  else flinch = d.x > 0 ? FLINCH_RIGHT : FLINCH_LEFT;
+  anim_to = anim_from;
+  anim_from = flinch;
+  return 1;
+}
+
+void Quadped::Take_Target(GameObject* found, bool building) {
+  if (!building && !target) Play_Sound_3D(voice_sound, position, TARGET_VOICE_BIAS, VOICE_LOUDNESS, 0);
+  target = found;
+  ai_mode = AI_ATTACK;
+  net_state.target_id = found->net_id;
+  net_state.ai_mode = AI_ATTACK;
+  destination = vec_sub(found->position, vec_scale(vec_normalize_fast(vec_sub(found->position, position)), STAND_OFF));
+  net_state.destination = destination;
+  send_now = 1;
+}
+
+// The other side's buildings in sight first, the one most ahead of the turret; only when none
+// is, the units of every other team.
+void Quadped::Acquire_Target() {
+  if (path_marker == 1) return;
+  const auto best_in = [this](ObjectListNode* list, GameObject*& found, int32_t& best) {
+    for (ObjectListNode* n = list; n; n = n->next) {
+      GameObject* c = n->object;
+      if (!c || c == this) continue;
+      const FixVector d = vec_sub(c->position, position);
+      if (vec_length_fast(d) >= TARGET_RANGE) continue;
+      const int32_t facing = vec_dot(vec_normalize_fast(d), aim_orientation.axis1);
+      if (facing <= best || c->remove) continue;
+      if (Sight_Blocked(position, c->position)) continue;
+      found = c;
+      best = facing;
+    }
+  };
+  GameObject* found = nullptr;
+  int32_t best = -1024;
+  best_in(world_lists[team == 0 ? LIST_ENEMY_BUILDINGS : LIST_PLAYER_BUILDINGS], found, best);
+  if (found) {
+    Take_Target(found, true);
+    return;
+  }
+  best = -1024;
+  for (int t = 0; t < team_count && t < MAX_TEAMS; ++t)
+    if (t != team) best_in(world_lists[t], found, best);
+  if (found) Take_Target(found, false);
+}
+
+void Quadped::Attack() {
+  const auto drop = [this] {
+    target = nullptr;
+    net_state.target_id = NO_NET_ID;
+    send_now = 1;
+  };
+  if (burst_count > skill) {
+    drop();
+    ai_mode = AI_DEFAULT;
+    net_state.ai_mode = AI_DEFAULT;
+    burst_count = 0;
+    return;
+  }
+  if (!target) {
+    drop();
+    ai_mode = AI_DEFAULT;
+    net_state.ai_mode = AI_DEFAULT;
+    return;
+  }
+  if (target->dying_time > 0) {
+    drop();
+    ai_mode = AI_DEFAULT;
+    net_state.ai_mode = AI_DEFAULT;
+    burst_count = 0;
+    return;
+  }
+  ModelPart& turret = parts[0];
+  FixVector d = in_axes(turret.orientation, vec_sub(target->position, turret.position));
+  d.z = wrap_add(d.z, target->radius / 2);
+  const FixVector n = vec_normalize_fast(d);
+  if (n.x > 16) aim_yaw -= time_step >> 6;
+  else if (n.x < -16) aim_yaw += time_step >> 6;
+  if (n.y > 0) {
+    if (n.z > 8) aim_pitch += time_step >> 7;
+    else if (n.z < -8) aim_pitch -= time_step >> 7;
+  }
+  aim_pitch = std::clamp(aim_pitch, AIM_PITCH_MIN, AIM_PITCH_MAX);
+  aim_yaw = std::clamp(aim_yaw, -AIM_YAW_RANGE, AIM_YAW_RANGE);
+  if (std::abs(n.x) < FIRE_WINDOW && std::abs(n.z) < FIRE_WINDOW && !remote_owned && turret.explode_time == 0) {
+    left_mount.Fire();
+    if (right_mount.Fire()) burst_count += 1;
+  }
+  Steer_To(ATTACK_SPEED);
+  if (std::abs(speed) < 256) {
+    const FixVector toward = vec_normalize_fast(in_axes(orientation, vec_sub(target->position, position)));
+    turn_rate = (-toward.x) >> 5;
+  }
+}
+
+void Quadped::Move() {
+  GroundBot::Move();
+  if (dying_time == 0 && parts[0].hidden) {
+    // Without its turret it twitches through random keyframes where it stands.
+    ground_speed = Ground_Speed(*this);
+    walk_phase = rtl_rand() & 1023;
+    anim_from = rtl_rand() & 7;
+    anim_to = rtl_rand() & 7;
+    speed = 0;
+    if ((rtl_rand() & 1023) < CONVULSE_CHANCE)
+      Play_Sound_3D(CONVULSE_SOUND, position, CONVULSE_BIAS, VOICE_LOUDNESS, 0);
+  } else if (hold_timer != 0 && dying_time == 0) {
+    ground_speed = Ground_Speed(*this);
+    walk_phase = wrap_add(walk_phase, time_step >> 3);
+    hold_timer = std::max(0, wrap_sub(hold_timer, time_step >> 3));
+    speed = 0;
+    anim_from = anim_to;
+  } else {
+    Walk_Cycle(*this, STAND_RATE_SLOW, {step_sound, 0, 50});
+    return;
+  }
+  Animate(anim_from, anim_to, std::abs(walk_phase));
+}
+
+int Quadped::Avoid_Collisions() { return GroundBot::Avoid_Collisions() != 0 ? 1 : 0; }
+
+void Quadped::Wait() {
+  GroundBot::Wait();
+  speed = 0;
+}
+
+void Quadped::Dying_Step() {
+  const int32_t n = dying_time >> 10;
+  if (death_blasts_enabled) {
+    const int64_t damage = int64_t{body.damage_limit} * (time_step >> 6) >> 10;
+    Area_Damage(position.x, position.y, position.z, wrap_add(radius, radius), static_cast<int32_t>(damage),
+                No_Damage_Owner, Blast_Damage_Class);
+  }
+  if (n < 1) {
+    walk_phase = 0;
+    hold_timer = 0;
+  }
+  if (death_event_1) {
+    run_event_hook(position.x, position.y, death_event_1);
+    death_event_1 = 0;
+  }
+  if (death_event_2) {
+    run_event_hook(position.x, position.y, death_event_2);
+    death_event_2 = 0;
+  }
+  if (n > 1)
+    for (int i : {1, 6, 7}) parts[i].damage = wrap_add(parts[1].damage_limit, 1);
+  if (n < 2) terrain_paint_shadow(position.x >> 10, position.y >> 10, 4 * n + 5);
+  if (n > REMOVE_AFTER) remove = 1;
+  Dying_Blend(*this, n, DYING_RATE);
+  if (n < 4) terrain_paint_shadow(position.x >> 10, position.y >> 10, n + 5);
+  if (ipx_link) send_now = 1;
+  dying_time = wrap_add(dying_time, time_step);
+}

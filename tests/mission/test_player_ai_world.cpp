@@ -64,7 +64,7 @@ constexpr int32_t CELL = 1024;
 constexpr int FRAMES_PER_10_S = 167;
 // A walker still of the shared frame alone, a body at its foot point: the hunt's rule (no shot
 // while the ground hides the target) is then the ground between gun and foot point.
-constexpr int32_t ENEMY_TYPE = 3;
+constexpr int32_t ENEMY_TYPE = 18;
 // Enemies that outlast every shot of the run, so that the bots give them up rather than kill.
 constexpr int32_t TOUGH = 1 << 28;
 

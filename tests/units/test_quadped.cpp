@@ -1,0 +1,220 @@
+// The four-legged walker: it gives way below three whole legs, twitches where it stands without
+// its turret, stands still and flinches away from each blast in its own frame, prefers
+// buildings, and dies.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "objects/damage.h"
+#include "objects/world.h"
+#include "tests/units/units_fixture.h"
+#include "units/quadped.h"
+#include "units/walker.h"
+
+namespace {
+
+using unittest::UnitsTest;
+using Quadpeds = UnitsTest;
+
+constexpr FixVector AT = {200000, 200000, 0};
+
+TEST_F(Quadpeds, ItGivesWayWhenFewerThanThreeLegsAreWhole) {
+  // Legs 1..4: upper 1, 2, 5, 6 over lower 3, 4, 7, 8. Variant 0 has 1800 hit points.
+  struct Case {
+    const char* what;
+    std::vector<int> lost;
+    int whole;
+    bool dies;
+  } cases[] = {
+      {"four legs", {}, 4, false},
+      {"one lower segment", {7}, 3, false},
+      {"both segments of one leg", {2, 4}, 3, false},
+      {"two lower segments of two legs", {3, 8}, 2, true},
+      {"an upper segment and a lower one of another leg", {5, 4}, 2, true},
+  };
+  for (const Case& c : cases) {
+    Quadped q(0);
+    q.position = AT;
+    for (int p : c.lost) q.parts[p].hidden = 1;
+    EXPECT_EQ(q.Whole_Legs(), c.whole) << c.what;
+    q.Update();
+    EXPECT_EQ(q.body.damage > 1800, c.dies) << c.what;
+  }
+}
+
+TEST_F(Quadpeds, EachVariantTakesItsOwnShapeArmsAndSpeedOfDying) {
+  Quadped a(0), b(1), c(2);
+  EXPECT_EQ(a.body.damage_limit, 1800);
+  EXPECT_EQ(b.body.damage_limit, 8192);
+  EXPECT_EQ(c.parts[0].damage_limit, 5120);
+  EXPECT_EQ(b.parts[8].damage_limit, 6144);
+  // The third variant's legs differ by side: uppers 39, 49, 41, 51 over lowers 40, 50, 42, 52.
+  const int uppers[4] = {1, 2, 5, 6}, lowers[4] = {3, 4, 7, 8};
+  const int32_t upper_models[4] = {39, 49, 41, 51}, lower_models[4] = {40, 50, 42, 52};
+  for (int leg = 0; leg < 4; ++leg) {
+    EXPECT_EQ(c.parts[uppers[leg]].model, upper_models[leg]) << leg;
+    EXPECT_EQ(c.parts[lowers[leg]].model, lower_models[leg]) << leg;
+  }
+  // The flamer variant has one arm, on the right.
+  EXPECT_EQ(b.left_mount.weapon_type, 0);
+  EXPECT_EQ(b.right_mount.weapon_type, 63);
+  EXPECT_EQ(a.left_mount.weapon_type, 1);
+  EXPECT_EQ(c.right_mount.weapon_type, 68);
+  // Levels at difficulty 0: 3, 5, 4.
+  EXPECT_EQ(a.skill, 3);
+  EXPECT_EQ(b.skill, 5);
+  EXPECT_EQ(c.skill, 4);
+}
+
+TEST_F(Quadpeds, WithoutItsTurretItTwitchesOnTheSpot) {
+  Quadped q(0);
+  q.position = AT;
+  q.parts[0].hidden = 1;
+  for (int frame = 0; frame < 20; ++frame) {
+    q.speed = 2000;
+    q.Move();
+    EXPECT_EQ(q.speed, 0);
+    EXPECT_GE(q.walk_phase, 0);
+    EXPECT_LE(q.walk_phase, 1023);
+    EXPECT_GE(q.anim_from, 0);
+    EXPECT_LE(q.anim_from, 7);
+    EXPECT_GE(q.anim_to, 0);
+    EXPECT_LE(q.anim_to, 7);
+  }
+}
+
+TEST_F(Quadpeds, ABlastFlinchesItAwayInItsOwnFrameAndHoldsItForEightFrames) {
+  // Variant 0, radius 2048; blast radius 1000 reaches below 3048. Turned a quarter left, its
+  // right (x) is world +y and its front (y) world -x.
+  struct Case {
+    const char* what;
+    FixVector world_offset;
+    int32_t flinch;
+  } cases[] = {
+      {"ahead", {-2000, 0, 0}, 10},
+      {"behind", {2000, 0, 0}, 11},
+      {"to its right", {0, 2000, 0}, 12},
+      {"to its left", {0, -2000, 0}, 13},
+      {"equal parts ahead and right go to the side", {-1000, 1000, 0}, 12},
+  };
+  for (const Case& c : cases) {
+    Quadped q(0);
+    q.position = AT;
+    q.orientation = mat_from_angles(1024, 0, 0);
+    q.Place_Parts();
+    q.anim_from = 2;
+    q.anim_to = 3;
+    q.walk_phase = 500;
+    q.speed = 1500;
+    EXPECT_EQ(q.Blast_Hit(vec_add(q.body.position, c.world_offset), 1000, 100), 1) << c.what;
+    EXPECT_EQ(q.anim_from, c.flinch) << c.what;
+    EXPECT_EQ(q.anim_to, 2) << c.what;
+    EXPECT_EQ(q.walk_phase, 0) << c.what;
+    EXPECT_EQ(q.speed, 0) << c.what;
+    EXPECT_EQ(q.hold_timer, 1023) << c.what;
+    EXPECT_EQ(q.body.damage, 100) << c.what;
+    for (const ModelPart& p : q.parts) EXPECT_EQ(p.damage, 100) << c.what;
+  }
+}
+
+TEST_F(Quadpeds, TheHoldKeepsTheOldPoseStandingForEightFrames) {
+  Quadped q(0);
+  q.position = AT;
+  q.Place_Parts();
+  q.anim_from = 2;
+  q.anim_to = 3;
+  ASSERT_EQ(q.Blast_Hit(vec_add(q.body.position, {0, 2000, 0}), 1000, 0), 1);
+  // 1023 less 128 a nominal frame: 895, 767, ... 127, then below 0 held at 0.
+  for (int frame = 1; frame <= 8; ++frame) {
+    q.speed = 1000;
+    q.Move();
+    EXPECT_EQ(q.speed, 0) << frame;
+    EXPECT_EQ(q.anim_from, 2) << frame;
+    EXPECT_EQ(q.anim_to, 2) << frame;
+    EXPECT_EQ(q.walk_phase, 128 * frame) << frame;
+    EXPECT_EQ(q.hold_timer, frame == 8 ? 0 : 1023 - 128 * frame) << frame;
+  }
+}
+
+TEST_F(Quadpeds, ABlastOutOfReachOrOnADroneTakesNoDamage) {
+  struct Case {
+    int32_t dx;
+    int remote;
+    int result;
+    int32_t damage;
+  } cases[] = {{3047, 0, 1, 100}, {3048, 0, 0, 0}, {3047, 1, 1, 0}};
+  for (const Case& c : cases) {
+    Quadped q(0);
+    q.position = AT;
+    q.Place_Parts();
+    q.remote_owned = c.remote;
+    EXPECT_EQ(q.Blast_Hit(vec_add(q.body.position, {c.dx, 0, 0}), 1000, 100), c.result) << c.dx;
+    EXPECT_EQ(q.body.damage, c.damage) << c.dx;
+    EXPECT_EQ(q.parts[8].damage, c.damage) << c.dx;
+    EXPECT_EQ(q.hold_timer, c.result ? 1023 : 0) << c.dx;
+  }
+}
+
+TEST_F(Quadpeds, ADyingUnitFlinchesButIsNotHeld) {
+  Quadped q(0);
+  q.position = AT;
+  q.Place_Parts();
+  q.dying_time = 3000;
+  q.anim_from = 4;
+  ASSERT_EQ(q.Blast_Hit(vec_add(q.body.position, {0, -2000, 0}), 1000, 0), 1);
+  EXPECT_EQ(q.hold_timer, 0);
+  EXPECT_EQ(q.anim_from, 11);
+}
+
+TEST_F(Quadpeds, ABuildingInSightIsTakenBeforeAnyUnit) {
+  struct Case {
+    const char* what;
+    FixVector building_at;
+    bool takes_building;
+  } cases[] = {
+      {"a building behind to one side still wins over a unit ahead", {-40000, -40000, 0}, true},
+      {"a building out of range", {70000, 0, 0}, false},
+  };
+  for (const Case& c : cases) {
+    Init_World_Lists();
+    team_count = 2;
+    Quadped q(0);
+    q.team = 1;
+    q.position = AT;
+    auto* unit = new GroundBot();
+    unit->team = 0;
+    unit->position = vec_add(AT, {0, 20000, 0});
+    Team_List_Add(unit, &world_lists[0]);
+    auto* building = new GroundBot();
+    building->position = vec_add(AT, c.building_at);
+    List_Push(building, world_lists[LIST_PLAYER_BUILDINGS]);
+    q.Acquire_Target();
+    EXPECT_EQ(q.target, c.takes_building ? static_cast<GameObject*>(building) : unit) << c.what;
+    EXPECT_EQ(q.ai_mode, AI_ATTACK) << c.what;
+    q.target = nullptr;
+    Free_World_Lists();
+  }
+}
+
+TEST_F(Quadpeds, DyingItLosesALegPairAndIsRemovedAfterTwentyFrames) {
+  death_blasts_enabled = 0;
+  Quadped q(0);
+  q.position = AT;
+  q.dying_time = 1;
+  q.walk_phase = 600;
+  q.hold_timer = 500;
+  q.Dying_Step();
+  // n = 0: a hold and a walk in progress are dropped; then 0 + 0 + 20.
+  EXPECT_EQ(q.hold_timer, 0);
+  EXPECT_EQ(q.walk_phase, 20);
+  q.Dying_Step();
+  EXPECT_EQ(q.walk_phase, 20 + 2 + 20);
+  q.Dying_Step();  // n = 2: parts 1, 6 and 7 go, by the leg limit 4096
+  for (int i = 0; i < QUADPED_PARTS; ++i) EXPECT_EQ(q.parts[i].damage, (i == 1 || i == 6 || i == 7) ? 4097 : 0) << i;
+  q.dying_time = 21 * 1024;
+  EXPECT_EQ(q.remove, 0);
+  q.Dying_Step();
+  EXPECT_EQ(q.remove, 1);
+}
+
+}  // namespace
