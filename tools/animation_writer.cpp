@@ -271,7 +271,7 @@ bool write_starter_animations(const std::string& data_folder) {
       {"biped4", {700, 1120, 1200, 400, 400, 1, 0}},     {"quadped0", {450, 600, 700, 0, 0, 2, 600}},
       {"quadped1", {630, 840, 980, 0, 0, 2, 840}},       {"quadped2", {700, 840, 1008, 0, 0, 2, 950}},
       {"scorpion", {600, 700, 800, 0, 0, 2, 700}},
-      {"seeth", {700, 1000, 1100, 0, 0, 2, 900}},        {"mantis", {650, 1100, 1200, 0, 0, 1, 0}},
+      {"mantis", {650, 1100, 1200, 0, 0, 1, 0}},
   };
   for (const auto& w : walkers)
     ok = ok && write_animation((dir / (std::string(w.name) + ".ani")).string(), walker(w.legs, 0));
@@ -280,6 +280,7 @@ bool write_starter_animations(const std::string& data_folder) {
   for (int v = 0; v < 3; ++v)
     ok = ok && write_animation((dir / ("biped" + std::to_string(v) + ".ani")).string(), biped_animation(biped_scales[v]));
   ok = ok && write_animation((dir / "worker0.ani").string(), worker_animation());
+  ok = ok && write_animation((dir / "seeth.ani").string(), seeth_animation());
   return ok;
 }
 

@@ -28,6 +28,8 @@ AniSet player_animation(int chassis);
 // legs 1..4, upper then lower). Walk 0..3, turn 4..7, stand 8, fallen 9.
 AniSet biped_animation(double scale);
 AniSet worker_animation();
+// The seeth (1 the turret, 2..9 legs 1..4, upper then lower).
+AniSet seeth_animation();
 // Writes the 20 sets into <data folder>/animate.
 bool write_starter_animations(const std::string& data_folder);
 
