@@ -1,14 +1,17 @@
 // The seeth: it goes down on any two lost leg parts, its turret guns never run dry, its skill,
 // blast reach, network words, choice of target and volleys, and a death through its legs that
-// ends even without death blasts.
+// ends even without death blasts; its starter keyframes stand its spikes on the ground.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "objects/damage.h"
 #include "objects/world.h"
 #include "platform/fade.h"
 #include "tests/units/units_fixture.h"
+#include "tools/animation_writer.h"
 #include "units/seeth.h"
 #include "units/walker.h"
 
@@ -234,6 +237,44 @@ TEST_F(Seeths, ADroneOrAProbeOnlyAnswersHitOrMiss) {
   EXPECT_EQ(hit_armour, 8);
   // Beside the unit's box, 2500 to its side.
   EXPECT_EQ(s.Hit_Segment(vec_add(centre, {-3000, 2500, 0}), vec_add(centre, {3000, 2500, 0}), &hit), 0);
+}
+
+TEST_F(Seeths, TheStarterKeyframesStandItsSpikesOnTheGround) {
+  const datagen::AniSet s = datagen::seeth_animation();
+  AnimationSet set{};
+  for (int k = 0; k < ANIMATION_FRAMES; ++k)
+    for (int r = 0; r < ANIMATION_PARTS; ++r) {
+      const datagen::AniRecord& a = s.frames[k][r];
+      set.frames[k][r] = {a.angle_x, a.angle_y, a.angle_z, {a.x, a.y, a.z}};
+    }
+  Seeth u(0);
+  u.animation = &set;
+  u.position = AT;
+  // A lower leg is 1000 long and its spike reaches 400 further.
+  const auto tip = [&u](int part) {
+    return vec_add(u.parts[part].position, mat_mul_vec(u.parts[part].orientation, {0, 0, -1400})).z;
+  };
+  for (int k : {0, 1, 2, 3, 4, 5, 6, 7, STAND_KEYFRAME}) {
+    u.on_screen = 1;
+    u.Animate(k, k, 0);
+    u.Place_Parts();
+    int32_t lowest = INT32_MAX;
+    for (int part : {3, 4, 7, 8}) lowest = std::min(lowest, tip(part));
+    EXPECT_NEAR(lowest, 0, 8) << "keyframe " << k;
+    // Legs 1 and 2 ahead, 1 and 3 on the left; the turret above the body.
+    EXPECT_GT(u.parts[1].position.y, AT.y) << k;
+    EXPECT_LT(u.parts[5].position.y, AT.y) << k;
+    EXPECT_LT(u.parts[1].position.x, AT.x) << k;
+    EXPECT_GT(u.parts[6].position.x, AT.x) << k;
+    EXPECT_GT(u.parts[0].position.z, u.body.position.z) << k;
+  }
+  // Keyframe 1 lifts the second and third legs clear; the first and fourth stand.
+  u.Animate(1, 1, 0);
+  u.Place_Parts();
+  EXPECT_GT(tip(4), 50);
+  EXPECT_GT(tip(7), 50);
+  EXPECT_NEAR(tip(3), 0, 8);
+  EXPECT_NEAR(tip(8), 0, 8);
 }
 
 }  // namespace
