@@ -1,9 +1,401 @@
 #include "units/heavybiped.h"
 
-HeavyBiped::HeavyBiped(int32_t variant_number) : variant(variant_number) {
-  Set_Body(0, body.damage_limit);
-  Fit_All();
-  Reset_AI(AI_DEFAULT);
+#include <algorithm>
+#include <cstdlib>
+
+#include "machine/machine.h"
+#include "media/sound.h"
+#include "net/net.h"
+#include "objects/ai.h"
+#include "objects/animation.h"
+#include "objects/damage.h"
+#include "objects/factory.h"
+#include "objects/world.h"
+#include "platform/fade.h"
+#include "render/camera.h"
+#include "render/lights.h"
+#include "render/marks.h"
+#include "units/biped.h"
+#include "units/walker.h"
+
+namespace {
+
+using fixmath_detail::wrap_add;
+using fixmath_detail::wrap_sub;
+
+struct VariantSpec {
+  int32_t body_model, hit_points;
+  int32_t piece_model, piece_limit;
+  int32_t torso_model, torso_limit;
+  int32_t first_leg_models[3], second_leg_models[3], leg_limit;
+  int32_t toe_models[2], toe_limit;
+  bool toes_hidden;
+  int32_t item;
+  FixVector left_at, right_at;
+  int slot;
+  int32_t drag, level_base;
+  uint8_t voice, step;
+};
+
+const VariantSpec VARIANTS[2] = {
+    {891, 6144, 893, 6144, 892, 7168, {894, 895, 896}, {897, 898, 899}, 5120, {900, 901}, 8192, false, 68,
+     {-250, 200, -400}, {250, 200, -400}, 15, 100, 5, 47, 48},
+    // The lighter-built kind stands on three segments: its lowest ones exist but never show.
+    {902, 10240, 904, 10240, 903, 10240, {908, 909, 910}, {905, 906, 907}, 10240, {0, 0}, 10240, true, 57,
+     {-250, 100, 0}, {250, 100, 0}, 16, 500, 3, 49, 48},
+};
+
+constexpr int32_t BOX_HALF = 2048;
+constexpr int32_t RADIUS = 2048;
+constexpr int32_t CLIMB_LIMIT = 700;
+constexpr int32_t VOICE_LOUDNESS = 70;
+constexpr int VOICE_BIAS = 2, TARGET_VOICE_BIAS = 4, FALL_VOICE_BIAS = 7;
+constexpr int32_t VOICE_CHANCE = 16;  // in 1024 each frame
+constexpr int32_t ATTACK_SPEED = 512000;
+constexpr int32_t AIM_YAW_RANGE = 1024;
+constexpr int32_t TORSO_KNOCK = 512;
+constexpr int32_t GUN_RESERVE = 6000;
+constexpr int32_t DYING_RATE = 20;
+constexpr int32_t REMOVE_AFTER = 20;  // nominal frames of dying
+constexpr int PIECE = 0, TORSO = 1;
+// The legs, hip first: a hidden segment hides those below it.
+constexpr int FIRST_LEG[4] = {2, 4, 6, 8}, SECOND_LEG[4] = {3, 5, 7, 9};
+
+FixVector in_axes(const FixMatrix& m, FixVector v) {
+  return {vec_dot(m.axis0, v), vec_dot(m.axis1, v), vec_dot(m.axis2, v)};
 }
 
-HeavyBiped::~HeavyBiped() = default;
+}  // namespace
+
+HeavyBiped::HeavyBiped(int32_t variant_number) : variant(variant_number) {
+  box_min = {-BOX_HALF, -BOX_HALF, -BOX_HALF};
+  box_max = {BOX_HALF, BOX_HALF, BOX_HALF};
+  radius = RADIUS;
+  climb_limit = CLIMB_LIMIT;
+  armour_class = 0;
+  Hang_Parts(parts, HEAVY_BIPED_PARTS);
+  // Network words 1..8: parts 0..7; the lowest leg segments are not exchanged.
+  Carry_Damage(parts, 8);
+  hit_box_at_body_ = true;
+  if (variant >= 0 && variant <= 1) {
+    const VariantSpec& v = VARIANTS[variant];
+    Set_Body(v.body_model, v.hit_points);
+    Set_Parts(&parts[PIECE], 1, v.piece_model, v.piece_limit);
+    Set_Parts(&parts[TORSO], 1, v.torso_model, v.torso_limit);
+    for (int i = 0; i < 3; ++i) {
+      Set_Parts(&parts[FIRST_LEG[i]], 1, v.first_leg_models[i], v.leg_limit);
+      Set_Parts(&parts[SECOND_LEG[i]], 1, v.second_leg_models[i], v.leg_limit);
+    }
+    Set_Parts(&parts[8], 1, v.toe_models[0], v.toe_limit);
+    Set_Parts(&parts[9], 1, v.toe_models[1], v.toe_limit);
+    parts[8].hidden = parts[9].hidden = v.toes_hidden ? 1 : 0;
+    left_mount.Set_Type(v.item);
+    right_mount.Set_Type(v.item);
+    left_mount.offset = v.left_at;
+    right_mount.offset = v.right_at;
+    animation = animation_sets[v.slot];
+    drag = v.drag;
+    skill = difficulty + v.level_base;
+    voice_sound = v.voice;
+    step_sound = v.step;
+  }
+  Fit_All();
+  body.size *= 2;
+  parts[PIECE].size *= 2;
+  left_mount.local_orientation = mat_identity;
+  right_mount.local_orientation = mat_identity;
+  anim_from = anim_to = walk_phase = 0;
+  aim_orientation = mat_identity;
+  aim_yaw = aim_pitch = 0;
+  turn_rate = 0;
+  fall_rate = 0;
+  burst_count = 0;
+  Reset_AI(AI_DEFAULT);
+  Request_Sound(voice_sound);
+  Request_Sound(step_sound);
+}
+
+HeavyBiped::~HeavyBiped() {
+  Unrequest_Sound(voice_sound);
+  Unrequest_Sound(step_sound);
+  right_mount.Release_Sounds();
+  left_mount.Release_Sounds();
+}
+
+void HeavyBiped::Update() {
+  GroundBot::Update();
+  if (!parts[PIECE].hidden) parts[PIECE].Update();
+  for (const int* leg : {FIRST_LEG, SECOND_LEG})
+    for (int i = 0; i < 4 && !parts[leg[i]].hidden; ++i) parts[leg[i]].Update();
+  if (!parts[TORSO].hidden) {
+    parts[TORSO].Update();
+    left_mount.Update();
+    right_mount.Update();
+    // Reloading weapons draw on this for ever; the others fire their load only.
+    left_mount.reserve = GUN_RESERVE;
+    right_mount.reserve = GUN_RESERVE;
+  }
+  on_screen = 0;
+  if ((rtl_rand() & 1023) < VOICE_CHANCE) Play_Sound_3D(voice_sound, position, VOICE_BIAS, VOICE_LOUDNESS, 0);
+}
+
+void HeavyBiped::Draw() {
+  light_level_at(position.x, position.y, position.z);
+  if (!body.hidden) draw_list_insert(&body);
+  if (!parts[PIECE].hidden) draw_list_insert(&parts[PIECE]);
+  if (!parts[TORSO].hidden) {
+    draw_list_insert(&parts[TORSO]);
+    right_mount.Draw();
+    left_mount.Draw();
+  }
+  for (const int* leg : {FIRST_LEG, SECOND_LEG})
+    for (int i = 0; i < 4 && !parts[leg[i]].hidden; ++i) draw_list_insert(&parts[leg[i]]);
+  if (draw_far) draw_list_flush();
+  else draw_list_flush_clipped();
+}
+
+void HeavyBiped::Draw_Parts() {
+  draw_list_insert(&body);
+  for (ModelPart& part : parts)
+    if (!part.hidden) draw_list_insert(&part);
+  draw_list_flush_clipped();
+}
+
+// The upper thigh segments (4, 5) sit at the body but turn with the hip segments (2, 3).
+void HeavyBiped::Place_Parts() {
+  ModelPart* mounts[] = {&left_mount, &right_mount};
+  Place_Walker_Parts(*this, &parts[TORSO], true, mounts, 2, nullptr, 0);
+  Place_Part(parts[PIECE], body, body);
+  struct Link {
+    int part;
+    const ModelPart* at;
+    const ModelPart* turned;
+  };
+  const Link links[] = {{2, &body, &body},         {4, &body, &parts[2]},     {6, &parts[4], &parts[4]},
+                        {8, &parts[6], &parts[6]}, {3, &body, &body},         {5, &body, &parts[3]},
+                        {7, &parts[5], &parts[5]}, {9, &parts[7], &parts[7]}};
+  for (const Link& l : links) {
+    ModelPart& part = parts[l.part];
+    if (on_screen) {
+      Place_Part(part, *l.at, *l.turned);
+    } else if (l.part >= 4) {
+      // Unseen, the lower segments only follow along, unturned; the hips stay where they were.
+      part.position = vec_add(l.at->position, part.offset);
+    }
+  }
+}
+
+void HeavyBiped::Animate(int32_t from, int32_t to, int32_t fraction) {
+  const RecordLink links[] = {{1, &parts[PIECE], RecordUse::orientation_while_dying},
+                              {2, &parts[2], RecordUse::both},
+                              {3, &parts[4], RecordUse::both},
+                              {4, &parts[6], RecordUse::both},
+                              {5, &parts[8], RecordUse::both},
+                              {6, &parts[3], RecordUse::both},
+                              {7, &parts[5], RecordUse::both},
+                              {8, &parts[7], RecordUse::both},
+                              {9, &parts[9], RecordUse::both},
+                              {10, &parts[TORSO], RecordUse::offset_only}};
+  Animate_Walker(*this, from, to, fraction, links, 10);
+}
+
+int HeavyBiped::Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) {
+  if (!segment_box_entry(vec_sub(p0, body.position), vec_sub(p1, body.position), box_min, box_max, hit)) return 0;
+  bool any = false;
+  if (!body.hidden && body.Hit_Segment(p0, p1, hit, false)) any = true;
+  if (!parts[PIECE].hidden && parts[PIECE].Hit_Segment(p0, p1, hit, false)) any = true;
+  ModelPart& torso = parts[TORSO];
+  if (!torso.hidden && torso.Hit_Segment(p0, p1, hit, false)) {
+    any = true;
+    // The blow turns the torso away from the face it struck; a line-of-fire probe moves nothing.
+    if (!trace_probe) {
+      switch (box_hit_face) {
+        case 0: aim_yaw -= TORSO_KNOCK; break;
+        case 1: aim_yaw += TORSO_KNOCK; break;
+        case 2: case 4: aim_pitch -= TORSO_KNOCK; break;
+        default: aim_pitch += TORSO_KNOCK; break;
+      }
+      speed = 0;
+    }
+  }
+  for (const int* leg : {FIRST_LEG, SECOND_LEG})
+    for (int i = 0; i < 4 && !parts[leg[i]].hidden; ++i)
+      if (parts[leg[i]].Hit_Segment(p0, p1, hit, false)) any = true;
+  if (!any) return 0;
+  if (trace_probe) return 1;
+  if (remote_owned) {
+    hit_part = &drone_hit_part;
+  } else {
+    const int shift = 9 - std::clamp(skill, 0, 9);
+    if ((rtl_rand() & 1023) < (time_step >> shift)) Acquire_Target();
+  }
+  Export_Net_Damage();
+  send_now = 2;
+  hit_armour = armour_class;
+  return 1;
+}
+
+int HeavyBiped::Blast_Hit(FixVector centre, int32_t blast_radius, int32_t amount) {
+  if (vec_length_fast(vec_sub(centre, body.position)) >= int64_t{radius} + blast_radius) return 0;
+  if (!remote_owned) {
+    body.damage = wrap_add(body.damage, amount);
+    for (int i = 0; i < 8; ++i) parts[i].damage = wrap_add(parts[i].damage, amount);
+    Export_Net_Damage();
+    send_now = 2;
+  }
+  return 1;
+}
+
+void HeavyBiped::Take_Target(GameObject* found) {
+  if (!target) Play_Sound_3D(voice_sound, position, TARGET_VOICE_BIAS, VOICE_LOUDNESS, 0);
+  target = found;
+  ai_mode = AI_ATTACK;
+  net_state.target_id = found->net_id;
+  net_state.ai_mode = AI_ATTACK;
+  destination = vec_sub(found->position, vec_scale(vec_normalize_fast(vec_sub(found->position, position)), BIPED_STAND_OFF));
+  net_state.destination = destination;
+  send_now = 1;
+}
+
+// The best-facing enemy unit in sight, then the other side's buildings: a building in sight
+// always wins.
+void HeavyBiped::Acquire_Target() {
+  if (path_marker == 1) return;
+  if (GameObject* found = Find_Target(0, this)) Take_Target(found);
+  GameObject* building = nullptr;
+  int32_t best = -1024;
+  for (ObjectListNode* n = world_lists[team == 0 ? LIST_ENEMY_BUILDINGS : LIST_PLAYER_BUILDINGS]; n; n = n->next) {
+    GameObject* c = n->object;
+    if (!c || c == this) continue;
+    const FixVector d = vec_sub(c->position, position);
+    if (vec_length_fast(d) >= TARGET_RANGE) continue;
+    const int32_t facing = vec_dot(vec_normalize_fast(d), aim_orientation.axis1);
+    if (facing <= best || c->remove) continue;
+    if (Sight_Blocked(position, c->position)) continue;
+    building = c;
+    best = facing;
+  }
+  if (building) Take_Target(building);
+}
+
+void HeavyBiped::Attack() {
+  const auto drop = [this] {
+    target = nullptr;
+    net_state.target_id = NO_NET_ID;
+    send_now = 1;
+  };
+  if (burst_count > skill) {
+    drop();
+    ai_mode = AI_DEFAULT;
+    net_state.ai_mode = AI_DEFAULT;
+    burst_count = 0;
+    return;
+  }
+  if (!target) {
+    drop();
+    ai_mode = AI_DEFAULT;
+    net_state.ai_mode = AI_DEFAULT;
+    return;
+  }
+  if (target->dying_time > 0) {
+    drop();
+    return;
+  }
+  ModelPart& torso = parts[TORSO];
+  FixVector d = in_axes(torso.orientation, vec_sub(target->position, torso.position));
+  d.z = wrap_add(d.z, target->radius / 2);
+  const FixVector n = vec_normalize_fast(d);
+  if (n.x > 16) aim_yaw -= time_step >> 6;
+  else if (n.x < -16) aim_yaw += time_step >> 6;
+  if (n.y > 0) {
+    if (n.z > 8) aim_pitch += time_step >> 7;
+    else if (n.z < -8) aim_pitch -= time_step >> 7;
+  }
+  aim_pitch = std::clamp(aim_pitch, AIM_PITCH_MIN, AIM_PITCH_MAX);
+  aim_yaw = std::clamp(aim_yaw, -AIM_YAW_RANGE, AIM_YAW_RANGE);
+  if (n.x > -32 && n.x < 32 && n.z > -32 && n.z < 32 && !remote_owned && torso.explode_time == 0) {
+    left_mount.Fire();
+    if (right_mount.Fire()) burst_count += 1;
+  }
+  Steer_To(ATTACK_SPEED);
+  if (std::abs(speed) < 256) {
+    const FixVector toward = vec_normalize_fast(in_axes(orientation, vec_sub(target->position, position)));
+    turn_rate = (-toward.x) >> 5;
+  }
+}
+
+void HeavyBiped::Move() {
+  thrust = wrap_sub(thrust, fix_mul(drag, speed));
+  speed = std::clamp(speed + std::clamp(fix_mul(thrust, time_step), -256, 256), HEAVY_BIPED_SPEED_MIN,
+                     HEAVY_BIPED_SPEED_MAX);
+  velocity = vec_scale(orientation.axis1, speed);
+  if (mass != 0) velocity = vec_add(vec_div(push_force, mass), velocity);
+  heading = wrap_add(heading, fix_mul(turn_rate, time_step));
+
+  // A lost leg: the walker rolls over to the other side, ever faster, and its lowest segment goes.
+  const auto lost = [this](const int* leg) {
+    return parts[leg[0]].explode_time != 0 || parts[leg[1]].explode_time != 0 || parts[leg[2]].explode_time != 0;
+  };
+  const bool first_lost = lost(FIRST_LEG);
+  const bool second_lost = lost(SECOND_LEG);
+  if (second_lost) {
+    if (fall_rate == 0) Play_Sound_3D(voice_sound, position, FALL_VOICE_BIAS, VOICE_LOUDNESS, 0);
+    fall_rate = wrap_add(fall_rate, (fall_rate >> 3) - (time_step >> 6));
+    body.damage = wrap_add(body.damage, time_step >> 5);
+    parts[9].damage = parts[9].damage_limit + 1;
+  }
+  if (first_lost) {
+    if (fall_rate == 0) Play_Sound_3D(voice_sound, position, FALL_VOICE_BIAS, VOICE_LOUDNESS, 0);
+    fall_rate = wrap_add(fall_rate, (fall_rate >> 3) + (time_step >> 6));
+    body.damage = wrap_add(body.damage, time_step >> 5);
+    parts[8].damage = parts[8].damage_limit + 1;
+  }
+  if (first_lost && second_lost) {
+    roll = -752;
+    body.damage = BIPED_KILL_DAMAGE;
+  }
+  if (fall_rate != 0) roll = fall_rate;
+  if (roll < -BIPED_FALL_LIMIT || roll > BIPED_FALL_LIMIT) {
+    roll = std::clamp(roll, -BIPED_FALL_LIMIT, BIPED_FALL_LIMIT);
+    body.damage = BIPED_KILL_DAMAGE;
+  }
+
+  orientation = mat_from_angles(heading, pitch, roll);
+  position = vec_add(position, vec_scale(velocity, time_step));
+  push_force = zero_vector;
+  thrust = 0;
+  Walk_Cycle(*this, STAND_RATE_FAST, {step_sound, 2, 70});
+}
+
+int HeavyBiped::Avoid_Collisions() { return GroundBot::Avoid_Collisions() != 0 ? 1 : 0; }
+
+void HeavyBiped::Wait() {
+  GroundBot::Wait();
+  speed = 0;
+}
+
+void HeavyBiped::Dying_Step() {
+  const int32_t n = dying_time >> 10;
+  if (death_blasts_enabled) {
+    const int64_t damage = int64_t{body.damage_limit} * (time_step >> 4) >> 10;
+    Area_Damage(position.x, position.y, position.z, wrap_add(radius, radius), static_cast<int32_t>(damage),
+                No_Damage_Owner, Blast_Damage_Class);
+  }
+  if (n < 1) walk_phase = 0;
+  if (death_event_1) {
+    run_event_hook(position.x, position.y, death_event_1);
+    death_event_1 = 0;
+  }
+  if (death_event_2) {
+    run_event_hook(position.x, position.y, death_event_2);
+    death_event_2 = 0;
+  }
+  if (n > 1)
+    for (int i : {7, 6, 8, 2}) parts[i].damage = parts[i].damage_limit + 1;
+  if (n > REMOVE_AFTER) remove = 1;
+  Dying_Blend(*this, n, DYING_RATE);
+  if (n < 2) terrain_paint_shadow(position.x >> 10, position.y >> 10, 4 * n + 5);
+  // Over the network the whole fall is sent, frame by frame.
+  if (ipx_link) send_now = 1;
+  dying_time = wrap_add(dying_time, time_step);
+}

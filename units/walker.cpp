@@ -98,6 +98,11 @@ void Place_Walker_Parts(Bot& unit, ModelPart* aimed, bool aims, ModelPart* const
   }
 }
 
+void Place_Part(ModelPart& part, const ModelPart& position_parent, const ModelPart& orientation_parent) {
+  part.position = vec_add(position_parent.position, mul_vec_fast(position_parent.orientation, part.offset));
+  mat_mul_fast(&orientation_parent.orientation, &part.local_orientation, &part.orientation);
+}
+
 int Walk_Phase_Step(Bot& unit, int64_t phase_delta) {
   int footfalls = 0;
   unit.walk_phase = static_cast<int32_t>(unit.walk_phase + limit_step(phase_delta));

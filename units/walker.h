@@ -77,6 +77,10 @@ struct PartLink {
 void Place_Walker_Parts(Bot& unit, ModelPart* aimed, bool aims, ModelPart* const* mounts, int mount_count,
                         const PartLink* others, int count);
 
+// One part whose position hangs from one parent and whose turn from another (the same part
+// for an ordinary child).
+void Place_Part(ModelPart& part, const ModelPart& position_parent, const ModelPart& orientation_parent);
+
 // Walk-cycle steps; each returns after wrapping the phase back into its range.
 // Walking: adds the phase, runs keyframes 0..3 either way; returns the foot-falls (the
 // keyframe reached is 1 or 3).
