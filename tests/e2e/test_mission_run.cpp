@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "tests/support/main_road.h"
-#include "tests/support/png_read.h"
+#include "tests/support/program_run.h"
 #include "tools/datagen.h"
 #include "tools/mission_writer.h"
 
@@ -24,62 +24,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One line of the text log: the frame, position, colour and text.
-struct LoggedText {
-  int frame = 0, x = 0, y = 0, colour = 0;
-  std::string text;
-};
+using namespace programrun;
 
-std::vector<LoggedText> read_text_log(const fs::path& path) {
-  std::vector<LoggedText> out;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    LoggedText t;
-    fields >> t.frame >> t.x >> t.y >> t.colour;
-    std::getline(fields, t.text);
-    if (!t.text.empty() && t.text[0] == ' ') t.text.erase(0, 1);
-    out.push_back(t);
-  }
-  return out;
-}
-
-// The frames in which the text was drawn, in order.
-std::vector<int> frames_of(const std::vector<LoggedText>& log, const std::string& text) {
-  std::vector<int> frames;
-  for (const LoggedText& t : log)
-    if (t.text == text) frames.push_back(t.frame);
-  return frames;
-}
-
-class MissionRun : public testing::Test {
+class MissionRun : public ProgramRun {
  protected:
-  void SetUp() override {
-    // Short: the data directories' names in "dir.flt" have a length limit.
-    static int runs = 0;
-    start_ = fs::temp_directory_path() / ("vd_e2e_mission_" + std::to_string(::getpid()) + "_" + std::to_string(++runs));
-    fs::remove_all(start_);
-    ASSERT_TRUE(datagen::build_starter_data(start_.string()));
-    fs::create_directories(start_ / "captures");
-  }
-  void TearDown() override { if (!std::getenv("VD_KEEP")) fs::remove_all(start_); }
-
-  // Runs the program on the script; returns its exit code and keeps its console output.
-  int run(const std::string& script, int quit_after) {
-    std::ofstream(start_ / "script.txt") << script;
-    const std::string command = "cd '" + start_.string() +
-                                "' && VD_DISPLAY=headless VD_CLOCK=virtual VD_QUIT_AFTER=" + std::to_string(quit_after) +
-                                " VD_INPUT=script.txt VD_CAPTURE=captures VD_TEXT_LOG=text.log '" VD_TEST_BINARY_DIR
-                                "/vandrake' 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) console_.append(buffer, n);
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
   void expect_size(const std::string& name, int width, int height) {
     int w = 0, h = 0;
     std::vector<uint8_t> rgb;
@@ -87,27 +35,6 @@ class MissionRun : public testing::Test {
     EXPECT_EQ(w, width) << name;
     EXPECT_EQ(h, height) << name;
   }
-
-  // The capture compared with its reviewed picture tests/e2e/golden/<name>.png
-  // (VD_UPDATE_GOLDEN=1 keeps the capture as the new reference instead).
-  void expect_capture(const std::string& name, int width, int height) {
-    const fs::path capture = start_ / "captures" / (name + ".png");
-    int w = 0, h = 0;
-    std::vector<uint8_t> rgb;
-    ASSERT_TRUE(read_png_rgb(capture.string(), w, h, rgb)) << name;
-    EXPECT_EQ(w, width) << name;
-    EXPECT_EQ(h, height) << name;
-    const std::string golden = std::string(VD_TEST_SOURCE_DIR) + "/tests/e2e/golden/" + name + ".png";
-    if (std::getenv("VD_UPDATE_GOLDEN")) fs::copy_file(capture, golden, fs::copy_options::overwrite_existing);
-    if (!png_matches(golden, w, h, rgb)) {
-      const std::string kept = std::string(VD_TEST_BINARY_DIR) + "/" + name + ".png";
-      fs::copy_file(capture, kept, fs::copy_options::overwrite_existing);
-      ADD_FAILURE() << "the capture differs from " << golden << "; see " << kept;
-    }
-  }
-
-  fs::path start_;
-  std::string console_;
 };
 
 // The launch starts world 1's first mission at 7.28 s of machine time; the script's times

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "tests/support/main_road.h"
-#include "tests/support/png_read.h"
+#include "tests/support/program_run.h"
 #include "tests/support/showcase_mission.h"
 #include "tools/datagen.h"
 #include "tools/mission_writer.h"
@@ -26,66 +26,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The frames in which exactly this text was drawn there ("x y colour text"), in order.
-std::vector<int> frames_of(const fs::path& log, const std::string& where_and_text) {
-  std::vector<int> frames;
-  std::ifstream in(log);
-  for (std::string line; std::getline(in, line);) {
-    const size_t space = line.find(' ');
-    if (space != std::string::npos && line.substr(space + 1) == where_and_text)
-      frames.push_back(std::atoi(line.c_str()));
-  }
-  return frames;
-}
+using namespace programrun;
 
-class ShowcaseRun : public testing::Test {
- protected:
-  void SetUp() override {
-    // Short: the data directories' names in "dir.flt" have a length limit.
-    start_ = fs::temp_directory_path() / ("vd_e2e_show_" + std::to_string(::getpid()));
-    fs::remove_all(start_);
-    ASSERT_TRUE(datagen::build_starter_data(start_.string()));
-    fs::create_directories(start_ / "captures");
-  }
-  void TearDown() override {
-    if (!std::getenv("VD_KEEP")) fs::remove_all(start_);
-  }
-
-  // Runs the program on the script; returns its exit code and keeps its console output.
-  int run(const std::string& script, int quit_after) {
-    std::ofstream(start_ / "script.txt") << script;
-    const std::string command = "cd '" + start_.string() +
-                                "' && VD_DISPLAY=headless VD_CLOCK=virtual VD_QUIT_AFTER=" + std::to_string(quit_after) +
-                                " VD_INPUT=script.txt VD_CAPTURE=captures VD_TEXT_LOG=text.log '" VD_TEST_BINARY_DIR
-                                "/vandrake' 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) console_.append(buffer, n);
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  // The capture compared with its reviewed picture tests/e2e/golden/<name>.png
-  // (VD_UPDATE_GOLDEN=1 keeps the capture as the new reference instead).
-  void expect_capture(const std::string& name, int width, int height) {
-    const fs::path capture = start_ / "captures" / (name + ".png");
-    int w = 0, h = 0;
-    std::vector<uint8_t> rgb;
-    ASSERT_TRUE(read_png_rgb(capture.string(), w, h, rgb)) << name;
-    EXPECT_EQ(w, width) << name;
-    EXPECT_EQ(h, height) << name;
-    const std::string golden = std::string(VD_TEST_SOURCE_DIR) + "/tests/e2e/golden/" + name + ".png";
-    if (std::getenv("VD_UPDATE_GOLDEN")) fs::copy_file(capture, golden, fs::copy_options::overwrite_existing);
-    if (!png_matches(golden, w, h, rgb)) {
-      const std::string kept = std::string(VD_TEST_BINARY_DIR) + "/" + name + ".png";
-      fs::copy_file(capture, kept, fs::copy_options::overwrite_existing);
-      ADD_FAILURE() << "the capture differs from " << golden << "; see " << kept;
-    }
-  }
-
-  fs::path start_;
-  std::string console_;
+class ShowcaseRun : public ProgramRun {
 };
 
 // The launch starts the mission at 7.28 s of machine time; the script's times follow from that.
@@ -110,17 +53,13 @@ TEST_F(ShowcaseRun, UnitsAndBuildingsInViewAtBothResolutions) {
   EXPECT_EQ(run(script, 40), 0);
   EXPECT_NE(console_.find("Closing Graphics"), std::string::npos) << console_;
 
-  const fs::path log = start_ / "text.log";
+  const std::vector<LoggedText> log = text_log();
   // The mission ran: its clock reached 0:03 in the cockpit.
-  EXPECT_FALSE(frames_of(log, "157 2 252 0:03").empty());
+  EXPECT_FALSE(frames_at(log, 157, 2, 252, "0:03").empty());
   // Left, not won: the hint after the first ESC, and no mission-complete line.
-  EXPECT_FALSE(frames_of(log, "12 2 252 Hit ESC Again to Exit").empty());
-  EXPECT_TRUE(frames_of(log, "12 2 252 MISSION COMPLETE PRESS ESC TO EXIT").empty());
-  bool aborted = false;  // the results screen's verdict
-  std::ifstream in(log);
-  for (std::string line; std::getline(in, line);)
-    aborted = aborted || line.find(" MISSION ABORTED") != std::string::npos;
-  EXPECT_TRUE(aborted);
+  EXPECT_FALSE(frames_at(log, 12, 2, 252, "Hit ESC Again to Exit").empty());
+  EXPECT_TRUE(frames_at(log, 12, 2, 252, "MISSION COMPLETE PRESS ESC TO EXIT").empty());
+  EXPECT_FALSE(frames_of(log, "MISSION ABORTED").empty());  // the results screen's verdict
 
   expect_capture("showcase_320", 320, 200);
   expect_capture("showcase_640", 640, 480);

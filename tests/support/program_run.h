@@ -1,0 +1,117 @@
+// The real program run headless on a fresh copy of the starter data: an input script on the
+// virtual clock, with its captures and text log kept in the start folder for the test to read.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/png_read.h"
+#include "tools/datagen.h"
+
+namespace programrun {
+
+namespace fs = std::filesystem;
+
+// One line of the text log: the frame, position, colour and text.
+struct LoggedText {
+  int frame = 0, x = 0, y = 0, colour = 0;
+  std::string text;
+};
+
+inline std::vector<LoggedText> read_text_log(const fs::path& path) {
+  std::vector<LoggedText> out;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    LoggedText t;
+    fields >> t.frame >> t.x >> t.y >> t.colour;
+    std::getline(fields, t.text);
+    if (!t.text.empty() && t.text[0] == ' ') t.text.erase(0, 1);
+    out.push_back(t);
+  }
+  return out;
+}
+
+// The frames in which the text was drawn, anywhere, in order.
+inline std::vector<int> frames_of(const std::vector<LoggedText>& log, const std::string& text) {
+  std::vector<int> frames;
+  for (const LoggedText& t : log)
+    if (t.text == text) frames.push_back(t.frame);
+  return frames;
+}
+
+// The frames in which the text was drawn at (x, y) in that colour, in order.
+inline std::vector<int> frames_at(const std::vector<LoggedText>& log, int x, int y, int colour,
+                                  const std::string& text) {
+  std::vector<int> frames;
+  for (const LoggedText& t : log)
+    if (t.x == x && t.y == y && t.colour == colour && t.text == text) frames.push_back(t.frame);
+  return frames;
+}
+
+class ProgramRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    // Short: the data directories' names in "dir.flt" have a length limit.
+    static int runs = 0;
+    start_ = fs::temp_directory_path() / ("vd_e2e_" + std::to_string(::getpid()) + "_" + std::to_string(++runs));
+    fs::remove_all(start_);
+    ASSERT_TRUE(datagen::build_starter_data(start_.string()));
+    fs::create_directories(start_ / "captures");
+  }
+  void TearDown() override {
+    if (!std::getenv("VD_KEEP")) fs::remove_all(start_);
+  }
+
+  // Runs the program on the script; returns its exit code and keeps its console output.
+  int run(const std::string& script, int quit_after) {
+    std::ofstream(start_ / "script.txt") << script;
+    const std::string command = "cd '" + start_.string() +
+                                "' && VD_DISPLAY=headless VD_CLOCK=virtual VD_QUIT_AFTER=" + std::to_string(quit_after) +
+                                " VD_INPUT=script.txt VD_CAPTURE=captures VD_TEXT_LOG=text.log '" VD_TEST_BINARY_DIR
+                                "/vandrake' 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return -1;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) console_.append(buffer, n);
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::vector<LoggedText> text_log() const { return read_text_log(start_ / "text.log"); }
+
+  // The capture compared with its reviewed picture tests/e2e/golden/<name>.png
+  // (VD_UPDATE_GOLDEN=1 keeps the capture as the new reference instead).
+  void expect_capture(const std::string& name, int width, int height) {
+    const fs::path capture = start_ / "captures" / (name + ".png");
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+    ASSERT_TRUE(read_png_rgb(capture.string(), w, h, rgb)) << name;
+    EXPECT_EQ(w, width) << name;
+    EXPECT_EQ(h, height) << name;
+    const std::string golden = std::string(VD_TEST_SOURCE_DIR) + "/tests/e2e/golden/" + name + ".png";
+    if (std::getenv("VD_UPDATE_GOLDEN")) fs::copy_file(capture, golden, fs::copy_options::overwrite_existing);
+    if (!png_matches(golden, w, h, rgb)) {
+      const std::string kept = std::string(VD_TEST_BINARY_DIR) + "/" + name + ".png";
+      fs::copy_file(capture, kept, fs::copy_options::overwrite_existing);
+      ADD_FAILURE() << "the capture differs from " << golden << "; see " << kept;
+    }
+  }
+
+  fs::path start_;
+  std::string console_;
+};
+
+}  // namespace programrun
