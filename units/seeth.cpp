@@ -31,8 +31,6 @@ constexpr int32_t ANIMATION_SLOT = 13;
 constexpr uint8_t SEETH_VOICE = 62, SEETH_STEP = 63;
 constexpr int32_t LOUDNESS = 80;
 constexpr int TARGET_VOICE_BIAS = 5;
-constexpr int32_t ATTACK_SPEED = 512000;
-constexpr int32_t AIM_YAW_RANGE = 1024;
 // The guns fire while the target lies within this of straight ahead (normalised, 1024 = 1).
 constexpr int32_t FIRE_CONE = 256;
 constexpr int32_t DYING_RATE = 50;
@@ -41,10 +39,6 @@ constexpr int32_t DYING_RATE = 50;
 constexpr int32_t BODY_LAST_FRAME = 20;
 // Upper and lower part of each leg, first to fourth.
 constexpr int LEGS[4][2] = {{1, 3}, {2, 4}, {5, 7}, {6, 8}};
-
-FixVector in_axes(const FixMatrix& m, FixVector v) {
-  return {vec_dot(m.axis0, v), vec_dot(m.axis1, v), vec_dot(m.axis2, v)};
-}
 
 }  // namespace
 
@@ -239,52 +233,7 @@ void Seeth::Acquire_Target() {
   Take_Target(found);
 }
 
-void Seeth::Attack() {
-  const auto drop = [this] {
-    target = nullptr;
-    net_state.target_id = NO_NET_ID;
-    send_now = 1;
-  };
-  if (burst_count > skill) {
-    drop();
-    ai_mode = AI_DEFAULT;
-    net_state.ai_mode = AI_DEFAULT;
-    burst_count = 0;
-    return;
-  }
-  if (!target) {
-    drop();
-    ai_mode = AI_DEFAULT;
-    net_state.ai_mode = AI_DEFAULT;
-    return;
-  }
-  if (target->dying_time > 0) {
-    drop();
-    return;
-  }
-  ModelPart& turret = parts[0];
-  FixVector d = in_axes(turret.orientation, vec_sub(target->position, turret.position));
-  d.z = wrap_add(d.z, target->radius / 2);
-  const FixVector n = vec_normalize_fast(d);
-  if (n.x > 16) aim_yaw -= time_step >> 6;
-  else if (n.x < -16) aim_yaw += time_step >> 6;
-  if (n.y > 0) {
-    if (n.z > 8) aim_pitch += time_step >> 7;
-    else if (n.z < -8) aim_pitch -= time_step >> 7;
-  }
-  aim_pitch = std::clamp(aim_pitch, AIM_PITCH_MIN, AIM_PITCH_MAX);
-  aim_yaw = std::clamp(aim_yaw, -AIM_YAW_RANGE, AIM_YAW_RANGE);
-  if (n.x > -FIRE_CONE && n.x < FIRE_CONE && n.z > -FIRE_CONE && n.z < FIRE_CONE && !remote_owned &&
-      turret.explode_time == 0) {
-    mount0.Fire();
-    if (mount1.Fire()) burst_count += 1;
-  }
-  Steer_To(ATTACK_SPEED);
-  if (std::abs(speed) < 256) {
-    const FixVector toward = vec_normalize_fast(in_axes(orientation, vec_sub(target->position, position)));
-    turn_rate = (-toward.x) >> 5;
-  }
-}
+void Seeth::Attack() { Attack_With_Twin_Guns(*this, parts[0], mount0, mount1, FIRE_CONE, false); }
 
 void Seeth::Move() {
   GroundBot::Move();

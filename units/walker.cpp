@@ -187,3 +187,53 @@ void Dying_Blend(Bot& unit, int32_t n, int32_t d) {
   unit.walk_phase = static_cast<int32_t>(std::clamp<int64_t>(phase, -DYING_PHASE_LIMIT, DYING_PHASE_LIMIT));
   unit.Animate(unit.anim_from, FALLEN_KEYFRAME, std::abs(unit.walk_phase));
 }
+
+namespace {
+
+// v in the frame of the axes m holds.
+FixVector in_axes(const FixMatrix& m, FixVector v) {
+  return {vec_dot(m.axis0, v), vec_dot(m.axis1, v), vec_dot(m.axis2, v)};
+}
+
+}  // namespace
+
+void Attack_With_Twin_Guns(GroundBot& unit, const ModelPart& aimed, WeaponMount& first, WeaponMount& second,
+                           int32_t window, bool reset_on_dying) {
+  constexpr int32_t ATTACK_SPEED = 512000;
+  constexpr int32_t AIM_YAW_RANGE = 1024;
+  const auto drop = [&unit](bool reset_mode, bool reset_volleys) {
+    unit.target = nullptr;
+    unit.net_state.target_id = NO_NET_ID;
+    unit.send_now = 1;
+    if (reset_mode) {
+      unit.ai_mode = AI_DEFAULT;
+      unit.net_state.ai_mode = AI_DEFAULT;
+    }
+    if (reset_volleys) unit.burst_count = 0;
+  };
+  if (unit.burst_count > unit.skill) return drop(true, true);
+  if (!unit.target) return drop(true, false);
+  if (unit.target->dying_time > 0) return drop(reset_on_dying, reset_on_dying);
+  FixVector d = in_axes(aimed.orientation, vec_sub(unit.target->position, aimed.position));
+  d.z = wrap_add(d.z, unit.target->radius / 2);
+  const FixVector n = vec_normalize_fast(d);
+  if (n.x > 16) unit.aim_yaw -= time_step >> 6;
+  else if (n.x < -16) unit.aim_yaw += time_step >> 6;
+  if (n.y > 0) {
+    if (n.z > 8) unit.aim_pitch += time_step >> 7;
+    else if (n.z < -8) unit.aim_pitch -= time_step >> 7;
+  }
+  unit.aim_pitch = std::clamp(unit.aim_pitch, AIM_PITCH_MIN, AIM_PITCH_MAX);
+  unit.aim_yaw = std::clamp(unit.aim_yaw, -AIM_YAW_RANGE, AIM_YAW_RANGE);
+  if (n.x > -window && n.x < window && n.z > -window && n.z < window && !unit.remote_owned &&
+      aimed.explode_time == 0) {
+    first.Fire();
+    if (second.Fire()) unit.burst_count += 1;
+  }
+  unit.Steer_To(ATTACK_SPEED);
+  if (std::abs(unit.speed) < 256) {
+    const FixVector toward =
+        vec_normalize_fast(in_axes(unit.orientation, vec_sub(unit.target->position, unit.position)));
+    unit.turn_rate = (-toward.x) >> 5;
+  }
+}

@@ -9,6 +9,8 @@
 
 #include "objects/animation.h"
 #include "objects/bot.h"
+#include "objects/groundbot.h"
+#include "objects/weapons.h"
 
 // Keyframes of the walkers' sets.
 constexpr int32_t WALK_FIRST = 0, WALK_LAST = 3;
@@ -107,3 +109,11 @@ WalkMode Walk_Cycle(Bot& unit, int32_t stand_rate, const StepSound& step);
 // The dying blend toward the fallen keyframe; n is the dying counter in nominal frames taken
 // before the counter advances, d the class's rate.
 void Dying_Blend(Bot& unit, int32_t n, int32_t d);
+
+// The attack of the walkers whose pair of guns turns with `aimed`: the target is dropped once
+// the walker has fired more volleys at it than its skill allows or when it is gone (both send the
+// walker back to its default behaviour) and when it is dying (the same with `reset_on_dying`).
+// Otherwise the guns turn toward the target's middle, both fire while it lies within `window`
+// of the aim, and the walker closes in, turning on the spot while slow.
+void Attack_With_Twin_Guns(GroundBot& unit, const ModelPart& aimed, WeaponMount& first, WeaponMount& second,
+                           int32_t window, bool reset_on_dying);
