@@ -267,8 +267,7 @@ bool write_starter_animations(const std::string& data_folder) {
     const char* name;
     Legs legs;
   } walkers[] = {
-      {"biped3", {600, 1008, 1080, 360, 270, 1, 0}},
-      {"biped4", {700, 1120, 1200, 400, 400, 1, 0}},     {"quadped0", {450, 600, 700, 0, 0, 2, 600}},
+      {"quadped0", {450, 600, 700, 0, 0, 2, 600}},
       {"quadped1", {630, 840, 980, 0, 0, 2, 840}},       {"quadped2", {700, 840, 1008, 0, 0, 2, 950}},
       {"scorpion", {600, 700, 800, 0, 0, 2, 700}},
       {"mantis", {650, 1100, 1200, 0, 0, 1, 0}},
@@ -281,6 +280,8 @@ bool write_starter_animations(const std::string& data_folder) {
     ok = ok && write_animation((dir / ("biped" + std::to_string(v) + ".ani")).string(), biped_animation(biped_scales[v]));
   ok = ok && write_animation((dir / "worker0.ani").string(), worker_animation());
   ok = ok && write_animation((dir / "seeth.ani").string(), seeth_animation());
+  ok = ok && write_animation((dir / "biped3.ani").string(), heavy_biped_animation(0));
+  ok = ok && write_animation((dir / "biped4.ani").string(), heavy_biped_animation(1));
   return ok;
 }
 

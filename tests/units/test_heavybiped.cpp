@@ -10,6 +10,7 @@
 #include "objects/world.h"
 #include "platform/fade.h"
 #include "tests/units/units_fixture.h"
+#include "tools/animation_writer.h"
 #include "units/biped.h"
 #include "units/heavybiped.h"
 #include "units/walker.h"
@@ -248,6 +249,55 @@ TEST_F(HeavyBipeds, DyingItLosesFourSegmentsAndSendsEveryStepOverIpx) {
   h.Dying_Step();  // n = 21
   EXPECT_EQ(h.remove, 1);
   ipx_link = 0;
+}
+
+AnimationSet loaded(const datagen::AniSet& s) {
+  AnimationSet set{};
+  for (int k = 0; k < ANIMATION_FRAMES; ++k)
+    for (int r = 0; r < ANIMATION_PARTS; ++r) {
+      const datagen::AniRecord& a = s.frames[k][r];
+      set.frames[k][r] = {a.angle_x, a.angle_y, a.angle_z, {a.x, a.y, a.z}};
+    }
+  set.step_length = s.step_length;
+  return set;
+}
+
+TEST_F(HeavyBipeds, TheStarterKeyframesJoinTheThighsToTheHipsAndStandOnTheGround) {
+  struct Case {
+    int variant;
+    int32_t hip_length;  // 560 at the kind's scale
+    int lowest[2];       // the lowest drawn segment of each leg
+    int32_t sole;        // its length below its joint
+  } cases[] = {{0, 1008, {8, 9}, 270}, {1, 1120, {6, 7}, 400}};
+  for (const Case& c : cases) {
+    AnimationSet set = loaded(datagen::heavy_biped_animation(c.variant));
+    HeavyBiped h(c.variant);
+    h.animation = &set;
+    h.position = AT;
+    const auto sole = [&](int leg) { return h.parts[c.lowest[leg]].position.z - c.sole; };
+    for (int k : {0, 1, 2, 3, STAND_KEYFRAME}) {
+      h.on_screen = 1;
+      h.Animate(k, k, 0);
+      h.Place_Parts();
+      // The thigh, placed from the body, starts where the hip segment ends.
+      for (int leg : {0, 1}) {
+        const ModelPart& hip = h.parts[2 + leg];
+        const FixVector end = vec_add(hip.position, mat_mul_vec(hip.orientation, {0, 0, -c.hip_length}));
+        const FixVector knee = h.parts[4 + leg].position;
+        EXPECT_NEAR(knee.x, end.x, 8) << c.variant << " keyframe " << k << " leg " << leg;
+        EXPECT_NEAR(knee.y, end.y, 8) << c.variant << " keyframe " << k << " leg " << leg;
+        EXPECT_NEAR(knee.z, end.z, 8) << c.variant << " keyframe " << k << " leg " << leg;
+      }
+      EXPECT_NEAR(std::min(sole(0), sole(1)), 0, 8) << c.variant << " keyframe " << k;
+    }
+    // Keyframes 1 and 3 lift one foot clear, the second leg's first.
+    h.Animate(1, 1, 0);
+    h.Place_Parts();
+    EXPECT_GT(sole(1), sole(0) + 50) << c.variant;
+    h.Animate(3, 3, 0);
+    h.Place_Parts();
+    EXPECT_GT(sole(0), sole(1) + 50) << c.variant;
+  }
 }
 
 }  // namespace
