@@ -51,8 +51,6 @@ constexpr int32_t CLIMB_LIMIT = 700;
 constexpr int32_t VOICE_LOUDNESS = 70;
 constexpr int VOICE_BIAS = 2, TARGET_VOICE_BIAS = 4, FALL_VOICE_BIAS = 7;
 constexpr int32_t VOICE_CHANCE = 16;  // in 1024 each frame
-constexpr int32_t ATTACK_SPEED = 512000;
-constexpr int32_t AIM_YAW_RANGE = 1024;
 constexpr int32_t TORSO_KNOCK = 512;
 constexpr int32_t GUN_RESERVE = 6000;
 constexpr int32_t DYING_RATE = 20;
@@ -60,10 +58,6 @@ constexpr int32_t REMOVE_AFTER = 20;  // nominal frames of dying
 constexpr int PIECE = 0, TORSO = 1;
 // The legs, hip first: a hidden segment hides those below it.
 constexpr int FIRST_LEG[4] = {2, 4, 6, 8}, SECOND_LEG[4] = {3, 5, 7, 9};
-
-FixVector in_axes(const FixMatrix& m, FixVector v) {
-  return {vec_dot(m.axis0, v), vec_dot(m.axis1, v), vec_dot(m.axis2, v)};
-}
 
 }  // namespace
 
@@ -278,51 +272,7 @@ void HeavyBiped::Acquire_Target() {
   if (building) Take_Target(building);
 }
 
-void HeavyBiped::Attack() {
-  const auto drop = [this] {
-    target = nullptr;
-    net_state.target_id = NO_NET_ID;
-    send_now = 1;
-  };
-  if (burst_count > skill) {
-    drop();
-    ai_mode = AI_DEFAULT;
-    net_state.ai_mode = AI_DEFAULT;
-    burst_count = 0;
-    return;
-  }
-  if (!target) {
-    drop();
-    ai_mode = AI_DEFAULT;
-    net_state.ai_mode = AI_DEFAULT;
-    return;
-  }
-  if (target->dying_time > 0) {
-    drop();
-    return;
-  }
-  ModelPart& torso = parts[TORSO];
-  FixVector d = in_axes(torso.orientation, vec_sub(target->position, torso.position));
-  d.z = wrap_add(d.z, target->radius / 2);
-  const FixVector n = vec_normalize_fast(d);
-  if (n.x > 16) aim_yaw -= time_step >> 6;
-  else if (n.x < -16) aim_yaw += time_step >> 6;
-  if (n.y > 0) {
-    if (n.z > 8) aim_pitch += time_step >> 7;
-    else if (n.z < -8) aim_pitch -= time_step >> 7;
-  }
-  aim_pitch = std::clamp(aim_pitch, AIM_PITCH_MIN, AIM_PITCH_MAX);
-  aim_yaw = std::clamp(aim_yaw, -AIM_YAW_RANGE, AIM_YAW_RANGE);
-  if (n.x > -32 && n.x < 32 && n.z > -32 && n.z < 32 && !remote_owned && torso.explode_time == 0) {
-    left_mount.Fire();
-    if (right_mount.Fire()) burst_count += 1;
-  }
-  Steer_To(ATTACK_SPEED);
-  if (std::abs(speed) < 256) {
-    const FixVector toward = vec_normalize_fast(in_axes(orientation, vec_sub(target->position, position)));
-    turn_rate = (-toward.x) >> 5;
-  }
-}
+void HeavyBiped::Attack() { Attack_With_Twin_Guns(*this, parts[TORSO], left_mount, right_mount, 32, false); }
 
 void HeavyBiped::Move() {
   thrust = wrap_sub(thrust, fix_mul(drag, speed));

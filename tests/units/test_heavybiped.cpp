@@ -251,6 +251,29 @@ TEST_F(HeavyBipeds, DyingItLosesFourSegmentsAndSendsEveryStepOverIpx) {
   ipx_link = 0;
 }
 
+TEST_F(HeavyBipeds, ItDropsItsTargetAfterLevelPlusOneVolleys) {
+  // Difficulty 0: level 5 for the first kind, 3 for the second.
+  struct Case {
+    int variant;
+    int32_t volleys;
+    bool keeps;
+  } cases[] = {{0, 5, true}, {0, 6, false}, {1, 3, true}, {1, 4, false}};
+  for (const Case& c : cases) {
+    HeavyBiped h(c.variant);
+    h.position = AT;
+    GroundBot enemy;
+    enemy.position = vec_add(AT, {0, 30000, 0});
+    h.target = &enemy;
+    h.ai_mode = AI_ATTACK;
+    h.burst_count = c.volleys;
+    h.Place_Parts();
+    h.Attack();
+    EXPECT_EQ(h.target != nullptr, c.keeps) << c.variant << " " << c.volleys;
+    EXPECT_EQ(h.ai_mode, c.keeps ? AI_ATTACK : AI_DEFAULT) << c.variant << " " << c.volleys;
+    h.target = nullptr;
+  }
+}
+
 AnimationSet loaded(const datagen::AniSet& s) {
   AnimationSet set{};
   for (int k = 0; k < ANIMATION_FRAMES; ++k)
