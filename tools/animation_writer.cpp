@@ -267,8 +267,6 @@ bool write_starter_animations(const std::string& data_folder) {
     const char* name;
     Legs legs;
   } walkers[] = {
-      {"quadped0", {450, 600, 700, 0, 0, 2, 600}},
-      {"quadped1", {630, 840, 980, 0, 0, 2, 840}},       {"quadped2", {700, 840, 1008, 0, 0, 2, 950}},
       {"scorpion", {600, 700, 800, 0, 0, 2, 700}},
       {"mantis", {650, 1100, 1200, 0, 0, 1, 0}},
   };
@@ -282,6 +280,8 @@ bool write_starter_animations(const std::string& data_folder) {
   ok = ok && write_animation((dir / "seeth.ani").string(), seeth_animation());
   ok = ok && write_animation((dir / "biped3.ani").string(), heavy_biped_animation(0));
   ok = ok && write_animation((dir / "biped4.ani").string(), heavy_biped_animation(1));
+  for (int v = 0; v < 3; ++v)
+    ok = ok && write_animation((dir / ("quadped" + std::to_string(v) + ".ani")).string(), quadped_animation(v));
   return ok;
 }
 

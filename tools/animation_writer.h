@@ -33,6 +33,9 @@ AniSet seeth_animation();
 // The large two-legged walker of kind 0 or 1 (1 the back piece, 2..5 and 6..9 the legs'
 // segments from the hip down, 10 the torso's offset).
 AniSet heavy_biped_animation(int variant);
+// The four-legged walker of kind 0..2 (records 1 the turret, 2..9 legs 1..4, upper then
+// lower): walk 0..3, turn 4..7, stand 8, fallen 9, flinch 10..13.
+AniSet quadped_animation(int variant);
 // Writes the 20 sets into <data folder>/animate.
 bool write_starter_animations(const std::string& data_folder);
 

@@ -8,6 +8,7 @@
 #include "objects/damage.h"
 #include "objects/world.h"
 #include "tests/units/units_fixture.h"
+#include "tools/animation_writer.h"
 #include "units/quadped.h"
 #include "units/walker.h"
 
@@ -215,6 +216,62 @@ TEST_F(Quadpeds, DyingItLosesALegPairAndIsRemovedAfterTwentyFrames) {
   EXPECT_EQ(q.remove, 0);
   q.Dying_Step();
   EXPECT_EQ(q.remove, 1);
+}
+
+TEST_F(Quadpeds, TheStarterKeyframesStandItsFeetOnTheGroundAndLeanAwayFromABlast) {
+  // Shins as the models are built: 700; 980; 1008 at the front and 896 at the rear.
+  const int32_t shins[3][4] = {{700, 700, 700, 700}, {980, 980, 980, 980}, {1008, 1008, 896, 896}};
+  const int lowers[4] = {3, 4, 7, 8};
+  for (int v = 0; v < 3; ++v) {
+    const datagen::AniSet s = datagen::quadped_animation(v);
+    AnimationSet set{};
+    for (int k = 0; k < ANIMATION_FRAMES; ++k)
+      for (int r = 0; r < ANIMATION_PARTS; ++r) {
+        const datagen::AniRecord& a = s.frames[k][r];
+        set.frames[k][r] = {a.angle_x, a.angle_y, a.angle_z, {a.x, a.y, a.z}};
+      }
+    Quadped q(v);
+    q.animation = &set;
+    q.position = AT;
+    const auto sole = [&](int leg) {
+      const ModelPart& p = q.parts[lowers[leg]];
+      return vec_add(p.position, mat_mul_vec(p.orientation, {0, 0, -shins[v][leg]})).z;
+    };
+    const auto pose = [&](int k) {
+      q.on_screen = 1;
+      q.Animate(k, k, 0);
+      q.Place_Parts();
+    };
+    for (int k : {0, 1, 2, 3, 4, 5, 6, 7, STAND_KEYFRAME, FALLEN_KEYFRAME}) {
+      pose(k);
+      int32_t lowest = INT32_MAX;
+      for (int leg = 0; leg < 4; ++leg) lowest = std::min(lowest, sole(leg));
+      EXPECT_NEAR(lowest, 0, 8) << v << " keyframe " << k;
+      // Legs 1 and 2 ahead, 1 and 3 on the left.
+      EXPECT_GT(q.parts[1].position.y, AT.y) << k;
+      EXPECT_LT(q.parts[5].position.y, AT.y) << k;
+      EXPECT_LT(q.parts[1].position.x, AT.x) << k;
+      EXPECT_GT(q.parts[6].position.x, AT.x) << k;
+    }
+    // Standing, all four feet are down, the shorter rear legs too.
+    pose(STAND_KEYFRAME);
+    for (int leg = 0; leg < 4; ++leg) EXPECT_NEAR(sole(leg), 0, 8) << v << " leg " << leg + 1;
+    // Keyframe 1 lifts the pair of legs 2 and 3 clear of the ground.
+    pose(1);
+    EXPECT_GT(sole(1), 50) << v;
+    EXPECT_GT(sole(2), 50) << v;
+    EXPECT_NEAR(sole(0), 0, 8) << v;
+    // Flinching, the turret on top of the hull leans away from the blast: a blast ahead tips it
+    // back, behind forward, from the right to the left, from the left to the right.
+    struct Case {
+      int32_t keyframe, dx_sign, dy_sign;
+    } leans[] = {{10, 0, -1}, {11, 0, 1}, {12, -1, 0}, {13, 1, 0}};
+    for (const Case& c : leans) {
+      pose(c.keyframe);
+      const FixVector d = vec_sub(q.parts[0].position, q.body.position);
+      EXPECT_GT(c.dy_sign * d.y + c.dx_sign * d.x, 10) << v << " " << c.keyframe;
+    }
+  }
 }
 
 }  // namespace
