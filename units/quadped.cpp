@@ -46,8 +46,6 @@ constexpr uint8_t CONVULSE_SOUND = 51;
 constexpr int32_t VOICE_LOUDNESS = 70;
 constexpr int VOICE_BIAS = 2, TARGET_VOICE_BIAS = 5, CONVULSE_BIAS = 6;
 constexpr int32_t VOICE_CHANCE = 16, CONVULSE_CHANCE = 32;  // in 1024 each frame
-constexpr int32_t ATTACK_SPEED = 512000;
-constexpr int32_t AIM_YAW_RANGE = 1024;
 constexpr int32_t FIRE_WINDOW = 64;
 constexpr int32_t GUN_RESERVE = 6000;
 constexpr int32_t STAND_OFF = 10240;
@@ -55,10 +53,6 @@ constexpr int32_t DYING_RATE = 20;
 constexpr int32_t REMOVE_AFTER = 20;  // nominal frames of dying
 // Upper and lower segment of each leg, legs 1..4.
 constexpr int LEGS[4][2] = {{1, 3}, {2, 4}, {5, 7}, {6, 8}};
-
-FixVector in_axes(const FixMatrix& m, FixVector v) {
-  return {vec_dot(m.axis0, v), vec_dot(m.axis1, v), vec_dot(m.axis2, v)};
-}
 
 }  // namespace
 
@@ -269,54 +263,7 @@ void Quadped::Acquire_Target() {
   if (found) Take_Target(found, false);
 }
 
-void Quadped::Attack() {
-  const auto drop = [this] {
-    target = nullptr;
-    net_state.target_id = NO_NET_ID;
-    send_now = 1;
-  };
-  if (burst_count > skill) {
-    drop();
-    ai_mode = AI_DEFAULT;
-    net_state.ai_mode = AI_DEFAULT;
-    burst_count = 0;
-    return;
-  }
-  if (!target) {
-    drop();
-    ai_mode = AI_DEFAULT;
-    net_state.ai_mode = AI_DEFAULT;
-    return;
-  }
-  if (target->dying_time > 0) {
-    drop();
-    ai_mode = AI_DEFAULT;
-    net_state.ai_mode = AI_DEFAULT;
-    burst_count = 0;
-    return;
-  }
-  ModelPart& turret = parts[0];
-  FixVector d = in_axes(turret.orientation, vec_sub(target->position, turret.position));
-  d.z = wrap_add(d.z, target->radius / 2);
-  const FixVector n = vec_normalize_fast(d);
-  if (n.x > 16) aim_yaw -= time_step >> 6;
-  else if (n.x < -16) aim_yaw += time_step >> 6;
-  if (n.y > 0) {
-    if (n.z > 8) aim_pitch += time_step >> 7;
-    else if (n.z < -8) aim_pitch -= time_step >> 7;
-  }
-  aim_pitch = std::clamp(aim_pitch, AIM_PITCH_MIN, AIM_PITCH_MAX);
-  aim_yaw = std::clamp(aim_yaw, -AIM_YAW_RANGE, AIM_YAW_RANGE);
-  if (std::abs(n.x) < FIRE_WINDOW && std::abs(n.z) < FIRE_WINDOW && !remote_owned && turret.explode_time == 0) {
-    left_mount.Fire();
-    if (right_mount.Fire()) burst_count += 1;
-  }
-  Steer_To(ATTACK_SPEED);
-  if (std::abs(speed) < 256) {
-    const FixVector toward = vec_normalize_fast(in_axes(orientation, vec_sub(target->position, position)));
-    turn_rate = (-toward.x) >> 5;
-  }
-}
+void Quadped::Attack() { Attack_With_Twin_Guns(*this, parts[0], left_mount, right_mount, FIRE_WINDOW, true); }
 
 void Quadped::Move() {
   GroundBot::Move();

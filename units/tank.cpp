@@ -74,10 +74,6 @@ constexpr FixVector HOVER_GEAR[5] = {{-256, -357, 562}, {588, -716, 282}, {-538,
                                      {-409, -1279, 333}};
 constexpr int32_t HOVER_GEAR_DROP = 179;
 
-FixVector in_axes(const FixMatrix& m, FixVector v) {
-  return {vec_dot(m.axis0, v), vec_dot(m.axis1, v), vec_dot(m.axis2, v)};
-}
-
 void place_on(const ModelPart& parent, ModelPart& part) {
   part.position = vec_add(parent.position, mat_mul_vec(parent.orientation, part.offset));
   part.orientation = mat_mul(parent.orientation, part.local_orientation);

@@ -14,6 +14,11 @@ extern int32_t death_blasts_enabled;
 // Back to the start state (tests and benchmarks): death blasts on.
 void units_reset();
 
+// v in the frame of the axes m holds.
+inline FixVector in_axes(const FixMatrix& m, FixVector v) {
+  return {vec_dot(m.axis0, v), vec_dot(m.axis1, v), vec_dot(m.axis2, v)};
+}
+
 constexpr int MAX_UNIT_PARTS = 24;
 // A dying unit is removed once its dying counter has run this long, unless its body burnt
 // out first (whole part above 7: 8192 time units).

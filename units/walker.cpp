@@ -5,6 +5,7 @@
 
 #include "media/sound.h"
 #include "platform/fade.h"
+#include "units/unit.h"
 
 namespace {
 
@@ -187,15 +188,6 @@ void Dying_Blend(Bot& unit, int32_t n, int32_t d) {
   unit.walk_phase = static_cast<int32_t>(std::clamp<int64_t>(phase, -DYING_PHASE_LIMIT, DYING_PHASE_LIMIT));
   unit.Animate(unit.anim_from, FALLEN_KEYFRAME, std::abs(unit.walk_phase));
 }
-
-namespace {
-
-// v in the frame of the axes m holds.
-FixVector in_axes(const FixMatrix& m, FixVector v) {
-  return {vec_dot(m.axis0, v), vec_dot(m.axis1, v), vec_dot(m.axis2, v)};
-}
-
-}  // namespace
 
 void Attack_With_Twin_Guns(GroundBot& unit, const ModelPart& aimed, WeaponMount& first, WeaponMount& second,
                            int32_t window, bool reset_on_dying) {
