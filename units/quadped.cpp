@@ -179,7 +179,7 @@ void Quadped::Animate(int32_t from, int32_t to, int32_t fraction) {
 
 int Quadped::Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) {
   if (!segment_box_entry(vec_sub(p0, body.position), vec_sub(p1, body.position), box_min, box_max, hit)) return 0;
-  const int shift = 9 - std::clamp(skill, 0, 9);
+  const int shift = Skill_Search_Shift(skill);
   // A line-of-fire probe only asks whether the unit is in the way: it wakes nothing.
   if (!trace_probe && !remote_owned && (rtl_rand() & 1023) < (time_step >> shift)) Acquire_Target();
   bool any = false;
@@ -189,16 +189,7 @@ int Quadped::Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) {
     for (int i = 0; i < 2 && !parts[leg[i]].hidden; ++i)
       if (parts[leg[i]].Hit_Segment(p0, p1, hit, false)) any = true;
   if (!any) return 0;
-  if (trace_probe) return 1;
-  if (remote_owned) {
-    hit_part = &drone_hit_part;
-  } else if ((rtl_rand() & 1023) < (time_step >> shift)) {
-    Acquire_Target();
-  }
-  Export_Net_Damage();
-  send_now = 2;
-  hit_armour = armour_class;
-  return 1;
+  return Walker_Struck(*this, shift);
 }
 
 int Quadped::Blast_Hit(FixVector centre, int32_t blast_radius, int32_t amount) {

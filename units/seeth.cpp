@@ -167,17 +167,7 @@ int Seeth::Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) {
   }
   if (!any) return 0;
   // A line-of-fire probe only asks whether something is in the way.
-  if (trace_probe) return 1;
-  if (remote_owned) {
-    hit_part = &drone_hit_part;
-  } else {
-    const int shift = 9 - std::clamp(skill, 0, 9);
-    if ((rtl_rand() & 1023) < (time_step >> shift)) Acquire_Target();
-  }
-  Export_Net_Damage();
-  send_now = 2;
-  hit_armour = armour_class;
-  return 1;
+  return Walker_Struck(*this, Skill_Search_Shift(skill));
 }
 
 int Seeth::Blast_Hit(FixVector centre, int32_t blast_radius, int32_t amount) {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "machine/machine.h"
 #include "media/sound.h"
+#include "objects/damage.h"
 #include "platform/fade.h"
 #include "units/unit.h"
 
@@ -228,4 +230,17 @@ void Attack_With_Twin_Guns(GroundBot& unit, const ModelPart& aimed, WeaponMount&
         vec_normalize_fast(in_axes(unit.orientation, vec_sub(unit.target->position, unit.position)));
     unit.turn_rate = (-toward.x) >> 5;
   }
+}
+
+int Walker_Struck(GroundBot& unit, int search_shift) {
+  if (trace_probe) return 1;
+  if (unit.remote_owned) {
+    hit_part = &drone_hit_part;
+  } else if (search_shift >= 0 && (rtl_rand() & 1023) < (time_step >> search_shift)) {
+    unit.Acquire_Target();
+  }
+  unit.Export_Net_Damage();
+  unit.send_now = 2;
+  hit_armour = unit.armour_class;
+  return 1;
 }

@@ -117,3 +117,12 @@ void Dying_Blend(Bot& unit, int32_t n, int32_t d);
 // of the aim, and the walker closes in, turning on the spot while slow.
 void Attack_With_Twin_Guns(GroundBot& unit, const ModelPart& aimed, WeaponMount& first, WeaponMount& second,
                            int32_t window, bool reset_on_dying);
+
+// The end of a shot's test on a walker once it struck a part: a line-of-fire probe only learns
+// of the hit; a drone's hit stands for the part on the machine that owns it; the owner's walker
+// may look for whoever fired, by a chance of (time_step >> search_shift) in 1024 (never while
+// search_shift is negative). The damage goes out at once. Returns 1, the hit.
+int Walker_Struck(GroundBot& unit, int search_shift);
+
+// The shift that gives a walker of this skill its chance of answering a hit.
+inline int Skill_Search_Shift(int32_t skill) { return 9 - (skill < 0 ? 0 : skill > 9 ? 9 : skill); }

@@ -122,12 +122,7 @@ int Worker::Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) {
   }
   if (!any) return 0;
   // A line-of-fire probe only asks whether something is in the way.
-  if (trace_probe) return 1;
-  if (remote_owned) hit_part = &drone_hit_part;
-  Export_Net_Damage();
-  send_now = 2;
-  hit_armour = armour_class;
-  return 1;
+  return Walker_Struck(*this, -1);
 }
 
 int Worker::Blast_Hit(FixVector centre, int32_t blast_radius, int32_t amount) {
