@@ -1,0 +1,115 @@
+// The object passes of 100 and 200 aircraft of every flying type, both sides, flying the
+// aircraft mission's bot scripts (waypoints across the ridge, wanders, landings, attack orders)
+// over the builder's hills, unpaced, in frames per second. Each frame every craft steers, feels
+// the terrain ahead, behind and beside it, holds its height and paints its shadow; those that
+// meet the other side fight. The damage table stays empty, so nobody dies and every frame has
+// the same crowd.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <iterator>
+#include <string>
+
+#include "bench/bench_support.h"
+#include "machine/dosfs.h"
+#include "mission/mission.h"
+#include "mission/scripts.h"
+#include "mission/terrain_load.h"
+#include "render/lights.h"
+#include "tests/support/air_mission.h"
+#include "tools/datagen.h"
+#include "tools/mission_writer.h"
+#include "tools/sky_writer.h"
+#include "tools/terrain_writer.h"
+#include "units/factory.h"
+
+namespace {
+
+constexpr int32_t CELL = 1024;
+
+// The hills' pictures and the mission's scripts, written once; the folder stays the benchmark's.
+struct Stock {
+  std::filesystem::path dir;
+  ~Stock() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+};
+
+Stock& stock() {
+  static Stock s;
+  static const bool built = [] {
+    s.dir = std::filesystem::temp_directory_path() / ("vd_bench_air_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(s.dir);
+    datagen::write_terrain(s.dir.string(), datagen::make_terrain(datagen::TerrainKind::Hills),
+                           datagen::sky_palette(0));
+    datagen::write_mission_folder(s.dir.string(), airmission::mission());
+    return true;
+  }();
+  (void)built;
+  return s;
+}
+
+struct AirField {
+  Polyhedron cube{8, 0};
+
+  explicit AirField(int count) {
+    Stock& s = stock();
+    bench_start();
+    init_trig_tables();
+    init_scale_tables();
+    int k = 0;
+    for (int32_t x : {-512, 512})
+      for (int32_t y : {-512, 512})
+        for (int32_t z : {-512, 512}) cube.vertices[k++] = {x, y, z};
+    for (Polyhedron*& model : poly_list) model = &cube;
+    dos_chdir(s.dir.c_str());
+    Load_Terrain_Maps();
+    Init_World_Lists();
+    team_count = 2;
+    time_step = 1024;
+    rtl_srand(77);
+    Load_Mission_Data();  // the scripts
+    const auto& wp = airmission::WAYPOINTS;
+    for (size_t i = 0; i < std::size(wp); ++i) {
+      waypoints[i] = {wp[i].x * CELL, wp[i].y * CELL, 0};
+      waypoints[i].z = terrain_height(waypoints[i].x, waypoints[i].y);
+    }
+    // Every flying type in turn with its mission script, on a 20-wide grid 5 cells apart round
+    // the waypoints, so that the two sides meet.
+    const auto& craft = airmission::AIRCRAFT;
+    for (int i = 0; i < count; ++i) {
+      const airmission::Placed& p = craft[size_t(i) % std::size(craft)];
+      const int32_t x = (200 + 5 * (i % 20)) * CELL, y = (210 + 5 * (i / 20)) * CELL;
+      Spawn_Bot(p.type, x, y, 0, p.script, 0, 0, p.heading, 1000 + 5 * i);
+    }
+  }
+  ~AirField() { bench_end(); }
+  AirField(const AirField&) = delete;
+  AirField& operator=(const AirField&) = delete;
+
+  static void frame() {
+    Remove_Dead_Objects();
+    clear_lights();
+    Clear_Unit_Grid();
+    Fill_Unit_Grid();
+    Update_World_Objects();
+  }
+};
+
+void BM_aircraft(benchmark::State& state) {
+  AirField field(int(state.range(0)));
+  for (auto _ : state) AirField::frame();
+  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  int flying = 0;
+  for (int t = 0; t < team_count; ++t)
+    for (ObjectListNode* n = world_lists[t]; n; n = n->next) ++flying;
+  state.counters["aircraft"] = flying;
+}
+
+}  // namespace
+
+BENCHMARK(BM_aircraft)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
