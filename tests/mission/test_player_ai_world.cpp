@@ -54,6 +54,7 @@
 #include "tools/profile_writer.h"
 #include "tools/sky_writer.h"
 #include "tools/terrain_writer.h"
+#include "units/unit.h"
 
 namespace fs = std::filesystem;
 
@@ -62,11 +63,23 @@ namespace {
 constexpr int32_t CELL = 1024;
 // A nominal frame is 6 clock ticks of 1/100 s: ten seconds are 167 of them.
 constexpr int FRAMES_PER_10_S = 167;
-// A walker still of the shared frame alone, a body at its foot point: the hunt's rule (no shot
-// while the ground hides the target) is then the ground between gun and foot point.
+// The layout spawns the enemies as this type (so the spawn's draws stay as they were); each is
+// then swapped for a HarmlessEnemy.
 constexpr int32_t ENEMY_TYPE = 18;
 // Enemies that outlast every shot of the run, so that the bots give them up rather than kill.
 constexpr int32_t TOUGH = 1 << 28;
+
+// A unit of the shared frame alone, a body at its foot point, that neither walks nor fires: the
+// hunt's rule (no shot while the ground hides the target) is then the ground between gun and
+// foot point.
+class HarmlessEnemy : public WalkerSlots<GroundBot> {
+ public:
+  HarmlessEnemy() {
+    Set_Body(0, body.damage_limit);
+    Fit_All();
+    Reset_AI(AI_DEFAULT);
+  }
+};
 
 class AiWorld : public rendertest::RenderTest {
  protected:
@@ -147,6 +160,28 @@ class AiWorld : public rendertest::RenderTest {
     if (!keep_players && local_player) {
       local_player->remove = 1;
       Remove_Dead_Objects();
+    }
+    swap_enemies();
+  }
+
+  // Each spawned enemy becomes a HarmlessEnemy in its place in the list, so that the update
+  // order is as spawned.
+  static void swap_enemies() {
+    for (ObjectListNode* n = world_lists[1]; n; n = n->next) {
+      auto* spawned = dynamic_cast<Bot*>(n->object);
+      if (!spawned || spawned->type != ENEMY_TYPE) continue;
+      auto* enemy = new HarmlessEnemy();
+      enemy->position = spawned->position;
+      enemy->heading = spawned->heading;
+      enemy->team = spawned->team;
+      enemy->script_slot = spawned->script_slot;
+      enemy->death_event_1 = spawned->death_event_1;
+      enemy->death_event_2 = spawned->death_event_2;
+      enemy->remote_owned = spawned->remote_owned;
+      enemy->net_id = spawned->net_id;
+      enemy->type = spawned->type;
+      n->object = enemy;
+      delete spawned;
     }
   }
 
