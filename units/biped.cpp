@@ -20,7 +20,6 @@
 namespace {
 
 using fixmath_detail::wrap_add;
-using fixmath_detail::wrap_sub;
 
 struct VariantSpec {
   int32_t body_model, hit_points;
@@ -46,14 +45,13 @@ const VariantSpec VARIANTS[3] = {
 
 constexpr int32_t BOX_HALF = 2048;
 constexpr int32_t VOICE_LOUDNESS = 70;
-constexpr int VOICE_BIAS = 2, TARGET_VOICE_BIAS = 4, FALL_VOICE_BIAS = 7;
-constexpr int32_t VOICE_CHANCE = 16;  // in 1024 each frame
-constexpr int32_t TORSO_KNOCK = 512;
-constexpr int32_t GUN_RESERVE = 6000;
+constexpr int TARGET_VOICE_BIAS = 4;
 constexpr int32_t DYING_RATE = 20;
 constexpr int32_t REMOVE_AFTER = 20;  // nominal frames of dying
 // The legs, upper part first: a hidden part hides those below it.
 constexpr int FIRST_LEG[3] = {1, 3, 5}, SECOND_LEG[3] = {2, 4, 6};
+// Destroyed while it lies dying.
+constexpr int WRECKED[3] = {4, 3, 5};
 
 }  // namespace
 
@@ -89,12 +87,8 @@ Biped::Biped(int32_t variant_number) : variant(variant_number) {
   body.size *= 2;
   left_mount.local_orientation = mat_identity;
   right_mount.local_orientation = mat_identity;
-  anim_from = anim_to = walk_phase = 0;
-  aim_orientation = mat_identity;
-  aim_yaw = aim_pitch = 0;
-  turn_rate = 0;
+  Reset_Walk_State(*this);
   fall_rate = 0;
-  burst_count = 0;
   Reset_AI(AI_DEFAULT);
   Request_Sound(voice_sound);
   Request_Sound(step_sound);
@@ -109,28 +103,20 @@ Biped::~Biped() {
 
 void Biped::Update() {
   GroundBot::Update();
-  for (const int* leg : {FIRST_LEG, SECOND_LEG})
-    for (int i = 0; i < 3 && !parts[leg[i]].hidden; ++i) parts[leg[i]].Update();
-  if (!parts[0].hidden) {
-    parts[0].Update();
-    left_mount.Update();
-    right_mount.Update();
-    // The lasers reload from this for ever; weapons that do not reload fire their load only.
-    left_mount.reserve = GUN_RESERVE;
-    right_mount.reserve = GUN_RESERVE;
-  }
+  Update_Chain(parts, FIRST_LEG, 3);
+  Update_Chain(parts, SECOND_LEG, 3);
+  Update_Aimed_Guns(parts[0], left_mount, right_mount);
   on_screen = 0;
-  if ((rtl_rand() & 1023) < VOICE_CHANCE) Play_Sound_3D(voice_sound, position, VOICE_BIAS, VOICE_LOUDNESS, 0);
+  Chatter(*this);
 }
 
 void Biped::Draw() {
   light_level_at(position.x, position.y, position.z);
   if (!body.hidden) draw_list_insert(&body);
   if (!parts[0].hidden) draw_list_insert(&parts[0]);
-  for (const int* leg : {FIRST_LEG, SECOND_LEG})
-    for (int i = 0; i < 3 && !parts[leg[i]].hidden; ++i) draw_list_insert(&parts[leg[i]]);
-  if (draw_far) draw_list_flush();
-  else draw_list_flush_clipped();
+  Draw_Chain(parts, FIRST_LEG, 3);
+  Draw_Chain(parts, SECOND_LEG, 3);
+  Flush_Walker(*this);
 }
 
 void Biped::Draw_Parts() {
@@ -158,156 +144,52 @@ void Biped::Animate(int32_t from, int32_t to, int32_t fraction) {
 }
 
 int Biped::Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) {
-  if (!segment_box_entry(vec_sub(p0, body.position), vec_sub(p1, body.position), box_min, box_max, hit)) return 0;
+  if (!Segment_Meets_Box(*this, p0, p1, hit)) return 0;
   bool any = false;
   if (!body.hidden && body.Hit_Segment(p0, p1, hit, false)) any = true;
-  ModelPart& torso = parts[0];
-  if (!torso.hidden && torso.Hit_Segment(p0, p1, hit, false)) {
+  if (!parts[0].hidden && parts[0].Hit_Segment(p0, p1, hit, false)) {
     any = true;
-    // The blow turns the torso away from the face it struck; a line-of-fire probe moves nothing.
-    if (!trace_probe) {
-      switch (box_hit_face) {
-        case 0: aim_yaw -= TORSO_KNOCK; break;
-        case 1: aim_yaw += TORSO_KNOCK; break;
-        case 2: case 4: aim_pitch -= TORSO_KNOCK; break;
-        default: aim_pitch += TORSO_KNOCK; break;
-      }
-      speed = 0;
-    }
+    Knock_Torso(*this);
   }
-  for (const int* leg : {FIRST_LEG, SECOND_LEG})
-    for (int i = 0; i < 3 && !parts[leg[i]].hidden; ++i)
-      if (parts[leg[i]].Hit_Segment(p0, p1, hit, false)) any = true;
+  if (Hit_Chain(parts, FIRST_LEG, 3, p0, p1, hit)) any = true;
+  if (Hit_Chain(parts, SECOND_LEG, 3, p0, p1, hit)) any = true;
   if (!any) return 0;
   return Walker_Struck(*this, Skill_Search_Shift(skill));
 }
 
 int Biped::Blast_Hit(FixVector centre, int32_t blast_radius, int32_t amount) {
   if (vec_length_fast(vec_sub(centre, body.position)) >= int64_t{radius} + blast_radius) return 0;
-  if (!remote_owned) {
-    body.damage = wrap_add(body.damage, amount);
-    for (int i = 0; i < 5; ++i) parts[i].damage = wrap_add(parts[i].damage, amount);
-    Export_Net_Damage();
-    send_now = 2;
-  }
+  // The torso and the four leg parts; the feet take nothing.
+  Take_Blast_Damage(*this, parts, 5, amount);
   return 1;
-}
-
-void Biped::Take_Target(GameObject* found) {
-  if (!target) Play_Sound_3D(voice_sound, position, TARGET_VOICE_BIAS, VOICE_LOUDNESS, 0);
-  target = found;
-  ai_mode = AI_ATTACK;
-  net_state.target_id = found->net_id;
-  net_state.ai_mode = AI_ATTACK;
-  destination = vec_sub(found->position, vec_scale(vec_normalize_fast(vec_sub(found->position, position)), BIPED_STAND_OFF));
-  net_state.destination = destination;
-  send_now = 1;
 }
 
 // The unit most ahead of the torso in sight, then the other side's buildings: a building in
 // sight always wins.
 void Biped::Acquire_Target() {
   if (path_marker == 1) return;
-  const auto best_in = [this](ObjectListNode* list) {
-    GameObject* found = nullptr;
-    int32_t best = -1024;
-    for (ObjectListNode* n = list; n; n = n->next) {
-      GameObject* c = n->object;
-      if (!c || c == this) continue;
-      const FixVector d = vec_sub(c->position, position);
-      if (vec_length_fast(d) >= TARGET_RANGE) continue;
-      const int32_t facing = vec_dot(vec_normalize_fast(d), aim_orientation.axis1);
-      if (facing <= best || c->remove) continue;
-      if (Sight_Blocked(position, c->position)) continue;
-      found = c;
-      best = facing;
-    }
-    return std::pair{found, best};
-  };
-  GameObject* found = nullptr;
+  const VoiceCue voice{TARGET_VOICE_BIAS, VOICE_LOUDNESS};
   int32_t best = -1024;
-  for (int t = 0; t < team_count && t < MAX_TEAMS; ++t) {
-    if (t == team) continue;
-    const auto [c, f] = best_in(world_lists[t]);
-    if (c && f > best) {
-      found = c;
-      best = f;
-    }
-  }
-  if (found) Take_Target(found);
-  const auto building = best_in(world_lists[team == 0 ? LIST_ENEMY_BUILDINGS : LIST_PLAYER_BUILDINGS]).first;
-  if (building) Take_Target(building);
+  if (GameObject* found = Best_Facing_Unit(*this, TARGET_RANGE, best)) Engage_Target(*this, found, &voice);
+  best = -1024;
+  if (GameObject* building = Best_Facing(*this, Enemy_Buildings(*this), TARGET_RANGE, best))
+    Engage_Target(*this, building, &voice);
 }
 
 void Biped::Attack() { Attack_With_Twin_Guns(*this, parts[0], left_mount, right_mount, 32, false); }
 
 void Biped::Move() {
-  thrust = wrap_sub(thrust, fix_mul(drag, speed));
-  speed = std::clamp(speed + std::clamp(fix_mul(thrust, time_step), -256, 256), -2048, 2048);
-  velocity = vec_scale(orientation.axis1, speed);
-  if (mass != 0) velocity = vec_add(vec_div(push_force, mass), velocity);
-  heading = wrap_add(heading, fix_mul(turn_rate, time_step));
-
-  // A lost leg: the biped rolls over to the other side, ever faster, and its foot goes.
   const bool first_lost = parts[1].explode_time != 0 || parts[3].explode_time != 0;
   const bool second_lost = parts[2].explode_time != 0 || parts[4].explode_time != 0;
-  if (second_lost) {
-    if (fall_rate == 0) Play_Sound_3D(voice_sound, position, FALL_VOICE_BIAS, VOICE_LOUDNESS, 0);
-    fall_rate = wrap_add(fall_rate, (fall_rate >> 3) - (time_step >> 6));
-    body.damage = wrap_add(body.damage, time_step >> 5);
-    parts[6].damage = parts[6].damage_limit + 1;
-  }
-  if (first_lost) {
-    if (fall_rate == 0) Play_Sound_3D(voice_sound, position, FALL_VOICE_BIAS, VOICE_LOUDNESS, 0);
-    fall_rate = wrap_add(fall_rate, (fall_rate >> 3) + (time_step >> 6));
-    body.damage = wrap_add(body.damage, time_step >> 5);
-    parts[5].damage = parts[5].damage_limit + 1;
-  }
-  if (first_lost && second_lost) {
-    roll = -752;
-    body.damage = BIPED_KILL_DAMAGE;
-  }
-  if (fall_rate != 0) roll = fall_rate;
-  if (roll < -BIPED_FALL_LIMIT || roll > BIPED_FALL_LIMIT) {
-    roll = std::clamp(roll, -BIPED_FALL_LIMIT, BIPED_FALL_LIMIT);
-    body.damage = BIPED_KILL_DAMAGE;
-  }
-
-  orientation = mat_from_angles(heading, pitch, roll);
-  position = vec_add(position, vec_scale(velocity, time_step));
-  push_force = zero_vector;
-  thrust = 0;
-  Walk_Cycle(*this, STAND_RATE_FAST, {step_sound, 2, 70});
-}
-
-int Biped::Avoid_Collisions() { return GroundBot::Avoid_Collisions() != 0 ? 1 : 0; }
-
-void Biped::Wait() {
-  GroundBot::Wait();
-  speed = 0;
+  Two_Legged_Move(*this, fall_rate, 2048, {first_lost, second_lost, parts[5], parts[6]});
 }
 
 void Biped::Dying_Step() {
-  const int32_t n = dying_time >> 10;
-  if (death_blasts_enabled) {
-    const int64_t damage = int64_t{body.damage_limit} * (time_step >> 4) >> 10;
-    Area_Damage(position.x, position.y, position.z, wrap_add(radius, radius), static_cast<int32_t>(damage),
-                No_Damage_Owner, Blast_Damage_Class);
-  }
-  if (n < 1) walk_phase = 0;
-  if (death_event_1) {
-    run_event_hook(position.x, position.y, death_event_1);
-    death_event_1 = 0;
-  }
-  if (death_event_2) {
-    run_event_hook(position.x, position.y, death_event_2);
-    death_event_2 = 0;
-  }
-  if (n > 1)
-    for (int i : {4, 3, 5}) parts[i].damage = parts[i].damage_limit + 1;
+  const int32_t n = Begin_Dying_Step(*this, 4);
+  if (n > 1) Wreck_Parts(parts, WRECKED, 3);
   if (n > REMOVE_AFTER) remove = 1;
   Dying_Blend(*this, n, DYING_RATE);
-  if (n < 2) terrain_paint_shadow(position.x >> 10, position.y >> 10, 4 * n + 5);
+  if (n < 2) Scorch(*this, 4 * n + 5);
   if (ipx_link && (n < 2 || n > 18)) send_now = 1;
   dying_time = wrap_add(dying_time, time_step);
 }

@@ -6,17 +6,11 @@
 #include <cstdint>
 
 #include "objects/weapons.h"
-#include "units/unit.h"
+#include "units/walker.h"
 
 constexpr int BIPED_PARTS = 7;
-// A roll past this, either way, destroys a falling biped.
-constexpr int32_t BIPED_FALL_LIMIT = 750;
-// Damage that destroys any unit at once.
-constexpr int32_t BIPED_KILL_DAMAGE = 1024000;
-// It stops this far short of its target.
-constexpr int32_t BIPED_STAND_OFF = 10240;
 
-class Biped : public WalkerSlots<GroundBot> {
+class Biped : public Walker {
  public:
   explicit Biped(int32_t variant);
   ~Biped() override;
@@ -32,8 +26,6 @@ class Biped : public WalkerSlots<GroundBot> {
   void Attack() override;
   void Acquire_Target() override;
   void Move() override;
-  int Avoid_Collisions() override;
-  void Wait() override;
 
   int32_t variant;
   int32_t fall_rate = 0;  // roll rate once a leg is lost
@@ -41,7 +33,4 @@ class Biped : public WalkerSlots<GroundBot> {
   ModelPart parts[BIPED_PARTS];
   WeaponMount left_mount;
   WeaponMount right_mount;
-
- private:
-  void Take_Target(GameObject* found);
 };

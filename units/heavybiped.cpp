@@ -15,13 +15,11 @@
 #include "render/camera.h"
 #include "render/lights.h"
 #include "render/marks.h"
-#include "units/biped.h"
 #include "units/walker.h"
 
 namespace {
 
 using fixmath_detail::wrap_add;
-using fixmath_detail::wrap_sub;
 
 struct VariantSpec {
   int32_t body_model, hit_points;
@@ -49,15 +47,14 @@ constexpr int32_t BOX_HALF = 2048;
 constexpr int32_t RADIUS = 2048;
 constexpr int32_t CLIMB_LIMIT = 700;
 constexpr int32_t VOICE_LOUDNESS = 70;
-constexpr int VOICE_BIAS = 2, TARGET_VOICE_BIAS = 4, FALL_VOICE_BIAS = 7;
-constexpr int32_t VOICE_CHANCE = 16;  // in 1024 each frame
-constexpr int32_t TORSO_KNOCK = 512;
-constexpr int32_t GUN_RESERVE = 6000;
+constexpr int TARGET_VOICE_BIAS = 4;
 constexpr int32_t DYING_RATE = 20;
 constexpr int32_t REMOVE_AFTER = 20;  // nominal frames of dying
 constexpr int PIECE = 0, TORSO = 1;
 // The legs, hip first: a hidden segment hides those below it.
 constexpr int FIRST_LEG[4] = {2, 4, 6, 8}, SECOND_LEG[4] = {3, 5, 7, 9};
+// Destroyed while it lies dying.
+constexpr int WRECKED[4] = {7, 6, 8, 2};
 
 }  // namespace
 
@@ -98,12 +95,8 @@ HeavyBiped::HeavyBiped(int32_t variant_number) : variant(variant_number) {
   parts[PIECE].size *= 2;
   left_mount.local_orientation = mat_identity;
   right_mount.local_orientation = mat_identity;
-  anim_from = anim_to = walk_phase = 0;
-  aim_orientation = mat_identity;
-  aim_yaw = aim_pitch = 0;
-  turn_rate = 0;
+  Reset_Walk_State(*this);
   fall_rate = 0;
-  burst_count = 0;
   Reset_AI(AI_DEFAULT);
   Request_Sound(voice_sound);
   Request_Sound(step_sound);
@@ -119,18 +112,11 @@ HeavyBiped::~HeavyBiped() {
 void HeavyBiped::Update() {
   GroundBot::Update();
   if (!parts[PIECE].hidden) parts[PIECE].Update();
-  for (const int* leg : {FIRST_LEG, SECOND_LEG})
-    for (int i = 0; i < 4 && !parts[leg[i]].hidden; ++i) parts[leg[i]].Update();
-  if (!parts[TORSO].hidden) {
-    parts[TORSO].Update();
-    left_mount.Update();
-    right_mount.Update();
-    // Reloading weapons draw on this for ever; the others fire their load only.
-    left_mount.reserve = GUN_RESERVE;
-    right_mount.reserve = GUN_RESERVE;
-  }
+  Update_Chain(parts, FIRST_LEG, 4);
+  Update_Chain(parts, SECOND_LEG, 4);
+  Update_Aimed_Guns(parts[TORSO], left_mount, right_mount);
   on_screen = 0;
-  if ((rtl_rand() & 1023) < VOICE_CHANCE) Play_Sound_3D(voice_sound, position, VOICE_BIAS, VOICE_LOUDNESS, 0);
+  Chatter(*this);
 }
 
 void HeavyBiped::Draw() {
@@ -142,10 +128,9 @@ void HeavyBiped::Draw() {
     right_mount.Draw();
     left_mount.Draw();
   }
-  for (const int* leg : {FIRST_LEG, SECOND_LEG})
-    for (int i = 0; i < 4 && !parts[leg[i]].hidden; ++i) draw_list_insert(&parts[leg[i]]);
-  if (draw_far) draw_list_flush();
-  else draw_list_flush_clipped();
+  Draw_Chain(parts, FIRST_LEG, 4);
+  Draw_Chain(parts, SECOND_LEG, 4);
+  Flush_Walker(*this);
 }
 
 void HeavyBiped::Draw_Parts() {
@@ -194,147 +179,54 @@ void HeavyBiped::Animate(int32_t from, int32_t to, int32_t fraction) {
 }
 
 int HeavyBiped::Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) {
-  if (!segment_box_entry(vec_sub(p0, body.position), vec_sub(p1, body.position), box_min, box_max, hit)) return 0;
+  if (!Segment_Meets_Box(*this, p0, p1, hit)) return 0;
   bool any = false;
   if (!body.hidden && body.Hit_Segment(p0, p1, hit, false)) any = true;
   if (!parts[PIECE].hidden && parts[PIECE].Hit_Segment(p0, p1, hit, false)) any = true;
-  ModelPart& torso = parts[TORSO];
-  if (!torso.hidden && torso.Hit_Segment(p0, p1, hit, false)) {
+  if (!parts[TORSO].hidden && parts[TORSO].Hit_Segment(p0, p1, hit, false)) {
     any = true;
-    // The blow turns the torso away from the face it struck; a line-of-fire probe moves nothing.
-    if (!trace_probe) {
-      switch (box_hit_face) {
-        case 0: aim_yaw -= TORSO_KNOCK; break;
-        case 1: aim_yaw += TORSO_KNOCK; break;
-        case 2: case 4: aim_pitch -= TORSO_KNOCK; break;
-        default: aim_pitch += TORSO_KNOCK; break;
-      }
-      speed = 0;
-    }
+    Knock_Torso(*this);
   }
-  for (const int* leg : {FIRST_LEG, SECOND_LEG})
-    for (int i = 0; i < 4 && !parts[leg[i]].hidden; ++i)
-      if (parts[leg[i]].Hit_Segment(p0, p1, hit, false)) any = true;
+  if (Hit_Chain(parts, FIRST_LEG, 4, p0, p1, hit)) any = true;
+  if (Hit_Chain(parts, SECOND_LEG, 4, p0, p1, hit)) any = true;
   if (!any) return 0;
   return Walker_Struck(*this, Skill_Search_Shift(skill));
 }
 
 int HeavyBiped::Blast_Hit(FixVector centre, int32_t blast_radius, int32_t amount) {
   if (vec_length_fast(vec_sub(centre, body.position)) >= int64_t{radius} + blast_radius) return 0;
-  if (!remote_owned) {
-    body.damage = wrap_add(body.damage, amount);
-    for (int i = 0; i < 8; ++i) parts[i].damage = wrap_add(parts[i].damage, amount);
-    Export_Net_Damage();
-    send_now = 2;
-  }
+  // Parts 0..7; the lowest leg segments take nothing.
+  Take_Blast_Damage(*this, parts, 8, amount);
   return 1;
-}
-
-void HeavyBiped::Take_Target(GameObject* found) {
-  if (!target) Play_Sound_3D(voice_sound, position, TARGET_VOICE_BIAS, VOICE_LOUDNESS, 0);
-  target = found;
-  ai_mode = AI_ATTACK;
-  net_state.target_id = found->net_id;
-  net_state.ai_mode = AI_ATTACK;
-  destination = vec_sub(found->position, vec_scale(vec_normalize_fast(vec_sub(found->position, position)), BIPED_STAND_OFF));
-  net_state.destination = destination;
-  send_now = 1;
 }
 
 // The best-facing enemy unit in sight, then the other side's buildings: a building in sight
 // always wins.
 void HeavyBiped::Acquire_Target() {
   if (path_marker == 1) return;
-  if (GameObject* found = Find_Target(0, this)) Take_Target(found);
-  GameObject* building = nullptr;
+  const VoiceCue voice{TARGET_VOICE_BIAS, VOICE_LOUDNESS};
+  if (GameObject* found = Find_Target(0, this)) Engage_Target(*this, found, &voice);
   int32_t best = -1024;
-  for (ObjectListNode* n = world_lists[team == 0 ? LIST_ENEMY_BUILDINGS : LIST_PLAYER_BUILDINGS]; n; n = n->next) {
-    GameObject* c = n->object;
-    if (!c || c == this) continue;
-    const FixVector d = vec_sub(c->position, position);
-    if (vec_length_fast(d) >= TARGET_RANGE) continue;
-    const int32_t facing = vec_dot(vec_normalize_fast(d), aim_orientation.axis1);
-    if (facing <= best || c->remove) continue;
-    if (Sight_Blocked(position, c->position)) continue;
-    building = c;
-    best = facing;
-  }
-  if (building) Take_Target(building);
+  if (GameObject* building = Best_Facing(*this, Enemy_Buildings(*this), TARGET_RANGE, best))
+    Engage_Target(*this, building, &voice);
 }
 
 void HeavyBiped::Attack() { Attack_With_Twin_Guns(*this, parts[TORSO], left_mount, right_mount, 32, false); }
 
 void HeavyBiped::Move() {
-  thrust = wrap_sub(thrust, fix_mul(drag, speed));
-  speed = std::clamp(speed + std::clamp(fix_mul(thrust, time_step), -256, 256), HEAVY_BIPED_SPEED_MIN,
-                     HEAVY_BIPED_SPEED_MAX);
-  velocity = vec_scale(orientation.axis1, speed);
-  if (mass != 0) velocity = vec_add(vec_div(push_force, mass), velocity);
-  heading = wrap_add(heading, fix_mul(turn_rate, time_step));
-
-  // A lost leg: the walker rolls over to the other side, ever faster, and its lowest segment goes.
   const auto lost = [this](const int* leg) {
     return parts[leg[0]].explode_time != 0 || parts[leg[1]].explode_time != 0 || parts[leg[2]].explode_time != 0;
   };
-  const bool first_lost = lost(FIRST_LEG);
-  const bool second_lost = lost(SECOND_LEG);
-  if (second_lost) {
-    if (fall_rate == 0) Play_Sound_3D(voice_sound, position, FALL_VOICE_BIAS, VOICE_LOUDNESS, 0);
-    fall_rate = wrap_add(fall_rate, (fall_rate >> 3) - (time_step >> 6));
-    body.damage = wrap_add(body.damage, time_step >> 5);
-    parts[9].damage = parts[9].damage_limit + 1;
-  }
-  if (first_lost) {
-    if (fall_rate == 0) Play_Sound_3D(voice_sound, position, FALL_VOICE_BIAS, VOICE_LOUDNESS, 0);
-    fall_rate = wrap_add(fall_rate, (fall_rate >> 3) + (time_step >> 6));
-    body.damage = wrap_add(body.damage, time_step >> 5);
-    parts[8].damage = parts[8].damage_limit + 1;
-  }
-  if (first_lost && second_lost) {
-    roll = -752;
-    body.damage = BIPED_KILL_DAMAGE;
-  }
-  if (fall_rate != 0) roll = fall_rate;
-  if (roll < -BIPED_FALL_LIMIT || roll > BIPED_FALL_LIMIT) {
-    roll = std::clamp(roll, -BIPED_FALL_LIMIT, BIPED_FALL_LIMIT);
-    body.damage = BIPED_KILL_DAMAGE;
-  }
-
-  orientation = mat_from_angles(heading, pitch, roll);
-  position = vec_add(position, vec_scale(velocity, time_step));
-  push_force = zero_vector;
-  thrust = 0;
-  Walk_Cycle(*this, STAND_RATE_FAST, {step_sound, 2, 70});
-}
-
-int HeavyBiped::Avoid_Collisions() { return GroundBot::Avoid_Collisions() != 0 ? 1 : 0; }
-
-void HeavyBiped::Wait() {
-  GroundBot::Wait();
-  speed = 0;
+  Two_Legged_Move(*this, fall_rate, HEAVY_BIPED_SPEED_MAX,
+                  {lost(FIRST_LEG), lost(SECOND_LEG), parts[FIRST_LEG[3]], parts[SECOND_LEG[3]]});
 }
 
 void HeavyBiped::Dying_Step() {
-  const int32_t n = dying_time >> 10;
-  if (death_blasts_enabled) {
-    const int64_t damage = int64_t{body.damage_limit} * (time_step >> 4) >> 10;
-    Area_Damage(position.x, position.y, position.z, wrap_add(radius, radius), static_cast<int32_t>(damage),
-                No_Damage_Owner, Blast_Damage_Class);
-  }
-  if (n < 1) walk_phase = 0;
-  if (death_event_1) {
-    run_event_hook(position.x, position.y, death_event_1);
-    death_event_1 = 0;
-  }
-  if (death_event_2) {
-    run_event_hook(position.x, position.y, death_event_2);
-    death_event_2 = 0;
-  }
-  if (n > 1)
-    for (int i : {7, 6, 8, 2}) parts[i].damage = parts[i].damage_limit + 1;
+  const int32_t n = Begin_Dying_Step(*this, 4);
+  if (n > 1) Wreck_Parts(parts, WRECKED, 4);
   if (n > REMOVE_AFTER) remove = 1;
   Dying_Blend(*this, n, DYING_RATE);
-  if (n < 2) terrain_paint_shadow(position.x >> 10, position.y >> 10, 4 * n + 5);
+  if (n < 2) Scorch(*this, 4 * n + 5);
   // Over the network the whole fall is sent, frame by frame.
   if (ipx_link) send_now = 1;
   dying_time = wrap_add(dying_time, time_step);

@@ -6,13 +6,13 @@
 #include <cstdint>
 
 #include "objects/weapons.h"
-#include "units/unit.h"
+#include "units/walker.h"
 
 constexpr int HEAVY_BIPED_PARTS = 10;
 // It walks forward faster than it backs off.
 constexpr int32_t HEAVY_BIPED_SPEED_MAX = 3072, HEAVY_BIPED_SPEED_MIN = -2048;
 
-class HeavyBiped : public WalkerSlots<GroundBot> {
+class HeavyBiped : public Walker {
  public:
   explicit HeavyBiped(int32_t variant);
   ~HeavyBiped() override;
@@ -28,8 +28,6 @@ class HeavyBiped : public WalkerSlots<GroundBot> {
   void Attack() override;
   void Acquire_Target() override;
   void Move() override;
-  int Avoid_Collisions() override;
-  void Wait() override;
 
   int32_t variant;
   int32_t fall_rate = 0;  // roll rate once a leg is lost
@@ -38,7 +36,4 @@ class HeavyBiped : public WalkerSlots<GroundBot> {
   ModelPart parts[HEAVY_BIPED_PARTS];
   WeaponMount left_mount;
   WeaponMount right_mount;
-
- private:
-  void Take_Target(GameObject* found);
 };

@@ -44,15 +44,13 @@ constexpr int32_t CLIMB_LIMIT = 512;
 constexpr uint8_t STEP_SOUND = 56;
 constexpr uint8_t CONVULSE_SOUND = 51;
 constexpr int32_t VOICE_LOUDNESS = 70;
-constexpr int VOICE_BIAS = 2, TARGET_VOICE_BIAS = 5, CONVULSE_BIAS = 6;
-constexpr int32_t VOICE_CHANCE = 16, CONVULSE_CHANCE = 32;  // in 1024 each frame
+constexpr int TARGET_VOICE_BIAS = 5, CONVULSE_BIAS = 6;
+constexpr int32_t CONVULSE_CHANCE = 32;  // in 1024 each frame
 constexpr int32_t FIRE_WINDOW = 64;
-constexpr int32_t GUN_RESERVE = 6000;
-constexpr int32_t STAND_OFF = 10240;
 constexpr int32_t DYING_RATE = 20;
 constexpr int32_t REMOVE_AFTER = 20;  // nominal frames of dying
-// Upper and lower segment of each leg, legs 1..4.
-constexpr int LEGS[4][2] = {{1, 3}, {2, 4}, {5, 7}, {6, 8}};
+// Destroyed while it lies dying.
+constexpr int WRECKED[3] = {1, 6, 7};
 
 }  // namespace
 
@@ -69,8 +67,8 @@ Quadped::Quadped(int32_t variant_number) : variant(variant_number) {
     Set_Body(v.body_model, v.hit_points);
     Set_Parts(&parts[0], 1, v.turret_model, v.turret_limit);
     for (int leg = 0; leg < 4; ++leg) {
-      Set_Parts(&parts[LEGS[leg][0]], 1, v.upper_models[leg], v.leg_limit);
-      Set_Parts(&parts[LEGS[leg][1]], 1, v.lower_models[leg], v.leg_limit);
+      Set_Parts(&parts[FOUR_LEGS[leg][0]], 1, v.upper_models[leg], v.leg_limit);
+      Set_Parts(&parts[FOUR_LEGS[leg][1]], 1, v.lower_models[leg], v.leg_limit);
     }
     if (v.left_item) {
       left_mount.Set_Type(v.left_item);
@@ -91,11 +89,7 @@ Quadped::Quadped(int32_t variant_number) : variant(variant_number) {
   send_timer = (state_send_period << 10) + (rtl_rand() & 0xFFF);
   remote_owned = 0;
   destination_set = 0;
-  anim_from = anim_to = walk_phase = 0;
-  aim_orientation = mat_identity;
-  aim_yaw = aim_pitch = 0;
-  turn_rate = 0;
-  burst_count = 0;
+  Reset_Walk_State(*this);
   hold_timer = 0;
   Reset_AI(AI_DEFAULT);
   Request_Sound(voice_sound);
@@ -113,7 +107,7 @@ Quadped::~Quadped() {
 
 int Quadped::Whole_Legs() const {
   int whole = 0;
-  for (const auto& leg : LEGS)
+  for (const auto& leg : FOUR_LEGS)
     if (!parts[leg[0]].hidden && !parts[leg[1]].hidden) ++whole;
   return whole;
 }
@@ -121,34 +115,20 @@ int Quadped::Whole_Legs() const {
 void Quadped::Update() {
   GroundBot::Update();
   int whole = 0;
-  for (const auto& leg : LEGS) {
-    if (parts[leg[0]].hidden) continue;
-    parts[leg[0]].Update();
-    if (parts[leg[1]].hidden) continue;
-    ++whole;
-    parts[leg[1]].Update();
-  }
+  for (const auto& leg : FOUR_LEGS)
+    if (Update_Chain(parts, leg, 2) == 2) ++whole;
   if (whole < QUADPED_MIN_LEGS) body.damage = wrap_add(body.damage_limit, 1);
-  if (!parts[0].hidden) {
-    parts[0].Update();
-    left_mount.Update();
-    right_mount.Update();
-    // The lasers reload from this for ever; weapons that do not reload fire their load only.
-    left_mount.reserve = GUN_RESERVE;
-    right_mount.reserve = GUN_RESERVE;
-  }
+  Update_Aimed_Guns(parts[0], left_mount, right_mount);
   on_screen = 0;
-  if ((rtl_rand() & 1023) < VOICE_CHANCE) Play_Sound_3D(voice_sound, position, VOICE_BIAS, VOICE_LOUDNESS, 0);
+  Chatter(*this);
 }
 
 void Quadped::Draw() {
   light_level_at(position.x, position.y, position.z);
   if (!body.hidden) draw_list_insert(&body);
   if (!parts[0].hidden) draw_list_insert(&parts[0]);
-  for (const auto& leg : LEGS)
-    for (int i = 0; i < 2 && !parts[leg[i]].hidden; ++i) draw_list_insert(&parts[leg[i]]);
-  if (draw_far) draw_list_flush();
-  else draw_list_flush_clipped();
+  for (const auto& leg : FOUR_LEGS) Draw_Chain(parts, leg, 2);
+  Flush_Walker(*this);
 }
 
 void Quadped::Draw_Parts() {
@@ -157,37 +137,22 @@ void Quadped::Draw_Parts() {
   draw_list_flush_clipped();
 }
 
-void Quadped::Place_Parts() {
-  ModelPart* mounts[] = {&left_mount, &right_mount};
-  const PartLink others[] = {{&parts[1], &body}, {&parts[3], &parts[1]}, {&parts[2], &body}, {&parts[4], &parts[2]},
-                             {&parts[5], &body}, {&parts[7], &parts[5]}, {&parts[6], &body}, {&parts[8], &parts[6]}};
-  Place_Walker_Parts(*this, &parts[0], true, mounts, 2, others, 8);
-}
+void Quadped::Place_Parts() { Place_Four_Legged(*this, parts, &left_mount, &right_mount); }
 
 void Quadped::Animate(int32_t from, int32_t to, int32_t fraction) {
-  const RecordLink links[] = {{1, &parts[0], RecordUse::orientation_while_dying},
-                              {2, &parts[1], RecordUse::both},
-                              {3, &parts[3], RecordUse::both},
-                              {4, &parts[2], RecordUse::both},
-                              {5, &parts[4], RecordUse::both},
-                              {6, &parts[5], RecordUse::both},
-                              {7, &parts[7], RecordUse::both},
-                              {8, &parts[6], RecordUse::both},
-                              {9, &parts[8], RecordUse::both}};
-  Animate_Walker(*this, from, to, fraction, links, 9);
+  Animate_Four_Legged(*this, parts, true, from, to, fraction);
 }
 
 int Quadped::Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) {
-  if (!segment_box_entry(vec_sub(p0, body.position), vec_sub(p1, body.position), box_min, box_max, hit)) return 0;
+  if (!Segment_Meets_Box(*this, p0, p1, hit)) return 0;
   const int shift = Skill_Search_Shift(skill);
   // A line-of-fire probe only asks whether the unit is in the way: it wakes nothing.
   if (!trace_probe && !remote_owned && (rtl_rand() & 1023) < (time_step >> shift)) Acquire_Target();
   bool any = false;
   if (!body.hidden && body.Hit_Segment(p0, p1, hit, false)) any = true;
   if (!parts[0].hidden && parts[0].Hit_Segment(p0, p1, hit, false)) any = true;
-  for (const auto& leg : LEGS)
-    for (int i = 0; i < 2 && !parts[leg[i]].hidden; ++i)
-      if (parts[leg[i]].Hit_Segment(p0, p1, hit, false)) any = true;
+  for (const auto& leg : FOUR_LEGS)
+    if (Hit_Chain(parts, leg, 2, p0, p1, hit)) any = true;
   if (!any) return 0;
   return Walker_Struck(*this, shift);
 }
@@ -196,62 +161,20 @@ int Quadped::Blast_Hit(FixVector centre, int32_t blast_radius, int32_t amount) {
   // Measured in the body's own frame: the flinch leans away from where the blast came from.
   const FixVector d = in_axes(body.orientation, vec_sub(centre, body.position));
   if (vec_length_fast(d) >= int64_t{radius} + blast_radius) return 0;
-  if (!remote_owned) {
-    body.damage = wrap_add(body.damage, amount);
-    for (ModelPart& part : parts) part.damage = wrap_add(part.damage, amount);
-    Export_Net_Damage();
-    send_now = 2;
-  }
+  Take_Blast_Damage(*this, parts, QUADPED_PARTS, amount);
   speed = 0;
   if (dying_time == 0) hold_timer = QUADPED_HOLD;
   walk_phase = 0;
-  int32_t flinch;
-  if (std::abs(int64_t{d.y}) > std::abs(int64_t{d.x})) flinch = d.y > 0 ? FLINCH_AHEAD : FLINCH_BEHIND;
-  else flinch = d.x > 0 ? FLINCH_RIGHT : FLINCH_LEFT;
-  anim_to = anim_from;
-  anim_from = flinch;
+  Flinch(*this, d);
   return 1;
-}
-
-void Quadped::Take_Target(GameObject* found, bool building) {
-  if (!building && !target) Play_Sound_3D(voice_sound, position, TARGET_VOICE_BIAS, VOICE_LOUDNESS, 0);
-  target = found;
-  ai_mode = AI_ATTACK;
-  net_state.target_id = found->net_id;
-  net_state.ai_mode = AI_ATTACK;
-  destination = vec_sub(found->position, vec_scale(vec_normalize_fast(vec_sub(found->position, position)), STAND_OFF));
-  net_state.destination = destination;
-  send_now = 1;
 }
 
 // The other side's buildings in sight first, the one most ahead of the turret; only when none
 // is, the units of every other team.
 void Quadped::Acquire_Target() {
   if (path_marker == 1) return;
-  const auto best_in = [this](ObjectListNode* list, GameObject*& found, int32_t& best) {
-    for (ObjectListNode* n = list; n; n = n->next) {
-      GameObject* c = n->object;
-      if (!c || c == this) continue;
-      const FixVector d = vec_sub(c->position, position);
-      if (vec_length_fast(d) >= TARGET_RANGE) continue;
-      const int32_t facing = vec_dot(vec_normalize_fast(d), aim_orientation.axis1);
-      if (facing <= best || c->remove) continue;
-      if (Sight_Blocked(position, c->position)) continue;
-      found = c;
-      best = facing;
-    }
-  };
-  GameObject* found = nullptr;
-  int32_t best = -1024;
-  best_in(world_lists[team == 0 ? LIST_ENEMY_BUILDINGS : LIST_PLAYER_BUILDINGS], found, best);
-  if (found) {
-    Take_Target(found, true);
-    return;
-  }
-  best = -1024;
-  for (int t = 0; t < team_count && t < MAX_TEAMS; ++t)
-    if (t != team) best_in(world_lists[t], found, best);
-  if (found) Take_Target(found, false);
+  const VoiceCue voice{TARGET_VOICE_BIAS, VOICE_LOUDNESS};
+  Acquire_Buildings_First(*this, TARGET_RANGE, nullptr, &voice);
 }
 
 void Quadped::Attack() { Attack_With_Twin_Guns(*this, parts[0], left_mount, right_mount, FIRE_WINDOW, true); }
@@ -259,12 +182,8 @@ void Quadped::Attack() { Attack_With_Twin_Guns(*this, parts[0], left_mount, righ
 void Quadped::Move() {
   GroundBot::Move();
   if (dying_time == 0 && parts[0].hidden) {
-    // Without its turret it twitches through random keyframes where it stands.
-    ground_speed = Ground_Speed(*this);
-    walk_phase = rtl_rand() & 1023;
-    anim_from = rtl_rand() & 7;
-    anim_to = rtl_rand() & 7;
-    speed = 0;
+    // Without its turret it convulses where it stands.
+    Twitch(*this);
     if ((rtl_rand() & 1023) < CONVULSE_CHANCE)
       Play_Sound_3D(CONVULSE_SOUND, position, CONVULSE_BIAS, VOICE_LOUDNESS, 0);
   } else if (hold_timer != 0 && dying_time == 0) {
@@ -280,38 +199,14 @@ void Quadped::Move() {
   Animate(anim_from, anim_to, std::abs(walk_phase));
 }
 
-int Quadped::Avoid_Collisions() { return GroundBot::Avoid_Collisions() != 0 ? 1 : 0; }
-
-void Quadped::Wait() {
-  GroundBot::Wait();
-  speed = 0;
-}
-
 void Quadped::Dying_Step() {
-  const int32_t n = dying_time >> 10;
-  if (death_blasts_enabled) {
-    const int64_t damage = int64_t{body.damage_limit} * (time_step >> 6) >> 10;
-    Area_Damage(position.x, position.y, position.z, wrap_add(radius, radius), static_cast<int32_t>(damage),
-                No_Damage_Owner, Blast_Damage_Class);
-  }
-  if (n < 1) {
-    walk_phase = 0;
-    hold_timer = 0;
-  }
-  if (death_event_1) {
-    run_event_hook(position.x, position.y, death_event_1);
-    death_event_1 = 0;
-  }
-  if (death_event_2) {
-    run_event_hook(position.x, position.y, death_event_2);
-    death_event_2 = 0;
-  }
-  if (n > 1)
-    for (int i : {1, 6, 7}) parts[i].damage = wrap_add(parts[1].damage_limit, 1);
-  if (n < 2) terrain_paint_shadow(position.x >> 10, position.y >> 10, 4 * n + 5);
+  const int32_t n = Begin_Dying_Step(*this, 6);
+  if (n < 1) hold_timer = 0;
+  if (n > 1) Wreck_Parts(parts, WRECKED, 3);
+  if (n < 2) Scorch(*this, 4 * n + 5);
   if (n > REMOVE_AFTER) remove = 1;
   Dying_Blend(*this, n, DYING_RATE);
-  if (n < 4) terrain_paint_shadow(position.x >> 10, position.y >> 10, n + 5);
+  if (n < 4) Scorch(*this, n + 5);
   if (ipx_link) send_now = 1;
   dying_time = wrap_add(dying_time, time_step);
 }

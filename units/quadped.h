@@ -7,17 +7,15 @@
 #include <cstdint>
 
 #include "objects/weapons.h"
-#include "units/unit.h"
+#include "units/walker.h"
 
 constexpr int QUADPED_PARTS = 9;
 // Fewer whole legs than this and the body gives way.
 constexpr int QUADPED_MIN_LEGS = 3;
 // A blast holds the unit still for this long, in time units / 8 (8 nominal frames).
 constexpr int32_t QUADPED_HOLD = 1023;
-// The flinch keyframes: blast ahead, behind, to the right, to the left (in its own frame).
-constexpr int32_t FLINCH_AHEAD = 10, FLINCH_BEHIND = 11, FLINCH_RIGHT = 12, FLINCH_LEFT = 13;
 
-class Quadped : public WalkerSlots<GroundBot> {
+class Quadped : public Walker {
  public:
   explicit Quadped(int32_t variant);
   ~Quadped() override;
@@ -33,8 +31,6 @@ class Quadped : public WalkerSlots<GroundBot> {
   void Attack() override;
   void Acquire_Target() override;
   void Move() override;
-  int Avoid_Collisions() override;
-  void Wait() override;
 
   // Legs whose upper and lower segments both still show.
   int Whole_Legs() const;
@@ -45,7 +41,4 @@ class Quadped : public WalkerSlots<GroundBot> {
   WeaponMount left_mount;
   WeaponMount right_mount;
   int32_t hold_timer = 0;
-
- private:
-  void Take_Target(GameObject* found, bool building);
 };

@@ -5,13 +5,11 @@
 #include <cstdint>
 
 #include "objects/weapons.h"
-#include "units/unit.h"
+#include "units/walker.h"
 
 constexpr int SEETH_PARTS = 9;
-// It stops this far short of its target.
-constexpr int32_t SEETH_STAND_OFF = 10240;
 
-class Seeth : public WalkerSlots<GroundBot> {
+class Seeth : public Walker {
  public:
   explicit Seeth(int32_t variant);
   ~Seeth() override;
@@ -27,15 +25,10 @@ class Seeth : public WalkerSlots<GroundBot> {
   void Attack() override;
   void Acquire_Target() override;
   void Move() override;
-  int Avoid_Collisions() override;
-  void Wait() override;
 
   int32_t variant;
   // 0 the turret; legs first to fourth as upper, lower: 1 and 3, 2 and 4, 5 and 7, 6 and 8.
   ModelPart parts[SEETH_PARTS];
   WeaponMount mount0;
   WeaponMount mount1;
-
- private:
-  void Take_Target(GameObject* found);
 };

@@ -11,6 +11,9 @@
 #include "objects/bot.h"
 #include "objects/groundbot.h"
 #include "objects/weapons.h"
+#include "units/unit.h"
+
+struct ObjectListNode;
 
 // Keyframes of the walkers' sets.
 constexpr int32_t WALK_FIRST = 0, WALK_LAST = 3;
@@ -33,6 +36,9 @@ constexpr int64_t WALK_PHASE_STEP_LIMIT = 16 * 1024;
 // spin the extrapolated pose; it stops here, twice past the fallen keyframe, which a unit at
 // the nominal rate never reaches before it is removed.
 constexpr int32_t DYING_PHASE_LIMIT = 2048;
+
+// The flinch keyframes, by where a blast came from in the walker's own frame.
+constexpr int32_t FLINCH_AHEAD = 10, FLINCH_BEHIND = 11, FLINCH_RIGHT = 12, FLINCH_LEFT = 13;
 
 // Aimed parts turn within these.
 constexpr int32_t AIM_PITCH_MIN = -128, AIM_PITCH_MAX = 256;
@@ -126,3 +132,103 @@ int Walker_Struck(GroundBot& unit, int search_shift);
 
 // The shift that gives a walker of this skill its chance of answering a hit.
 inline int Skill_Search_Shift(int32_t skill) { return 9 - (skill < 0 ? 0 : skill > 9 ? 9 : skill); }
+
+// What every walker does alike in two slots: it reports only whether it pushed off something,
+// and it stands while a script makes it wait.
+class Walker : public WalkerSlots<GroundBot> {
+ public:
+  int Avoid_Collisions() override;
+  void Wait() override;
+};
+
+// The walkers' state at construction: keyframes, phase, aim and turn at rest, no volleys fired.
+void Reset_Walk_State(GroundBot& unit);
+
+// A chain of parts hanging one from the next (a leg, top first): a hidden part hides the ones
+// below it. Update and draw go down the chain as far as it shows; Update returns how many of
+// its parts showed (a leg is whole when all did). Every showing part is hit-tested, even after
+// an earlier hit, so the shared record keeps the nearest.
+int Update_Chain(ModelPart* parts, const int* chain, int length);
+void Draw_Chain(ModelPart* parts, const int* chain, int length);
+bool Hit_Chain(ModelPart* parts, const int* chain, int length, FixVector p0, FixVector p1, FixVector* hit);
+
+// The part tree of the four-legged walkers: part 0 on the body, legs 1..4 as upper and lower
+// part 1 and 3, 2 and 4, 5 and 7, 6 and 8, in records 2..9 in that order.
+constexpr int FOUR_LEGGED_PARTS = 9;
+constexpr int FOUR_LEGS[4][2] = {{1, 3}, {2, 4}, {5, 7}, {6, 8}};
+// Part 0 is aimed and carries the two mounts when they are given; else it takes its keyframe
+// turn like the legs.
+void Place_Four_Legged(GroundBot& unit, ModelPart* parts, ModelPart* first_mount, ModelPart* second_mount);
+void Animate_Four_Legged(GroundBot& unit, ModelPart* parts, bool aimed, int32_t from, int32_t to, int32_t fraction);
+
+// While the aimed part stands it and its two guns update, and the guns' reserve is topped up:
+// a weapon that reloads draws on it for ever, one that does not fires its load only.
+constexpr int32_t GUN_RESERVE = 6000;
+void Update_Aimed_Guns(ModelPart& aimed, WeaponMount& first, WeaponMount& second);
+// The walker's idle voice, now and then (16 in 1024 a frame).
+void Chatter(const GroundBot& unit);
+
+// Ends a walker's Draw: the far flush for a unit the scene marked far, else the clipped one.
+void Flush_Walker(const GameObject& unit);
+
+// The segment against the unit's box, taken around the body's world position.
+bool Segment_Meets_Box(const GroundBot& unit, FixVector p0, FixVector p1, FixVector* hit);
+// A blow on an aimed torso turns it away from the box face it entered and stops the walker.
+void Knock_Torso(GroundBot& unit);
+constexpr int32_t TORSO_KNOCK = 512;
+
+// A blast's damage on the owning machine: unscaled on the body and on `count` parts from
+// `first`, then sent at once. A drone takes nothing and sends nothing.
+void Take_Blast_Damage(GroundBot& unit, ModelPart* first, int count, int32_t amount);
+// The flinch after a blast centred at d (in the walker's own frame): the larger component
+// picks the keyframe, a diagonal counting as sideways; the blend then starts from that pose
+// back toward the keyframe it was coming from.
+void Flinch(GroundBot& unit, FixVector d);
+// A walker whose aiming part is gone stands jerking between random walk and turn keyframes.
+void Twitch(GroundBot& unit);
+
+// Target search. The other side's building list; and the object of `list` within `range` most
+// ahead of the aim, in sight and not removed, better than `best` (which it raises), or null.
+ObjectListNode* Enemy_Buildings(const GroundBot& unit);
+GameObject* Best_Facing(const GroundBot& unit, ObjectListNode* list, int32_t range, int32_t& best);
+// The same over the units of every other team.
+GameObject* Best_Facing_Unit(const GroundBot& unit, int32_t range, int32_t& best);
+
+// The walkers stop this far short of their target.
+constexpr int32_t WALKER_STAND_OFF = 10240;
+struct VoiceCue {
+  int priority_bias;
+  int32_t loudness;
+};
+// Takes `found` as the target and heads for a point short of it; the voice, when given, plays
+// only if the walker had no target before.
+void Engage_Target(GroundBot& unit, GameObject* found, const VoiceCue* voice);
+// The search of the walkers that prefer buildings: the other side's building most ahead in
+// sight within `range`; only when there is none, the unit of another team most ahead. Each
+// kind of target has its voice, or none.
+void Acquire_Buildings_First(GroundBot& unit, int32_t range, const VoiceCue* building_voice,
+                             const VoiceCue* unit_voice);
+
+// Once a leg of a two-legged walker is lost (an explosion on one of its segments), it rolls
+// toward that side ever faster, the foot of the lost leg goes, and the body takes damage each
+// frame; both legs lost or a roll past the limit destroy it.
+constexpr int32_t FALL_LIMIT = 750;
+constexpr int32_t KILL_DAMAGE = 1024000;
+struct LegFall {
+  bool first_lost, second_lost;
+  ModelPart& first_foot;
+  ModelPart& second_foot;
+};
+// The two-legged walkers' Move: their own drive with speeds up to `speed_max` forward and 2048
+// back, the fall, then the walk cycle at the fast standing rate.
+void Two_Legged_Move(GroundBot& unit, int32_t& fall_rate, int32_t speed_max, const LegFall& legs);
+
+// The opening of a walker's Dying_Step. With death blasts on, the dying walker's explosion
+// damages what stands near it, hit points × (time_step >> blast_shift) >> 10; the dying
+// blend restarts in the first nominal frame; the death events fire once. Returns n, the dying
+// counter in nominal frames before it advances.
+int32_t Begin_Dying_Step(GroundBot& unit, int blast_shift);
+// Each listed part destroyed (damage one above its limit).
+void Wreck_Parts(ModelPart* parts, const int* which, int count);
+// The scorch mark under the unit.
+void Scorch(const GameObject& unit, int32_t radius);

@@ -5,14 +5,14 @@
 
 #include <cstdint>
 
-#include "units/unit.h"
+#include "units/walker.h"
 
 constexpr int WORKER_PARTS = 9;
 constexpr int WORKER_STEP_SOUND = 48;
 // Leg segments that must stand for the worker to live.
 constexpr int WORKER_MIN_SEGMENTS = 6;
 
-class Worker : public WalkerSlots<GroundBot> {
+class Worker : public Walker {
  public:
   explicit Worker(int32_t variant);
   ~Worker() override;
@@ -29,8 +29,6 @@ class Worker : public WalkerSlots<GroundBot> {
   void Attack() override {}
   void Acquire_Target() override {}
   void Move() override;
-  int Avoid_Collisions() override;
-  void Wait() override;
 
   // The segments of its legs that stand now.
   int Standing_Segments() const;

@@ -63,14 +63,14 @@ TEST_F(HeavyBipeds, ALostLegTopplesItAndTakesThatLegsLowestSegment) {
     EXPECT_EQ(h.body.damage, 16 * 32) << c.lost_part;
     h.Move();
     EXPECT_EQ(h.roll, c.roll_17) << c.lost_part;
-    EXPECT_EQ(h.body.damage, BIPED_KILL_DAMAGE) << c.lost_part;
+    EXPECT_EQ(h.body.damage, 1024000) << c.lost_part;
   }
   HeavyBiped both(1);
   both.position = AT;
   both.parts[6].explode_time = 1024;
   both.parts[5].explode_time = 1024;
   both.Move();
-  EXPECT_EQ(both.body.damage, BIPED_KILL_DAMAGE);
+  EXPECT_EQ(both.body.damage, 1024000);
 }
 
 // The first hip turned a quarter turn, each lower segment 100 out along its parent's x.

@@ -37,7 +37,7 @@ TEST_F(Bipeds, ALostLegTopplesItToTheOtherSideUntilTheRollPasses750) {
     EXPECT_EQ(b.body.damage, 16 * 32) << c.lost_part;  // time_step / 32 a frame, still standing
     b.Move();
     EXPECT_EQ(b.roll, c.roll_17) << c.lost_part;
-    EXPECT_EQ(b.body.damage, BIPED_KILL_DAMAGE) << c.lost_part;
+    EXPECT_EQ(b.body.damage, 1024000) << c.lost_part;
   }
 }
 
@@ -47,7 +47,7 @@ TEST_F(Bipeds, LosingBothLegsKillsItInTheSameFrame) {
   b.parts[3].explode_time = 1024;
   b.parts[2].explode_time = 1024;
   b.Move();
-  EXPECT_EQ(b.body.damage, BIPED_KILL_DAMAGE);
+  EXPECT_EQ(b.body.damage, 1024000);
 }
 
 // Every part sits at the body (no keyframes): a segment through it crosses the torso's cube.
