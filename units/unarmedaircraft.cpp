@@ -1,9 +1,144 @@
 #include "units/unarmedaircraft.h"
 
+#include <climits>
+
+#include "machine/machine.h"
+#include "net/net.h"
+#include "objects/damage.h"
+#include "platform/fade.h"
+#include "render/marks.h"
+#include "render/terrain.h"
+
+namespace {
+
+constexpr int32_t BODY_MODEL = 74, WING_MODEL = 75, NOSE_MODEL = 76;
+constexpr int32_t HIT_POINTS = 3072, WING_LIMIT = 1024;
+constexpr FixVector BODY_OFFSET = {0, 0, 750};
+struct PartSpec {
+  int32_t model, limit;
+  FixVector offset;
+  int32_t roll;
+  uint8_t hidden;
+};
+constexpr PartSpec PARTS[UNARMED_AIRCRAFT_PARTS] = {
+    {WING_MODEL, WING_LIMIT, {-750, 78, -76}, 300, 0},
+    {WING_MODEL, WING_LIMIT, {750, 78, -76}, -2348, 0},
+    {BODY_MODEL, HIT_POINTS, {-1000, -900, 150}, 0, 1},
+    {BODY_MODEL, HIT_POINTS, {2000, -1800, 300}, 0, 1},
+    {NOSE_MODEL, HIT_POINTS, {0, 2099, -260}, 0, 0},
+};
+constexpr int NOSE = 4;
+constexpr int32_t RADIUS = 2048;
+constexpr FixVector BOX_MIN = {-1000, -1000, -512}, BOX_MAX = {1000, 1000, 512};
+constexpr int32_t MASS = 10240, DRAG = 5120, CRUISE_HEIGHT = 15360;
+// The shadow falls this far ahead and below along the body's axes.
+constexpr int32_t SHADOW_REACH = 10240;
+constexpr int32_t SHADOW_RADIUS = 5;
+constexpr int32_t LANDED_FLOOR = 1024;  // above the terrain
+// The engine loop plays at 40 %; touchdown and take-off at full loudness, above other sounds.
+constexpr int ENGINE_LOUDNESS = 40;
+constexpr int CONTACT_BIAS = 4, CONTACT_LOUDNESS = 100;
+
+}  // namespace
+
 UnarmedAircraft::UnarmedAircraft(int32_t variant_number) : variant(variant_number) {
-  Set_Body(0, body.damage_limit);
+  Request_Sound(UNARMED_AIRCRAFT_ENGINE_SOUND);
+  Request_Sound(UNARMED_AIRCRAFT_TOUCHDOWN_SOUND);
+  Request_Sound(UNARMED_AIRCRAFT_TAKE_OFF_SOUND);
+  Set_Body(BODY_MODEL, HIT_POINTS);
+  body.offset = BODY_OFFSET;
+  for (int i = 0; i < UNARMED_AIRCRAFT_PARTS; ++i) {
+    Set_Parts(&part[i], 1, PARTS[i].model, PARTS[i].limit);
+    part[i].offset = PARTS[i].offset;
+    part[i].local_orientation = mat_from_angles(0, 0, PARTS[i].roll);
+    part[i].hidden = PARTS[i].hidden;
+  }
+  Hang_Parts(part, UNARMED_AIRCRAFT_PARTS);
+  Carry_Damage(part, UNARMED_AIRCRAFT_PARTS);
+  Take_Blasts(part, UNARMED_AIRCRAFT_PARTS);
+  hit_box_at_body_ = true;
+  blast_at_body_ = true;
+  // It is removed when its body's explosion has ended, however long that takes.
+  dying_limit_ = INT32_MAX;
+  radius = RADIUS;
+  box_min = BOX_MIN;
+  box_max = BOX_MAX;
+  mass = MASS;
+  drag = DRAG;
+  hover_height = CRUISE_HEIGHT;
+  armour_class = 0;
+  position = zero_vector;
+  orientation = mat_identity;
+  net_id = 0;
+  speed = 0;
+  velocity = acceleration = travel = push_force = zero_vector;
+  turn_rate = pitch_rate = roll_rate = 0;
+  landing = 0;
+  aim_yaw = aim_pitch = 0;
+  death_event_1 = 0;
+  send_timer = (state_send_period << 10) + (rtl_rand() & 0xFFF);
+  remote_owned = 0;
   Fit_All();
   Reset_AI(AI_DEFAULT);
 }
 
-UnarmedAircraft::~UnarmedAircraft() = default;
+UnarmedAircraft::~UnarmedAircraft() {
+  Stop_Loop_Sound(&loop_sound);
+  Unrequest_Sound(UNARMED_AIRCRAFT_ENGINE_SOUND);
+  Unrequest_Sound(UNARMED_AIRCRAFT_TOUCHDOWN_SOUND);
+  Unrequest_Sound(UNARMED_AIRCRAFT_TAKE_OFF_SOUND);
+}
+
+void UnarmedAircraft::Update() {
+  // The state is filled and its timer run here and again in the base's update, so this craft
+  // sends about twice as often as other units.
+  if (play_mode != 0) {
+    Fill_Net_State();
+    if (!remote_owned) Net_Sync_Timer();
+  }
+  VehicleSlots<AirBot>::Update();
+  for (ModelPart& p : part)
+    if (!p.hidden) p.Update();
+  if (part[NOSE].explode_time != 0) body.damage = body.damage_limit + 1;
+  const FixVector shadow =
+      vec_sub(vec_add(position, vec_scale(orientation.axis1, SHADOW_REACH)), vec_scale(orientation.axis2, SHADOW_REACH));
+  terrain_paint_shadow(shadow.x >> 10, shadow.y >> 10, SHADOW_RADIUS);
+  if (dying_time == 0 && !touchdown)
+    Play_Loop_Sound_3D(UNARMED_AIRCRAFT_ENGINE_SOUND, position, &loop_sound, 0, ENGINE_LOUDNESS);
+}
+
+// Landing and lifting off are heard once each; the flight model then holds or raises the craft.
+void UnarmedAircraft::Follow_Terrain() {
+  if (landing) {
+    if (position.z < terrain_height(position.x, position.y) + LANDED_FLOOR) {
+      turn_rate = 0;
+      if (!touchdown) {
+        Play_Sound_3D(UNARMED_AIRCRAFT_TOUCHDOWN_SOUND, position, CONTACT_BIAS, CONTACT_LOUDNESS, 0);
+        Stop_Loop_Sound(&loop_sound);
+        touchdown = 1;
+      }
+    }
+  } else if (touchdown) {
+    touchdown = 0;
+    Play_Sound_3D(UNARMED_AIRCRAFT_TAKE_OFF_SOUND, position, CONTACT_BIAS, CONTACT_LOUDNESS, 0);
+  }
+  VehicleSlots<AirBot>::Follow_Terrain();
+}
+
+// The left wing and the right hidden part go first, so the dying craft rolls down.
+void UnarmedAircraft::Dying_Step() {
+  if ((dying_time >> 10) > 1) {
+    part[0].damage = part[0].damage_limit + 1;
+    part[3].damage = part[3].damage_limit + 1;
+  }
+  VehicleSlots<AirBot>::Dying_Step();
+  if (loop_sound.active) Stop_Loop_Sound(&loop_sound);
+}
+
+void UnarmedAircraft::Place_Parts() {
+  VehicleSlots<AirBot>::Place_Parts();
+  aim_orientation = mat_from_angles(aim_yaw, aim_pitch, 0);
+}
+
+// It never attacks: a script line that sets the attack mode is undone here.
+void UnarmedAircraft::Attack() { ai_mode = AI_DEFAULT; }

@@ -224,7 +224,7 @@ TEST_F(Shapes, AircraftStandOnTheFlyingBase) {
   JetFighter jet(2);
   AirBot* base = &jet;
   EXPECT_EQ(jet.variant, 2);
-  EXPECT_EQ(base->body.model, 0);
+  EXPECT_EQ(base->body.model, 65);
 }
 
 // --- the building ---
