@@ -65,12 +65,19 @@ TEST_F(HeavyBipeds, ALostLegTopplesItAndTakesThatLegsLowestSegment) {
     EXPECT_EQ(h.roll, c.roll_17) << c.lost_part;
     EXPECT_EQ(h.body.damage, 1024000) << c.lost_part;
   }
-  HeavyBiped both(1);
-  both.position = AT;
-  both.parts[6].explode_time = 1024;
-  both.parts[5].explode_time = 1024;
-  both.Move();
-  EXPECT_EQ(both.body.damage, 1024000);
+  // Both legs at once, by any of their first three segments: dead in that frame, both lowest
+  // segments gone.
+  const int pairs[][2] = {{6, 5}, {2, 3}, {4, 7}};
+  for (const auto& pair : pairs) {
+    HeavyBiped both(0);
+    both.position = AT;
+    both.parts[pair[0]].explode_time = 1024;
+    both.parts[pair[1]].explode_time = 1024;
+    both.Move();
+    EXPECT_EQ(both.body.damage, 1024000) << pair[0] << "," << pair[1];
+    EXPECT_EQ(both.parts[8].damage, both.parts[8].damage_limit + 1) << pair[0];
+    EXPECT_EQ(both.parts[9].damage, both.parts[9].damage_limit + 1) << pair[0];
+  }
 }
 
 // The first hip turned a quarter turn, each lower segment 100 out along its parent's x.

@@ -197,6 +197,44 @@ TEST_F(Quadpeds, ABuildingInSightIsTakenBeforeAnyUnit) {
   }
 }
 
+TEST_F(Quadpeds, ItFiresOnlyWhatItCarriesAndNeverWithoutItsTurret) {
+  // A target straight ahead of the turret, level with it: within the window of 64.
+  struct Case {
+    const char* what;
+    int variant;
+    int32_t turret_exploding;
+    int remote;
+    bool left_fires, right_fires;
+  } cases[] = {
+      {"two lasers", 0, 0, 0, true, true},
+      {"the flamer kind has its right arm only", 1, 0, 0, false, true},
+      {"a turret going up fires nothing", 0, 1024, 0, false, false},
+      {"a drone fires nothing of its own", 0, 0, 1, false, false},
+  };
+  for (const Case& c : cases) {
+    Quadped q(c.variant);
+    q.position = AT;
+    q.Place_Parts();
+    GroundBot enemy;
+    enemy.position = vec_add(q.parts[0].position, {0, 30000, 0});
+    q.target = &enemy;
+    q.ai_mode = AI_ATTACK;
+    q.parts[0].explode_time = c.turret_exploding;
+    q.remote_owned = c.remote;
+    for (WeaponMount* m : {&q.left_mount, &q.right_mount}) {
+      m->refire_timer = m->refire_interval;
+      m->reserve = 6000;
+    }
+    q.Attack();
+    // A mount that fired shows its muzzle flash.
+    EXPECT_EQ(q.left_mount.flash_count != 0, c.left_fires) << c.what;
+    EXPECT_EQ(q.right_mount.flash_count != 0, c.right_fires) << c.what;
+    // A volley counts when the right arm fired.
+    EXPECT_EQ(q.burst_count, c.right_fires ? 1 : 0) << c.what;
+    q.target = nullptr;
+  }
+}
+
 TEST_F(Quadpeds, DyingItLosesALegPairAndIsRemovedAfterTwentyFrames) {
   death_blasts_enabled = 0;
   Quadped q(0);

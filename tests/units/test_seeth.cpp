@@ -113,6 +113,31 @@ TEST_F(Seeths, ABlastReachesItWithinItsRadiusAndDamagesEveryPart) {
   }
 }
 
+TEST_F(Seeths, ABlastOnTheOwningMachineAlwaysWakesIt) {
+  // Level 0 would give a segment hit no chance at all (time_step >> 9 is 2 in 1024); a blast
+  // needs none.
+  for (const int remote : {0, 1}) {
+    Init_World_Lists();
+    team_count = 2;
+    auto* enemy = new GroundBot();
+    enemy->team = 0;
+    enemy->position = vec_add(AT, {0, 20000, 0});
+    Team_List_Add(enemy, &world_lists[0]);
+    Seeth s(0);
+    s.team = 1;
+    s.position = AT;
+    s.skill = 0;
+    s.remote_owned = remote;
+    s.Place_Parts();
+    ASSERT_EQ(s.Blast_Hit(s.body.position, 1000, 100), 1);
+    EXPECT_EQ(s.target, remote ? nullptr : enemy) << remote;
+    // The damage goes out after the search, so its urgent send wins.
+    EXPECT_EQ(s.send_now, remote ? 0 : 2) << remote;
+    s.target = nullptr;
+    Free_World_Lists();
+  }
+}
+
 TEST_F(Seeths, ItsTenDamageWordsRoundTripAndSaturate) {
   Seeth s(0);
   s.body.damage = 5;

@@ -1,0 +1,188 @@
+// What the walker kinds do alike when shot at: a line-of-fire probe learns of the hit and
+// nothing else; a hit on the owning machine may wake the walker to whoever fired and sends the
+// damage at once; a drone's hit and blast leave its copy's damage alone; the kinds that carry
+// all ten damage words send them saturated and merge by the larger.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "objects/damage.h"
+#include "objects/world.h"
+#include "tests/units/units_fixture.h"
+#include "units/biped.h"
+#include "units/heavybiped.h"
+#include "units/quadped.h"
+#include "units/seeth.h"
+#include "units/walker.h"
+#include "units/worker.h"
+
+namespace {
+
+using unittest::UnitsTest;
+using WalkerKinds = UnitsTest;
+
+constexpr FixVector AT = {200000, 200000, 0};
+
+// A walker of one kind and the part a shot through its middle strikes first of its own: the
+// torso, the turret or the crane.
+struct Made {
+  std::unique_ptr<GroundBot> unit;
+  ModelPart* struck;
+};
+
+struct Kind {
+  const char* name;
+  std::function<Made()> make;
+  bool wakes;  // a hit may make it look for a target
+  bool stops;  // a hit on its torso stops it
+};
+
+const Kind KINDS[] = {
+    {"biped",
+     [] {
+       auto u = std::make_unique<Biped>(0);
+       ModelPart* p = &u->parts[0];
+       return Made{std::move(u), p};
+     },
+     true, true},
+    {"heavy biped",
+     [] {
+       auto u = std::make_unique<HeavyBiped>(0);
+       ModelPart* p = &u->parts[1];
+       return Made{std::move(u), p};
+     },
+     true, true},
+    {"quadped",
+     [] {
+       auto u = std::make_unique<Quadped>(0);
+       ModelPart* p = &u->parts[0];
+       return Made{std::move(u), p};
+     },
+     true, false},
+    {"worker",
+     [] {
+       auto u = std::make_unique<Worker>(0);
+       ModelPart* p = &u->parts[0];
+       return Made{std::move(u), p};
+     },
+     false, false},
+    {"seeth",
+     [] {
+       auto u = std::make_unique<Seeth>(0);
+       ModelPart* p = &u->parts[0];
+       return Made{std::move(u), p};
+     },
+     true, false},
+};
+
+// One enemy unit of team 0 ahead in plain sight of a walker of team 1.
+GroundBot* enemy_ahead() {
+  team_count = 2;
+  auto* enemy = new GroundBot();
+  enemy->team = 0;
+  enemy->position = vec_add(AT, {0, 20000, 0});
+  Team_List_Add(enemy, &world_lists[0]);
+  return enemy;
+}
+
+int shoot_through(GroundBot& unit, const ModelPart& part) {
+  FixVector hit;
+  return unit.Hit_Segment(vec_add(part.position, {-3000, 0, 0}), vec_add(part.position, {3000, 0, 0}), &hit);
+}
+
+TEST_F(WalkerKinds, AProbeLearnsOfTheHitAndNothingElseHappens) {
+  for (const Kind& k : KINDS) {
+    for (const bool probe : {true, false}) {
+      Init_World_Lists();
+      GroundBot* enemy = enemy_ahead();
+      Made m = k.make();
+      GroundBot& u = *m.unit;
+      u.team = 1;
+      u.position = AT;
+      // Level 9: a chance of time_step >> 0 in 1024, so an owner's hit always wakes it.
+      u.skill = 9;
+      u.Place_Parts();
+      u.speed = 900;
+      hit_part = nullptr;
+      trace_probe = probe ? 1 : 0;
+      EXPECT_EQ(shoot_through(u, *m.struck), 1) << k.name << " probe " << probe;
+      trace_probe = 0;
+      if (probe) {
+        EXPECT_EQ(u.target, nullptr) << k.name;
+        EXPECT_EQ(u.send_now, 0) << k.name;
+        EXPECT_EQ(u.speed, 900) << k.name;
+        EXPECT_EQ(u.aim_yaw, 0) << k.name;
+        EXPECT_EQ(u.aim_pitch, 0) << k.name;
+      } else {
+        EXPECT_EQ(u.target, k.wakes ? enemy : nullptr) << k.name;
+        EXPECT_EQ(u.send_now, 2) << k.name;
+        EXPECT_EQ(u.speed, k.stops ? 0 : 900) << k.name;
+        // Entered through its x-min face, a torso turns by the knock.
+        EXPECT_EQ(u.aim_yaw, k.stops ? -TORSO_KNOCK : 0) << k.name;
+        EXPECT_EQ(hit_armour, u.armour_class) << k.name;
+      }
+      u.target = nullptr;
+      Free_World_Lists();
+    }
+  }
+}
+
+TEST_F(WalkerKinds, ADronesHitLandsOnTheSparePartAndItsBlastDamagesNothing) {
+  for (const Kind& k : KINDS) {
+    Init_World_Lists();
+    enemy_ahead();
+    Made m = k.make();
+    GroundBot& u = *m.unit;
+    u.team = 1;
+    u.position = AT;
+    u.Place_Parts();
+    u.remote_owned = 1;
+    EXPECT_EQ(u.Blast_Hit(u.body.position, 1000, 500), 1) << k.name;
+    EXPECT_EQ(u.body.damage, 0) << k.name;
+    EXPECT_EQ(m.struck->damage, 0) << k.name;
+    EXPECT_EQ(u.send_now, 0) << k.name;
+    // Only the owning machine looks for whoever fired.
+    EXPECT_EQ(u.target, nullptr) << k.name;
+    hit_part = nullptr;
+    EXPECT_EQ(shoot_through(u, *m.struck), 1) << k.name;
+    EXPECT_EQ(hit_part, &drone_hit_part) << k.name;
+    Free_World_Lists();
+  }
+}
+
+TEST_F(WalkerKinds, TenDamageWordsTravelSaturatedAndMergeByTheLarger) {
+  // The body in word 0, parts 0..8 in words 1..9.
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<GroundBot>()> make;
+    std::function<ModelPart*(GroundBot&)> parts;
+  } cases[] = {
+      {"quadped", [] { return std::make_unique<Quadped>(0); },
+       [](GroundBot& u) { return static_cast<Quadped&>(u).parts; }},
+      {"worker", [] { return std::make_unique<Worker>(0); },
+       [](GroundBot& u) { return static_cast<Worker&>(u).parts; }},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<GroundBot> sender = c.make();
+    ModelPart* sent_parts = c.parts(*sender);
+    sender->body.damage = 70000;
+    for (int i = 0; i < 9; ++i) sent_parts[i].damage = 100 * (i + 1);
+    sent_parts[8].damage = 65536;
+    sender->Export_Net_Damage();
+    const uint16_t sent[10] = {65535, 100, 200, 300, 400, 500, 600, 700, 800, 65535};
+    for (int w = 0; w < 10; ++w) EXPECT_EQ(sender->net_state.part_damage[w], sent[w]) << c.name << " word " << w;
+
+    std::unique_ptr<GroundBot> copy = c.make();
+    ModelPart* copy_parts = c.parts(*copy);
+    copy_parts[4].damage = 900;  // more than it receives: kept
+    copy->Merge_Net_Damage(sender->net_state);
+    EXPECT_EQ(copy->body.damage, 65535) << c.name;
+    EXPECT_EQ(copy_parts[0].damage, 100) << c.name;
+    EXPECT_EQ(copy_parts[4].damage, 900) << c.name;
+    EXPECT_EQ(copy_parts[7].damage, 800) << c.name;
+    EXPECT_EQ(copy_parts[8].damage, 65535) << c.name;
+  }
+}
+
+}  // namespace
