@@ -128,6 +128,9 @@ class Patrol : public rendertest::RenderTest {
     saved_teleport_ = poly_list[TELEPORT_MODEL];
     teleport_ = rendertest::make_poly(datagen::starter_poly_library()[TELEPORT_MODEL]);
     poly_list[TELEPORT_MODEL] = teleport_.get();
+    // The gunships in view are drawn with their own shapes.
+    static const int GUNSHIP_MODELS[] = {57, 58, 59, 60, 61, 62, 63, 64, 253, 254, 255, 256, 257, 258, 259, 260, 261, 262};
+    gunship_models_.show(GUNSHIP_MODELS, std::size(GUNSHIP_MODELS));
     sky_ = datagen::make_sky_picture(SKY, 640, 480);
 
     Init_World_Lists();
@@ -153,6 +156,7 @@ class Patrol : public rendertest::RenderTest {
     free_bitmap_libraries();
     poly_list[0] = saved_model_;
     poly_list[TELEPORT_MODEL] = saved_teleport_;
+    gunship_models_.restore();
     svga_mode = 0;
     set_graphics_mode(0);
     dosfs_init();
@@ -169,6 +173,9 @@ class Patrol : public rendertest::RenderTest {
   // One mission frame: the object passes, then the view.
   void frame() {
     place_camera();
+    // A mission wipes each frame's shadows and marks once it has drawn them; undrawn frames
+    // here wipe them before the next frame paints its own.
+    restore_map_rect();
     terrain_view_window();
     Remove_Dead_Objects();
     clear_lights();
@@ -202,6 +209,7 @@ class Patrol : public rendertest::RenderTest {
   std::unique_ptr<Polyhedron> model_;
   Polyhedron* saved_teleport_ = nullptr;
   std::unique_ptr<Polyhedron> teleport_;
+  scenefixture::ShownModels gunship_models_;
 };
 
 }  // namespace
