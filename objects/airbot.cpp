@@ -62,7 +62,7 @@ AirBot::AirBot() {
   speed = 0;
   mass = 0x2800;
   drag = 0xC00;
-  push_force = acceleration = travel = zero_vector;
+  force = acceleration = travel = zero_vector;
   hover_height = 0x1400;
   landing = 0;
   target = nullptr;
@@ -356,7 +356,7 @@ void AirBot::Steer_To(int32_t) {
 }
 
 void AirBot::Move() {
-  push_force = vec_sub(push_force, vec_scale(velocity, drag));  // air drag
+  force = vec_sub(force, vec_scale(velocity, drag));  // air drag
 
   const int32_t damp_step = time_step >> 4, rate_step = time_step >> 2;
   pitch_rate -= fix_mul(damp_step, pitch) + fix_mul(rate_step, pitch_rate);
@@ -369,9 +369,9 @@ void AirBot::Move() {
   // Tilting pushes the unit sideways and forward; height is the terrain controller's.
   FixVector tilt = mat_mul_vec(orientation, {-roll * 32, -pitch * 128, 0});
   tilt.z = 0;
-  push_force = vec_add(push_force, tilt);
+  force = vec_add(force, tilt);
 
-  acceleration = mass != 0 ? vec_div(push_force, mass) : zero_vector;
+  acceleration = mass != 0 ? vec_div(force, mass) : zero_vector;
   if (vec_length_fast(acceleration) > MAX_ACCELERATION) acceleration = vec_normalize(acceleration);
 
   heading = wrap_add(heading, fix_mul(turn_rate, time_step));
@@ -388,7 +388,7 @@ void AirBot::Move() {
   turn_rate = vec_length_fast(local) > 32 ? (-vec_normalize_fast(local).x) >> 4 : 0;
 
   position = vec_add(position, vec_scale(travel, time_step));
-  push_force = zero_vector;
+  force = zero_vector;
   thrust = 0;
 }
 
@@ -411,14 +411,14 @@ void AirBot::Follow_Terrain() {
   const int32_t error = wrap_sub(want, position.z);
 
   if (landing) {
-    if (error > 512) push_force.z = wrap_add(push_force.z, LANDING_PUSH);
-    if (error < 0) push_force.z = wrap_sub(push_force.z, LANDING_PUSH);
+    if (error > 512) force.z = wrap_add(force.z, LANDING_PUSH);
+    if (error < 0) force.z = wrap_sub(force.z, LANDING_PUSH);
     return;
   }
 
   int32_t e = std::clamp(error, -512, 512);
   if (e < 0) e *= 2;  // sinks harder than it climbs
-  push_force.z = wrap_add(push_force.z, e * 20);
+  force.z = wrap_add(force.z, e * 20);
 
   // Ground rising round the unit tilts it away from the slope.
   const FixVector front = vec_add(position, vec_scale(orientation.axis1, 0x2000));
@@ -444,7 +444,7 @@ int AirBot::Avoid_Collisions() {
       int32_t dist = vec_length_fast(d);
       if (dist >= 4 * int64_t{r}) continue;
       dist = std::max(dist, MIN_PUSH_DISTANCE);
-      push_force = vec_negate(vec_scale(vec_normalize_fast(d), fix_div(push, dist)));
+      force = vec_negate(vec_scale(vec_normalize_fast(d), fix_div(push, dist)));
       if (dist >= r) continue;
 
       destination = vec_dot(orientation.axis1, d) > 0 ? vec_sub(position, vec_scale(orientation.axis1, BACK_OFF))
@@ -460,6 +460,15 @@ int AirBot::Avoid_Collisions() {
     }
   }
   return 0;
+}
+
+// A received velocity is held to what the step cap can use, so a hostile or corrupt record
+// cannot overflow the drone's integration; the record itself is left as sent.
+void AirBot::Apply_Net_State(const BotNetState& record) {
+  Bot::Apply_Net_State(record);
+  velocity = {std::clamp(velocity.x, -AIR_MAX_VELOCITY, AIR_MAX_VELOCITY),
+              std::clamp(velocity.y, -AIR_MAX_VELOCITY, AIR_MAX_VELOCITY),
+              std::clamp(velocity.z, -AIR_MAX_VELOCITY, AIR_MAX_VELOCITY)};
 }
 
 void AirBot::Draw_Parts() {}

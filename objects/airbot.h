@@ -6,6 +6,9 @@
 
 #include "objects/bot.h"
 
+// The fastest velocity a flying unit's step can use: 16 x the step cap of 3072.
+constexpr int32_t AIR_MAX_VELOCITY = 16 * 3072;
+
 class AirBot : public Bot {
  public:
   AirBot();
@@ -21,6 +24,7 @@ class AirBot : public Bot {
   void Draw_Parts() override;
   void Animate(int32_t from, int32_t to, int32_t blend) override;
   void Fill_Net_State() override;
+  void Apply_Net_State(const BotNetState& record) override;
   void Run_AI() override;
   void Attack() override;
   void Acquire_Target() override;
@@ -37,6 +41,7 @@ class AirBot : public Bot {
   virtual void Mode_Two_Behaviour();
   virtual void Follow_Terrain();
 
+  FixVector force = zero_vector;  // gathered during a frame by the terrain hold and the move
   FixVector travel = zero_vector;  // displacement per nominal frame actually applied
   int32_t air_word_a = 0;
   int32_t air_word_b = 0;

@@ -21,6 +21,7 @@ class JetFighter : public VehicleSlots<AirBot> {
  public:
   explicit JetFighter(int32_t variant);
   ~JetFighter() override;
+  void Steer_To(int32_t speed) override;
 
   void Update() override;
   void Draw() override;

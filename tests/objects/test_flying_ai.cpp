@@ -73,7 +73,7 @@ TEST_F(Flying, SinkingBelowTheGroundCrashesOnlyBeyond512) {
       EXPECT_EQ(u.position.z, GROUND - c.depth) << c.depth;
       EXPECT_EQ(u.body.damage, 0);
       // Far below its hover height: the controller lifts with its full 512 x 20.
-      EXPECT_EQ(u.push_force.z, 512 * 20);
+      EXPECT_EQ(u.force.z, 512 * 20);
     }
   }
 }
@@ -82,11 +82,11 @@ TEST_F(Flying, AboveItsHeightTheControllerPushesDownTwiceAsHard) {
   AirBot u;
   u.position = {200000, 200000, GROUND + 0x1400 + 100};
   u.Follow_Terrain();
-  EXPECT_EQ(u.push_force.z, -100 * 2 * 20);
-  u.push_force = zero_vector;
+  EXPECT_EQ(u.force.z, -100 * 2 * 20);
+  u.force = zero_vector;
   u.position.z = GROUND + 0x1400 + 5000;
   u.Follow_Terrain();
-  EXPECT_EQ(u.push_force.z, -512 * 2 * 20);
+  EXPECT_EQ(u.force.z, -512 * 2 * 20);
 }
 
 TEST_F(Flying, GroundRisingAroundTheUnitTiltsItAway) {
@@ -303,5 +303,5 @@ TEST_F(Flying, TouchingAUnitBouncesBackHalvedAndKeepsTheMode) {
   EXPECT_EQ(u->ai_mode, AI_WANDER);
   EXPECT_EQ(u->net_state.velocity, u->velocity);
   // Pushed away with the unit force; 1000 counts as the least distance, 1024.
-  EXPECT_EQ(u->push_force.y, -0xC800);
+  EXPECT_EQ(u->force.y, -0xC800);
 }
