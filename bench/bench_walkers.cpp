@@ -1,20 +1,65 @@
-// The object passes of 200 light two-legged walkers in two sides fighting each other on flat
-// ground, unpaced, in frames per second: once with every walker listed by the view of the
-// previous frame (they pose and turn every part) and once with none listed (the keyframe blends
-// are skipped and the legs follow by position alone). Nothing is drawn, so the difference is
-// the keyframe and part-turning work alone. The damage table stays empty, so nobody dies and
-// every frame has the same crowd.
+// 200 walkers of the armed kinds (the light and large two-legged ones, the three four-legged
+// ones and the turreted one) in two sides fighting each other on flat ground, with their starter
+// shapes and keyframes, unpaced, in frames per second. Each frame runs the object passes and
+// then draws the view at 320x200: once with the camera looking down on the battle, so that every
+// walker is listed, posed and drawn, and once with the camera turned up to the sky, so that none is: the
+// keyframe blends are then skipped, the legs follow by position alone and nothing is drawn. The
+// ground is not drawn, being the same work either way. The damage table stays empty, so nobody
+// dies and every frame has the same crowd.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "machine/dosfs.h"
 #include "objects/animation.h"
+#include "platform/video.h"
+#include "render/camera.h"
+#include "render/lights.h"
 #include "tools/animation_writer.h"
+#include "tools/models.h"
+#include "tools/poly_writer.h"
 #include "units/biped.h"
+#include "units/heavybiped.h"
+#include "units/quadped.h"
+#include "units/seeth.h"
 
 namespace {
+
+constexpr int32_t CELL = 1024;
+constexpr int kWalkers = 200;
+// Frames between two regroupings: at the speed of an attack they drift a few cells.
+constexpr int64_t REGROUP_FRAMES = 64;
+// The battle's middle; the sides face each other across it in ranks of 20, 2.5 cells apart.
+constexpr int32_t MID_X = 256 * CELL, MID_Y = 256 * CELL;
+
+// The starter models, written once where the real loader reads them; the folder stays the
+// benchmark's.
+struct Stock {
+  std::filesystem::path dir;
+  ~Stock() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+};
+
+Stock& stock() {
+  static Stock s;
+  static const bool built = [] {
+    s.dir = std::filesystem::temp_directory_path() / ("vd_bench_walkers_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(s.dir);
+    datagen::write_poly_library((s.dir / "polys.lib").string(), datagen::starter_poly_library());
+    return true;
+  }();
+  (void)built;
+  return s;
+}
 
 AnimationSet* loaded(const datagen::AniSet& s) {
   auto* set = new AnimationSet;
@@ -27,36 +72,69 @@ AnimationSet* loaded(const datagen::AniSet& s) {
   return set;
 }
 
+// The kinds in turn: three light two-legged, three four-legged, two large two-legged, the
+// turreted one.
+GroundBot* make_walker(int i) {
+  switch (i % 9) {
+    case 0: case 1: case 2: return new Biped(i % 9);
+    case 3: case 4: case 5: return new Quadped(i % 9 - 3);
+    case 6: case 7: return new HeavyBiped(i % 9 - 6);
+    default: return new Seeth(0);
+  }
+}
+
 struct WalkerField {
-  static constexpr int kWalkers = 200;
-  Polyhedron cube{8, 0};
-  std::vector<Biped*> walkers;
+  std::vector<GroundBot*> walkers;
+  std::vector<FixVector> starts;
 
   WalkerField() {
+    Stock& s = stock();
     bench_start();
     init_trig_tables();
     init_scale_tables();
+    graphics_init();
+    for (int t = 0; t < NUM_SHADE_TABLES; ++t)
+      for (int c = 0; c < 256; ++c) shade_block[t * 256 + c] = static_cast<uint8_t>((c + t) % 255 + 1);
+    for (int t = 0; t < NUM_SHADE_TABLES; ++t) shade_tables[t] = shade_block + t * 256;
+    set_graphics_mode(0);
+    dos_chdir(s.dir.c_str());
+    load_poly_library("polys.lib");
     Init_World_Lists();
     team_count = 2;
     std::memset(terrain_heights, 32, TERRAIN_CELLS);
     time_step = 1024;
-    int k = 0;
-    for (int32_t x : {-512, 512})
-      for (int32_t y : {-512, 512})
-        for (int32_t z : {-512, 512}) cube.vertices[k++] = {x, y, z};
-    for (Polyhedron*& model : poly_list) model = &cube;
+    rtl_srand(5);
     const double scales[3] = {1.0, 1.25, 1.6};
-    for (int v = 0; v < 3; ++v) animation_sets[v] = loaded(datagen::biped_animation(scales[v]));
-    // Two facing ranks of 100, 24 cells apart: each side in the other's reach.
+    for (int v = 0; v < 3; ++v) {
+      animation_sets[v] = loaded(datagen::biped_animation(scales[v]));
+      animation_sets[3 + v] = loaded(datagen::quadped_animation(v));
+    }
+    animation_sets[13] = loaded(datagen::seeth_animation());
+    animation_sets[15] = loaded(datagen::heavy_biped_animation(0));
+    animation_sets[16] = loaded(datagen::heavy_biped_animation(1));
+    // Side 0 south of the middle facing north, side 1 north facing south, 12 cells between
+    // their front ranks: well within each other's reach.
     for (int i = 0; i < kWalkers; ++i) {
-      auto* b = new Biped(i % 3);
-      b->team = uint8_t(i & 1);
-      const int32_t x = (200 + 4 * ((i / 2) % 50)) * 1024, y = (240 + 24 * b->team + 4 * (i / 100)) * 1024;
-      b->position = {x, y, terrain_height(x, y)};
-      b->heading = b->team ? 2048 : 0;
-      b->Place_Parts();
-      Team_List_Add(b, &world_lists[b->team]);
-      walkers.push_back(b);
+      GroundBot* w = make_walker(i);
+      w->team = uint8_t(i & 1);
+      const int rank = (i / 2) / 20, file = (i / 2) % 20;
+      const int32_t away = 6 * CELL + rank * (5 * CELL / 2);
+      const int32_t x = MID_X + (file * 5 - 48) * CELL / 2, y = w->team ? MID_Y + away : MID_Y - away;
+      w->position = {x, y, terrain_height(x, y)};
+      w->heading = w->team ? 2048 : 0;
+      w->Place_Parts();
+      Team_List_Add(w, &world_lists[w->team]);
+      walkers.push_back(w);
+      starts.push_back(w->position);
+    }
+  }
+
+  // The battle closes in and drifts; every so often the walkers go back to their places, so
+  // that the view keeps seeing (or not seeing) the same crowd.
+  void regroup() {
+    for (size_t i = 0; i < walkers.size(); ++i) {
+      walkers[i]->position = starts[i];
+      walkers[i]->heading = walkers[i]->team ? 2048 : 0;
     }
   }
   ~WalkerField() {
@@ -69,23 +147,61 @@ struct WalkerField {
   WalkerField(const WalkerField&) = delete;
   WalkerField& operator=(const WalkerField&) = delete;
 
-  void frame(int32_t in_view) {
-    for (Biped* b : walkers) b->on_screen = in_view;
+  // High over the south side's rear, looking down on the battle; or up into the empty sky.
+  static void aim_camera(bool at_battle) {
+    camera.position = {MID_X, MID_Y - 20 * CELL, 50 * CELL};
+    camera.basis = mat_from_angles(0, at_battle ? -800 : 1024, 0);
+    const FixMatrix& b = camera.basis;
+    camera.view =
+        mat_from_rows(b.axis0.x, b.axis0.y, b.axis0.z, b.axis1.x, b.axis1.y, b.axis1.z, b.axis2.x, b.axis2.y, b.axis2.z);
+    light_direction = vec_normalize({-300, -500, 900});
+    light_level = 40;
+  }
+
+  // One frame: the object passes, then the view. Returns the walkers the view listed.
+  int frame() {
     Remove_Dead_Objects();
+    clear_lights();
     Clear_Unit_Grid();
     Fill_Unit_Grid();
     Update_World_Objects();
+    std::memset(frame_memory, 0, LOW_WIDTH * LOW_HEIGHT);
+    Update_Radar();
+    int listed = 0;
+    for (const GroundBot* w : walkers) listed += w->on_screen;
+    scene_list_draw_all();
+    present_frame();
+    return listed;
   }
 };
 
 void BM_walkers(benchmark::State& state) {
   WalkerField field;
-  const int32_t in_view = int32_t(state.range(0));
-  for (auto _ : state) field.frame(in_view);
+  const bool in_view = state.range(0) != 0;
+  WalkerField::aim_camera(in_view);
+  int64_t listed = 0;
+  int64_t frames = 0;
+  for (auto _ : state) {
+    if (++frames % REGROUP_FRAMES == 0) {
+      state.PauseTiming();
+      field.regroup();
+      state.ResumeTiming();
+    }
+    listed += field.frame();
+  }
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["walkers_in_view"] = double(listed) / double(std::max<int64_t>(1, state.iterations()));
+  // Share of the screen the last frame covered, so an empty view shows.
+  const int pixels = LOW_WIDTH * LOW_HEIGHT;
+  state.counters["screen_covered"] = double(pixels - std::count(frame_memory, frame_memory + pixels, 0)) / pixels;
+  // Shots in flight: the sides are fighting.
+  int shots = 0;
+  for (ObjectListNode* n = world_lists[LIST_PROJECTILES]; n; n = n->next)
+    if (n->object) ++shots;
+  state.counters["shots"] = shots;
 }
 
 }  // namespace
 
-// Argument 1: all in view; 0: all out of view.
-BENCHMARK(BM_walkers)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+// Argument 1: every walker in view; 0: none in view.
+BENCHMARK(BM_walkers)->Arg(1)->Arg(0)->ArgName("in_view")->Unit(benchmark::kMillisecond)->UseRealTime();
