@@ -43,6 +43,34 @@ TEST_F(Quadpeds, ItGivesWayWhenFewerThanThreeLegsAreWhole) {
   }
 }
 
+TEST_F(Quadpeds, ALegShotAwayLeavesItStandingUntilASecondLegsSegmentHasBlownOff) {
+  Quadped q(0);
+  q.position = AT;
+  const auto blow_off = [&q](int part) {
+    q.parts[part].damage = q.parts[part].damage_limit + 1;
+    int frames = 0;
+    while (!q.parts[part].hidden && frames < 500) {
+      q.Update();
+      ++frames;
+    }
+    return frames;
+  };
+  // The upper segment of leg 1 takes its lower one out of the count: three whole legs.
+  ASSERT_LT(blow_off(1), 500);
+  q.Update();
+  EXPECT_EQ(q.Whole_Legs(), 3);
+  EXPECT_LE(q.body.damage, q.body.damage_limit);
+  EXPECT_EQ(q.dying_time, 0);
+  // A lower segment of leg 2: while it blows up the leg still counts, once hidden it gives way.
+  q.parts[4].damage = q.parts[4].damage_limit + 1;
+  q.Update();
+  ASSERT_EQ(q.parts[4].hidden, 0);
+  EXPECT_LE(q.body.damage, q.body.damage_limit);
+  ASSERT_LT(blow_off(4), 500);
+  q.Update();
+  EXPECT_GT(q.body.damage, q.body.damage_limit);
+}
+
 TEST_F(Quadpeds, EachVariantTakesItsOwnShapeArmsAndSpeedOfDying) {
   Quadped a(0), b(1), c(2);
   EXPECT_EQ(a.body.damage_limit, 1800);

@@ -1,7 +1,8 @@
 // What the walker kinds do alike when shot at: a line-of-fire probe learns of the hit and
 // nothing else; a hit on the owning machine may wake the walker to whoever fired and sends the
 // damage at once; a drone's hit and blast leave its copy's damage alone; the kinds that carry
-// all ten damage words send them saturated and merge by the larger.
+// all ten damage words send them saturated and merge by the larger. And what each kind lets
+// be heard: its own foot-falls, one cry as it starts to fall, its voice on a first target.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,6 +10,8 @@
 
 #include "objects/damage.h"
 #include "objects/world.h"
+#include "render/camera.h"
+#include "tests/units/recorded_sounds.h"
 #include "tests/units/units_fixture.h"
 #include "units/biped.h"
 #include "units/heavybiped.h"
@@ -182,6 +185,116 @@ TEST_F(WalkerKinds, TenDamageWordsTravelSaturatedAndMergeByTheLarger) {
     EXPECT_EQ(copy_parts[4].damage, 900) << c.name;
     EXPECT_EQ(copy_parts[7].damage, 800) << c.name;
     EXPECT_EQ(copy_parts[8].damage, 65535) << c.name;
+  }
+}
+
+class WalkerSounds : public UnitsTest {
+ protected:
+  void SetUp() override {
+    UnitsTest::SetUp();
+    // Every voice and step sound of the kinds below, and the convulsion.
+    unittest::start_recorded_sounds(dir_, {44, 45, 46, 47, 48, 49, 50, 51, 56, 57, 58, 60, 61, 62, 63});
+    camera.position = vec_add(AT, {0, -3000, 1000});
+  }
+};
+
+TEST_F(WalkerSounds, EachKindsFootFallPlaysItsOwnStepSound) {
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<GroundBot>()> make;
+    int step;
+  } cases[] = {
+      {"biped 0", [] { return std::make_unique<Biped>(0); }, 57},
+      {"biped 1", [] { return std::make_unique<Biped>(1); }, 45},
+      {"heavy biped", [] { return std::make_unique<HeavyBiped>(0); }, 48},
+      {"quadped", [] { return std::make_unique<Quadped>(2); }, 56},
+      {"worker", [] { return std::make_unique<Worker>(0); }, 48},
+      {"seeth", [] { return std::make_unique<Seeth>(0); }, 63},
+  };
+  AnimationSet set{};
+  set.step_length = 1024;
+  for (const Case& c : cases) {
+    std::unique_ptr<GroundBot> w = c.make();
+    w->position = AT;
+    w->animation = &set;
+    // Moving on from keyframe 0, 24 short of the next: at 1000 a frame the walk reaches 1, a
+    // foot-fall.
+    w->anim_from = 3;
+    w->anim_to = 0;
+    w->walk_phase = 1000;
+    w->speed = 1000;
+    unittest::clear_sound_record();
+    w->Move();
+    ASSERT_EQ(w->anim_to, 1) << c.name;
+    EXPECT_TRUE(unittest::sound_started(c.step)) << c.name;
+    // On toward 2: no foot-fall.
+    w->walk_phase = 1000;
+    unittest::clear_sound_record();
+    w->Move();
+    ASSERT_EQ(w->anim_to, 2) << c.name;
+    EXPECT_FALSE(unittest::sound_started(c.step)) << c.name;
+  }
+}
+
+TEST_F(WalkerSounds, ALostLegCriesOutOnceAsTheFallStarts) {
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<GroundBot>()> make;
+    int lost_part;
+    int voice;
+  } cases[] = {
+      {"biped", [] { return std::make_unique<Biped>(2); }, 3, 46},
+      {"heavy biped", [] { return std::make_unique<HeavyBiped>(1); }, 5, 49},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<GroundBot> w = c.make();
+    w->position = AT;
+    Biped* b = dynamic_cast<Biped*>(w.get());
+    HeavyBiped* h = dynamic_cast<HeavyBiped*>(w.get());
+    (b ? b->parts : h->parts)[c.lost_part].explode_time = 1024;
+    for (int frame = 0; frame < 4; ++frame) {
+      unittest::clear_sound_record();
+      w->Move();
+      EXPECT_EQ(unittest::sound_started(c.voice), frame == 0) << c.name << " frame " << frame;
+    }
+  }
+}
+
+TEST_F(WalkerSounds, AVoiceGreetsAFirstTargetButNotABuildingForTheFourLeggedKinds) {
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<GroundBot>()> make;
+    int voice;
+    bool building;     // a building in sight, which every kind here takes first or last
+    bool had_target;
+    bool heard;
+  } cases[] = {
+      {"biped, first unit", [] { return std::make_unique<Biped>(0); }, 50, false, false, true},
+      {"biped, a building over the unit", [] { return std::make_unique<Biped>(0); }, 50, true, false, true},
+      {"biped already fighting", [] { return std::make_unique<Biped>(0); }, 50, false, true, false},
+      {"quadped, first unit", [] { return std::make_unique<Quadped>(0); }, 58, false, false, true},
+      {"quadped, a building", [] { return std::make_unique<Quadped>(0); }, 58, true, false, false},
+      {"seeth, first unit", [] { return std::make_unique<Seeth>(0); }, 62, false, false, true},
+      {"seeth, a building", [] { return std::make_unique<Seeth>(0); }, 62, true, false, false},
+  };
+  for (const Case& c : cases) {
+    Init_World_Lists();
+    GroundBot* enemy = enemy_ahead();
+    if (c.building) {
+      auto* building = new GroundBot();
+      building->position = vec_add(AT, {20000, 0, 0});
+      List_Push(building, world_lists[LIST_PLAYER_BUILDINGS]);
+    }
+    std::unique_ptr<GroundBot> w = c.make();
+    w->team = 1;
+    w->position = AT;
+    if (c.had_target) w->target = enemy;
+    unittest::clear_sound_record();
+    w->Acquire_Target();
+    EXPECT_NE(w->target, nullptr) << c.name;
+    EXPECT_EQ(unittest::sound_started(c.voice), c.heard) << c.name;
+    w->target = nullptr;
+    Free_World_Lists();
   }
 }
 
