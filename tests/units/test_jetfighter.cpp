@@ -372,6 +372,29 @@ TEST_F(Jets, ABlastMakesItLookThenDamagesItsBodyAndEveryPart) {
   }
 }
 
+TEST_F(Jets, ItFliesThroughOtherUnitsWhereAPlainFlyingUnitBacksOff) {
+  team_count = 2;
+  auto* jet = new JetFighter(0);
+  ready(*jet);
+  Team_List_Add(jet, &world_lists[1]);
+  auto* plain = new AirBot();
+  plain->team = 1;
+  plain->position = AT;
+  Team_List_Add(plain, &world_lists[1]);
+  // A unit 500 ahead of both, well inside their radii.
+  enemy(0, {0, 500, 0});
+  Clear_Unit_Grid();
+  Fill_Unit_Grid();
+  const FixVector goal = at(0, 50000, 0);
+  jet->destination = plain->destination = goal;
+  jet->velocity = plain->velocity = {0, 16384, 0};
+  EXPECT_EQ(plain->Avoid_Collisions(), 1);
+  EXPECT_NE(plain->destination, goal);
+  EXPECT_EQ(jet->Avoid_Collisions(), 0);
+  EXPECT_EQ(jet->destination, goal);
+  EXPECT_EQ(jet->velocity, (FixVector{0, 16384, 0}));
+}
+
 TEST_F(Jets, DyingTakesTheTailAndLeftWingAndEndsWhenTheBodyIsGone) {
   death_blasts_enabled = 0;
   struct Case {
