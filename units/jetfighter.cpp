@@ -38,12 +38,12 @@ constexpr int32_t ATTACK_SPEED = 512000;
 
 struct Variant {
   int32_t weapon, ammunition, refire;  // refire 0: the weapon's own
-  int32_t drag, cruise_height, level;
+  int32_t level;
 };
 constexpr Variant VARIANTS[] = {
-    {4, 1000, 0, 3072, 7168, 8},      // 30mm cannon
-    {63, 100, 2048, 2048, 6144, 8},   // flamethrower
-    {55, 30, 51200, 2048, 6144, 6},   // radar missiles
+    {4, 1000, 0, 8},      // 30mm cannon
+    {63, 100, 2048, 8},   // flamethrower
+    {55, 30, 51200, 6},   // radar missiles
 };
 
 // Rotation times a local offset with the three products summed before the one shift.
@@ -80,6 +80,12 @@ JetFighter::JetFighter(int32_t variant_number) : variant(variant_number) {
   // It is removed when its body's explosion has ended, however long that takes.
   dying_limit_ = INT32_MAX;
 
+  // The wings are its engines.
+  Add_Engine(&part[1], 1);
+  Add_Engine(&part[2], -1);
+  flight_class = FLIGHT_JET_FIGHTER;
+  mass = MASS;
+
   gun.offset = GUN_OFFSET;
   gun.local_orientation = mat_identity;
   if (variant >= 0 && variant <= 2) {
@@ -88,20 +94,18 @@ JetFighter::JetFighter(int32_t variant_number) : variant(variant_number) {
     gun.max_ammo = v.ammunition;
     if (v.refire != 0) gun.refire_interval = v.refire;
     gun.Set_Ammo(v.ammunition);
-    drag = v.drag;
-    hover_height = v.cruise_height;
+    Set_Flight(FLIGHT_JET_FIGHTER, variant);  // drag and cruise height
     skill = v.level;
   }
   radius = RADIUS;
   box_min = BOX_MIN;
   box_max = BOX_MAX;
-  mass = MASS;
   armour_class = 0;
   position = zero_vector;
   orientation = mat_identity;
   net_id = 0;
   speed = 0;
-  velocity = acceleration = travel = push_force = zero_vector;
+  velocity = acceleration = travel = force = push_force = zero_vector;
   turn_rate = pitch_rate = roll_rate = 0;
   landing = 0;
   aim_yaw = aim_pitch = 0;
@@ -118,7 +122,7 @@ JetFighter::~JetFighter() {
 }
 
 void JetFighter::Update() {
-  VehicleSlots<AirBot>::Update();
+  FlyingUnit::Update();
   for (ModelPart& p : part) p.Update();
   gun.Update();
   gun.reserve = GUN_RESERVE;
@@ -166,13 +170,13 @@ int JetFighter::Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) {
     if (segment_box_entry(vec_sub(p0, body.position), vec_sub(p1, body.position), box_min, box_max, &entry))
       Acquire_Target();
   }
-  return VehicleSlots<AirBot>::Hit_Segment(p0, p1, hit);
+  return FlyingUnit::Hit_Segment(p0, p1, hit);
 }
 
 int JetFighter::Blast_Hit(FixVector centre, int32_t blast_radius, int32_t amount) {
   if (!remote_owned && vec_length_fast(vec_sub(centre, body.position)) < int64_t{blast_radius} + radius)
     Acquire_Target();
-  return VehicleSlots<AirBot>::Blast_Hit(centre, blast_radius, amount);
+  return FlyingUnit::Blast_Hit(centre, blast_radius, amount);
 }
 
 // The tail and the left wing go first, so the dying jet rolls and falls.
@@ -181,11 +185,11 @@ void JetFighter::Dying_Step() {
     part[0].damage = part[0].damage_limit + 1;
     part[1].damage = part[1].damage_limit + 1;
   }
-  VehicleSlots<AirBot>::Dying_Step();
+  FlyingUnit::Dying_Step();
 }
 
 void JetFighter::Place_Parts() {
-  VehicleSlots<AirBot>::Place_Parts();
+  FlyingUnit::Place_Parts();
   aim_orientation = mat_from_angles(aim_yaw, aim_pitch, 0);
   gun.position = vec_add(body.position, place_offset(body.orientation, gun.offset));
   mat_mul_fast(&orientation, &aim_orientation, &gun.orientation);

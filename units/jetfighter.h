@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "objects/weapons.h"
+#include "units/flight.h"
 #include "units/unit.h"
 
 constexpr int JET_PARTS = 3;
@@ -17,7 +18,7 @@ constexpr int32_t JET_FLYBY_PAUSE = 40960;
 // Farthest enemy its own search takes.
 constexpr int32_t JET_SEARCH_RANGE = 102400;
 
-class JetFighter : public VehicleSlots<AirBot> {
+class JetFighter : public FlyingUnit {
  public:
   explicit JetFighter(int32_t variant);
   ~JetFighter() override;

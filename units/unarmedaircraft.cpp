@@ -30,11 +30,9 @@ constexpr PartSpec PARTS[UNARMED_AIRCRAFT_PARTS] = {
 constexpr int NOSE = 4;
 constexpr int32_t RADIUS = 2048;
 constexpr FixVector BOX_MIN = {-1000, -1000, -512}, BOX_MAX = {1000, 1000, 512};
-constexpr int32_t MASS = 10240, DRAG = 5120, CRUISE_HEIGHT = 15360;
 // The shadow falls this far ahead and below along the body's axes.
 constexpr int32_t SHADOW_REACH = 10240;
 constexpr int32_t SHADOW_RADIUS = 5;
-constexpr int32_t LANDED_FLOOR = 1024;  // above the terrain
 // The engine loop plays at 40 %; touchdown and take-off at full loudness, above other sounds.
 constexpr int ENGINE_LOUDNESS = 40;
 constexpr int CONTACT_BIAS = 4, CONTACT_LOUDNESS = 100;
@@ -54,6 +52,8 @@ UnarmedAircraft::UnarmedAircraft(int32_t variant_number) : variant(variant_numbe
     part[i].hidden = PARTS[i].hidden;
   }
   Hang_Parts(part, UNARMED_AIRCRAFT_PARTS);
+  // Its engines are the four side parts, tested in part order: 0 and 2 left, 1 and 3 right.
+  for (int i = 0; i < 4; ++i) Add_Engine(&part[i], i % 2 == 0 ? 1 : -1);
   Carry_Damage(part, UNARMED_AIRCRAFT_PARTS);
   Take_Blasts(part, UNARMED_AIRCRAFT_PARTS);
   hit_box_at_body_ = true;
@@ -63,15 +63,13 @@ UnarmedAircraft::UnarmedAircraft(int32_t variant_number) : variant(variant_numbe
   radius = RADIUS;
   box_min = BOX_MIN;
   box_max = BOX_MAX;
-  mass = MASS;
-  drag = DRAG;
-  hover_height = CRUISE_HEIGHT;
+  Set_Flight(FLIGHT_UNARMED_AIRCRAFT, 0);  // mass, drag and cruise height
   armour_class = 0;
   position = zero_vector;
   orientation = mat_identity;
   net_id = 0;
   speed = 0;
-  velocity = acceleration = travel = push_force = zero_vector;
+  velocity = acceleration = travel = force = push_force = zero_vector;
   turn_rate = pitch_rate = roll_rate = 0;
   landing = 0;
   aim_yaw = aim_pitch = 0;
@@ -96,7 +94,7 @@ void UnarmedAircraft::Update() {
     Fill_Net_State();
     if (!remote_owned) Net_Sync_Timer();
   }
-  VehicleSlots<AirBot>::Update();
+  FlyingUnit::Update();
   for (ModelPart& p : part)
     if (!p.hidden) p.Update();
   if (part[NOSE].explode_time != 0) body.damage = body.damage_limit + 1;
@@ -107,22 +105,19 @@ void UnarmedAircraft::Update() {
     Play_Loop_Sound_3D(UNARMED_AIRCRAFT_ENGINE_SOUND, position, &loop_sound, 0, ENGINE_LOUDNESS);
 }
 
-// Landing and lifting off are heard once each; the flight model then holds or raises the craft.
+// Landing and lifting off are heard once each.
 void UnarmedAircraft::Follow_Terrain() {
-  if (landing) {
-    if (position.z < terrain_height(position.x, position.y) + LANDED_FLOOR) {
-      turn_rate = 0;
-      if (!touchdown) {
-        Play_Sound_3D(UNARMED_AIRCRAFT_TOUCHDOWN_SOUND, position, CONTACT_BIAS, CONTACT_LOUDNESS, 0);
-        Stop_Loop_Sound(&loop_sound);
-        touchdown = 1;
-      }
+  if (Flight_Follow_Terrain(*this, flight_class, engines) == TOUCH_RESTED) {
+    turn_rate = 0;
+    if (!touchdown) {
+      Play_Sound_3D(UNARMED_AIRCRAFT_TOUCHDOWN_SOUND, position, CONTACT_BIAS, CONTACT_LOUDNESS, 0);
+      Stop_Loop_Sound(&loop_sound);
+      touchdown = 1;
     }
-  } else if (touchdown) {
+  } else if (!landing && touchdown) {
     touchdown = 0;
     Play_Sound_3D(UNARMED_AIRCRAFT_TAKE_OFF_SOUND, position, CONTACT_BIAS, CONTACT_LOUDNESS, 0);
   }
-  VehicleSlots<AirBot>::Follow_Terrain();
 }
 
 // The left wing and the right hidden part go first, so the dying craft rolls down.
@@ -131,12 +126,12 @@ void UnarmedAircraft::Dying_Step() {
     part[0].damage = part[0].damage_limit + 1;
     part[3].damage = part[3].damage_limit + 1;
   }
-  VehicleSlots<AirBot>::Dying_Step();
+  FlyingUnit::Dying_Step();
   if (loop_sound.active) Stop_Loop_Sound(&loop_sound);
 }
 
 void UnarmedAircraft::Place_Parts() {
-  VehicleSlots<AirBot>::Place_Parts();
+  FlyingUnit::Place_Parts();
   aim_orientation = mat_from_angles(aim_yaw, aim_pitch, 0);
 }
 

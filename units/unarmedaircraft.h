@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "units/flight.h"
 #include "units/unit.h"
 
 constexpr int UNARMED_AIRCRAFT_PARTS = 5;
@@ -13,7 +14,7 @@ constexpr int UNARMED_AIRCRAFT_ENGINE_SOUND = 76;
 constexpr int UNARMED_AIRCRAFT_TOUCHDOWN_SOUND = 78;
 constexpr int UNARMED_AIRCRAFT_TAKE_OFF_SOUND = 77;
 
-class UnarmedAircraft : public VehicleSlots<AirBot> {
+class UnarmedAircraft : public FlyingUnit {
  public:
   explicit UnarmedAircraft(int32_t variant);
   ~UnarmedAircraft() override;

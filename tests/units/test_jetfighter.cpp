@@ -420,6 +420,32 @@ TEST_F(Jets, DyingTakesTheTailAndLeftWingAndEndsWhenTheBodyIsGone) {
   }
 }
 
+TEST_F(Jets, ALostWingRollsItOverAndItFallsStillFlyingForward) {
+  struct Case {
+    int hidden_wing;  // -1: none
+    int32_t roll_rate;
+    bool falls;
+  } cases[] = {{-1, 0, false}, {1, 150, true}, {2, -150, true}};
+  for (const Case& c : cases) {
+    JetFighter jet(0);
+    // At its cruise height over flat ground, nose down in the band, wings level, still.
+    jet.position = {AT.x, AT.y, 7168};
+    jet.pitch = -200;
+    jet.team = 1;
+    jet.Place_Parts();
+    if (c.hidden_wing >= 0) jet.part[c.hidden_wing].hidden = 1;
+    jet.Update();
+    if (c.hidden_wing >= 0) {
+      EXPECT_EQ(jet.roll_rate, c.roll_rate) << c.hidden_wing;
+    } else {
+      EXPECT_LE(std::abs(jet.roll_rate), 64);
+    }
+    EXPECT_EQ(jet.velocity.z < 0, c.falls) << c.hidden_wing;
+    // The nose-down thrust pushes it forward, wing or no wing.
+    EXPECT_GT(jet.velocity.y, 0) << c.hidden_wing;
+  }
+}
+
 TEST_F(Jets, FourDamageWordsRoundTripAndSaturate) {
   JetFighter sender(0), receiver(1);
   sender.body.damage = 100;

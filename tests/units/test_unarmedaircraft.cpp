@@ -126,6 +126,29 @@ TEST_F(Unarmed, LosingTheNoseDestroysItInTheSameFrameLosingAWingDoesNot) {
   }
 }
 
+TEST_F(Unarmed, ALostSidePartRollsAndTurnsItToThatSideUnlessItIsDying) {
+  struct Case {
+    int part;
+    int32_t dying;
+    int32_t roll_rate, turned;  // the heading after one frame, from 0
+  } cases[] = {
+      {0, 0, 80, -128}, {2, 0, 80, -128}, {1, 0, -80, 128}, {3, 0, -80, 128},
+      {0, 1, 80, 0},
+  };
+  for (const Case& c : cases) {
+    UnarmedAircraft craft(0);
+    ready(craft);
+    craft.part[c.part].explode_time = 1024;  // its explosion runs: lost
+    craft.dying_time = c.dying;
+    craft.Update();
+    EXPECT_EQ(craft.roll_rate, c.roll_rate) << c.part;
+    EXPECT_EQ(craft.heading & 4095, c.turned & 4095) << c.part << " dying " << c.dying;
+    // It falls, and the fall wears its body down by a quarter of the step a frame.
+    EXPECT_LT(craft.velocity.z, 0) << c.part;
+    EXPECT_EQ(craft.body.damage, 256) << c.part;
+  }
+}
+
 TEST_F(Unarmed, DyingTakesTheLeftWingAndARightSidePartAndEndsWhenTheBodyIsGone) {
   death_blasts_enabled = 0;
   struct Case {
