@@ -123,13 +123,7 @@ void Quadped::Update() {
   Chatter(*this);
 }
 
-void Quadped::Draw() {
-  light_level_at(position.x, position.y, position.z);
-  if (!body.hidden) draw_list_insert(&body);
-  if (!parts[0].hidden) draw_list_insert(&parts[0]);
-  for (const auto& leg : FOUR_LEGS) Draw_Chain(parts, leg, 2);
-  Flush_Walker(*this);
-}
+void Quadped::Draw() { Draw_Four_Legged(*this, parts); }
 
 void Quadped::Draw_Parts() {
   draw_list_insert(&body);

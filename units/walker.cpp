@@ -10,6 +10,7 @@
 #include "objects/world.h"
 #include "platform/fade.h"
 #include "render/camera.h"
+#include "render/lights.h"
 #include "render/marks.h"
 #include "units/unit.h"
 
@@ -462,6 +463,14 @@ void Animate_Four_Legged(GroundBot& unit, ModelPart* parts, bool aimed, int32_t 
     links[2 + 2 * leg] = {3 + 2 * leg, &parts[FOUR_LEGS[leg][1]], RecordUse::both};
   }
   Animate_Walker(unit, from, to, fraction, links, 9);
+}
+
+void Draw_Four_Legged(GroundBot& unit, ModelPart* parts) {
+  light_level_at(unit.position.x, unit.position.y, unit.position.z);
+  if (!unit.body.hidden) draw_list_insert(&unit.body);
+  if (!parts[0].hidden) draw_list_insert(&parts[0]);
+  for (const auto& leg : FOUR_LEGS) Draw_Chain(parts, leg, 2);
+  Flush_Walker(unit);
 }
 
 void Update_Aimed_Guns(ModelPart& aimed, WeaponMount& first, WeaponMount& second) {

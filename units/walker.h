@@ -160,6 +160,9 @@ constexpr int FOUR_LEGS[4][2] = {{1, 3}, {2, 4}, {5, 7}, {6, 8}};
 // turn like the legs.
 void Place_Four_Legged(GroundBot& unit, ModelPart* parts, ModelPart* first_mount, ModelPart* second_mount);
 void Animate_Four_Legged(GroundBot& unit, ModelPart* parts, bool aimed, int32_t from, int32_t to, int32_t fraction);
+// Lit where it stands: the body, part 0 and each leg down as far as it shows; the mounts are
+// not drawn.
+void Draw_Four_Legged(GroundBot& unit, ModelPart* parts);
 
 // While the aimed part stands it and its two guns update, and the guns' reserve is topped up:
 // a weapon that reloads draws on it for ever, one that does not fires its load only.

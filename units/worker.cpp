@@ -67,13 +67,7 @@ void Worker::Update() {
   on_screen = 0;
 }
 
-void Worker::Draw() {
-  light_level_at(position.x, position.y, position.z);
-  if (!body.hidden) draw_list_insert(&body);
-  if (!parts[0].hidden) draw_list_insert(&parts[0]);
-  for (const auto& leg : FOUR_LEGS) Draw_Chain(parts, leg, 2);
-  Flush_Walker(*this);
-}
+void Worker::Draw() { Draw_Four_Legged(*this, parts); }
 
 void Worker::Draw_Parts() {
   draw_list_insert(&body);
