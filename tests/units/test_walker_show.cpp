@@ -1,0 +1,475 @@
+// The walkers' mission: one of every walker kind facing the player's side's buildings and
+// tanks on the test ground under a dusk sky, loaded from its mission folder and run through
+// the object passes on the virtual clock, with the starter keyframes loaded as the program
+// loads them. The reviewed views show each kind alone through its Draw_Parts, and the row
+// walking, turning, firing, flinching from blasts, falling over and dying.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "machine/dosfs.h"
+#include "machine/machine.h"
+#include "machine/png.h"
+#include "mission/layout.h"
+#include "mission/mission.h"
+#include "mission/scripts.h"
+#include "mission/terrain_load.h"
+#include "net/net.h"
+#include "objects/animation.h"
+#include "objects/damage.h"
+#include "objects/effects.h"
+#include "objects/objects.h"
+#include "objects/world.h"
+#include "platform/fade.h"
+#include "platform/video.h"
+#include "render/bitmaps.h"
+#include "render/camera.h"
+#include "render/lights.h"
+#include "render/marks.h"
+#include "render/poly.h"
+#include "render/sky.h"
+#include "render/terrain.h"
+#include "tests/render/render_fixture.h"
+#include "tests/support/png_read.h"
+#include "tests/support/scene_fixture.h"
+#include "tests/support/test_support.h"
+#include "tests/support/walker_mission.h"
+#include "tools/bitmap_writer.h"
+#include "tools/animation_writer.h"
+#include "tools/building_writer.h"
+#include "tools/ebt_writer.h"
+#include "tools/datagen.h"
+#include "tools/mission_writer.h"
+#include "tools/models.h"
+#include "tools/terrain_writer.h"
+#include "units/biped.h"
+#include "units/factory.h"
+#include "units/quadped.h"
+#include "units/unit.h"
+#include "objects/damage.h"
+#include "units/walker.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int SKY = 1;  // dusk
+constexpr int32_t CELL = 1024;
+
+using namespace walkermission;
+
+class WalkerShow : public rendertest::RenderTest {
+ protected:
+  void SetUp() override {
+    RenderTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(scenefixture::start_high_res(dir_, "vd_walkers"));
+    ASSERT_TRUE(datagen::write_terrain(dir_.string(), datagen::make_terrain(datagen::TerrainKind::TestGround),
+                                       datagen::sky_palette(SKY)));
+    Load_Terrain_Maps();
+    Set_Fog_Tables(63, FOG_LINEAR_DARK);
+    scenefixture::load_shades(SKY);
+    scenefixture::load_explosions(dir_);
+    scenefixture::load_weapon_art(dir_);
+    ASSERT_TRUE(datagen::write_texture_library((dir_ / "texlib.tex").string()));
+    load_texture_library("texlib.tex");
+    std::copy(std::begin(poly_list), std::end(poly_list), saved_models_);
+    const auto library = datagen::starter_poly_library();
+    for (size_t m = 0; m < library.size() && m < std::size(poly_list); ++m) {
+      if (library[m].vertices.empty()) continue;
+      models_.push_back(rendertest::make_poly(library[m]));
+      poly_list[m] = models_.back().get();
+    }
+    for (Polyhedron*& model : poly_list)
+      if (!model) model = models_.front().get();
+    sky_hi_ = datagen::make_sky_picture(SKY, 640, 480);
+    sky_low_ = datagen::make_sky_picture(SKY, 320, 200);
+    // The keyframes as the program loads them, from the data folder's "animate".
+    ASSERT_TRUE(datagen::write_starter_animations(dir_.string()));
+    data_dirs[0] = datagen::dos_name_of_host_path(dir_.string());
+    data_dirs[1] = data_dirs[0];
+    Load_Animations();
+    data_dirs[3] = data_dirs[0];
+    ASSERT_TRUE(datagen::write_starter_buildings(dir_.string()));
+    ASSERT_TRUE(datagen::write_starter_unit_layouts(dir_.string()));
+
+    Init_World_Lists();
+    rtl_srand(1);
+    team_count = 2;
+    time_step = 1024;
+    play_mode = 0;
+    unit_factory_reset();
+    factory_reset();
+    units_reset();
+    local_player = nullptr;
+    Clear_Fired_Events();
+    // The shots' damage by weapon and armour, as the program sets it up at start.
+    Init_Damage_Table();
+  }
+
+  void TearDown() override {
+    scripts_reset();
+    layout_reset();
+    Free_World_Lists();
+    unit_factory_reset();
+    Clear_Unit_Grid();
+    Clear_Building_Grid();
+    scene_list_draw_all();
+    Free_Animations();
+    free_bitmap_libraries();
+    free_texture_library();
+    std::copy(std::begin(saved_models_), std::end(saved_models_), poly_list);
+    svga_mode = 0;
+    set_graphics_mode(0);
+    dosfs_init();
+    fs::remove_all(dir_);
+    RenderTest::TearDown();
+  }
+
+  // Loads the mission and puts every unit exactly on its spot, without the spawn's scatter;
+  // the layout's player's bot takes no part.
+  void load_mission() {
+    ASSERT_TRUE(datagen::write_mission_folder(dir_.string(), mission()));
+    ASSERT_TRUE(Load_Mission_Layout());
+    if (local_player) {
+      local_player->remove = 1;
+      Remove_Dead_Objects();
+      Drop_Dead_References(false);
+      local_player = nullptr;
+    }
+    Load_Mission_Data();
+    for (Bot* u : units()) {
+      const int i = walker_index(u->type);
+      if (i < 0) continue;
+      const Spot s = walker_spot(i);
+      u->position = {s.x * CELL, s.y * CELL, terrain_height(s.x * CELL, s.y * CELL)};
+    }
+  }
+
+  // One mission frame of the object passes; every unit counts as drawn in the frame before,
+  // so that each poses its parts.
+  static void frame() {
+    for (Bot* u : units()) u->on_screen = 1;
+    Remove_Dead_Objects();
+    clear_lights();
+    if (building_grid_dirty) {
+      building_grid_dirty = 0;
+      Clear_Building_Grid();
+      Fill_Building_Grid();
+    }
+    Clear_Unit_Grid();
+    Fill_Unit_Grid();
+    Update_World_Objects();
+  }
+
+  static std::vector<Bot*> units() {
+    std::vector<Bot*> out;
+    for (int t = 0; t < team_count; ++t)
+      for (ObjectListNode* n = world_lists[t]; n; n = n->next) out.push_back(static_cast<Bot*>(n->object));
+    return out;
+  }
+
+  static Bot* unit_of_type(int32_t type) {
+    for (Bot* u : units())
+      if (u->type == type) return u;
+    return nullptr;
+  }
+
+  static int32_t heading_toward(Spot eye, Spot at) {
+    const int32_t dx = (at.x - eye.x) * CELL, dy = (at.y - eye.y) * CELL;
+    int32_t yaw = 0;
+    int64_t best = INT64_MIN;
+    for (int32_t a = 0; a < 4096; a += 8) {
+      const FixVector ahead = mat_from_angles(a, 0, 0).axis1;
+      const int64_t facing = int64_t{ahead.x} * dx + int64_t{ahead.y} * dy;
+      if (facing > best) {
+        best = facing;
+        yaw = a;
+      }
+    }
+    return yaw;
+  }
+
+  // The camera at `eye` (world units) turned toward `at`, the mode set and the sky and the
+  // ground drawn.
+  void begin_view(FixVector eye, FixVector at, bool high) {
+    svga_mode = high ? 1 : 0;
+    set_graphics_mode(high ? 1 : 0);
+    frame_buffer = frame_memory;
+    clip_window = {0, 319, 0, 198};
+    const FixVector d = vec_sub(at, eye);
+    const int32_t yaw = heading_toward({0, 0}, {d.x / 64, d.y / 64});
+    const int64_t flat = vec_length_fast({d.x, d.y, 0});
+    int32_t pitch = 0;
+    // The pitch whose forward axis climbs as the line to `at` does.
+    int64_t best = INT64_MAX;
+    for (int32_t p = -1024; p <= 1024; p += 4) {
+      const FixVector ahead = mat_from_angles(0, p, 0).axis1;
+      const int64_t miss = std::llabs(int64_t{ahead.z} * flat - int64_t{ahead.y} * d.z);
+      if (ahead.y > 0 && miss < best) {
+        best = miss;
+        pitch = p;
+      }
+    }
+    scenefixture::look_from(eye, yaw, pitch);
+    terrain_view_window();
+    std::memset(frame_memory, 0, FRAME_BYTES);
+    const std::vector<uint8_t>& sky = high ? sky_hi_ : sky_low_;
+    draw_sky(sky.data(), ((yaw * 6) >> 4) % 320, 140 + ((camera.basis.axis1.z * 184) >> 10));
+    if (high) render_terrain_high();
+    else render_terrain_low();
+  }
+
+  void end_view(const std::string& name, bool high) {
+    restore_map_rect();
+    present_frame();
+    expect_golden(name, high);
+  }
+
+  // The whole scene from `eye` toward `at`, as a mission frame draws it.
+  void view(const std::string& name, FixVector eye, FixVector at, bool high) {
+    svga_mode = high ? 1 : 0;
+    set_graphics_mode(high ? 1 : 0);
+    begin_view(eye, at, high);
+    // Lists what the view shows; the ground is drawn again over nothing new.
+    Update_Radar();
+    if (high) render_terrain_high();
+    else render_terrain_low();
+    scene_list_draw_all();
+    end_view(name, high);
+  }
+
+  void expect_golden(const std::string& name, bool high) {
+    const int w = high ? HIGH_WIDTH : LOW_WIDTH, h = high ? HIGH_HEIGHT : LOW_HEIGHT;
+    const auto pal = datagen::sky_palette(SKY);
+    std::vector<uint8_t> rgb(size_t(w) * h * 3);
+    for (int i = 0; i < w * h; ++i)
+      for (int c = 0; c < 3; ++c) {
+        const uint8_t v = pal[size_t(frame_memory[i]) * 3 + size_t(c)];
+        rgb[size_t(i) * 3 + size_t(c)] = uint8_t(v * 4 + v / 16);
+      }
+    const std::string golden = std::string(VD_TEST_SOURCE_DIR) + "/tests/units/golden/" + name;
+    if (std::getenv("VD_UPDATE_GOLDEN")) {
+      ASSERT_TRUE(png_write_rgb(golden, w, h, rgb.data()));
+    }
+    if (!png_matches(golden, w, h, rgb)) {
+      const std::string actual = std::string(VD_TEST_BINARY_DIR) + "/" + name;
+      png_write_rgb(actual, w, h, rgb.data());
+      ADD_FAILURE() << "the view differs from " << golden << "; see " << actual;
+    }
+  }
+
+
+  // The walker kinds whose classes are built; the others still stand in with a body only.
+  static std::vector<int32_t> built_kinds() { return {0, 1, 2, 3, 4, 5, 9, 10, 11, 19, 28, 29}; }
+
+  // The unit's parts, the body first.
+  static std::vector<ModelPart*> parts_of(Bot* u) {
+    std::vector<ModelPart*> out = {&u->body};
+    if (auto* shell = dynamic_cast<UnitShell<GroundBot>*>(u))
+      for (int p = 0; p < shell->Part_Count(); ++p) out.push_back(shell->Part(p));
+    return out;
+  }
+
+  // How high the top of the unit's highest part stands above the ground.
+  static int32_t height_of(Bot* u) {
+    int32_t top = 0;
+    for (ModelPart* p : parts_of(u)) {
+      const FixMatrix& o = p->orientation;
+      const auto half = [](int32_t lo, int32_t hi) { return int64_t{std::max(std::abs(lo), std::abs(hi))}; };
+      const int64_t reach = (std::abs(o.axis0.z) * half(p->box_min.x, p->box_max.x) +
+                             std::abs(o.axis1.z) * half(p->box_min.y, p->box_max.y) +
+                             std::abs(o.axis2.z) * half(p->box_min.z, p->box_max.z)) >> 10;
+      top = std::max(top, int32_t(p->position.z + reach) - terrain_height(u->position.x, u->position.y));
+    }
+    return top;
+  }
+
+  // A unit of the kind spawned alone on `at`, turned to `heading`, on the ground.
+  static Bot* spawn_alone(int32_t type, Spot at, int32_t heading) {
+    Spawn_Bot(type, at.x * CELL, at.y * CELL, 0, 0, 0, 0, heading, 9000 + type);
+    Bot* u = nullptr;
+    for (Bot* b : units())
+      if (b->net_id == 9000 + type) u = b;
+    if (!u) return nullptr;
+    u->position = {at.x * CELL, at.y * CELL, terrain_height(at.x * CELL, at.y * CELL)};
+    u->heading = heading;
+    u->orientation = mat_from_angles(heading, 0, 0);
+    return u;
+  }
+
+  // Runs the walker's own movement and walk cycle for `frames` frames with the given speed and
+  // turn rate, its AI left out, then places its parts.
+  static void drive(Bot* u, int32_t speed, int32_t turn_rate, int frames) {
+    for (int f = 0; f < frames; ++f) {
+      u->on_screen = 1;
+      u->speed = speed;
+      u->turn_rate = turn_rate;
+      static_cast<GroundBot*>(u)->Follow_Terrain();
+      u->Move();
+      u->Place_Parts();
+    }
+  }
+
+  // The whole scene from ahead of the unit and to its right, close enough for its height.
+  void close_view(const std::string& name, Bot* u, bool high) {
+    const int32_t h = std::max(height_of(u), 3000);
+    const FixVector ahead = u->orientation.axis1, right = u->orientation.axis0;
+    const FixVector at = {u->position.x, u->position.y, u->position.z + h / 2};
+    const int64_t ax = (int64_t{ahead.x} * 3 + right.x) * h / 1024, ay = (int64_t{ahead.y} * 3 + right.y) * h / 1024;
+    view(name, {at.x + int32_t(ax / 2), at.y + int32_t(ay / 2), u->position.z + h}, at, high);
+  }
+
+  // Removes every unit and effect, for a fresh scene.
+  static void clear_units() {
+    for (Bot* u : units()) u->remove = 1;
+    for (ObjectListNode* n = world_lists[LIST_EFFECTS]->next; n; n = n->next) n->object->remove = 1;
+    Remove_Dead_Objects();
+    Drop_Dead_References(false);
+  }
+
+  fs::path dir_;
+  std::vector<uint8_t> sky_hi_, sky_low_;
+
+ private:
+  Polyhedron* saved_models_[MAX_POLYHEDRA] = {};
+  std::vector<std::unique_ptr<Polyhedron>> models_;
+};
+
+// Each kind alone through its Draw_Parts, standing, seen from ahead and to its right: every
+// part drawn, the legs on the ground under the body.
+TEST_F(WalkerShow, EachKindAloneThroughItsPartDrawing) {
+  const Spot spot = {200, 300};
+  for (int32_t type : built_kinds()) {
+    SCOPED_TRACE(type);
+    Bot* u = spawn_alone(type, spot, FACING_SOUTH + 256);
+    ASSERT_NE(u, nullptr);
+    // Stood still long enough to settle into the standing keyframe.
+    drive(u, 0, 0, 40);
+    EXPECT_EQ(u->anim_from, STAND_KEYFRAME);
+    EXPECT_EQ(u->anim_to, STAND_KEYFRAME);
+    const int32_t h = std::max(height_of(u), 1500);
+    const FixVector at = {u->position.x, u->position.y, u->position.z + h / 2};
+    const FixVector eye = {at.x + h * 7 / 10, at.y - h * 3 / 2, u->position.z + h * 9 / 10};
+    begin_view(eye, at, false);
+    std::vector<uint8_t> ground(frame_memory, frame_memory + LOW_WIDTH * LOW_HEIGHT);
+    // Lit as the ground under it, as a view lights it.
+    light_level_at(u->position.x, u->position.y, u->position.z);
+    u->Draw_Parts();
+    int drawn = 0;
+    for (int i = 0; i < LOW_WIDTH * LOW_HEIGHT; ++i) drawn += frame_memory[i] != ground[size_t(i)];
+    // A fair share of the view, not a speck: the camera stands off by the unit's height.
+    EXPECT_GT(drawn, LOW_WIDTH * LOW_HEIGHT / 20);
+    end_view("walker_alone_" + std::to_string(type) + ".png", false);
+    clear_units();
+  }
+}
+
+// Four kinds side by side turning on the spot, their speed held at 0: each runs its turning
+// keyframes (4..7), the legs crossing as the body swings round.
+TEST_F(WalkerShow, TurningOnTheSpot) {
+  const int32_t kinds[] = {0, 3, 19, 28};
+  std::vector<Bot*> row;
+  for (int i = 0; i < 4; ++i) {
+    row.push_back(spawn_alone(kinds[i], {196 + 5 * i, 300}, FACING_SOUTH));
+    ASSERT_NE(row.back(), nullptr) << kinds[i];
+  }
+  for (Bot* u : row) {
+    drive(u, 0, 48, 7);
+    EXPECT_GE(u->anim_to, TURN_FIRST) << u->type;
+    EXPECT_LE(u->anim_to, TURN_LAST) << u->type;
+    EXPECT_NE(u->heading, FACING_SOUTH) << u->type;
+  }
+  const FixVector at = {204 * CELL, 300 * CELL, terrain_height(204 * CELL, 300 * CELL) + 2000};
+  view("walkers_turning.png", {204 * CELL, 282 * CELL, at.z + 2500}, at, true);
+}
+
+// The mission's row on the object passes: the walkers make for the buildings and shoot, the
+// tanks answer, and the row is seen mid-fight from behind the buildings in both modes. Then a
+// light walker loses a leg, topples and dies; a four-legged walker holds still after a blast
+// and another, killed by a blast from its right, falls from its flinch; a large walker dies.
+TEST_F(WalkerShow, TheRowWalksFightsFallsAndDies) {
+  load_mission();
+  std::set<int32_t> walked, fired, struck;
+  const auto watch = [&] {
+    for (Bot* u : units()) {
+      if (u->type >= 100) continue;
+      if (std::abs(u->ground_speed) > WALK_SPEED_MIN && u->anim_to <= WALK_LAST) walked.insert(u->type);
+      if (u->burst_count > 0) fired.insert(u->type);
+      for (ModelPart* p : parts_of(u))
+        if (p->damage > 0) struck.insert(u->type);
+    }
+  };
+  for (int f = 1; f <= 60; ++f) {
+    frame();
+    watch();
+  }
+  const FixVector eye = {160 * CELL, 306 * CELL, terrain_height(160 * CELL, 306 * CELL) + 5000};
+  const FixVector at = {160 * CELL, 338 * CELL, terrain_height(160 * CELL, 338 * CELL) + 1500};
+  view("walkers_fight.png", eye, at, true);
+  view("walkers_fight_low.png", eye, at, false);
+  // The light walker's first leg shot away below the knee: it rolls over to the positive side,
+  // faster each frame, and dies when the roll passes 750.
+  auto* biped = dynamic_cast<Biped*>(unit_of_type(1));
+  ASSERT_NE(biped, nullptr);
+  ASSERT_EQ(biped->dying_time, 0);
+  biped->parts[3].damage = biped->parts[3].damage_limit + 1;
+  // A four-legged walker blasted from ahead, lightly: it stops and holds for eight frames.
+  auto* holder = dynamic_cast<Quadped*>(unit_of_type(4));
+  ASSERT_NE(holder, nullptr);
+  const FixVector front = vec_add(holder->body.position, vec_scale(holder->body.orientation.axis1, 2500));
+  EXPECT_EQ(holder->Blast_Hit(front, 512, 10), 1);
+  EXPECT_EQ(holder->hold_timer, 1023);
+  EXPECT_EQ(holder->anim_from, 10);
+  // Another killed by a blast from its right: it falls from its flinch keyframe.
+  auto* flincher = dynamic_cast<Quadped*>(unit_of_type(3));
+  ASSERT_NE(flincher, nullptr);
+  const FixVector side = vec_add(flincher->body.position, vec_scale(flincher->body.orientation.axis0, 2500));
+  EXPECT_EQ(flincher->Blast_Hit(side, 512, flincher->body.damage_limit + 1), 1);
+  EXPECT_EQ(flincher->anim_from, 12);
+  // The large walker of the first kind killed outright.
+  Bot* heavy = unit_of_type(28);
+  ASSERT_NE(heavy, nullptr);
+  heavy->body.damage = heavy->body.damage_limit + 1;
+
+  int32_t last_roll = 0;
+  int rolled_frames = 0;
+  for (int f = 1; f <= 24; ++f) {
+    frame();
+    watch();
+    if (holder->dying_time == 0 && f <= 7) {
+      EXPECT_EQ(holder->speed, 0) << f;
+      EXPECT_GT(holder->hold_timer, 0) << f;
+    }
+    // The leg explodes in the frame's update, after the move: the roll starts a frame later.
+    if (biped->dying_time == 0 && f > 1) {
+      EXPECT_GT(biped->roll, last_roll) << f;
+      last_roll = biped->roll;
+      ++rolled_frames;
+    }
+    if (f == 12) close_view("biped_falling.png", biped, true);
+    if (f == 5) {
+      EXPECT_GT(flincher->dying_time, 0);
+      EXPECT_GT(heavy->dying_time, 0);
+    }
+  }
+  EXPECT_GT(rolled_frames, 12);
+  EXPECT_GT(biped->dying_time, 0);
+  EXPECT_EQ(holder->dying_time, 0);
+  EXPECT_EQ(holder->hold_timer, 0);
+
+  for (int f = 85; f <= 120; ++f) {
+    frame();
+    watch();
+  }
+  // Every built walker walked; every armed one fired; the tanks' fire reached the row.
+  for (int32_t type : built_kinds()) EXPECT_TRUE(walked.count(type)) << type;
+  for (int32_t type : {0, 1, 2, 3, 19, 28, 29}) EXPECT_TRUE(fired.count(type)) << type;
+  EXPECT_GE(struck.size(), 3u);
+}
+
+}  // namespace
