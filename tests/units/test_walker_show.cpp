@@ -228,6 +228,10 @@ class WalkerShow : public rendertest::RenderTest {
     restore_map_rect();
     present_frame();
     expect_golden(name, high);
+    // Back to the high mode the frames run in: a part that starts exploding takes the
+    // explosion sprites of the mode's library.
+    svga_mode = 1;
+    set_graphics_mode(1);
   }
 
   // The whole scene from `eye` toward `at`, as a mission frame draws it.
@@ -455,6 +459,8 @@ TEST_F(WalkerShow, TheRowWalksFightsFallsAndDies) {
     if (f == 5) {
       EXPECT_GT(flincher->dying_time, 0);
       EXPECT_GT(heavy->dying_time, 0);
+      close_view("quadped_blasted_dying.png", flincher, true);
+      close_view("heavy_biped_dying.png", heavy, false);
     }
   }
   EXPECT_GT(rolled_frames, 12);
