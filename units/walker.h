@@ -154,7 +154,6 @@ bool Hit_Chain(ModelPart* parts, const int* chain, int length, FixVector p0, Fix
 
 // The part tree of the four-legged walkers: part 0 on the body, legs 1..4 as upper and lower
 // part 1 and 3, 2 and 4, 5 and 7, 6 and 8, in records 2..9 in that order.
-constexpr int FOUR_LEGGED_PARTS = 9;
 constexpr int FOUR_LEGS[4][2] = {{1, 3}, {2, 4}, {5, 7}, {6, 8}};
 // Part 0 is aimed and carries the two mounts when they are given; else it takes its keyframe
 // turn like the legs.
@@ -213,8 +212,8 @@ void Acquire_Buildings_First(GroundBot& unit, int32_t range, const VoiceCue* bui
                              const VoiceCue* unit_voice);
 
 // Once a leg of a two-legged walker is lost (an explosion on one of its segments), it rolls
-// toward that side ever faster, the foot of the lost leg goes, and the body takes damage each
-// frame; both legs lost or a roll past the limit destroy it.
+// over ever faster, one way for each leg, the foot of the lost leg goes, and the body takes
+// damage each frame; both legs lost or a roll past the limit destroy it.
 constexpr int32_t FALL_LIMIT = 750;
 constexpr int32_t KILL_DAMAGE = 1024000;
 struct LegFall {
