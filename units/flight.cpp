@@ -252,14 +252,36 @@ void Flight_Steer_Winged(AirBot& craft) {
   craft.roll_rate = std::clamp(-(d.x >> 7), -64, 64);
 }
 
-void FlyingUnit::Set_Flight(FlightClass cls, int32_t variant) {
-  flight_class = cls;
-  Set_Flight_Variant(*this, cls, variant);
+EngineParts Engine_Parts(FlightClass cls, ModelPart* parts) {
+  // Part numbers and sides in the order they are tested: the hovering craft and the jet test
+  // their left engines before their right ones, the unarmed aircraft its parts in order.
+  struct Engine {
+    int part;
+    int8_t side;
+  };
+  static constexpr Engine HOVERING[] = {{1, 1}, {3, 1}, {2, -1}, {4, -1}};
+  static constexpr Engine WINGS[] = {{1, 1}, {2, -1}};
+  static constexpr Engine UNARMED[] = {{0, 1}, {1, -1}, {2, 1}, {3, -1}};
+  const Engine* list = HOVERING;
+  int count = 4;
+  if (cls == FLIGHT_JET_FIGHTER) {
+    list = WINGS;
+    count = 2;
+  } else if (cls == FLIGHT_UNARMED_AIRCRAFT) {
+    list = UNARMED;
+  }
+  EngineParts engines;
+  if (!parts) return engines;
+  for (int i = 0; i < count; ++i) {
+    engines.part[i] = parts + list[i].part;
+    engines.side[i] = list[i].side;
+  }
+  engines.count = count;
+  return engines;
 }
 
-void FlyingUnit::Add_Engine(ModelPart* part, int8_t side) {
-  if (engines.count >= MAX_ENGINE_PARTS) return;
-  engines.part[engines.count] = part;
-  engines.side[engines.count] = side;
-  ++engines.count;
+void FlyingUnit::Set_Flight(FlightClass cls, int32_t variant, ModelPart* parts) {
+  flight_class = cls;
+  engines = Engine_Parts(cls, parts);
+  Set_Flight_Variant(*this, cls, variant);
 }

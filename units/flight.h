@@ -64,6 +64,8 @@ struct EngineParts {
   int count = 0;
 };
 
+// The engine parts of a class's part array (parts[0] is its part 0).
+EngineParts Engine_Parts(FlightClass cls, ModelPart* parts);
 // Index into engines of the first lost part, or -1.
 int Lost_Engine(const FlightClassValues& values, const EngineParts& engines);
 
@@ -89,8 +91,7 @@ class FlyingUnit : public VehicleSlots<AirBot> {
 
  protected:
   FlyingUnit() = default;
-  // Class, engine parts (left ones first for all but the unarmed aircraft, which tests them in
-  // part order), and the variant's mass, drag and cruise height.
-  void Set_Flight(FlightClass cls, int32_t variant);
-  void Add_Engine(ModelPart* part, int8_t side);
+  // Class, the engine parts among `parts` (its part 0 first), and the variant's mass, drag and
+  // cruise height.
+  void Set_Flight(FlightClass cls, int32_t variant, ModelPart* parts);
 };

@@ -134,7 +134,7 @@ TEST_F(Factory, TurretsStartAttackingAndOtherUnitsDoNot) {
     EXPECT_EQ(u->ai_mode, (type == 15 || type == 106) ? AI_ATTACK : AI_DEFAULT) << type;
     // Classes with their own shapes name their body's model; the beacon places its parts on
     // its first update.
-    const int32_t body_model = type == 15 ? 100 : type == 106 ? 68 : type == 32 ? 119 : type == 109 ? 768 : 0;
+    const int32_t body_model = type == 15 ? 100 : type == 106 ? 68 : type == 32 ? 119 : type == 109 ? 768 : type == 12 ? 12 : 0;
     EXPECT_EQ(u->body.model, body_model) << type;
     EXPECT_EQ(u->dying_time, type == 32 ? -1 : 0);
     delete u;
