@@ -280,8 +280,19 @@ EngineParts Engine_Parts(FlightClass cls, ModelPart* parts) {
   return engines;
 }
 
-void FlyingUnit::Set_Flight(FlightClass cls, int32_t variant, ModelPart* parts) {
+void FlyingUnit::Set_Flight(FlightClass cls, int32_t variant) {
   flight_class = cls;
-  engines = Engine_Parts(cls, parts);
   Set_Flight_Variant(*this, cls, variant);
+}
+
+void FlyingUnit::Set_Flight(FlightClass cls, int32_t variant, ModelPart* parts) {
+  Set_Flight(cls, variant);
+  engines = Engine_Parts(cls, parts);
+}
+
+void FlyingUnit::Add_Engine(ModelPart* part, int8_t side) {
+  if (engines.count >= MAX_ENGINE_PARTS) return;
+  engines.part[engines.count] = part;
+  engines.side[engines.count] = side;
+  ++engines.count;
 }

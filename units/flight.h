@@ -91,7 +91,10 @@ class FlyingUnit : public VehicleSlots<AirBot> {
 
  protected:
   FlyingUnit() = default;
-  // Class, the engine parts among `parts` (its part 0 first), and the variant's mass, drag and
-  // cruise height.
+  // Class and the variant's mass, drag and cruise height; with `parts` (the class's part 0
+  // first) also its engine parts.
+  void Set_Flight(FlightClass cls, int32_t variant);
   void Set_Flight(FlightClass cls, int32_t variant, ModelPart* parts);
+  // One engine part more, in testing order; side +1 left, -1 right.
+  void Add_Engine(ModelPart* part, int8_t side);
 };
