@@ -20,20 +20,24 @@ constexpr int32_t NORTH = 0, SOUTH = 2048;
 // The test ground's ridge runs along y = 256; the other side holds the north, the player's side
 // the south.
 constexpr int32_t RIDGE_Y = datagen::TEST_RIDGE_ROW;
-constexpr int32_t ENEMY_BUILDING_ROW = 300, OWN_BUILDING_ROW = 200;
+constexpr int32_t ENEMY_BUILDING_ROW = 304, OWN_BUILDING_ROW = 200;
 constexpr int32_t ENEMY_CRAFT_ROW = 276, OWN_CRAFT_ROW = 236;
+// The landing craft wait and fly along these rows, well clear of the ridge on each side.
+constexpr int32_t ENEMY_LANDING_ROW = 292, OWN_LANDING_ROW = 220;
 
 // Script slots.
 enum Slot : int32_t {
   HOLD = 0,  // the ground units: long waits where they stand
   PATROL = 1,  // back and forth across the ridge
-  LANDING = 2,  // to a landing spot, a timed wait on the ground, to the other, round again
-  WANDER = 3,  // a timed wander, then over the ridge, round again
-  STRIKE = 4,  // over the ridge, an attack order, a wait on the ground, round again
+  NORTH_LANDING = 2,  // a timed wait on the ground where it starts, along its own side of the
+  SOUTH_LANDING = 3,  // ridge to another spot and another wait, back, round again
+  WANDER = 4,  // a timed wander, then over the ridge, round again
+  STRIKE = 5,  // over the ridge, an attack order, a wait on the ground, round again
 };
 
-// A wait on the ground lasts this many nominal frames.
-constexpr int32_t LANDING_FRAMES = 30;
+// A wait on the ground lasts this many nominal frames: long enough to come down from the
+// spawn's height and rest a while.
+constexpr int32_t LANDING_FRAMES = 100;
 
 struct Placed {
   int32_t type, x, y, heading, script;
@@ -42,12 +46,12 @@ struct Placed {
 // Every flying spawn type once: light hover craft 12..14, gunships 23 and 24 on the other side;
 // jets 103..105, the unarmed aircraft 112 and missile gunships 118..120 on the player's side.
 inline constexpr Placed AIRCRAFT[] = {
-    {12, 210, ENEMY_CRAFT_ROW, SOUTH, PATROL},  {13, 230, ENEMY_CRAFT_ROW, SOUTH, LANDING},
+    {12, 210, ENEMY_CRAFT_ROW, SOUTH, PATROL},  {13, 230, ENEMY_LANDING_ROW, SOUTH, NORTH_LANDING},
     {14, 250, ENEMY_CRAFT_ROW, SOUTH, WANDER},  {23, 270, ENEMY_CRAFT_ROW, SOUTH, STRIKE},
     {24, 290, ENEMY_CRAFT_ROW, SOUTH, STRIKE},  {103, 200, OWN_CRAFT_ROW, NORTH, PATROL},
     {104, 215, OWN_CRAFT_ROW, NORTH, PATROL},   {105, 230, OWN_CRAFT_ROW, NORTH, WANDER},
-    {112, 245, OWN_CRAFT_ROW, NORTH, LANDING},  {118, 260, OWN_CRAFT_ROW, NORTH, WANDER},
-    {119, 275, OWN_CRAFT_ROW, NORTH, PATROL},   {120, 290, OWN_CRAFT_ROW, NORTH, LANDING},
+    {112, 245, OWN_LANDING_ROW, NORTH, SOUTH_LANDING},  {118, 260, OWN_CRAFT_ROW, NORTH, WANDER},
+    {119, 275, OWN_CRAFT_ROW, NORTH, PATROL},   {120, 290, OWN_LANDING_ROW, NORTH, SOUTH_LANDING},
 };
 
 // What each side's craft face: gun turrets and buildings in the north, tanks and buildings in
@@ -55,8 +59,8 @@ inline constexpr Placed AIRCRAFT[] = {
 inline constexpr Placed GROUND_UNITS[] = {
     {15, 230, 288, SOUTH, HOLD},
     {16, 270, 288, SOUTH, HOLD},
-    {109, 230, 224, NORTH, HOLD},
-    {110, 270, 224, NORTH, HOLD},
+    {109, 230, 228, NORTH, HOLD},
+    {110, 270, 228, NORTH, HOLD},
 };
 inline constexpr int32_t ENEMY_BUILDINGS[] = {1, 2, 3, 4, 5};
 inline constexpr int32_t OWN_BUILDINGS[] = {100, 101, 102, 104, 162};
@@ -66,18 +70,23 @@ constexpr int32_t FIRST_COLUMN = 200, COLUMN_STEP = 20;
 inline constexpr datagen::LayoutWaypoint WAYPOINTS[] = {
     {240, 285},  // 0: north of the ridge
     {240, 225},  // 1: south of the ridge
-    {210, 292},  // 2: the northern landing spot, flat ground
-    {280, 214},  // 3: the southern landing spot
-    {300, 256},  // 4: over the ridge's crest
+    {300, 256},  // 2: over the ridge's crest
+    {170, ENEMY_LANDING_ROW},  // 3, 4: the northern landing spots, on flat ground
+    {290, ENEMY_LANDING_ROW},
+    {170, OWN_LANDING_ROW},  // 5, 6: the southern ones
+    {310, OWN_LANDING_ROW},
 };
 
 inline std::vector<datagen::ScriptLine> script(Slot slot) {
   switch (slot) {
     case HOLD: return {{'W', 999}, {'L', 1}};
     case PATROL: return {{'G', 0}, {'G', 1}, {'L', 1}};
-    case LANDING: return {{'G', 2}, {'W', LANDING_FRAMES}, {'G', 3}, {'W', LANDING_FRAMES}, {'L', 1}};
-    case WANDER: return {{'R', 40}, {'G', 4}, {'L', 1}};
-    case STRIKE: return {{'G', 4}, {'S', 1}, {'W', 20}, {'L', 1}};
+    case NORTH_LANDING:
+      return {{'W', LANDING_FRAMES}, {'G', 3}, {'W', LANDING_FRAMES}, {'G', 4}, {'L', 1}};
+    case SOUTH_LANDING:
+      return {{'W', LANDING_FRAMES}, {'G', 5}, {'W', LANDING_FRAMES}, {'G', 6}, {'L', 1}};
+    case WANDER: return {{'R', 40}, {'G', 2}, {'L', 1}};
+    case STRIKE: return {{'G', 2}, {'S', 1}, {'W', 20}, {'L', 1}};
   }
   return {};
 }
