@@ -465,4 +465,34 @@ TEST_F(Jets, FourDamageWordsRoundTripAndSaturate) {
   EXPECT_EQ(receiver.part[2].damage, 65535);
 }
 
+TEST_F(Jets, ItAttacksInRepeatedStrafingPasses) {
+  team_count = 2;
+  // Its script sends it to and fro beyond a standing enemy; the flamethrower counts its shots.
+  waypoints[1] = {AT.x + 30000, AT.y + 110000, 0};
+  waypoints[2] = {AT.x - 30000, AT.y - 30000, 0};
+  bot_scripts[1 * NUM_BOT_SCRIPTS + 1] = {SCRIPT_GO, 1, 0};
+  bot_scripts[2 * NUM_BOT_SCRIPTS + 1] = {SCRIPT_GO, 2, 0};
+  bot_scripts[3 * NUM_BOT_SCRIPTS + 1] = {SCRIPT_LOOP, 1, 0};
+  auto* jet = new JetFighter(1);
+  jet->position = {AT.x, AT.y, 7168};
+  jet->team = 1;
+  Team_List_Add(jet, &world_lists[1]);
+  GroundBot* t = enemy(0, {0, 40000, -AT.z});
+  t->body.damage_limit = 1 << 30;  // it stands through every pass
+  int bursts = 0, last_shot = -1000;
+  for (int frame = 0; frame < 3000; ++frame) {
+    const int32_t ammo = jet->gun.ammo;
+    jet->Update();
+    // The nose stays down, so it never stops.
+    ASSERT_GE(jet->pitch, -256) << frame;
+    ASSERT_LE(jet->pitch, -128) << frame;
+    if (jet->gun.ammo == ammo) continue;
+    // A pass behind it, it is out of line for long while it circles back.
+    if (frame - last_shot > 100) ++bursts;
+    last_shot = frame;
+  }
+  EXPECT_GE(bursts, 4);
+  EXPECT_EQ(t->remove, 0);
+}
+
 }  // namespace
