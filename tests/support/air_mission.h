@@ -14,8 +14,8 @@
 
 namespace airmission {
 
-// Headings: 0 faces north (+y), 2048 south.
-constexpr int32_t NORTH = 0, SOUTH = 2048;
+// Headings: 0 faces north (+y), 1024 west, 2048 south.
+constexpr int32_t NORTH = 0, WEST = 1024, SOUTH = 2048;
 
 // The test ground's ridge runs along y = 256; the other side holds the north, the player's side
 // the south.
@@ -46,12 +46,12 @@ struct Placed {
 // Every flying spawn type once: light hover craft 12..14, gunships 23 and 24 on the other side;
 // jets 103..105, the unarmed aircraft 112 and missile gunships 118..120 on the player's side.
 inline constexpr Placed AIRCRAFT[] = {
-    {12, 210, ENEMY_CRAFT_ROW, SOUTH, PATROL},  {13, 230, ENEMY_LANDING_ROW, SOUTH, NORTH_LANDING},
+    {12, 210, ENEMY_CRAFT_ROW, SOUTH, PATROL},  {13, 230, ENEMY_LANDING_ROW, WEST, NORTH_LANDING},
     {14, 250, ENEMY_CRAFT_ROW, SOUTH, WANDER},  {23, 270, ENEMY_CRAFT_ROW, SOUTH, STRIKE},
     {24, 290, ENEMY_CRAFT_ROW, SOUTH, STRIKE},  {103, 200, OWN_CRAFT_ROW, NORTH, PATROL},
     {104, 215, OWN_CRAFT_ROW, NORTH, PATROL},   {105, 230, OWN_CRAFT_ROW, NORTH, WANDER},
-    {112, 245, OWN_LANDING_ROW, NORTH, SOUTH_LANDING},  {118, 260, OWN_CRAFT_ROW, NORTH, WANDER},
-    {119, 275, OWN_CRAFT_ROW, NORTH, PATROL},   {120, 290, OWN_LANDING_ROW, NORTH, SOUTH_LANDING},
+    {112, 245, OWN_LANDING_ROW, WEST, SOUTH_LANDING},  {118, 260, OWN_CRAFT_ROW, NORTH, WANDER},
+    {119, 275, OWN_CRAFT_ROW, NORTH, PATROL},   {120, 290, OWN_LANDING_ROW, WEST, SOUTH_LANDING},
 };
 
 // What each side's craft face: gun turrets and buildings in the north, tanks and buildings in
@@ -71,10 +71,10 @@ inline constexpr datagen::LayoutWaypoint WAYPOINTS[] = {
     {240, 285},  // 0: north of the ridge
     {240, 225},  // 1: south of the ridge
     {300, 256},  // 2: over the ridge's crest
-    {170, ENEMY_LANDING_ROW},  // 3, 4: the northern landing spots, on flat ground
-    {290, ENEMY_LANDING_ROW},
-    {170, OWN_LANDING_ROW},  // 5, 6: the southern ones
-    {310, OWN_LANDING_ROW},
+    {110, ENEMY_LANDING_ROW},  // 3, 4: the northern landing spots, on flat ground far apart
+    {350, ENEMY_LANDING_ROW},
+    {110, OWN_LANDING_ROW},  // 5, 6: the southern ones
+    {350, OWN_LANDING_ROW},
 };
 
 inline std::vector<datagen::ScriptLine> script(Slot slot) {

@@ -157,27 +157,29 @@ TEST_P(AirLandingByType, AWaitLandsOnTheFloorAndTheCraftClimbsBackTo6144) {
   ASSERT_EQ(craft->landing, 0) << c.what;
   ASSERT_EQ(craft->hover_height, CLIMB_HEIGHT) << c.what;
 
-  // Along its own side of the ridge to the next landing spot: once it has climbed, it holds
-  // 6144 above the flat ground, not its own cruise height.
+  // Along its own side of the ridge to the next landing spot: it climbs to 6144 above the flat
+  // ground and holds there, never up to its own cruise height.
   int32_t low = INT32_MAX, high = 0;
-  int cruising = 0;
-  for (int f = 1; f <= 200; ++f) {
+  int held = 0;
+  for (int f = 1; f <= 250; ++f) {
     frame();
     if (craft->landing) break;
     EXPECT_EQ(craft->hover_height, CLIMB_HEIGHT) << c.what;
-    if (f <= 60) continue;
-    ++cruising;
-    low = std::min(low, craft->position.z - FLAT_GROUND);
-    high = std::max(high, craft->position.z - FLAT_GROUND);
+    const int32_t height = craft->position.z - FLAT_GROUND;
+    high = std::max(high, height);
+    if (held == 0 && std::abs(height - CLIMB_HEIGHT) >= 512) continue;
+    ++held;
+    low = std::min(low, height);
   }
-  ASSERT_GT(cruising, 10) << c.what << " had no leg to cruise on";
+  ASSERT_GT(held, 10) << c.what << " never climbed to 6144 and held it";
   EXPECT_GT(low, CLIMB_HEIGHT - 512) << c.what;
   EXPECT_LT(high, CLIMB_HEIGHT + 512) << c.what;
   EXPECT_EQ(craft->body.damage, 0) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(LandingCraft, AirLandingByType,
-                         testing::Values(LandingCase{112, "unarmed aircraft", 15360}),
+                         testing::Values(LandingCase{13, "light hover craft", 7168},
+                                         LandingCase{112, "unarmed aircraft", 15360}),
                          [](const testing::TestParamInfo<LandingCase>& info) {
                            return "type_" + std::to_string(info.param.type);
                          });
