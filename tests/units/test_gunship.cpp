@@ -119,6 +119,19 @@ TEST_F(Gunships, PartEightOfTheLightningGunshipIsStruckWhereVariantZeroHidesIt) 
   EXPECT_EQ(hit_armour, 8);
   EXPECT_EQ(g.send_now, 2);
 
+  // A line-of-fire probe along it learns of the hit and nothing more happens.
+  Gunship q(1);
+  q.parts[8].offset = {800, -1127, 307};
+  place(q);
+  q.body.damage = 300;
+  hit_armour = 0;
+  trace_probe = 1;
+  EXPECT_EQ(shoot_down(q, 900, -900), 1);
+  trace_probe = 0;
+  EXPECT_EQ(q.send_now, 0);
+  EXPECT_EQ(q.net_state.part_damage[0], 0);
+  EXPECT_EQ(hit_armour, 0);
+
   // The same shot on a drone reports the hit but lands on no part of it.
   Gunship d(1);
   d.parts[8].offset = {800, -1127, 307};
