@@ -30,7 +30,6 @@ struct VariantSpec {
   PartSpec parts[GUNSHIP_PARTS];
   int32_t weapon;
   FixVector gun_offset;
-  int32_t mass, drag, hover_height;
   int32_t level_base;  // level = this + difficulty
   int32_t armour;
 };
@@ -49,9 +48,6 @@ const VariantSpec VARIANTS[2] = {
       {64, 5120, {800, -1127, 307}, -90, -1711, true}},
      63,
      {0, 0, -100},
-     10240,
-     4096,
-     5120,
      3,
      6},
     {253,
@@ -67,9 +63,6 @@ const VariantSpec VARIANTS[2] = {
       {259, 8192, {1135, 776, 263}, 0, 0, false}},
      69,
      {0, 3500, 0},
-     2048,
-     2048,
-     7168,
      6,
      8},
 };
@@ -187,6 +180,12 @@ Gunship::Gunship(int32_t variant_number) : variant(variant_number) {
   Take_Blasts(parts, GUNSHIP_PARTS);
   hit_box_at_body_ = true;
   blast_at_body_ = true;
+  flight_class = FLIGHT_GUNSHIP;
+  // Its side parts are its engines, left ones first.
+  Add_Engine(&parts[1], 1);
+  Add_Engine(&parts[3], 1);
+  Add_Engine(&parts[2], -1);
+  Add_Engine(&parts[4], -1);
 
   radius = RADIUS;
   box_min = BOX_MIN;
@@ -208,9 +207,7 @@ Gunship::Gunship(int32_t variant_number) : variant(variant_number) {
     }
     gun.Set_Type(v.weapon);
     gun.offset = v.gun_offset;
-    mass = v.mass;
-    drag = v.drag;
-    hover_height = v.hover_height;
+    Set_Flight(FLIGHT_GUNSHIP, variant);  // mass, drag and cruise height
     skill = v.level_base + difficulty;
     armour_class = v.armour;
   } else {
@@ -219,7 +216,7 @@ Gunship::Gunship(int32_t variant_number) : variant(variant_number) {
   gun.local_orientation = mat_identity;
   Fit_All();
   speed = 0;
-  push_force = acceleration = travel = velocity = zero_vector;
+  force = push_force = acceleration = travel = velocity = zero_vector;
   turn_rate = pitch_rate = roll_rate = 0;
   landing = 0;
   Reset_AI(AI_DEFAULT);
@@ -298,7 +295,7 @@ int Gunship::Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) {
 int Gunship::Blast_Hit(FixVector centre, int32_t blast_radius, int32_t amount) {
   if (vec_length_fast(vec_sub(centre, body.position)) >= int64_t{blast_radius} + radius) return 0;
   if (!remote_owned) Acquire_Target();
-  return VehicleSlots<AirBot>::Blast_Hit(centre, blast_radius, amount);
+  return FlyingUnit::Blast_Hit(centre, blast_radius, amount);
 }
 
 void Gunship::Dying_Step() {
@@ -307,7 +304,7 @@ void Gunship::Dying_Step() {
 }
 
 void Gunship::Export_Net_Damage() {
-  VehicleSlots<AirBot>::Export_Net_Damage();
+  FlyingUnit::Export_Net_Damage();
   net_state.destination = destination;
 }
 

@@ -8,13 +8,13 @@
 #include <cstdint>
 
 #include "objects/weapons.h"
-#include "units/unit.h"
+#include "units/flight.h"
 
 constexpr int GUNSHIP_PARTS = 9;
 // While attacking it holds this far short of its target.
 constexpr int32_t GUNSHIP_STAND_OFF = 8192;
 
-class Gunship : public VehicleSlots<AirBot> {
+class Gunship : public FlyingUnit {
  public:
   explicit Gunship(int32_t variant);
   ~Gunship() override;

@@ -31,7 +31,6 @@ struct VariantSpec {
   PartSpec parts[MISSILE_GUNSHIP_PARTS];
   PodSpec pods[2];  // left, right
   int32_t weapon;
-  int32_t mass, drag, hover_height;
   int32_t armour;
 };
 
@@ -45,9 +44,6 @@ const VariantSpec VARIANTS[2] = {
       {89, 3072, {371, -1743, 450}, 3956, 2048}},
      {{0, {89, 3072, {-379, -1827, 422}, 160, 0}}, {0, {89, 3072, {371, -1743, 450}, 3956, 2048}}},
      2,
-     10240,
-     5120,
-     8192,
      0},
     {90,
      5120,
@@ -58,9 +54,6 @@ const VariantSpec VARIANTS[2] = {
       {93, 3072, {371, -1743, 450}, 3956, 2048}},
      {{52, {94, 3072, {-1456, 0, -538}, 0, 2048}}, {52, {94, 3072, {1456, 0, -538}, 0, 0}}},
      4,
-     9216,
-     3072,
-     12288,
      3},
 };
 
@@ -94,6 +87,11 @@ MissileGunship::MissileGunship(int32_t variant_number) : variant(variant_number)
   Take_Blasts(&right_pod, 1);
   hit_box_at_body_ = true;
   blast_at_body_ = true;
+  // Its side parts are its engines, left ones first.
+  Add_Engine(&parts[1], 1);
+  Add_Engine(&parts[3], 1);
+  Add_Engine(&parts[2], -1);
+  Add_Engine(&parts[4], -1);
 
   // Every variant but 0 is the armed one.
   const VariantSpec& v = VARIANTS[variant == 0 ? 0 : 1];
@@ -120,14 +118,12 @@ MissileGunship::MissileGunship(int32_t variant_number) : variant(variant_number)
   gun.Set_Type(v.weapon);
   gun.offset = GUN_OFFSET;
   gun.local_orientation = mat_identity;
-  mass = v.mass;
-  drag = v.drag;
-  hover_height = v.hover_height;
+  Set_Flight(FLIGHT_MISSILE_GUNSHIP, variant);  // mass, drag and cruise height
   skill = LEVEL;
   armour_class = v.armour;
   Fit_All();
   speed = 0;
-  push_force = acceleration = travel = velocity = zero_vector;
+  force = push_force = acceleration = travel = velocity = zero_vector;
   turn_rate = pitch_rate = roll_rate = 0;
   landing = 0;
   Reset_AI(AI_DEFAULT);
@@ -231,7 +227,7 @@ int MissileGunship::Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) {
 int MissileGunship::Blast_Hit(FixVector centre, int32_t blast_radius, int32_t amount) {
   if (vec_length_fast(vec_sub(centre, body.position)) >= int64_t{blast_radius} + radius) return 0;
   if (!remote_owned) Acquire_Target();
-  return VehicleSlots<AirBot>::Blast_Hit(centre, blast_radius, amount);
+  return FlyingUnit::Blast_Hit(centre, blast_radius, amount);
 }
 
 void MissileGunship::Dying_Step() {

@@ -8,13 +8,13 @@
 #include <cstdint>
 
 #include "objects/weapons.h"
-#include "units/unit.h"
+#include "units/flight.h"
 
 constexpr int MISSILE_GUNSHIP_PARTS = 5;
 // The pods turn inward by (this - distance) / 1000 angle units.
 constexpr int32_t POD_TURN_RANGE = 65536;
 
-class MissileGunship : public VehicleSlots<AirBot> {
+class MissileGunship : public FlyingUnit {
  public:
   explicit MissileGunship(int32_t variant);
   ~MissileGunship() override;

@@ -272,6 +272,56 @@ TEST_F(Gunships, ItIsRemovedWhenItsBodyHasBurntOutNotAfterAFixedTime) {
   EXPECT_EQ(early.parts[2].damage, 0);
 }
 
+TEST_F(Gunships, AnyContactMoreThan256BelowTheFloorWrecksItEnginesOrNot) {
+  // Flat ground at 0: the floor is 1024.
+  struct Case {
+    int32_t z;
+    bool crashes;
+  } cases[] = {{1024 - 257, true}, {1024 - 256, false}, {1024 - 100, false}};
+  for (const Case& c : cases) {
+    Init_World_Lists();
+    Gunship g(0);
+    place(g);
+    g.position.z = c.z;
+    g.velocity = {0, 0, -1024};
+    g.Follow_Terrain();
+    EXPECT_EQ(g.position.z, c.crashes ? 1124 : c.z) << c.z;
+    EXPECT_EQ(g.body.damage, c.crashes ? 6144 + 1024 : 0) << c.z;
+    EXPECT_EQ(g.dying_time, c.crashes ? 1 : 0) << c.z;
+    // Ground fire and an explosion.
+    EXPECT_EQ(listed(LIST_EFFECTS).size(), c.crashes ? 2u : 0u) << c.z;
+    if (c.crashes) {
+      EXPECT_EQ(g.velocity.z, 550) << c.z;  // bounced up, slower
+    }
+    Free_World_Lists();
+  }
+}
+
+TEST_F(Gunships, ASidePartIsALostEngineOnceHiddenNotWhileItExplodes) {
+  struct Case {
+    const char* what;
+    int part;
+    bool hidden, exploding;
+    int32_t roll_rate;
+  } cases[] = {
+      {"whole", 1, false, false, 0},
+      {"left part 1 exploding", 1, false, true, 0},
+      {"left part 3 gone", 3, true, true, 230},
+      {"right part 4 gone", 4, true, true, -230},
+      {"right part 2 gone", 2, true, true, -230},
+      {"the gun carrier is no engine", 0, true, true, 0},
+  };
+  for (const Case& c : cases) {
+    Gunship g(1);
+    place(g);
+    g.parts[c.part].hidden = c.hidden ? 1 : 0;
+    g.parts[c.part].explode_time = c.exploding ? 1024 : 0;
+    g.Move();
+    EXPECT_EQ(g.roll_rate, c.roll_rate) << c.what;
+    EXPECT_EQ(g.body.damage, c.roll_rate ? 256 : 0) << c.what;  // time_step / 4 a frame
+  }
+}
+
 TEST_F(Gunships, ItsLevelAndArmourByVariant) {
   difficulty = 2;
   EXPECT_EQ(Gunship(0).skill, 5);

@@ -240,6 +240,20 @@ TEST_F(MissileGunships, SixWordsCarryTheBodyAndPartsButNotThePods) {
   EXPECT_EQ(r.right_pod.damage, 0);
 }
 
+TEST_F(MissileGunships, PressedBelowTheFloorItBouncesUpUnharmed) {
+  // Flat ground at 0: the floor is 1024.
+  MissileGunship g(1);
+  place(g);
+  g.position.z = 1000;
+  g.velocity = {0, 0, -700};
+  g.Follow_Terrain();
+  EXPECT_EQ(g.position.z, 1024 + 256);
+  EXPECT_EQ(g.velocity.z, 700);
+  EXPECT_EQ(g.body.damage, 0);
+  EXPECT_EQ(g.dying_time, 0);
+  EXPECT_TRUE(listed(LIST_EFFECTS).empty());
+}
+
 TEST_F(MissileGunships, VariantZeroHasNoPodsAndEveryOtherVariantIsArmed) {
   MissileGunship plain(0);
   EXPECT_TRUE(plain.left_pod.hidden && plain.right_pod.hidden);
