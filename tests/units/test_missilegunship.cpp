@@ -84,6 +84,22 @@ TEST_F(MissileGunships, ABuildingInSightWinsOverAUnit) {
   }
 }
 
+TEST_F(MissileGunships, AScriptedHoldSearchesNothing) {
+  auto* unit = new GroundBot();
+  unit->team = 0;
+  unit->position = vec_add(AT, {0, 30000, 0});
+  Team_List_Add(unit, &world_lists[0]);
+  MissileGunship g(1);
+  place(g);
+  g.air_path_marker = 1;
+  g.Acquire_Target();
+  EXPECT_EQ(g.target, nullptr);
+  g.air_path_marker = -1;
+  g.Acquire_Target();
+  EXPECT_EQ(g.target, unit);
+  g.target = nullptr;
+}
+
 TEST_F(MissileGunships, ThePodsTurnInwardByTheTargetsDistanceFromTheGun) {
   struct Case {
     int32_t variant;
