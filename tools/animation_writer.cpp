@@ -268,7 +268,6 @@ bool write_starter_animations(const std::string& data_folder) {
     Legs legs;
   } walkers[] = {
       {"scorpion", {600, 700, 800, 0, 0, 2, 700}},
-      {"mantis", {650, 1100, 1200, 0, 0, 1, 0}},
   };
   for (const auto& w : walkers)
     ok = ok && write_animation((dir / (std::string(w.name) + ".ani")).string(), walker(w.legs, 0));
@@ -278,6 +277,7 @@ bool write_starter_animations(const std::string& data_folder) {
     ok = ok && write_animation((dir / ("biped" + std::to_string(v) + ".ani")).string(), biped_animation(biped_scales[v]));
   ok = ok && write_animation((dir / "worker0.ani").string(), worker_animation());
   ok = ok && write_animation((dir / "seeth.ani").string(), seeth_animation());
+  ok = ok && write_animation((dir / "mantis.ani").string(), mantis_animation());
   ok = ok && write_animation((dir / "biped3.ani").string(), heavy_biped_animation(0));
   ok = ok && write_animation((dir / "biped4.ani").string(), heavy_biped_animation(1));
   for (int v = 0; v < 3; ++v)

@@ -36,6 +36,10 @@ AniSet heavy_biped_animation(int variant);
 // The four-legged walker of kind 0..2 (records 1 the turret, 2..9 legs 1..4, upper then
 // lower): walk 0..3, turn 4..7, stand 8, fallen 9, flinch 10..13.
 AniSet quadped_animation(int variant);
+// The giant walker (1 the neck, 2 the head, 3..14 legs 1..4, upper, lower and foot): walk
+// 0..3, turn 4..7, stand 8, fallen 9, flinch 10..13; records 1..10 of keyframe 10 place its
+// ten mounts on the head.
+AniSet mantis_animation();
 // Writes the 20 sets into <data folder>/animate.
 bool write_starter_animations(const std::string& data_folder);
 

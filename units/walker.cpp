@@ -177,8 +177,10 @@ WalkMode Walk_Cycle(Bot& unit, int32_t stand_rate, const StepSound& step) {
     const int64_t travelled = int64_t{unit.ground_speed} * time_step;
     const int64_t step_length = unit.animation ? unit.animation->step_length : 0;
     const int footfalls = Walk_Phase_Step(unit, (travelled * step_length >> 10) >> 10);
-    for (int i = 0; i < footfalls; ++i)
-      Play_Sound_3D(step.sound, unit.position, step.priority_bias, step.loudness, 0);
+    for (int i = 0; i < footfalls; ++i) {
+      if (step.positioned) Play_Sound_3D(step.sound, unit.position, step.priority_bias, step.loudness, 0);
+      else Play_Sound(step.sound);
+    }
   } else if (unit.turn_rate != 0) {
     mode = WalkMode::turning;
     Turn_Phase_Step(unit, (int64_t{unit.turn_rate} * time_step * TURN_STEP_LENGTH >> 10) >> 10);

@@ -102,6 +102,8 @@ struct StepSound {
   int sound;
   int priority_bias;
   int loudness;
+  // A giant's footfalls are heard alike everywhere: played without a position.
+  bool positioned = true;
 };
 
 enum class WalkMode : uint8_t { walking, turning, standing };

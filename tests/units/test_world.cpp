@@ -21,6 +21,7 @@
 #include "mission/mission.h"
 #include "mission/terrain_load.h"
 #include "net/net.h"
+#include "objects/objects.h"
 #include "objects/effects.h"
 #include "objects/world.h"
 #include "platform/fade.h"
@@ -37,6 +38,7 @@
 #include "tests/support/scene_fixture.h"
 #include "tests/support/test_support.h"
 #include "tests/units/units_fixture.h"
+#include "tools/animation_writer.h"
 #include "tools/bitmap_writer.h"
 #include "tools/datagen.h"
 #include "tools/models.h"
@@ -101,12 +103,21 @@ class LivingWorld : public rendertest::RenderTest {
       poly_list[m] = models_.back().get();
     }
     sky_ = datagen::make_sky_picture(SKY, 640, 480);
+    // The walkers walk in their starter keyframes.
+    ASSERT_TRUE(datagen::write_starter_animations(dir_.string()));
+    const std::string saved[2] = {data_dirs[0], data_dirs[1]};
+    data_dirs[0] = data_dirs[1] = datagen::dos_name_of_host_path(dir_.string());
+    Load_Animations();
+    data_dirs[0] = saved[0];
+    data_dirs[1] = saved[1];
+    ASSERT_EQ(dos_chdir(dir_.c_str()), 0);
 
     Init_World_Lists();
     rtl_srand(1);  // the same scatter and timers whatever ran before
   }
 
   void TearDown() override {
+    Free_Animations();
     set_graphics_mode(0);
     dosfs_init();
     fs::remove_all(dir_);
