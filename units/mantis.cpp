@@ -14,7 +14,6 @@
 #include "platform/fade.h"
 #include "render/camera.h"
 #include "render/lights.h"
-#include "render/marks.h"
 #include "units/walker.h"
 
 namespace {
@@ -45,11 +44,10 @@ constexpr int32_t LEVEL_BASE = 6;
 constexpr int32_t ARMOUR = 13;
 constexpr uint8_t MANTIS_VOICE = 64, MANTIS_STEP = 63, TWITCH_SOUND = 51;
 constexpr int32_t VOICE_CHANCE = 16, TWITCH_CHANCE = 16;  // in 1024 each frame
-// Above the plasma gun's reload threshold and below the nova's: only the plasma gun reloads.
-constexpr int32_t GUN_RESERVE = 6000;
 constexpr int32_t FIRE_WINDOW = 64;
 constexpr int32_t AIM_YAW_RANGE = 1024;
 constexpr int32_t ATTACK_SPEED = 512000;
+constexpr int BLAST_SHIFT = 6;
 constexpr int32_t DYING_RATE = 20;
 constexpr int32_t REMOVE_AFTER = 20;  // nominal frames of dying
 // Animation records of the parts: 1 the neck, 2 the head, then each leg from the upper part down.
@@ -83,12 +81,8 @@ Mantis::Mantis(int32_t variant_number) : variant(variant_number) {
     armour_class = ARMOUR;
   }
   Fit_All();
-  anim_from = anim_to = walk_phase = 0;
-  aim_yaw = aim_pitch = 0;
-  turn_rate = 0;
-  burst_count = 0;
+  Reset_Walk_State(*this);
   flinch_timer = 0;
-  aim_orientation = mat_identity;
   Reset_AI(AI_DEFAULT);
   voice_sound = MANTIS_VOICE;
   step_sound = MANTIS_STEP;
@@ -114,14 +108,12 @@ void Mantis::Update() {
   GroundBot::Update();
   if (!parts[MANTIS_NECK].hidden) parts[MANTIS_NECK].Update();
   int whole = 0;
-  for (const auto& leg : MANTIS_LEGS) {
-    int shown = 0;
-    for (int i = 0; i < 3 && !parts[leg[i]].hidden; ++i, ++shown) parts[leg[i]].Update();
-    if (shown == 3) ++whole;
-  }
+  for (const auto& leg : MANTIS_LEGS)
+    if (Update_Chain(parts, leg, 3) == 3) ++whole;
   if (whole < MANTIS_MIN_LEGS) body.damage = wrap_add(body.damage_limit, 1);
   if (!parts[MANTIS_HEAD].hidden) {
     parts[MANTIS_HEAD].Update();
+    // Only the plasma gun reloads from this reserve; the nova needs more and never does.
     for (WeaponMount& m : mounts) {
       m.Update();
       m.reserve = GUN_RESERVE;
@@ -136,10 +128,8 @@ void Mantis::Draw() {
   if (!body.hidden) draw_list_insert(&body);
   if (!parts[MANTIS_NECK].hidden) draw_list_insert(&parts[MANTIS_NECK]);
   if (!parts[MANTIS_HEAD].hidden) draw_list_insert(&parts[MANTIS_HEAD]);
-  for (const auto& leg : MANTIS_LEGS)
-    for (int i = 0; i < 3 && !parts[leg[i]].hidden; ++i) draw_list_insert(&parts[leg[i]]);
-  if (draw_far) draw_list_flush();
-  else draw_list_flush_clipped();
+  for (const auto& leg : MANTIS_LEGS) Draw_Chain(parts, leg, 3);
+  Flush_Walker(*this);
 }
 
 void Mantis::Draw_Parts() {
@@ -191,7 +181,7 @@ void Mantis::Animate(int32_t from, int32_t to, int32_t fraction) {
 }
 
 int Mantis::Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) {
-  if (!segment_box_entry(vec_sub(p0, body.position), vec_sub(p1, body.position), box_min, box_max, hit)) return 0;
+  if (!Segment_Meets_Box(*this, p0, p1, hit)) return 0;
   const int shift = Skill_Search_Shift(skill);
   // A line-of-fire probe only asks whether the unit is in the way: it wakes nothing.
   if (!trace_probe && !remote_owned && (rtl_rand() & 1023) < (time_step >> shift)) Acquire_Target();
@@ -200,8 +190,7 @@ int Mantis::Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) {
   for (int p : {MANTIS_NECK, MANTIS_HEAD})
     if (!parts[p].hidden && parts[p].Hit_Segment(p0, p1, hit, false)) any = true;
   for (const auto& leg : MANTIS_LEGS)
-    for (int i = 0; i < 3 && !parts[leg[i]].hidden; ++i)
-      if (parts[leg[i]].Hit_Segment(p0, p1, hit, false)) any = true;
+    if (Hit_Chain(parts, leg, 3, p0, p1, hit)) any = true;
   if (!any) return 0;
   return Walker_Struck(*this, shift);
 }
@@ -210,77 +199,46 @@ int Mantis::Blast_Hit(FixVector centre, int32_t blast_radius, int32_t amount) {
   // Measured in the body's own frame: the flinch leans away from where the blast came from.
   const FixVector d = in_axes(body.orientation, vec_sub(centre, body.position));
   if (vec_length_fast(d) >= int64_t{blast_radius} + RADIUS) return 0;
-  if (!remote_owned) {
-    body.damage = wrap_add(body.damage, amount);
-    for (ModelPart& part : parts) part.damage = wrap_add(part.damage, amount);
-    Export_Net_Damage();
-    send_now = 2;
-  }
+  Take_Blast_Damage(*this, parts, MANTIS_PARTS, amount);
   speed = 0;
   if (dying_time == 0) {
     flinch_timer = MANTIS_FLINCH;
     walk_phase = 0;
   }
-  int32_t flinch;
-  if (std::abs(int64_t{d.y}) > std::abs(int64_t{d.x})) flinch = d.y > 0 ? 10 : 11;
-  else flinch = d.x > 0 ? 12 : 13;
-  anim_to = anim_from;
-  anim_from = flinch;
+  Flinch(*this, d);
   return 1;
 }
 
-void Mantis::Take_Target(GameObject* found) {
-  target = found;
-  ai_mode = AI_ATTACK;
-  net_state.target_id = found->net_id;
-  net_state.ai_mode = AI_ATTACK;
-  destination = vec_sub(found->position, vec_scale(vec_normalize_fast(vec_sub(found->position, position)), TARGET_STAND_OFF));
-  net_state.destination = destination;
-  send_now = 1;
-}
-
 // The other side's buildings in sight within the usual range first, the one most ahead of the
-// head; only when none is, the units of the other teams, from much farther.
+// head; only when none is, the units of the other teams, from much farther. Its voice is heard
+// alike everywhere.
 void Mantis::Acquire_Target() {
   if (path_marker == 1) return;
-  GameObject* found = nullptr;
   int32_t best = -1024;
-  for (ObjectListNode* n = world_lists[team == 0 ? LIST_ENEMY_BUILDINGS : LIST_PLAYER_BUILDINGS]; n; n = n->next) {
-    GameObject* c = n->object;
-    if (!c || c == this) continue;
-    const FixVector d = vec_sub(c->position, position);
-    if (vec_length_fast(d) >= TARGET_RANGE) continue;
-    const int32_t facing = vec_dot(vec_normalize_fast(d), aim_orientation.axis1);
-    if (facing <= best || c->remove) continue;
-    if (Sight_Blocked(position, c->position)) continue;
-    found = c;
-    best = facing;
-  }
-  if (found) {
-    Take_Target(found);
+  if (GameObject* building = Best_Facing(*this, Enemy_Buildings(*this), TARGET_RANGE, best)) {
+    Engage_Target(*this, building, nullptr);
     return;
   }
-  found = Find_Target(0, this);
+  GameObject* found = Find_Target(0, this);
   if (!found) return;
   if (!target) Play_Sound(voice_sound);
-  Take_Target(found);
+  Engage_Target(*this, found, nullptr);
 }
 
-void Mantis::Drop_Target() {
-  target = nullptr;
+// Back to the default behaviour, which soon finds a target again.
+void Mantis::Give_Up_Target() {
+  Drop_Target(*this);
   ai_mode = AI_DEFAULT;
-  net_state.target_id = NO_NET_ID;
   net_state.ai_mode = AI_DEFAULT;
-  send_now = 1;
 }
 
 void Mantis::Attack() {
   if (burst_count > skill || (target && target->dying_time > 0)) {
-    Drop_Target();
+    Give_Up_Target();
     burst_count = 0;
     return;
   }
-  if (!target) return Drop_Target();
+  if (!target) return Give_Up_Target();
   const ModelPart& head = parts[MANTIS_HEAD];
   FixVector d = in_axes(head.orientation, vec_sub(target->position, head.position));
   d.z = wrap_add(d.z, target->radius / 2);
@@ -314,12 +272,7 @@ void Mantis::Attack() {
 void Mantis::Move() {
   GroundBot::Move();
   if (parts[MANTIS_HEAD].hidden) {
-    // Without its head it jerks through random keyframes where it stands.
-    ground_speed = Ground_Speed(*this);
-    walk_phase = rtl_rand() & 1023;
-    anim_from = rtl_rand() & 7;
-    anim_to = rtl_rand() & 7;
-    speed = 0;
+    Twitch(*this);
     if ((rtl_rand() & 1023) < TWITCH_CHANCE) Play_Sound(TWITCH_SOUND);
   } else if (flinch_timer != 0) {
     ground_speed = Ground_Speed(*this);
@@ -337,40 +290,18 @@ void Mantis::Move() {
   Animate(anim_from, anim_to, std::abs(walk_phase));
 }
 
-int Mantis::Avoid_Collisions() { return GroundBot::Avoid_Collisions() != 0 ? 1 : 0; }
-
-void Mantis::Wait() {
-  GroundBot::Wait();
-  speed = 0;
-}
-
 void Mantis::Dying_Step() {
-  const int32_t n = dying_time >> 10;
-  if (death_blasts_enabled) {
-    const int64_t damage = int64_t{body.damage_limit} * (time_step >> 6) >> 10;
-    Area_Damage(position.x, position.y, position.z, wrap_add(radius, radius), static_cast<int32_t>(damage),
-                No_Damage_Owner, Blast_Damage_Class);
-  }
-  if (n < 1) walk_phase = 0;
+  const int32_t n = Begin_Dying_Step(*this, BLAST_SHIFT);
   flinch_timer = 0;
-  if (death_event_1) {
-    run_event_hook(position.x, position.y, death_event_1);
-    death_event_1 = 0;
-  }
-  if (death_event_2) {
-    run_event_hook(position.x, position.y, death_event_2);
-    death_event_2 = 0;
-  }
-  if (n > 1)
-    for (int p : FALLING_PARTS) parts[p].damage = wrap_add(parts[p].damage_limit, 1);
+  if (n > 1) Wreck_Parts(parts, FALLING_PARTS, 3);
   if (n < 2) {
-    terrain_paint_shadow(position.x >> 10, position.y >> 10, 4 * n + 5);
+    Scorch(*this, 4 * n + 5);
     if (ipx_link) send_now = 1;
   }
   if (n > REMOVE_AFTER) remove = 1;
   Dying_Blend(*this, n, DYING_RATE);
   if (n < 4) {
-    terrain_paint_shadow(position.x >> 10, position.y >> 10, n + 5);
+    Scorch(*this, n + 5);
     if (ipx_link) send_now = 1;
   }
   dying_time = wrap_add(dying_time, time_step);

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "objects/weapons.h"
-#include "units/unit.h"
+#include "units/walker.h"
 
 constexpr int MANTIS_PARTS = 14;
 constexpr int MANTIS_MOUNTS = 10;
@@ -19,9 +19,9 @@ constexpr int MANTIS_LEGS[4][3] = {{2, 3, 6}, {4, 5, 7}, {8, 9, 12}, {10, 11, 13
 constexpr int MANTIS_MIN_LEGS = 3;
 // A blast makes it stand and flinch this long (time units, 8 nominal frames).
 constexpr int32_t MANTIS_FLINCH = 1023;
-// The keyframe whose records 1..10 are the mounts' positions on the head; as a flinch it moves
-// only the body (a blast ahead).
-constexpr int32_t MANTIS_MOUNT_KEYFRAME = 10;
+// The keyframe whose records 1..10 are the mounts' positions on the head; as the flinch from a
+// blast ahead it moves only the body.
+constexpr int32_t MANTIS_MOUNT_KEYFRAME = FLINCH_AHEAD;
 // Unit targets are searched this far (buildings only within the usual range).
 constexpr int32_t MANTIS_TARGET_RANGE = 153600;
 // Ahead of the head beyond this the target draws plasma fire only; nearer than NEAR every
@@ -29,7 +29,7 @@ constexpr int32_t MANTIS_TARGET_RANGE = 153600;
 constexpr int32_t MANTIS_FAR = 65536, MANTIS_NEAR = 14336;
 constexpr int32_t MANTIS_DESPERATE = 56320;
 
-class Mantis : public WalkerSlots<GroundBot> {
+class Mantis : public Walker {
  public:
   explicit Mantis(int32_t variant);
   ~Mantis() override;
@@ -45,8 +45,6 @@ class Mantis : public WalkerSlots<GroundBot> {
   void Attack() override;
   void Acquire_Target() override;
   void Move() override;
-  int Avoid_Collisions() override;
-  void Wait() override;
 
   // Legs whose three parts all still show.
   int Whole_Legs() const;
@@ -59,6 +57,5 @@ class Mantis : public WalkerSlots<GroundBot> {
   int32_t flinch_timer = 0;
 
  private:
-  void Take_Target(GameObject* found);
-  void Drop_Target();
+  void Give_Up_Target();
 };
