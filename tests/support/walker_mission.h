@@ -31,7 +31,13 @@ struct Spot {
   int32_t x, y;
 };
 
-inline Spot walker_spot(int index) { return {WALKER_FIRST_X + WALKER_STEP * index, WALKER_ROW}; }
+// The giant walker reaches 12 cells round itself: it stands well behind its place in the row,
+// clear of its neighbours, and comes on from there.
+constexpr int32_t GIANT_TYPE = 20, GIANT_BACK = 32;
+
+inline Spot walker_spot(int index) {
+  return {WALKER_FIRST_X + WALKER_STEP * index, WALKER_ROW + (WALKER_TYPES[index] == GIANT_TYPE ? GIANT_BACK : 0)};
+}
 
 // The index of a walker type in the row, or -1.
 inline int walker_index(int32_t type) {

@@ -269,7 +269,7 @@ class WalkerShow : public rendertest::RenderTest {
 
 
   // The walker kinds whose classes are built; the others still stand in with a body only.
-  static std::vector<int32_t> built_kinds() { return {0, 1, 2, 3, 4, 5, 9, 10, 11, 19, 28, 29}; }
+  static std::vector<int32_t> built_kinds() { return {0, 1, 2, 3, 4, 5, 9, 10, 11, 19, 20, 28, 29}; }
 
   // The unit's parts, the body first.
   static std::vector<ModelPart*> parts_of(Bot* u) {
