@@ -3,15 +3,23 @@
 // and its own damage, searches units far beyond buildings, and carries ten damage words.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
+#include "machine/dosfs.h"
+#include "machine/machine.h"
+#include "media/sound.h"
 #include "objects/ai.h"
 #include "objects/damage.h"
 #include "objects/world.h"
+#include "render/camera.h"
 #include "tests/units/units_fixture.h"
 #include "tools/animation_writer.h"
+#include "tools/sound_writer.h"
 #include "units/mantis.h"
 #include "units/walker.h"
+#include "tools/datagen.h"
 
 namespace {
 
@@ -27,6 +35,7 @@ AnimationSet to_set(const datagen::AniSet& s) {
       const datagen::AniRecord& a = s.frames[k][r];
       set.frames[k][r] = {a.angle_x, a.angle_y, a.angle_z, {a.x, a.y, a.z}};
     }
+  set.step_length = s.step_length;
   return set;
 }
 
@@ -655,6 +664,65 @@ TEST_F(Mantises, TheStarterKeyframesStandItsSpikesOnTheGroundAndPlaceTheMountsOn
   const double ground = 2 * 1023.0 * 1024.0 / set.step_length;
   EXPECT_NEAR(travel, ground, ground * 0.05);
   EXPECT_GT(travel, 300);
+}
+
+// A running sound manager whose voice, footfall and twitch sounds are short real samples, so
+// that what starts can be read back from its tables.
+class MantisSounds : public UnitsTest {
+ protected:
+  void SetUp() override {
+    UnitsTest::SetUp();
+    const std::string dos = datagen::dos_name_of_host_path(dir_.string());
+    ASSERT_EQ(dos_chdir(dos.c_str()), 0);
+    for (std::string& d : data_dirs) d = dos;
+    ASSERT_TRUE(datagen::write_hmiset_cfg((dir_ / "hmiset.cfg").string()));
+    testing::internal::CaptureStdout();
+    Init_Game_Sound();
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(digital_sound_on, 1);
+    datagen::Pcm pcm;
+    pcm.values.assign(2000, 8000);
+    for (int n : {51, 63, 64}) {
+      char name[16];
+      std::snprintf(name, sizeof name, "s%02d.wav", n);
+      ASSERT_TRUE(datagen::write_wav((dir_ / "SOUND8" / name).string(), pcm));
+      Set_Sound_File(n, name);
+    }
+    // The camera 200 cells away: a sound placed at the unit is too faint to start.
+    camera = Camera{};
+    camera.view = camera.basis = mat_identity;
+    camera.position = vec_add(AT, {200 * 1024, 0, 0});
+  }
+};
+
+TEST_F(MantisSounds, ItsVoiceAndFootfallsAreHeardHoweverFarTheCamera) {
+  // The same footfall placed at the unit does not start from there.
+  Play_Sound_3D(63, AT, 0, 100, 0);
+  EXPECT_EQ(sound_playing[63], 0);
+
+  AnimationSet set = to_set(datagen::mantis_animation());
+  team_count = 2;
+  Mantis m(0);
+  m.animation = &set;
+  m.type = GIANT_WALKER_TYPE;
+  m.team = 1;
+  m.position = AT;
+  auto* unit = new GroundBot();
+  unit->position = vec_add(AT, {0, 30000, 0});
+  Team_List_Add(unit, &world_lists[0]);
+  m.Acquire_Target();
+  ASSERT_EQ(m.target, unit);
+  EXPECT_EQ(sound_playing[64], 1);
+
+  // Walking, just short of keyframe 1: the next step sets that foot down.
+  m.anim_from = 3;
+  m.anim_to = 0;
+  m.walk_phase = 1020;
+  m.speed = 200;
+  m.Move();
+  EXPECT_EQ(m.anim_to, 1);
+  EXPECT_EQ(sound_playing[63], 1);
+  m.target = nullptr;
 }
 
 }  // namespace
