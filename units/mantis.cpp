@@ -177,6 +177,14 @@ void Mantis::Animate(int32_t from, int32_t to, int32_t fraction) {
   links[n++] = {2, &parts[MANTIS_HEAD], RecordUse::orientation_while_dying};
   for (int leg = 0; leg < 4; ++leg)
     for (int i = 0; i < 3; ++i) links[n++] = {LEG_RECORDS[leg][i], &parts[MANTIS_LEGS[leg][i]], RecordUse::both};
+  // A second blast during the flinch from ahead blends toward that keyframe, whose part records
+  // are the mounts' positions and no pose: the parts then hold the keyframe they come from,
+  // and only the body blends on.
+  if (to == MANTIS_MOUNT_KEYFRAME) {
+    Animate_Walker(*this, from, from, 0, links, n);
+    Interpolate_Keyframe(*this, body, from, to, fraction, 0);
+    return;
+  }
   Animate_Walker(*this, from, to, fraction, links, n);
 }
 

@@ -231,6 +231,13 @@ TEST_F(Mantises, ABlastAheadMovesTheBodyAloneAndTheMountsTakeTheirPlacesOnlyOnce
   for (int i = 0; i < MANTIS_MOUNTS; ++i) EXPECT_EQ(m.mounts[i].offset, (FixVector{i + 1, 2 * i, 0})) << i;
   m.Animate(8, 8, 0);
   EXPECT_EQ(m.parts[MANTIS_NECK].offset, (FixVector{0, 300, 0}));
+  // A second blast, from the right, while it flinches from one ahead: the blend runs from the
+  // right's flinch toward keyframe 10. The neck keeps the first pose (record 1 of keyframe 10
+  // is the plasma gun's place, no pose); the body blends.
+  set.frames[12][1].offset = {0, 500, 0};
+  m.Animate(12, 10, 512);
+  EXPECT_EQ(m.parts[MANTIS_NECK].offset, (FixVector{0, 500, 0}));
+  EXPECT_EQ(m.body.offset, (FixVector{0, 0, 1100}));
 
   // Placed on the head turned by its aim: a quarter to the left takes +x to +y.
   m.aim_yaw = 1024;
