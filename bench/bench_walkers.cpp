@@ -1,5 +1,5 @@
 // 200 walkers of the armed kinds (the light and large two-legged ones, the three four-legged
-// ones and the turreted one) in two sides fighting each other on flat ground, with their starter
+// ones, the turreted one and a few giants) in two sides fighting each other on flat ground, with their starter
 // shapes and keyframes, unpaced, in frames per second. Each frame runs the object passes and
 // then draws the view at 320x200: once with the camera looking down on the battle, so that every
 // walker is listed, posed and drawn, and once with the camera turned up to the sky, so that none is: the
@@ -27,6 +27,7 @@
 #include "tools/poly_writer.h"
 #include "units/biped.h"
 #include "units/heavybiped.h"
+#include "units/mantis.h"
 #include "units/quadped.h"
 #include "units/seeth.h"
 
@@ -73,8 +74,9 @@ AnimationSet* loaded(const datagen::AniSet& s) {
 }
 
 // The kinds in turn: three light two-legged, three four-legged, two large two-legged, the
-// turreted one.
+// turreted one; and a giant one in every twenty.
 GroundBot* make_walker(int i) {
+  if (i % 20 == 19) return new Mantis(0);
   switch (i % 9) {
     case 0: case 1: case 2: return new Biped(i % 9);
     case 3: case 4: case 5: return new Quadped(i % 9 - 3);
@@ -110,6 +112,7 @@ struct WalkerField {
       animation_sets[3 + v] = loaded(datagen::quadped_animation(v));
     }
     animation_sets[13] = loaded(datagen::seeth_animation());
+    animation_sets[14] = loaded(datagen::mantis_animation());
     animation_sets[15] = loaded(datagen::heavy_biped_animation(0));
     animation_sets[16] = loaded(datagen::heavy_biped_animation(1));
     // Side 0 south of the middle facing north, side 1 north facing south, 12 cells between
