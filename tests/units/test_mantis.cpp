@@ -702,6 +702,14 @@ class MantisSounds : public UnitsTest {
   }
 };
 
+TEST_F(MantisSounds, ItHoldsItsThreeSoundsForItsLifetime) {
+  {
+    Mantis m(0);
+    for (int n : {51, 63, 64}) EXPECT_EQ(sound_requests[n], 1) << n;
+  }
+  for (int n : {51, 63, 64}) EXPECT_EQ(sound_requests[n], 0) << n;
+}
+
 TEST_F(MantisSounds, ItsVoiceAndFootfallsAreHeardHoweverFarTheCamera) {
   // The same footfall placed at the unit does not start from there.
   Play_Sound_3D(63, AT, 0, 100, 0);
