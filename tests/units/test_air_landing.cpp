@@ -179,7 +179,8 @@ TEST_P(AirLandingByType, AWaitLandsOnTheFloorAndTheCraftClimbsBackTo6144) {
 
 INSTANTIATE_TEST_SUITE_P(LandingCraft, AirLandingByType,
                          testing::Values(LandingCase{13, "light hover craft", 7168},
-                                         LandingCase{112, "unarmed aircraft", 15360}),
+                                         LandingCase{112, "unarmed aircraft", 15360},
+                                         LandingCase{120, "missile gunship", 12288}),
                          [](const testing::TestParamInfo<LandingCase>& info) {
                            return "type_" + std::to_string(info.param.type);
                          });
