@@ -1,9 +1,8 @@
 // The object passes of 100 and 200 aircraft of every flying type, both sides, flying the
 // aircraft mission's bot scripts (waypoints across the ridge, wanders, landings, attack orders)
-// over the builder's hills, unpaced, in frames per second. Each frame every craft steers, feels
-// the terrain ahead, behind and beside it, holds its height and paints its shadow; those that
-// meet the other side fight. The damage table stays empty, so nobody dies and every frame has
-// the same crowd.
+// over the builder's test ground and its ridge, unpaced, in frames per second. Each frame every
+// craft steers, feels the terrain ahead, behind and beside it, holds its height and paints its
+// shadow; those that meet the other side fight.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -19,6 +18,7 @@
 #include "mission/scripts.h"
 #include "mission/terrain_load.h"
 #include "render/lights.h"
+#include "render/marks.h"
 #include "tests/support/air_mission.h"
 #include "tools/datagen.h"
 #include "tools/mission_writer.h"
@@ -30,7 +30,7 @@ namespace {
 
 constexpr int32_t CELL = 1024;
 
-// The hills' pictures and the mission's scripts, written once; the folder stays the benchmark's.
+// The test ground's pictures and the mission's scripts, written once; the folder stays the benchmark's.
 struct Stock {
   std::filesystem::path dir;
   ~Stock() {
@@ -44,7 +44,7 @@ Stock& stock() {
   static const bool built = [] {
     s.dir = std::filesystem::temp_directory_path() / ("vd_bench_air_" + std::to_string(::getpid()));
     std::filesystem::create_directories(s.dir);
-    datagen::write_terrain(s.dir.string(), datagen::make_terrain(datagen::TerrainKind::Hills),
+    datagen::write_terrain(s.dir.string(), datagen::make_terrain(datagen::TerrainKind::TestGround),
                            datagen::sky_palette(0));
     datagen::write_mission_folder(s.dir.string(), airmission::mission());
     return true;
@@ -68,6 +68,8 @@ struct AirField {
     for (Polyhedron*& model : poly_list) model = &cube;
     dos_chdir(s.dir.c_str());
     Load_Terrain_Maps();
+    // The shadows are painted and wiped round the whole field, as round a view that shows it.
+    paint_window = {150, 400, 150, 400};
     Init_World_Lists();
     team_count = 2;
     time_step = 1024;
@@ -92,6 +94,7 @@ struct AirField {
   AirField& operator=(const AirField&) = delete;
 
   static void frame() {
+    restore_map_rect();
     Remove_Dead_Objects();
     clear_lights();
     Clear_Unit_Grid();
@@ -100,14 +103,33 @@ struct AirField {
   }
 };
 
-void BM_aircraft(benchmark::State& state) {
-  AirField field(int(state.range(0)));
-  for (auto _ : state) AirField::frame();
-  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-  int flying = 0;
+int flying() {
+  int n = 0;
   for (int t = 0; t < team_count; ++t)
-    for (ObjectListNode* n = world_lists[t]; n; n = n->next) ++flying;
-  state.counters["aircraft"] = flying;
+    for (ObjectListNode* node = world_lists[t]; node; node = node->next) ++n;
+  return n;
+}
+
+// Each iteration flies a fresh field for a fixed stretch of frames, so that every iteration
+// sees the same crowd, however many the fights bring down as it goes.
+constexpr int kFramesPerRun = 60;
+
+void BM_aircraft(benchmark::State& state) {
+  int left = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      AirField field(int(state.range(0)));
+      state.ResumeTiming();
+      for (int f = 0; f < kFramesPerRun; ++f) AirField::frame();
+      state.PauseTiming();
+      left = flying();
+    }
+    state.ResumeTiming();
+  }
+  state.counters["fps"] =
+      benchmark::Counter(double(state.iterations()) * kFramesPerRun, benchmark::Counter::kIsRate);
+  state.counters["aircraft_left"] = left;
 }
 
 }  // namespace
