@@ -49,6 +49,7 @@
 #include "tools/terrain_writer.h"
 #include "units/biped.h"
 #include "units/factory.h"
+#include "units/mantis.h"
 #include "units/quadped.h"
 #include "units/unit.h"
 #include "objects/damage.h"
@@ -476,6 +477,54 @@ TEST_F(WalkerShow, TheRowWalksFightsFallsAndDies) {
   for (int32_t type : built_kinds()) EXPECT_TRUE(walked.count(type)) << type;
   for (int32_t type : {0, 1, 2, 3, 19, 28, 29}) EXPECT_TRUE(fired.count(type)) << type;
   EXPECT_GE(struck.size(), 3u);
+}
+
+// The giant walker blasted from its right stands and leans away, blending from the flinch
+// keyframe (12) back to its former keyframe over eight frames; then, a building ahead taken as
+// its target, its plasma gun fires from the head.
+TEST_F(WalkerShow, GiantFlinchesFromABlastAndFires) {
+  auto* mantis = dynamic_cast<Mantis*>(spawn_alone(20, {200, 300}, 0));
+  ASSERT_NE(mantis, nullptr);
+  // The search held off until the flinch is over.
+  mantis->path_marker = 1;
+  for (int f = 0; f < 30; ++f) frame();
+  const FixVector side = vec_add(mantis->body.position, vec_scale(mantis->body.orientation.axis0, 3000));
+  EXPECT_EQ(mantis->Blast_Hit(side, 512, 1), 1);
+  EXPECT_EQ(mantis->anim_from, 12);
+  EXPECT_EQ(mantis->flinch_timer, 1023);
+  for (int f = 1; f <= 9; ++f) {
+    frame();
+    if (f <= 7) {
+      EXPECT_EQ(mantis->speed, 0) << f;
+      EXPECT_EQ(mantis->anim_from, 12) << f;
+    }
+    if (f == 3) {
+      const int32_t h = std::max(height_of(mantis), 3000);
+      const FixVector middle = {mantis->position.x, mantis->position.y, mantis->position.z + h / 2};
+      const FixVector eye = vec_add(middle, vec_scale(vec_sub(mantis->orientation.axis1, mantis->orientation.axis0), h * 2));
+      view("giant_flinch.png", {eye.x, eye.y, middle.z + h / 2}, middle, true);
+    }
+  }
+  EXPECT_EQ(mantis->flinch_timer, 0);
+  EXPECT_NE(mantis->anim_from, 12);
+
+  // A building ahead, within the usual range: the plasma gun fires when the head is aimed.
+  Spawn_Building(104, 200 * CELL, 330 * CELL, 0, 0, 0, 0);
+  mantis->path_marker = -1;
+  frame();
+  mantis->Acquire_Target();
+  ASSERT_NE(mantis->target, nullptr);
+  int fired_at = 0;
+  for (int f = 1; f <= 60 && !fired_at; ++f) {
+    frame();
+    if (mantis->burst_count > 0) fired_at = f;
+  }
+  ASSERT_NE(fired_at, 0) << "the giant walker never fired";
+  frame();
+  const int32_t h = std::max(height_of(mantis), 3000);
+  const FixVector middle = {mantis->position.x, mantis->position.y, mantis->position.z + h / 2};
+  const FixVector eye = vec_add(middle, vec_scale(vec_sub(mantis->orientation.axis0, mantis->orientation.axis1), h * 2));
+  view("giant_fires.png", {eye.x, eye.y, middle.z + h / 2}, middle, true);
 }
 
 }  // namespace
