@@ -262,15 +262,6 @@ bool write_starter_animations(const std::string& data_folder) {
   bool ok = true;
   for (int c = 1; c <= 8; ++c)
     ok = ok && write_animation((dir / ("player" + std::to_string(c - 1) + ".ani")).string(), player_animation(c));
-  // The enemy walkers' plain gaits (leg lengths of tools/MODELS.md).
-  const struct {
-    const char* name;
-    Legs legs;
-  } walkers[] = {
-      {"scorpion", {600, 700, 800, 0, 0, 2, 700}},
-  };
-  for (const auto& w : walkers)
-    ok = ok && write_animation((dir / (std::string(w.name) + ".ani")).string(), walker(w.legs, 0));
   // The light two-legged walkers and the worker in their own part orders.
   const double biped_scales[3] = {1.0, 1.25, 1.6};
   for (int v = 0; v < 3; ++v)
@@ -278,6 +269,7 @@ bool write_starter_animations(const std::string& data_folder) {
   ok = ok && write_animation((dir / "worker0.ani").string(), worker_animation());
   ok = ok && write_animation((dir / "seeth.ani").string(), seeth_animation());
   ok = ok && write_animation((dir / "mantis.ani").string(), mantis_animation());
+  ok = ok && write_animation((dir / "scorpion.ani").string(), scorpion_animation());
   ok = ok && write_animation((dir / "biped3.ani").string(), heavy_biped_animation(0));
   ok = ok && write_animation((dir / "biped4.ani").string(), heavy_biped_animation(1));
   for (int v = 0; v < 3; ++v)

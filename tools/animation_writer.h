@@ -40,6 +40,9 @@ AniSet quadped_animation(int variant);
 // 0..3, turn 4..7, stand 8, fallen 9, flinch 10..13; records 1..10 of keyframe 10 place its
 // ten mounts on the head.
 AniSet mantis_animation();
+// The scorpion walker (1 the rear segment, 2 the head, 3..10 legs 1..4, upper then lower, 13..15
+// the tail segments' offsets): walk 0..3, turn 4..7, stand 8, fallen 9.
+AniSet scorpion_animation();
 // Writes the 20 sets into <data folder>/animate.
 bool write_starter_animations(const std::string& data_folder);
 

@@ -234,7 +234,10 @@ TEST_F(LivingWorld, EveryGroundClassStandsSlidesPushesApartAndDies) {
       if (!u) continue;
       if (u->dying_time) ++seen_dying[i];
       if (u->ai_mode == AI_EVADE) evaded[i] = true;
-      EXPECT_NEAR(u->position.z, terrain_height(u->position.x, u->position.y), 128)
+      // The scorpion's long body stands clear of a slope: 2 x its pitch above the ground facing
+      // uphill, 8 x the pitch's size facing downhill.
+      const int32_t clear = SPAWNS[i].type != 18 ? 0 : u->pitch > 0 ? 2 * u->pitch : -8 * u->pitch;
+      EXPECT_NEAR(u->position.z, terrain_height(u->position.x, u->position.y) + clear, 128)
           << "unit " << i << " frame " << f;
     }
     if (const Bot* v = unit(net_id_of(VICTIM)); v && v->dying_time > 0)
