@@ -6,15 +6,12 @@
 #include "machine/machine.h"
 #include "media/sound.h"
 #include "net/net.h"
-#include "objects/ai.h"
 #include "objects/animation.h"
 #include "objects/damage.h"
 #include "objects/factory.h"
-#include "objects/world.h"
 #include "platform/fade.h"
 #include "render/camera.h"
 #include "render/lights.h"
-#include "render/marks.h"
 #include "render/poly.h"
 #include "render/terrain.h"
 #include "units/walker.h"
@@ -41,7 +38,6 @@ constexpr int32_t VOICE_CHANCE = 16;  // in 1024 each frame
 constexpr int32_t STRIKE_WINDOW = 256;
 constexpr int32_t AIM_YAW_RANGE = 1024;
 constexpr int32_t ATTACK_SPEED = 512000;
-constexpr int32_t STAND_OFF = 10240;
 constexpr int32_t DYING_RATE = 50;
 // The shield shows this far from the body's centre, on the side of the hit.
 constexpr int32_t SHIELD_DISTANCE = 5000;
@@ -49,9 +45,12 @@ constexpr int32_t SHIELD_DISTANCE = 5000;
 constexpr int32_t SHIMMER_BASE = 42, SHIMMER_DIM = 31;
 constexpr int32_t SHIMMER_VERTICES = 24;
 constexpr int32_t FULL_TURN = 4096;
-// Upper and lower part of each leg, first to fourth.
+// Upper and lower part of each leg, first to fourth; the tail from its base.
 constexpr int LEGS[4][2] = {{2, 4}, {3, 5}, {6, 8}, {7, 9}};
 constexpr int TAIL[3] = {10, 11, 12};
+// Destroyed two nominal frames into dying: both parts of the first leg, the upper part of the
+// second and the lower parts of the rear legs.
+constexpr int WRECKED[5] = {3, 2, 4, 9, 8};
 
 int32_t skill_chance_shift(int32_t skill) { return Skill_Search_Shift(skill); }
 
@@ -93,10 +92,7 @@ Scorpion::Scorpion(int32_t variant_number) : variant(variant_number) {
   shield_flash = 0;
   tail_angle = TAIL_REST;
   tail_rate = -(time_step >> 5);
-  anim_from = anim_to = walk_phase = 0;
-  aim_yaw = aim_pitch = 0;
-  turn_rate = 0;
-  aim_orientation = mat_identity;
+  Reset_Walk_State(*this);
   Reset_AI(AI_DEFAULT);
   voice_sound = VOICE;
   step_sound = STEP;
@@ -137,15 +133,8 @@ void Scorpion::Update() {
   Place_Parts();
   shield.Update();
   if (!parts[SCORPION_REAR].hidden) parts[SCORPION_REAR].Update();
-  for (const auto& leg : LEGS) {
-    if (parts[leg[0]].hidden) continue;
-    parts[leg[0]].Update();
-    if (!parts[leg[1]].hidden) parts[leg[1]].Update();
-  }
-  for (int t : TAIL) {
-    if (parts[t].hidden) break;
-    parts[t].Update();
-  }
+  for (const auto& leg : LEGS) Update_Chain(parts, leg, 2);
+  Update_Chain(parts, TAIL, 3);
   if (!parts[SCORPION_HEAD].hidden) {
     parts[SCORPION_HEAD].Update();
     mount0.Update();
@@ -174,12 +163,8 @@ void Scorpion::Draw() {
     mount0.Draw();
   }
   if (!parts[SCORPION_REAR].hidden) draw_list_insert(&parts[SCORPION_REAR]);
-  for (const auto& leg : LEGS)
-    for (int i = 0; i < 2 && !parts[leg[i]].hidden; ++i) draw_list_insert(&parts[leg[i]]);
-  for (int t : TAIL) {
-    if (parts[t].hidden) break;
-    draw_list_insert(&parts[t]);
-  }
+  for (const auto& leg : LEGS) Draw_Chain(parts, leg, 2);
+  Draw_Chain(parts, TAIL, 3);
   if (shield_flash != 0) {
     if (Polyhedron* model = find_polyhedron(SCORPION_SHIELD_MODEL)) {
       // Only the vertices the model has: a smaller model is not written past.
@@ -194,8 +179,7 @@ void Scorpion::Draw() {
     }
     draw_list_insert(&shield);
   }
-  if (draw_far) draw_list_flush();
-  else draw_list_flush_clipped();
+  Flush_Walker(*this);
   shield_flash = std::max(0, shield_flash - 1);
 }
 
@@ -252,7 +236,7 @@ void Scorpion::Animate(int32_t from, int32_t to, int32_t fraction) {
 
 int Scorpion::Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) {
   FixVector entry;
-  if (!segment_box_entry(vec_sub(p0, body.position), vec_sub(p1, body.position), box_min, box_max, &entry)) return 0;
+  if (!Segment_Meets_Box(*this, p0, p1, &entry)) return 0;
   *hit = vec_add(body.position, entry);
   if (Shield_Up()) {
     // A line-of-fire probe only asks whether something is in the way.
@@ -286,18 +270,11 @@ int Scorpion::Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) {
     return Walker_Struck(*this, skill_chance_shift(skill));
   }
   bool any = false;
-  const auto test = [&](ModelPart& part) {
-    if (part.hidden) return false;
-    if (part.Hit_Segment(p0, p1, hit, false)) any = true;
-    return true;
-  };
-  test(body);
-  test(parts[SCORPION_REAR]);
-  test(parts[SCORPION_HEAD]);
+  for (ModelPart* part : {&body, &parts[SCORPION_REAR], &parts[SCORPION_HEAD]})
+    if (!part->hidden && part->Hit_Segment(p0, p1, hit, false)) any = true;
   for (const auto& leg : LEGS)
-    if (test(parts[leg[0]])) test(parts[leg[1]]);
-  for (int t : TAIL)
-    if (!test(parts[t])) break;
+    if (Hit_Chain(parts, leg, 2, p0, p1, hit)) any = true;
+  if (Hit_Chain(parts, TAIL, 3, p0, p1, hit)) any = true;
   if (!any) return 0;
   return Walker_Struck(*this, skill_chance_shift(skill));
 }
@@ -321,43 +298,12 @@ int Scorpion::Blast_Hit(FixVector centre, int32_t blast_radius, int32_t amount) 
   return 1;
 }
 
-void Scorpion::Take_Target(GameObject* found) {
-  if (!target) Play_Sound_3D(voice_sound, position, TARGET_VOICE_BIAS, TARGET_VOICE_LOUDNESS, 0);
-  target = found;
-  ai_mode = AI_ATTACK;
-  net_state.target_id = found->net_id;
-  net_state.ai_mode = AI_ATTACK;
-  destination = vec_sub(found->position, vec_scale(vec_normalize_fast(vec_sub(found->position, position)), STAND_OFF));
-  net_state.destination = destination;
-  send_now = 1;
-}
-
 // The other side's buildings in sight first, the one most ahead of the head's aim; only when
 // none is, the units of every other team, dying ones too.
 void Scorpion::Acquire_Target() {
   if (path_marker == 1) return;
-  const auto best_in = [this](ObjectListNode* list, GameObject*& found, int32_t& best) {
-    for (ObjectListNode* n = list; n; n = n->next) {
-      GameObject* c = n->object;
-      if (!c || c == this) continue;
-      const FixVector d = vec_sub(c->position, position);
-      if (vec_length_fast(d) >= SCORPION_RANGE) continue;
-      const int32_t facing = vec_dot(vec_normalize_fast(d), aim_orientation.axis1);
-      if (facing <= best || c->remove) continue;
-      if (Sight_Blocked(position, c->position)) continue;
-      found = c;
-      best = facing;
-    }
-  };
-  GameObject* found = nullptr;
-  int32_t best = -1024;
-  best_in(world_lists[team == 0 ? LIST_ENEMY_BUILDINGS : LIST_PLAYER_BUILDINGS], found, best);
-  if (!found) {
-    best = -1024;
-    for (int t = 0; t < team_count && t < MAX_TEAMS; ++t)
-      if (t != team) best_in(world_lists[t], found, best);
-  }
-  if (found) Take_Target(found);
+  const VoiceCue voice = {TARGET_VOICE_BIAS, TARGET_VOICE_LOUDNESS};
+  Acquire_Buildings_First(*this, SCORPION_RANGE, &voice, &voice);
 }
 
 void Scorpion::Attack() {
@@ -413,13 +359,6 @@ void Scorpion::Move() {
   Walk_Cycle(*this, STAND_RATE_SLOW, {step_sound, 0, STEP_LOUDNESS});
 }
 
-int Scorpion::Avoid_Collisions() { return GroundBot::Avoid_Collisions() != 0 ? 1 : 0; }
-
-void Scorpion::Wait() {
-  GroundBot::Wait();
-  speed = 0;
-}
-
 void Scorpion::Follow_Terrain() {
   GroundBot::Follow_Terrain();
   // The long body clears the ground on slopes.
@@ -429,28 +368,13 @@ void Scorpion::Follow_Terrain() {
 }
 
 void Scorpion::Dying_Step() {
-  const int32_t n = dying_time >> 10;
-  if (death_blasts_enabled) {
-    const int64_t damage = int64_t{body.damage_limit} * (time_step >> 4) >> 10;
-    Area_Damage(position.x, position.y, position.z, wrap_add(radius, radius), static_cast<int32_t>(damage),
-                No_Damage_Owner, Blast_Damage_Class);
-  }
-  if (n < 1) walk_phase = 0;
-  if (death_event_1) {
-    run_event_hook(position.x, position.y, death_event_1);
-    death_event_1 = 0;
-  }
-  if (death_event_2) {
-    run_event_hook(position.x, position.y, death_event_2);
-    death_event_2 = 0;
-  }
-  if (n > 1)
-    for (int i : {3, 2, 4, 9, 8}) parts[i].damage = wrap_add(parts[i].damage_limit, 1);
+  const int32_t n = Begin_Dying_Step(*this, 4);
+  if (n > 1) Wreck_Parts(parts, WRECKED, 5);
   if (body.hidden || parts[SCORPION_REAR].hidden) remove = 1;
-  if (n < 4) terrain_paint_shadow(position.x >> 10, position.y >> 10, n + 5);
+  if (n < 4) Scorch(*this, n + 5);
   if (ipx_link) send_now = 1;
   dying_time = wrap_add(dying_time, time_step);
   Dying_Blend(*this, n, DYING_RATE);
   // The scorch grows a cell a nominal frame until the unit is removed.
-  terrain_paint_shadow(position.x >> 10, position.y >> 10, n + 5);
+  Scorch(*this, n + 5);
 }

@@ -8,7 +8,7 @@
 
 #include "objects/shield.h"
 #include "objects/weapons.h"
-#include "units/unit.h"
+#include "units/walker.h"
 
 constexpr int SCORPION_PARTS = 13;
 // Parts: 0 the rear segment, 1 the head (aimed); legs first to fourth as upper, lower: 2 and 4,
@@ -22,7 +22,7 @@ constexpr int32_t SCORPION_RANGE = 102400;
 // The tail at rest, cocked to strike, and the bend above which it stops swinging up.
 constexpr int32_t TAIL_REST = -512, TAIL_COCKED = -700, TAIL_TOP = -128;
 
-class Scorpion : public WalkerSlots<GroundBot> {
+class Scorpion : public Walker {
  public:
   explicit Scorpion(int32_t variant);
   ~Scorpion() override;
@@ -38,8 +38,6 @@ class Scorpion : public WalkerSlots<GroundBot> {
   void Attack() override;
   void Acquire_Target() override;
   void Move() override;
-  int Avoid_Collisions() override;
-  void Wait() override;
   void Follow_Terrain() override;
 
   // While the load is below the capacity.
@@ -55,6 +53,5 @@ class Scorpion : public WalkerSlots<GroundBot> {
   WeaponMount mount1;
 
  private:
-  void Take_Target(GameObject* found);
   void Step_Tail();
 };
