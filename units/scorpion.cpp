@@ -52,8 +52,6 @@ constexpr int TAIL[3] = {10, 11, 12};
 // second and the lower parts of the rear legs.
 constexpr int WRECKED[5] = {3, 2, 4, 9, 8};
 
-int32_t skill_chance_shift(int32_t skill) { return Skill_Search_Shift(skill); }
-
 }  // namespace
 
 Scorpion::Scorpion(int32_t variant_number) : variant(variant_number) {
@@ -267,7 +265,7 @@ int Scorpion::Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) {
       hit_armour = armour_class;
       return 1;
     }
-    return Walker_Struck(*this, skill_chance_shift(skill));
+    return Walker_Struck(*this, Skill_Search_Shift(skill));
   }
   bool any = false;
   for (ModelPart* part : {&body, &parts[SCORPION_REAR], &parts[SCORPION_HEAD]})
@@ -276,7 +274,7 @@ int Scorpion::Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) {
     if (Hit_Chain(parts, leg, 2, p0, p1, hit)) any = true;
   if (Hit_Chain(parts, TAIL, 3, p0, p1, hit)) any = true;
   if (!any) return 0;
-  return Walker_Struck(*this, skill_chance_shift(skill));
+  return Walker_Struck(*this, Skill_Search_Shift(skill));
 }
 
 int Scorpion::Blast_Hit(FixVector centre, int32_t blast_radius, int32_t amount) {
@@ -294,7 +292,7 @@ int Scorpion::Blast_Hit(FixVector centre, int32_t blast_radius, int32_t amount) 
     Export_Net_Damage();
     send_now = 2;
   }
-  if (!remote_owned && (rtl_rand() & 1023) < (time_step >> skill_chance_shift(skill))) Acquire_Target();
+  if (!remote_owned && (rtl_rand() & 1023) < (time_step >> Skill_Search_Shift(skill))) Acquire_Target();
   return 1;
 }
 
