@@ -399,6 +399,9 @@ TEST_F(WalkerShow, TurningOnTheSpot) {
 // and another, killed by a blast from its right, falls from its flinch; a large walker dies.
 TEST_F(WalkerShow, TheRowWalksFightsFallsAndDies) {
   load_mission();
+  // Each walker has looked round once: the fight does not wait on the chance of a search.
+  for (Bot* u : units())
+    if (u->type < 100) u->Acquire_Target();
   std::set<int32_t> walked, fired, struck;
   const auto watch = [&] {
     for (Bot* u : units()) {
@@ -475,7 +478,7 @@ TEST_F(WalkerShow, TheRowWalksFightsFallsAndDies) {
   }
   // Every built walker walked; every armed one fired; the tanks' fire reached the row.
   for (int32_t type : built_kinds()) EXPECT_TRUE(walked.count(type)) << type;
-  for (int32_t type : {0, 1, 2, 3, 19, 28, 29}) EXPECT_TRUE(fired.count(type)) << type;
+  for (int32_t type : {0, 1, 2, 3, 18, 19, 28, 29}) EXPECT_TRUE(fired.count(type)) << type;
   EXPECT_GE(struck.size(), 3u);
 }
 
