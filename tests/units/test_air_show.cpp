@@ -127,8 +127,10 @@ class AirShow : public rendertest::RenderTest {
     Load_Mission_Data();
   }
 
-  // One mission frame of the object passes.
+  // One mission frame of the object passes. The marks the last frame painted are wiped first,
+  // as every frame's view wipes them in the game, so that shadows leave no trail.
   void frame() {
+    restore_map_rect();
     Remove_Dead_Objects();
     clear_lights();
     if (building_grid_dirty) {
@@ -290,7 +292,8 @@ TEST_F(AirShow, EachKindHoversOverItsShadow) {
   };
   for (const Shown s : {Shown{12, "air_light_craft.png"}, Shown{23, "air_gunship.png"},
                         Shown{24, "air_lightning_gunship.png"}, Shown{119, "air_missile_gunship.png"},
-                        Shown{112, "air_transport.png"}}) {
+                        Shown{112, "air_transport.png"}, Shown{14, "air_light_craft_armed.png"},
+                        Shown{118, "air_missile_gunship_podless.png"}}) {
     ASSERT_NO_FATAL_FAILURE(load_mission());
     AirBot* a = craft(s.type);
     ASSERT_NE(a, nullptr) << s.type;
