@@ -16,6 +16,8 @@
 #include "platform/fade.h"
 #include "render/poly.h"
 #include "render/terrain.h"
+#include "render/camera.h"
+#include "tests/units/recorded_sounds.h"
 #include "tests/units/units_fixture.h"
 #include "tools/animation_writer.h"
 #include "units/scorpion.h"
@@ -596,6 +598,110 @@ TEST_F(Scorpions, TheStarterKeyframesStandItsFeetOnTheGround) {
   // The tail segments stand on each other's tops: the middle 900 from the base, the tip 800 on.
   EXPECT_NEAR(vec_length(vec_sub(u.parts[11].position, u.parts[10].position)), 900, 4);
   EXPECT_NEAR(vec_length(vec_sub(u.parts[12].position, u.parts[11].position)), 800, 4);
+}
+
+TEST_F(Scorpions, ChasingItSettlesBelow256AndTurnsItsBodyTowardTheTarget) {
+  // Full drive: a throttle of 10240 over the mass of 102400 is a thrust of 102 a frame, which the
+  // drag of 500 / 1024 of the speed balances at 209.
+  Scorpion s(0);
+  s.position = AT;
+  s.on_screen = 1;
+  s.Place_Parts();
+  GroundBot enemy;
+  enemy.position = vec_add(AT, {0, 80000, 0});
+  s.target = &enemy;
+  s.ai_mode = AI_ATTACK;
+  s.destination = vec_add(AT, {0, 80000 - 10240, 0});
+  s.mount0.ammo = 0;  // no strike, so no volley limit
+  for (int frame = 0; frame < 30; ++frame) {
+    s.Attack();
+    s.Move();
+  }
+  EXPECT_NEAR(s.speed, 209, 2);
+
+  // Below 256 the body turns toward the target by up to 32 a nominal frame, whatever the aim.
+  struct Case {
+    const char* what;
+    FixVector at;
+    int32_t turn;
+  } cases[] = {{"to the right", {40000, 0, 0}, -32}, {"to the left", {-40000, 0, 0}, 32}, {"ahead", {0, 40000, 0}, 0}};
+  for (const Case& c : cases) {
+    Scorpion t(0);
+    t.position = AT;
+    t.on_screen = 1;
+    t.Place_Parts();
+    enemy.position = vec_add(AT, c.at);
+    t.target = &enemy;
+    t.ai_mode = AI_ATTACK;
+    t.destination = enemy.position;
+    t.Attack();
+    EXPECT_EQ(t.turn_rate, c.turn) << c.what;
+    t.target = nullptr;
+  }
+  s.target = nullptr;
+}
+
+class ScorpionSounds : public UnitsTest {
+ protected:
+  void SetUp() override {
+    UnitsTest::SetUp();
+    // Its step (63) and its voice (65).
+    unittest::start_recorded_sounds(dir_, {63, 65});
+    camera.position = vec_add(AT, {0, -3000, 1000});
+  }
+};
+
+TEST_F(ScorpionSounds, ItsFootFallsAndItsVoiceOnAFirstTarget) {
+  AnimationSet set{};
+  set.step_length = 1024;
+  Scorpion w(0);
+  w.position = AT;
+  w.animation = &set;
+  // From keyframe 0 on toward 1, 24 short of it: the frame's walk reaches 1, a foot-fall.
+  w.anim_from = 3;
+  w.anim_to = 0;
+  w.walk_phase = 1000;
+  w.speed = 1000;
+  unittest::clear_sound_record();
+  w.Move();
+  ASSERT_EQ(w.anim_to, 1);
+  EXPECT_TRUE(unittest::sound_started(63));
+  w.walk_phase = 1000;
+  unittest::clear_sound_record();
+  w.Move();
+  ASSERT_EQ(w.anim_to, 2);
+  EXPECT_FALSE(unittest::sound_started(63));
+
+  // The voice greets a first target, a building as well as a unit, and not a later one.
+  struct Case {
+    const char* what;
+    bool building, had_target, heard;
+  } cases[] = {{"a first unit", false, false, true},
+               {"a first building", true, false, true},
+               {"already fighting", false, true, false}};
+  for (const Case& c : cases) {
+    Init_World_Lists();
+    team_count = 2;
+    auto* enemy = new GroundBot();
+    enemy->team = 0;
+    enemy->position = vec_add(AT, {0, 20000, 0});
+    Team_List_Add(enemy, &world_lists[0]);
+    if (c.building) {
+      auto* building = new GroundBot();
+      building->position = vec_add(AT, {20000, 0, 0});
+      List_Push(building, world_lists[LIST_PLAYER_BUILDINGS]);
+    }
+    Scorpion s(0);
+    s.team = 1;
+    s.position = AT;
+    if (c.had_target) s.target = enemy;
+    unittest::clear_sound_record();
+    s.Acquire_Target();
+    EXPECT_NE(s.target, nullptr) << c.what;
+    EXPECT_EQ(unittest::sound_started(65), c.heard) << c.what;
+    s.target = nullptr;
+    Free_World_Lists();
+  }
 }
 
 }  // namespace
