@@ -182,7 +182,9 @@ int Flight_Follow_Terrain(AirBot& craft, FlightClass cls, const EngineParts& eng
             craft.position.z = floor + 100;
             const bool crashes = c.contact == CONTACT_BOUNCE_ALWAYS_CRASH || Lost_Engine(c, engines) >= 0;
             if (crashes) crash(craft);
-            if (c.contact == CONTACT_BOUNCE_ALWAYS_CRASH) craft.dying_time = 1;
+            // A wreck already dying keeps its count, or each bounce would start its death over
+            // and it might never be removed.
+            if (c.contact == CONTACT_BOUNCE_ALWAYS_CRASH && craft.dying_time == 0) craft.dying_time = 1;
             craft.velocity.z = static_cast<int32_t>((-int64_t{craft.velocity.z} * 550) >> 10);
             pitch_from_bounce(craft);
             if (crashes) crash_effects(craft);

@@ -276,6 +276,17 @@ TEST_F(Flight, GroundContactByClass) {
   }
 }
 
+TEST_F(Flight, AGunshipWreckThatBouncesAgainKeepsItsDyingCount) {
+  Gunship g(0);
+  park(g, {AT.x, AT.y, FLOOR - 300});
+  g.dying_time = 5000;
+  g.velocity = {0, 0, -2000};
+  Flight_Follow_Terrain(g, FLIGHT_GUNSHIP, Engine_Parts(FLIGHT_GUNSHIP, g.parts));
+  EXPECT_EQ(g.position.z, FLOOR + 100);
+  EXPECT_EQ(g.dying_time, 5000);
+  Free_World_Lists();
+}
+
 TEST_F(Flight, TheJetNeverFliesLevel) {
   // From pitch 0 or above -128 it is put back to -128; below -256 to -256. Inside the band the
   // damping lifts the nose: -200 gains (64 x 200) >> 10 = 12.5, floored to a rate of 13.
@@ -413,6 +424,24 @@ TEST_F(Flight, TheJetSteersWithAWiderRollAndArrivesWithinCruiseHeightPlus10240) 
     EXPECT_EQ(jet.pitch_rate, c.pitch_rate) << c.offset.x << "," << c.offset.y;
     EXPECT_EQ(jet.roll_rate, c.roll_rate) << c.offset.x << "," << c.offset.y;
   }
+}
+
+TEST_F(Flight, AJetFliesOnToItsNextWaypointAfterArriving) {
+  // Two waypoint lines in a row: arrival at the first must not carry its destination over
+  // to the second, where the jet would arrive at once and skip it.
+  waypoints[0] = {AT.x, AT.y, 0};
+  waypoints[1] = {AT.x + 60000, AT.y, 0};
+  bot_scripts[1 * NUM_BOT_SCRIPTS + 1] = {SCRIPT_GO, 0, 0};
+  bot_scripts[2 * NUM_BOT_SCRIPTS + 1] = {SCRIPT_GO, 1, 0};
+  bot_scripts[3 * NUM_BOT_SCRIPTS + 1] = {SCRIPT_LOOP, 1, 0};
+  JetFighter jet(0);
+  park(jet);
+  jet.skill = 0;
+  for (int frame = 0; frame < 3; ++frame) jet.Default_Behaviour();
+  EXPECT_EQ(jet.script_line, 2);
+  EXPECT_EQ(jet.destination, (FixVector{AT.x + 60000, AT.y, GROUND}));
+  EXPECT_EQ(jet.arrived, 0);
+  waypoints[0] = waypoints[1] = {};
 }
 
 TEST_F(Flight, VelocitiesThatCouldOverflowTheMotionAreHeld) {
