@@ -18,23 +18,23 @@ namespace {
 
 using fixmath_detail::wrap_add;
 
-struct PartSpec {
+struct PartLayout {
   int32_t model, damage_limit;
   FixVector offset;
   int32_t roll;
 };
 
-struct VariantSpec {
+struct VariantValues {
   int32_t body_model, hit_points;
   FixVector body_offset;
-  PartSpec parts[LIGHT_VTOL_PARTS];
+  PartLayout parts[LIGHT_VTOL_PARTS];
   int32_t gun_item;
   FixVector gun_offset;
   int32_t level_over_difficulty;
   int32_t armour_class;
 };
 
-constexpr VariantSpec VARIANTS[2] = {
+constexpr VariantValues VARIANTS[2] = {
     {12, 3072, {0, 0, 0},
      {{13, 3072, {0, 385, 0}, 0},
       {14, 512, {-410, 0, 0}, 0},
@@ -77,7 +77,7 @@ void drop_target(LightVtol& u) {
 }  // namespace
 
 LightVtol::LightVtol(int32_t variant_number) : variant(variant_number) {
-  const VariantSpec& v = VARIANTS[variant == 0 ? 0 : 1];
+  const VariantValues& v = VARIANTS[variant == 0 ? 0 : 1];
   Request_Sound(LIGHT_VTOL_ENGINE_SOUND);
   Set_Body(v.body_model, v.hit_points);
   body.offset = v.body_offset;
