@@ -1,11 +1,11 @@
 // 200 walkers of the armed kinds (the light and large two-legged ones, the three four-legged
-// ones, the turreted one and a few giants) in two sides fighting each other on flat ground, with their starter
-// shapes and keyframes, unpaced, in frames per second. Each frame runs the object passes and
-// then draws the view at 320x200: once with the camera looking down on the battle, so that every
-// walker is listed, posed and drawn, and once with the camera turned up to the sky, so that none is: the
-// keyframe blends are then skipped, the legs follow by position alone and nothing is drawn. The
-// ground is not drawn, being the same work either way. The damage table stays empty, so nobody
-// dies and every frame has the same crowd.
+// ones, the turreted and the shielded one, and a few giants) in two sides fighting each other
+// on flat ground, with their starter shapes and keyframes, unpaced, in frames per second. Each
+// frame runs the object passes and then draws the view at 320x200: once with the camera looking
+// down on the battle, so that every walker is listed, posed and drawn, and once with the camera
+// turned up to the sky, so that none is: the keyframe blends are then skipped, the legs follow
+// by position alone and nothing is drawn. The ground is not drawn, being the same work either
+// way. The damage table stays empty, so nobody dies and every frame has the same crowd.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -29,6 +29,7 @@
 #include "units/heavybiped.h"
 #include "units/mantis.h"
 #include "units/quadped.h"
+#include "units/scorpion.h"
 #include "units/seeth.h"
 
 namespace {
@@ -74,14 +75,15 @@ AnimationSet* loaded(const datagen::AniSet& s) {
 }
 
 // The kinds in turn: three light two-legged, three four-legged, two large two-legged, the
-// turreted one; and a giant one in every twenty.
+// turreted one and the shielded one; and a giant one in every twenty.
 GroundBot* make_walker(int i) {
   if (i % 20 == 19) return new Mantis(0);
-  switch (i % 9) {
-    case 0: case 1: case 2: return new Biped(i % 9);
-    case 3: case 4: case 5: return new Quadped(i % 9 - 3);
-    case 6: case 7: return new HeavyBiped(i % 9 - 6);
-    default: return new Seeth(0);
+  switch (i % 10) {
+    case 0: case 1: case 2: return new Biped(i % 10);
+    case 3: case 4: case 5: return new Quadped(i % 10 - 3);
+    case 6: case 7: return new HeavyBiped(i % 10 - 6);
+    case 8: return new Seeth(0);
+    default: return new Scorpion(0);
   }
 }
 
@@ -111,6 +113,7 @@ struct WalkerField {
       animation_sets[v] = loaded(datagen::biped_animation(scales[v]));
       animation_sets[3 + v] = loaded(datagen::quadped_animation(v));
     }
+    animation_sets[12] = loaded(datagen::scorpion_animation());
     animation_sets[13] = loaded(datagen::seeth_animation());
     animation_sets[14] = loaded(datagen::mantis_animation());
     animation_sets[15] = loaded(datagen::heavy_biped_animation(0));
