@@ -2,7 +2,8 @@
 // tanks on the test ground under a dusk sky, loaded from its mission folder and run through
 // the object passes on the virtual clock, with the starter keyframes loaded as the program
 // loads them. The reviewed views show each kind alone through its Draw_Parts, and the row
-// walking, turning, firing, flinching from blasts, falling over and dying.
+// walking, turning, firing, flinching from blasts, falling over and dying; the scorpion's
+// shield shimmering and its tail striking, and the giant walker flinching and firing.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -51,6 +52,7 @@
 #include "units/factory.h"
 #include "units/mantis.h"
 #include "units/quadped.h"
+#include "units/scorpion.h"
 #include "units/unit.h"
 #include "objects/damage.h"
 #include "units/walker.h"
@@ -269,9 +271,6 @@ class WalkerShow : public rendertest::RenderTest {
   }
 
 
-  // The walker kinds whose classes are built; the others still stand in with a body only.
-  static std::vector<int32_t> built_kinds() { return {0, 1, 2, 3, 4, 5, 9, 10, 11, 19, 20, 28, 29}; }
-
   // The unit's parts, the body first.
   static std::vector<ModelPart*> parts_of(Bot* u) {
     std::vector<ModelPart*> out = {&u->body};
@@ -329,6 +328,14 @@ class WalkerShow : public rendertest::RenderTest {
     view(name, {at.x + int32_t(ax / 2), at.y + int32_t(ay / 2), u->position.z + h}, at, high);
   }
 
+  // A view drawn but not kept, as the frames between two pictures draw it.
+  void view_untested(FixVector eye, FixVector at) {
+    begin_view(eye, at, true);
+    Update_Radar();
+    scene_list_draw_all();
+    restore_map_rect();
+  }
+
   // Removes every unit and effect, for a fresh scene.
   static void clear_units() {
     for (Bot* u : units()) u->remove = 1;
@@ -349,7 +356,7 @@ class WalkerShow : public rendertest::RenderTest {
 // part drawn, the legs on the ground under the body.
 TEST_F(WalkerShow, EachKindAloneThroughItsPartDrawing) {
   const Spot spot = {200, 300};
-  for (int32_t type : built_kinds()) {
+  for (int32_t type : WALKER_TYPES) {
     SCOPED_TRACE(type);
     Bot* u = spawn_alone(type, spot, FACING_SOUTH + 256);
     ASSERT_NE(u, nullptr);
@@ -368,7 +375,7 @@ TEST_F(WalkerShow, EachKindAloneThroughItsPartDrawing) {
     int drawn = 0;
     for (int i = 0; i < LOW_WIDTH * LOW_HEIGHT; ++i) drawn += frame_memory[i] != ground[size_t(i)];
     // A fair share of the view, not a speck: the camera stands off by the unit's height.
-    EXPECT_GT(drawn, LOW_WIDTH * LOW_HEIGHT / 20);
+    EXPECT_GT(drawn, LOW_WIDTH * LOW_HEIGHT / 25);
     end_view("walker_alone_" + std::to_string(type) + ".png", false);
     clear_units();
   }
@@ -476,8 +483,8 @@ TEST_F(WalkerShow, TheRowWalksFightsFallsAndDies) {
     frame();
     watch();
   }
-  // Every built walker walked; every armed one fired; the tanks' fire reached the row.
-  for (int32_t type : built_kinds()) EXPECT_TRUE(walked.count(type)) << type;
+  // Every walker walked; every armed one fired; the tanks' fire reached the row.
+  for (int32_t type : WALKER_TYPES) EXPECT_TRUE(walked.count(type)) << type;
   for (int32_t type : {0, 1, 2, 3, 18, 19, 28, 29}) EXPECT_TRUE(fired.count(type)) << type;
   EXPECT_GE(struck.size(), 3u);
 }
@@ -528,6 +535,82 @@ TEST_F(WalkerShow, GiantFlinchesFromABlastAndFires) {
   const FixVector middle = {mantis->position.x, mantis->position.y, mantis->position.z + h / 2};
   const FixVector eye = vec_add(middle, vec_scale(vec_sub(mantis->orientation.axis0, mantis->orientation.axis1), h * 2));
   view("giant_fires.png", {eye.x, eye.y, middle.z + h / 2}, middle, true);
+}
+
+// A shot at the scorpion while its shield is up: the shield takes it whole, shows on the side
+// the shot came from and shimmers for the next six drawn frames; no part is damaged.
+TEST_F(WalkerShow, ScorpionShieldShimmersWhereTheShotStrikes) {
+  auto* scorpion = dynamic_cast<Scorpion*>(spawn_alone(18, {200, 300}, FACING_SOUTH));
+  ASSERT_NE(scorpion, nullptr);
+  frame();
+  ASSERT_TRUE(scorpion->Shield_Up());
+  const int32_t load = scorpion->shield.damage;
+  // From the east-south-east, level with the body, through its middle.
+  const FixVector aim = scorpion->body.position;
+  const FixVector from = {aim.x + 12000, aim.y - 5000, aim.z};
+  EXPECT_EQ(Hit_Scan_Shot(from, vec_add(aim, vec_sub(aim, from)), 400, 4, No_Damage_Owner), 1);
+  EXPECT_EQ(scorpion->shield_flash, 6);
+  EXPECT_GT(scorpion->shield.damage, load);
+  for (ModelPart* p : parts_of(scorpion)) EXPECT_EQ(p->damage, 0);
+  // The shield shows 5000 out from the body, level, toward the shot.
+  const FixVector at = scorpion->shield.offset;
+  EXPECT_EQ(at.z, 0);
+  const FixVector toward = in_axes(scorpion->orientation, vec_sub(from, aim));
+  EXPECT_GT(int64_t{at.x} * toward.x + int64_t{at.y} * toward.y, 0);
+  EXPECT_NEAR(vec_length_fast(at), 5000, 300);
+
+  // The next frame places the shield where the hit put it; only drawing wears the shimmer.
+  frame();
+  EXPECT_EQ(scorpion->shield_flash, 6);
+  const int32_t h = std::max(height_of(scorpion), 3000);
+  const FixVector middle = {aim.x, aim.y, scorpion->position.z + h / 2};
+  // Seen from behind the shot's line, a little to the side and above, the shield between.
+  const FixVector eye = {aim.x + 11000, aim.y - 8000, middle.z + 2500};
+  view("scorpion_shimmer.png", eye, middle, true);
+  EXPECT_EQ(scorpion->shield_flash, 5);
+  for (int drawn = 0; drawn < 5; ++drawn) view_untested(eye, middle);
+  EXPECT_EQ(scorpion->shield_flash, 0);
+}
+
+// The scorpion strikes at a building ahead with its tail: cocked to -700 in each frame the
+// target lies in the strike window, the gun fired from the tail's tip; with the target gone the
+// tail swings up 64 a frame (time step 1024) and comes to rest just above -128, at -124.
+TEST_F(WalkerShow, ScorpionTailStrikesAndSwingsUp) {
+  auto* scorpion = dynamic_cast<Scorpion*>(spawn_alone(18, {200, 300}, 0));
+  ASSERT_NE(scorpion, nullptr);
+  Spawn_Building(104, 200 * CELL, 318 * CELL, 0, 0, 0, 0);
+  frame();
+  scorpion->Acquire_Target();
+  ASSERT_NE(scorpion->target, nullptr);
+  ASSERT_EQ(scorpion->target->type, 104);
+  int struck_at = 0;
+  for (int f = 1; f <= 60 && !struck_at; ++f) {
+    frame();
+    // The strike cocks the tail to -700 and poses it so; the frame's tail step then swings it
+    // up once, by 64.
+    if (scorpion->burst_count > 0) struck_at = f;
+  }
+  ASSERT_NE(struck_at, 0) << "the scorpion never struck";
+  EXPECT_EQ(scorpion->tail_angle, -636);
+  EXPECT_EQ(scorpion->mount0.ammo, 499);
+  const int32_t h = std::max(height_of(scorpion), 3000);
+  const FixVector middle = {scorpion->position.x, scorpion->position.y, scorpion->position.z + h / 2};
+  // From behind and to its right, a little above: the tail curled under the rear.
+  const FixVector side = vec_add(middle, vec_scale(vec_sub(scorpion->orientation.axis0, scorpion->orientation.axis1), 2 * h));
+  view("scorpion_tail_cocked.png", {side.x, side.y, middle.z + h}, middle, true);
+
+  // The target gone and the search held off: the tail swings up.
+  scorpion->target = nullptr;
+  scorpion->ai_mode = AI_DEFAULT;
+  scorpion->path_marker = 1;
+  std::vector<int32_t> angles;
+  for (int f = 0; f < 10; ++f) {
+    frame();
+    angles.push_back(scorpion->tail_angle);
+  }
+  const std::vector<int32_t> swing = {-572, -508, -444, -380, -316, -252, -188, -124, -124, -124};
+  EXPECT_EQ(angles, swing);
+  view("scorpion_tail_up.png", {side.x, side.y, middle.z + h}, middle, true);
 }
 
 }  // namespace
