@@ -398,6 +398,25 @@ TEST_F(WalkerShow, TurningOnTheSpot) {
   }
   const FixVector at = {204 * CELL, 300 * CELL, terrain_height(204 * CELL, 300 * CELL) + 2000};
   view("walkers_turning.png", {204 * CELL, 282 * CELL, at.z + 2500}, at, true);
+
+  // The worker, the scorpion and the giant walker, further along, turning the other way: the
+  // phase runs negative and the keyframes back from 7 to 4.
+  clear_units();
+  const int32_t larger[] = {9, 18, 20};
+  const int32_t at_x[] = {195, 203, 214};
+  row.clear();
+  for (int i = 0; i < 3; ++i) {
+    row.push_back(spawn_alone(larger[i], {at_x[i], 300}, FACING_SOUTH));
+    ASSERT_NE(row.back(), nullptr) << larger[i];
+  }
+  for (Bot* u : row) {
+    drive(u, 0, -48, 7);
+    EXPECT_GE(u->anim_to, TURN_FIRST) << u->type;
+    EXPECT_LE(u->anim_to, TURN_LAST) << u->type;
+    EXPECT_LT(u->walk_phase, 0) << u->type;
+  }
+  const FixVector mid = {205 * CELL, 300 * CELL, terrain_height(205 * CELL, 300 * CELL) + 2000};
+  view("walkers_turning_large.png", {205 * CELL, 272 * CELL, mid.z + 4000}, mid, true);
 }
 
 // The mission's row on the object passes: the walkers make for the buildings and shoot, the
