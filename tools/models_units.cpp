@@ -752,8 +752,10 @@ void add_jets(PolyLibrary& lib) {
     lib[74] = s.finish();
   }
   lib[75] = wing(1800, 800, 500, 200, 90, flat(GREY_LIGHT)).finish();
+  // 76 hangs 2099 ahead of the fuselage's middle and 260 below it: its axis is raised to the
+  // fuselage's and it reaches back to the fuselage's front end, so that the two meet.
   lib[76] = Shape()
-                .lathe(Axis::Y, {0, 0}, 8, {{-400, 420}, {100, 420}, {400, 300}, {600, 0}},
+                .lathe(Axis::Y, {0, 260}, 8, {{-900, 420}, {100, 420}, {400, 300}, {600, 0}},
                        {flat(GREY_LIGHT), flat(CYAN), flat(GREY_LIGHT)}, flat(GREY))
                 .finish();
 }
