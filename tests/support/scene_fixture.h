@@ -18,6 +18,9 @@
 #include "machine/dosfs.h"
 #include "machine/machine.h"
 #include "machine/png.h"
+#include "mission/layout.h"
+#include "mission/mission.h"
+#include "mission/scripts.h"
 #include "net/net.h"
 #include "objects/damage.h"
 #include "objects/factory.h"
@@ -43,6 +46,8 @@
 #include "tools/palette_writer.h"
 #include "tools/sky_writer.h"
 #include "tools/terrain_writer.h"
+#include "units/factory.h"
+#include "units/unit.h"
 
 namespace scenefixture {
 
@@ -144,11 +149,39 @@ inline void draw_view(const std::vector<uint8_t>& sky, int32_t sky_x) {
   present_frame();
 }
 
-// The drawn frame as RGB through a sky's palette.
-inline std::vector<uint8_t> frame_rgb(int sky) {
+// The world of a mission about to load: empty lists, two sides, the same scatter and timers
+// whatever ran before, frames `step` long.
+inline void start_world(int32_t step) {
+  Init_World_Lists();
+  rtl_srand(1);
+  team_count = 2;
+  time_step = step;
+  play_mode = 0;
+  unit_factory_reset();
+  factory_reset();
+  units_reset();
+  local_player = nullptr;
+  Clear_Fired_Events();
+}
+
+// The mission's world gone: its scripts, layout, objects and grids, and the scene's list of
+// what the last view showed.
+inline void end_world() {
+  scripts_reset();
+  layout_reset();
+  Free_World_Lists();
+  unit_factory_reset();
+  Clear_Unit_Grid();
+  Clear_Building_Grid();
+  scene_list_draw_all();
+}
+
+// The drawn frame of either mode as RGB through a sky's palette.
+inline std::vector<uint8_t> frame_rgb(int sky, bool high = true) {
+  const int w = high ? HIGH_WIDTH : LOW_WIDTH, h = high ? HIGH_HEIGHT : LOW_HEIGHT;
   const auto pal = datagen::sky_palette(sky);
-  std::vector<uint8_t> rgb(size_t(HIGH_WIDTH) * HIGH_HEIGHT * 3);
-  for (int i = 0; i < HIGH_WIDTH * HIGH_HEIGHT; ++i)
+  std::vector<uint8_t> rgb(size_t(w) * h * 3);
+  for (int i = 0; i < w * h; ++i)
     for (int c = 0; c < 3; ++c) {
       const uint8_t v = pal[size_t(frame_memory[i]) * 3 + size_t(c)];
       rgb[size_t(i) * 3 + size_t(c)] = uint8_t(v * 4 + v / 16);
@@ -158,15 +191,16 @@ inline std::vector<uint8_t> frame_rgb(int sky) {
 
 // Compares the frame with the reviewed picture tests/<suite>/golden/<name> (VD_UPDATE_GOLDEN=1
 // writes it instead); a differing frame is left in the build folder for a look.
-inline void expect_golden(const std::string& suite, int sky, const std::string& name) {
-  const std::vector<uint8_t> rgb = frame_rgb(sky);
+inline void expect_golden(const std::string& suite, int sky, const std::string& name, bool high = true) {
+  const int w = high ? HIGH_WIDTH : LOW_WIDTH, h = high ? HIGH_HEIGHT : LOW_HEIGHT;
+  const std::vector<uint8_t> rgb = frame_rgb(sky, high);
   const std::string golden = std::string(VD_TEST_SOURCE_DIR) + "/tests/" + suite + "/golden/" + name;
   if (std::getenv("VD_UPDATE_GOLDEN")) {
-    ASSERT_TRUE(png_write_rgb(golden, HIGH_WIDTH, HIGH_HEIGHT, rgb.data()));
+    ASSERT_TRUE(png_write_rgb(golden, w, h, rgb.data()));
   }
-  if (!png_matches(golden, HIGH_WIDTH, HIGH_HEIGHT, rgb)) {
+  if (!png_matches(golden, w, h, rgb)) {
     const std::string actual = std::string(VD_TEST_BINARY_DIR) + "/" + name;
-    png_write_rgb(actual, HIGH_WIDTH, HIGH_HEIGHT, rgb.data());
+    png_write_rgb(actual, w, h, rgb.data());
     ADD_FAILURE() << "the view differs from " << golden << "; see " << actual;
   }
 }

@@ -36,6 +36,7 @@
 #include "tests/render/render_fixture.h"
 #include "tests/support/air_mission.h"
 #include "tests/support/png_read.h"
+#include "tests/support/mission_scene.h"
 #include "tests/support/scene_fixture.h"
 #include "tests/support/test_support.h"
 #include "tools/datagen.h"
@@ -51,96 +52,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int SKY = 1;  // dusk: a dark fog, under which the shadows and lights show
 constexpr int32_t CELL = 1024;
 constexpr double ANGLE_UNITS_PER_RADIAN = 4096 / (2 * 3.14159265358979);
 
-class AirShow : public rendertest::RenderTest {
+class AirShow : public scenefixture::MissionScene {
  protected:
-  void SetUp() override {
-    RenderTest::SetUp();
-    ASSERT_NO_FATAL_FAILURE(scenefixture::start_high_res(dir_, "vd_airshow"));
-    ASSERT_TRUE(datagen::write_terrain(dir_.string(), datagen::make_terrain(datagen::TerrainKind::TestGround),
-                                       datagen::sky_palette(SKY)));
-    Load_Terrain_Maps();
-    Set_Fog_Tables(63, FOG_LINEAR_DARK);
-    scenefixture::load_shades(SKY);
-    scenefixture::load_explosions(dir_);
-    scenefixture::load_weapon_art(dir_);
-    ASSERT_TRUE(datagen::write_texture_library((dir_ / "texlib.tex").string()));
-    load_texture_library("texlib.tex");
-    std::copy(std::begin(poly_list), std::end(poly_list), saved_models_);
-    const auto library = datagen::starter_poly_library();
-    for (size_t m = 0; m < library.size() && m < std::size(poly_list); ++m) {
-      if (library[m].vertices.empty()) continue;
-      models_.push_back(rendertest::make_poly(library[m]));
-      poly_list[m] = models_.back().get();
-    }
-    for (Polyhedron*& model : poly_list)
-      if (!model) model = models_.front().get();
-    sky_hi_ = datagen::make_sky_picture(SKY, 640, 480);
-    sky_low_ = datagen::make_sky_picture(SKY, 320, 200);
-    data_dirs[3] = datagen::dos_name_of_host_path(dir_.string());
-    ASSERT_TRUE(datagen::write_starter_buildings(dir_.string()));
-    ASSERT_TRUE(datagen::write_starter_unit_layouts(dir_.string()));
-
-    Init_World_Lists();
-    rtl_srand(1);
-    team_count = 2;
-    time_step = 1024;
-    play_mode = 0;
-    unit_factory_reset();
-    factory_reset();
-    units_reset();
-    local_player = nullptr;
-    Clear_Fired_Events();
-  }
-
-  void TearDown() override {
-    scripts_reset();
-    layout_reset();
-    Free_World_Lists();
-    unit_factory_reset();
-    Clear_Unit_Grid();
-    Clear_Building_Grid();
-    scene_list_draw_all();
-    free_bitmap_libraries();
-    free_texture_library();
-    std::copy(std::begin(saved_models_), std::end(saved_models_), poly_list);
-    svga_mode = 0;
-    set_graphics_mode(0);
-    dosfs_init();
-    fs::remove_all(dir_);
-    RenderTest::TearDown();
-  }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(start("vd_airshow", 1024)); }
 
   // The mission from its folder, without the player's bot.
-  void load_mission() {
-    ASSERT_TRUE(datagen::write_mission_folder(dir_.string(), airmission::mission()));
-    ASSERT_TRUE(Load_Mission_Layout());
-    if (local_player) {
-      local_player->remove = 1;
-      Remove_Dead_Objects();
-      Drop_Dead_References(false);
-      local_player = nullptr;
-    }
-    Load_Mission_Data();
-  }
+  void load_mission() { ASSERT_NO_FATAL_FAILURE(MissionScene::load_mission(airmission::mission())); }
 
   // One mission frame of the object passes. The marks the last frame painted are wiped first,
   // as every frame's view wipes them in the game, so that shadows leave no trail.
   void frame() {
     restore_map_rect();
-    Remove_Dead_Objects();
-    clear_lights();
-    if (building_grid_dirty) {
-      building_grid_dirty = 0;
-      Clear_Building_Grid();
-      Fill_Building_Grid();
-    }
-    Clear_Unit_Grid();
-    Fill_Unit_Grid();
-    Update_World_Objects();
+    MissionScene::frame();
     ++frames_;
   }
 
@@ -156,10 +82,6 @@ class AirShow : public rendertest::RenderTest {
   // The view from `eye` toward `at` (world units), in either mode, compared with its reviewed
   // picture.
   void view(const std::string& name, FixVector eye, FixVector at, bool high) {
-    svga_mode = high ? 1 : 0;
-    set_graphics_mode(high ? 1 : 0);
-    frame_buffer = frame_memory;
-    clip_window = {0, 319, 0, 198};
     const double dx = double(at.x) - eye.x, dy = double(at.y) - eye.y, dz = double(at.z) - eye.z;
     // Heading 0 looks along +y and grows toward -x.
     const int32_t yaw = int32_t(std::lround(std::atan2(-dx, dy) * ANGLE_UNITS_PER_RADIAN)) & 4095;
@@ -169,17 +91,7 @@ class AirShow : public rendertest::RenderTest {
     // frame paints fall where the view shows them, as from one frame to the next in the game.
     terrain_view_window();
     frame();
-    terrain_view_window();
-    std::memset(frame_memory, 0, FRAME_BYTES);
-    const std::vector<uint8_t>& sky = high ? sky_hi_ : sky_low_;
-    draw_sky(sky.data(), ((yaw * 6) >> 4) % 320, 140 + ((camera.basis.axis1.z * 184) >> 10));
-    Update_Radar();  // lists what the view shows
-    if (high) render_terrain_high();
-    else render_terrain_low();
-    scene_list_draw_all();
-    restore_map_rect();
-    present_frame();
-    expect_golden(name, high);
+    whole_view(name, eye, yaw, pitch, high);
   }
 
   // The view of a craft from `back` cells behind it (along its heading), `side` cells to its
@@ -223,26 +135,6 @@ class AirShow : public rendertest::RenderTest {
     view(name, eye, at, true);
   }
 
-  void expect_golden(const std::string& name, bool high) {
-    const int w = high ? HIGH_WIDTH : LOW_WIDTH, h = high ? HIGH_HEIGHT : LOW_HEIGHT;
-    const auto pal = datagen::sky_palette(SKY);
-    std::vector<uint8_t> rgb(size_t(w) * h * 3);
-    for (int i = 0; i < w * h; ++i)
-      for (int c = 0; c < 3; ++c) {
-        const uint8_t v = pal[size_t(frame_memory[i]) * 3 + size_t(c)];
-        rgb[size_t(i) * 3 + size_t(c)] = uint8_t(v * 4 + v / 16);
-      }
-    const std::string golden = std::string(VD_TEST_SOURCE_DIR) + "/tests/units/golden/" + name;
-    if (std::getenv("VD_UPDATE_GOLDEN")) {
-      ASSERT_TRUE(png_write_rgb(golden, w, h, rgb.data()));
-    }
-    if (!png_matches(golden, w, h, rgb)) {
-      const std::string actual = std::string(VD_TEST_BINARY_DIR) + "/" + name;
-      png_write_rgb(actual, w, h, rgb.data());
-      ADD_FAILURE() << "the view differs from " << golden << "; see " << actual;
-    }
-  }
-
   // The craft of a spawn type (the first, if the spawn made copies), or null once it is gone.
   static AirBot* craft(int32_t type) {
     for (int t = 0; t < team_count; ++t)
@@ -271,13 +163,7 @@ class AirShow : public rendertest::RenderTest {
 
   static int32_t above_ground(const AirBot& a) { return a.position.z - terrain_height(a.position.x, a.position.y); }
 
-  fs::path dir_;
-  std::vector<uint8_t> sky_hi_, sky_low_;
   int frames_ = 0;
-
- private:
-  Polyhedron* saved_models_[MAX_POLYHEDRA] = {};
-  std::vector<std::unique_ptr<Polyhedron>> models_;
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "machine/dosfs.h"
 #include "machine/machine.h"
 #include "machine/png.h"
+#include "mission/frame.h"
 #include "mission/layout.h"
 #include "mission/mission.h"
 #include "mission/scripts.h"
@@ -133,26 +134,11 @@ class Patrol : public rendertest::RenderTest {
     gunship_models_.show(GUNSHIP_MODELS, std::size(GUNSHIP_MODELS));
     sky_ = datagen::make_sky_picture(SKY, 640, 480);
 
-    Init_World_Lists();
-    rtl_srand(1);  // the same scatter and timers whatever ran before
-    team_count = 2;
-    time_step = 512;
-    play_mode = 0;
-    unit_factory_reset();
-    factory_reset();
-    units_reset();
-    local_player = nullptr;
-    Clear_Fired_Events();
+    scenefixture::start_world(512);
   }
 
   void TearDown() override {
-    scripts_reset();
-    layout_reset();
-    Free_World_Lists();
-    unit_factory_reset();
-    Clear_Unit_Grid();
-    Clear_Building_Grid();
-    scene_list_draw_all();
+    scenefixture::end_world();
     free_bitmap_libraries();
     poly_list[0] = saved_model_;
     poly_list[TELEPORT_MODEL] = saved_teleport_;
@@ -177,16 +163,7 @@ class Patrol : public rendertest::RenderTest {
     // here wipe them before the next frame paints its own.
     restore_map_rect();
     terrain_view_window();
-    Remove_Dead_Objects();
-    clear_lights();
-    if (building_grid_dirty) {
-      building_grid_dirty = 0;
-      Clear_Building_Grid();
-      Fill_Building_Grid();
-    }
-    Clear_Unit_Grid();
-    Fill_Unit_Grid();
-    Update_World_Objects();
+    Simulate_World();
   }
 
   void draw() { scenefixture::draw_view(sky_, ((CAMERA_YAW * 6) >> 4) % 320); }

@@ -37,6 +37,7 @@
 #include "render/terrain.h"
 #include "tests/render/render_fixture.h"
 #include "tests/support/png_read.h"
+#include "tests/support/mission_scene.h"
 #include "tests/support/scene_fixture.h"
 #include "tests/support/test_support.h"
 #include "tests/support/walker_mission.h"
@@ -61,90 +62,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int SKY = 1;  // dusk
 constexpr int32_t CELL = 1024;
 
 using namespace walkermission;
 
-class WalkerShow : public rendertest::RenderTest {
+class WalkerShow : public scenefixture::MissionScene {
  protected:
-  void SetUp() override {
-    RenderTest::SetUp();
-    ASSERT_NO_FATAL_FAILURE(scenefixture::start_high_res(dir_, "vd_walkers"));
-    ASSERT_TRUE(datagen::write_terrain(dir_.string(), datagen::make_terrain(datagen::TerrainKind::TestGround),
-                                       datagen::sky_palette(SKY)));
-    Load_Terrain_Maps();
-    Set_Fog_Tables(63, FOG_LINEAR_DARK);
-    scenefixture::load_shades(SKY);
-    scenefixture::load_explosions(dir_);
-    scenefixture::load_weapon_art(dir_);
-    ASSERT_TRUE(datagen::write_texture_library((dir_ / "texlib.tex").string()));
-    load_texture_library("texlib.tex");
-    std::copy(std::begin(poly_list), std::end(poly_list), saved_models_);
-    const auto library = datagen::starter_poly_library();
-    for (size_t m = 0; m < library.size() && m < std::size(poly_list); ++m) {
-      if (library[m].vertices.empty()) continue;
-      models_.push_back(rendertest::make_poly(library[m]));
-      poly_list[m] = models_.back().get();
-    }
-    for (Polyhedron*& model : poly_list)
-      if (!model) model = models_.front().get();
-    sky_hi_ = datagen::make_sky_picture(SKY, 640, 480);
-    sky_low_ = datagen::make_sky_picture(SKY, 320, 200);
-    // The keyframes as the program loads them, from the data folder's "animate".
-    ASSERT_TRUE(datagen::write_starter_animations(dir_.string()));
-    data_dirs[0] = datagen::dos_name_of_host_path(dir_.string());
-    data_dirs[1] = data_dirs[0];
-    Load_Animations();
-    data_dirs[3] = data_dirs[0];
-    ASSERT_TRUE(datagen::write_starter_buildings(dir_.string()));
-    ASSERT_TRUE(datagen::write_starter_unit_layouts(dir_.string()));
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(start("vd_walkers", 1024)); }
 
-    Init_World_Lists();
-    rtl_srand(1);
-    team_count = 2;
-    time_step = 1024;
-    play_mode = 0;
-    unit_factory_reset();
-    factory_reset();
-    units_reset();
-    local_player = nullptr;
-    Clear_Fired_Events();
-    // The shots' damage by weapon and armour, as the program sets it up at start.
-    Init_Damage_Table();
-  }
-
-  void TearDown() override {
-    scripts_reset();
-    layout_reset();
-    Free_World_Lists();
-    unit_factory_reset();
-    Clear_Unit_Grid();
-    Clear_Building_Grid();
-    scene_list_draw_all();
-    Free_Animations();
-    free_bitmap_libraries();
-    free_texture_library();
-    std::copy(std::begin(saved_models_), std::end(saved_models_), poly_list);
-    svga_mode = 0;
-    set_graphics_mode(0);
-    dosfs_init();
-    fs::remove_all(dir_);
-    RenderTest::TearDown();
-  }
-
-  // Loads the mission and puts every unit exactly on its spot, without the spawn's scatter;
-  // the layout's player's bot takes no part.
+  // Loads the mission and puts every unit exactly on its spot, without the spawn's scatter.
   void load_mission() {
-    ASSERT_TRUE(datagen::write_mission_folder(dir_.string(), mission()));
-    ASSERT_TRUE(Load_Mission_Layout());
-    if (local_player) {
-      local_player->remove = 1;
-      Remove_Dead_Objects();
-      Drop_Dead_References(false);
-      local_player = nullptr;
-    }
-    Load_Mission_Data();
+    ASSERT_NO_FATAL_FAILURE(MissionScene::load_mission(mission()));
     for (Bot* u : units()) {
       const int i = walker_index(u->type);
       if (i < 0) continue;
@@ -157,23 +85,7 @@ class WalkerShow : public rendertest::RenderTest {
   // so that each poses its parts.
   static void frame() {
     for (Bot* u : units()) u->on_screen = 1;
-    Remove_Dead_Objects();
-    clear_lights();
-    if (building_grid_dirty) {
-      building_grid_dirty = 0;
-      Clear_Building_Grid();
-      Fill_Building_Grid();
-    }
-    Clear_Unit_Grid();
-    Fill_Unit_Grid();
-    Update_World_Objects();
-  }
-
-  static std::vector<Bot*> units() {
-    std::vector<Bot*> out;
-    for (int t = 0; t < team_count; ++t)
-      for (ObjectListNode* n = world_lists[t]; n; n = n->next) out.push_back(static_cast<Bot*>(n->object));
-    return out;
+    MissionScene::frame();
   }
 
   static Bot* unit_of_type(int32_t type) {
@@ -183,27 +95,12 @@ class WalkerShow : public rendertest::RenderTest {
   }
 
   static int32_t heading_toward(Spot eye, Spot at) {
-    const int32_t dx = (at.x - eye.x) * CELL, dy = (at.y - eye.y) * CELL;
-    int32_t yaw = 0;
-    int64_t best = INT64_MIN;
-    for (int32_t a = 0; a < 4096; a += 8) {
-      const FixVector ahead = mat_from_angles(a, 0, 0).axis1;
-      const int64_t facing = int64_t{ahead.x} * dx + int64_t{ahead.y} * dy;
-      if (facing > best) {
-        best = facing;
-        yaw = a;
-      }
-    }
-    return yaw;
+    return heading_along(int64_t{at.x - eye.x} * CELL, int64_t{at.y - eye.y} * CELL);
   }
 
   // The camera at `eye` (world units) turned toward `at`, the mode set and the sky and the
   // ground drawn.
   void begin_view(FixVector eye, FixVector at, bool high) {
-    svga_mode = high ? 1 : 0;
-    set_graphics_mode(high ? 1 : 0);
-    frame_buffer = frame_memory;
-    clip_window = {0, 319, 0, 198};
     const FixVector d = vec_sub(at, eye);
     const int32_t yaw = heading_toward({0, 0}, {d.x / 64, d.y / 64});
     const int64_t flat = vec_length_fast({d.x, d.y, 0});
@@ -218,58 +115,18 @@ class WalkerShow : public rendertest::RenderTest {
         pitch = p;
       }
     }
-    scenefixture::look_from(eye, yaw, pitch);
-    terrain_view_window();
-    std::memset(frame_memory, 0, FRAME_BYTES);
-    const std::vector<uint8_t>& sky = high ? sky_hi_ : sky_low_;
-    draw_sky(sky.data(), ((yaw * 6) >> 4) % 320, 140 + ((camera.basis.axis1.z * 184) >> 10));
+    open_view(eye, yaw, pitch, high);
     if (high) render_terrain_high();
     else render_terrain_low();
   }
 
-  void end_view(const std::string& name, bool high) {
-    restore_map_rect();
-    present_frame();
-    expect_golden(name, high);
-    // Back to the high mode the frames run in: a part that starts exploding takes the
-    // explosion sprites of the mode's library.
-    svga_mode = 1;
-    set_graphics_mode(1);
-  }
-
-  // The whole scene from `eye` toward `at`, as a mission frame draws it.
+  // The whole scene from `eye` toward `at`, as a mission frame draws it; the ground is drawn
+  // again over nothing new.
   void view(const std::string& name, FixVector eye, FixVector at, bool high) {
-    svga_mode = high ? 1 : 0;
-    set_graphics_mode(high ? 1 : 0);
     begin_view(eye, at, high);
-    // Lists what the view shows; the ground is drawn again over nothing new.
-    Update_Radar();
-    if (high) render_terrain_high();
-    else render_terrain_low();
-    scene_list_draw_all();
-    end_view(name, high);
+    draw_objects(high);
+    finish_view(name, high);
   }
-
-  void expect_golden(const std::string& name, bool high) {
-    const int w = high ? HIGH_WIDTH : LOW_WIDTH, h = high ? HIGH_HEIGHT : LOW_HEIGHT;
-    const auto pal = datagen::sky_palette(SKY);
-    std::vector<uint8_t> rgb(size_t(w) * h * 3);
-    for (int i = 0; i < w * h; ++i)
-      for (int c = 0; c < 3; ++c) {
-        const uint8_t v = pal[size_t(frame_memory[i]) * 3 + size_t(c)];
-        rgb[size_t(i) * 3 + size_t(c)] = uint8_t(v * 4 + v / 16);
-      }
-    const std::string golden = std::string(VD_TEST_SOURCE_DIR) + "/tests/units/golden/" + name;
-    if (std::getenv("VD_UPDATE_GOLDEN")) {
-      ASSERT_TRUE(png_write_rgb(golden, w, h, rgb.data()));
-    }
-    if (!png_matches(golden, w, h, rgb)) {
-      const std::string actual = std::string(VD_TEST_BINARY_DIR) + "/" + name;
-      png_write_rgb(actual, w, h, rgb.data());
-      ADD_FAILURE() << "the view differs from " << golden << "; see " << actual;
-    }
-  }
-
 
   // The unit's parts, the body first.
   static std::vector<ModelPart*> parts_of(Bot* u) {
@@ -343,13 +200,6 @@ class WalkerShow : public rendertest::RenderTest {
     Remove_Dead_Objects();
     Drop_Dead_References(false);
   }
-
-  fs::path dir_;
-  std::vector<uint8_t> sky_hi_, sky_low_;
-
- private:
-  Polyhedron* saved_models_[MAX_POLYHEDRA] = {};
-  std::vector<std::unique_ptr<Polyhedron>> models_;
 };
 
 // Each kind alone through its Draw_Parts, standing, seen from ahead and to its right: every
@@ -376,7 +226,7 @@ TEST_F(WalkerShow, EachKindAloneThroughItsPartDrawing) {
     for (int i = 0; i < LOW_WIDTH * LOW_HEIGHT; ++i) drawn += frame_memory[i] != ground[size_t(i)];
     // A fair share of the view, not a speck: the camera stands off by the unit's height.
     EXPECT_GT(drawn, LOW_WIDTH * LOW_HEIGHT / 25);
-    end_view("walker_alone_" + std::to_string(type) + ".png", false);
+    finish_view("walker_alone_" + std::to_string(type) + ".png", false);
     clear_units();
   }
 }
