@@ -5,15 +5,13 @@
 // shadow; those that meet the other side fight.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cstring>
-#include <filesystem>
 #include <iterator>
 #include <string>
 
 #include "bench/bench_support.h"
 #include "machine/dosfs.h"
+#include "mission/frame.h"
 #include "mission/mission.h"
 #include "mission/scripts.h"
 #include "mission/terrain_load.h"
@@ -30,20 +28,10 @@ namespace {
 
 constexpr int32_t CELL = 1024;
 
-// The test ground's pictures and the mission's scripts, written once; the folder stays the benchmark's.
-struct Stock {
-  std::filesystem::path dir;
-  ~Stock() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-  }
-};
-
-Stock& stock() {
-  static Stock s;
+// The test ground's pictures and the mission's scripts, written once.
+BenchStock& stock() {
+  static BenchStock s("air");
   static const bool built = [] {
-    s.dir = std::filesystem::temp_directory_path() / ("vd_bench_air_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(s.dir);
     datagen::write_terrain(s.dir.string(), datagen::make_terrain(datagen::TerrainKind::TestGround),
                            datagen::sky_palette(0));
     datagen::write_mission_folder(s.dir.string(), airmission::mission());
@@ -57,14 +45,11 @@ struct AirField {
   Polyhedron cube{8, 0};
 
   explicit AirField(int count) {
-    Stock& s = stock();
+    BenchStock& s = stock();
     bench_start();
     init_trig_tables();
     init_scale_tables();
-    int k = 0;
-    for (int32_t x : {-512, 512})
-      for (int32_t y : {-512, 512})
-        for (int32_t z : {-512, 512}) cube.vertices[k++] = {x, y, z};
+    shape_cube(cube);
     for (Polyhedron*& model : poly_list) model = &cube;
     dos_chdir(s.dir.c_str());
     Load_Terrain_Maps();
@@ -93,13 +78,10 @@ struct AirField {
   AirField(const AirField&) = delete;
   AirField& operator=(const AirField&) = delete;
 
+  // The shadows the last frame painted wiped, as a view wipes them, then the object passes.
   static void frame() {
     restore_map_rect();
-    Remove_Dead_Objects();
-    clear_lights();
-    Clear_Unit_Grid();
-    Fill_Unit_Grid();
-    Update_World_Objects();
+    Simulate_World();
   }
 };
 

@@ -5,16 +5,14 @@
 // that nobody dies and every frame has the same crowd).
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/bench_support.h"
 #include "machine/dosfs.h"
+#include "mission/frame.h"
 #include "mission/mission.h"
 #include "mission/terrain_load.h"
 #include "platform/startup.h"
@@ -66,21 +64,15 @@ Polyhedron* build(const datagen::PolyModel& m) {
 }
 
 // The files and models, made once; they stay the benchmark's own.
-struct Stock {
-  std::filesystem::path dir;
+struct Stock : BenchStock {
+  Stock() : BenchStock("buildings") {}
   std::vector<std::unique_ptr<Polyhedron>> models;  // by slot; null where the library is empty
   std::vector<uint8_t> sky;
-  ~Stock() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-  }
 };
 
 Stock& stock() {
   static Stock s;
   static const bool built = [] {
-    s.dir = std::filesystem::temp_directory_path() / ("vd_bench_buildings_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(s.dir);
     datagen::write_terrain(s.dir.string(), datagen::make_terrain(datagen::TerrainKind::TestGround),
                            datagen::sky_palette(SKY));
     datagen::write_texture_library((s.dir / "texlib.tex").string());
@@ -122,11 +114,7 @@ void set_stage(Stock& s) {
   clip_window = {0, 319, 0, 198};
   // Over the middle of the field, looking north across it.
   const int32_t x = 256 * CELL, y = 262 * CELL;
-  camera.position = {x, y, terrain_height(x, y) + 6000};
-  camera.basis = mat_from_angles(0, -200, 0);
-  const FixMatrix& b = camera.basis;
-  camera.view =
-      mat_from_rows(b.axis0.x, b.axis0.y, b.axis0.z, b.axis1.x, b.axis1.y, b.axis1.z, b.axis2.x, b.axis2.y, b.axis2.z);
+  bench_look_from({x, y, terrain_height(x, y) + 6000}, 0, -200);
 }
 
 void end_stage() {
@@ -136,16 +124,7 @@ void end_stage() {
 
 // One mission frame: the object passes, then the view.
 void mission_frame(Stock& s) {
-  Remove_Dead_Objects();
-  clear_lights();
-  if (building_grid_dirty) {
-    building_grid_dirty = 0;
-    Clear_Building_Grid();
-    Fill_Building_Grid();
-  }
-  Clear_Unit_Grid();
-  Fill_Unit_Grid();
-  Update_World_Objects();
+  Simulate_World();
   terrain_view_window();
   draw_sky(s.sky.data(), 0, 140 + ((camera.basis.axis1.z * 184) >> 10));
   Update_Radar();

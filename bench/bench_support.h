@@ -3,8 +3,13 @@
 // tests/support/reset.h). What a benchmark puts into a table stays its own.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include "machine/machine.h"
@@ -12,6 +17,7 @@
 #include "objects/groundbot.h"
 #include "objects/world.h"
 #include "platform/fade.h"
+#include "render/camera.h"
 #include "render/poly.h"
 #include "render/terrain.h"
 #include "tests/support/reset.h"
@@ -27,6 +33,38 @@ inline void bench_start() {
 
 inline void bench_end() { reset_modules(); }
 
+// A folder of the files a benchmark writes once, its own until the program ends.
+struct BenchStock {
+  std::filesystem::path dir;
+  explicit BenchStock(const std::string& name)
+      : dir(std::filesystem::temp_directory_path() / ("vd_bench_" + name + "_" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(dir);
+  }
+  ~BenchStock() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+  BenchStock(const BenchStock&) = delete;
+  BenchStock& operator=(const BenchStock&) = delete;
+};
+
+// A cube 1024 on a side round the origin, the stand-in shape of every body.
+inline void shape_cube(Polyhedron& cube) {
+  int k = 0;
+  for (int32_t x : {-512, 512})
+    for (int32_t y : {-512, 512})
+      for (int32_t z : {-512, 512}) cube.vertices[k++] = {x, y, z};
+}
+
+// The camera at `at`, turned by the given angles.
+inline void bench_look_from(FixVector at, int32_t yaw, int32_t pitch) {
+  camera.position = at;
+  camera.basis = mat_from_angles(yaw, pitch, 0);
+  const FixMatrix& b = camera.basis;
+  camera.view =
+      mat_from_rows(b.axis0.x, b.axis0.y, b.axis0.z, b.axis1.x, b.axis1.y, b.axis1.z, b.axis2.x, b.axis2.y, b.axis2.z);
+}
+
 // A 20 x 20 field of ground units, 6 cells apart from cell 196 on, on flat ground, the two
 // teams alternating, every body a cube at model 0; from the start state, which it leaves
 // behind. The world lists own the units.
@@ -40,10 +78,7 @@ struct UnitField {
     Init_World_Lists();
     std::memset(terrain_heights, 32, TERRAIN_CELLS);
     time_step = 1024;
-    int k = 0;
-    for (int32_t x : {-512, 512})
-      for (int32_t y : {-512, 512})
-        for (int32_t z : {-512, 512}) cube.vertices[k++] = {x, y, z};
+    shape_cube(cube);
     poly_list[0] = &cube;
     for (int i = 0; i < kUnits; ++i) {
       auto* u = new GroundBot;

@@ -8,16 +8,14 @@
 // way. The damage table stays empty, so nobody dies and every frame has the same crowd.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "bench/bench_support.h"
 #include "machine/dosfs.h"
+#include "mission/frame.h"
 #include "objects/animation.h"
 #include "platform/video.h"
 #include "render/camera.h"
@@ -41,21 +39,10 @@ constexpr int64_t REGROUP_FRAMES = 64;
 // The battle's middle; the sides face each other across it in ranks of 20, 2.5 cells apart.
 constexpr int32_t MID_X = 256 * CELL, MID_Y = 256 * CELL;
 
-// The starter models, written once where the real loader reads them; the folder stays the
-// benchmark's.
-struct Stock {
-  std::filesystem::path dir;
-  ~Stock() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
-  }
-};
-
-Stock& stock() {
-  static Stock s;
+// The starter models, written once where the real loader reads them.
+BenchStock& stock() {
+  static BenchStock s("walkers");
   static const bool built = [] {
-    s.dir = std::filesystem::temp_directory_path() / ("vd_bench_walkers_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(s.dir);
     datagen::write_poly_library((s.dir / "polys.lib").string(), datagen::starter_poly_library());
     return true;
   }();
@@ -92,7 +79,7 @@ struct WalkerField {
   std::vector<FixVector> starts;
 
   WalkerField() {
-    Stock& s = stock();
+    BenchStock& s = stock();
     bench_start();
     init_trig_tables();
     init_scale_tables();
@@ -155,22 +142,14 @@ struct WalkerField {
 
   // High over the south side's rear, looking down on the battle; or up into the empty sky.
   static void aim_camera(bool at_battle) {
-    camera.position = {MID_X, MID_Y - 20 * CELL, 50 * CELL};
-    camera.basis = mat_from_angles(0, at_battle ? -800 : 1024, 0);
-    const FixMatrix& b = camera.basis;
-    camera.view =
-        mat_from_rows(b.axis0.x, b.axis0.y, b.axis0.z, b.axis1.x, b.axis1.y, b.axis1.z, b.axis2.x, b.axis2.y, b.axis2.z);
+    bench_look_from({MID_X, MID_Y - 20 * CELL, 50 * CELL}, 0, at_battle ? -800 : 1024);
     light_direction = vec_normalize({-300, -500, 900});
     light_level = 40;
   }
 
   // One frame: the object passes, then the view. Returns the walkers the view listed.
   int frame() {
-    Remove_Dead_Objects();
-    clear_lights();
-    Clear_Unit_Grid();
-    Fill_Unit_Grid();
-    Update_World_Objects();
+    Simulate_World();
     std::memset(frame_memory, 0, LOW_WIDTH * LOW_HEIGHT);
     Update_Radar();
     int listed = 0;
