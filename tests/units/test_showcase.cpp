@@ -19,7 +19,9 @@
 #include "mission/scripts.h"
 #include "mission/terrain_load.h"
 #include "net/net.h"
+#include "objects/damage.h"
 #include "objects/effects.h"
+#include "objects/modelpart.h"
 #include "objects/world.h"
 #include "platform/fade.h"
 #include "platform/video.h"
@@ -124,11 +126,21 @@ TEST_F(Showcase, TanksTurretsVehiclesAndEveryBuildingOnTheTestGround) {
   ASSERT_EQ(all_of<Beacon>().size(), 1u);
   view("showcase_beacon.png", {300, 284}, 1800, {300, 290}, 60, true);
 
-  // One of the player's side's buildings shot down: its parts fall as their supports go.
+  // One of the player's side's buildings shot down: gunfire from the south, a shot a frame,
+  // into its low pad, which carries the rest; once the pad gives, its parts fall as their
+  // supports go.
   Building* victim = building_of_type(104);
   ASSERT_NE(victim, nullptr);
-  victim->body.damage = victim->body.damage_limit + 1;
-  for (int f = 0; f < 12; ++f) frame();
+  const FixVector base = {victim->body.position.x, victim->body.position.y, victim->body.position.z + 96};
+  int shots = 0;
+  while (victim->body.damage <= victim->body.damage_limit && shots < 200) {
+    ASSERT_EQ(Hit_Scan_Shot({base.x, base.y - 4 * CELL, base.z}, base, 300, 0, No_Damage_Owner), 1);
+    ASSERT_EQ(hit_part, &victim->body) << "the shot struck another part";
+    ++shots;
+    frame();
+  }
+  ASSERT_GT(victim->body.damage, victim->body.damage_limit);
+  for (int f = 1; f < 12; ++f) frame();
   const Spot v = {static_cast<int32_t>(victim->position.x / CELL), static_cast<int32_t>(victim->position.y / CELL)};
   view("showcase_collapse.png", {v.x - 6, v.y - 10}, 3000, v, -150, true);
   for (int f = 0; f < 40 && building_of_type(104); ++f) frame();
