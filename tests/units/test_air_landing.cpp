@@ -15,6 +15,7 @@
 #include "machine/dosfs.h"
 #include "media/sound.h"
 #include "mission/layout.h"
+#include "mission/frame.h"
 #include "mission/mission.h"
 #include "mission/terrain_load.h"
 #include "objects/airbot.h"
@@ -97,10 +98,7 @@ class AirLanding : public unittest::UnitsTest {
   }
 
   void frame() {
-    Remove_Dead_Objects();
-    Clear_Unit_Grid();
-    Fill_Unit_Grid();
-    Update_World_Objects();
+    Simulate_World();
     recorder_.after_frame(++frame_);
   }
 

@@ -18,6 +18,7 @@
 #include "machine/dosfs.h"
 #include "machine/machine.h"
 #include "machine/png.h"
+#include "mission/frame.h"
 #include "mission/mission.h"
 #include "mission/terrain_load.h"
 #include "net/net.h"
@@ -137,16 +138,7 @@ class LivingWorld : public rendertest::RenderTest {
   void frame() {
     place_camera();
     terrain_view_window();
-    Remove_Dead_Objects();
-    clear_lights();
-    if (building_grid_dirty) {
-      building_grid_dirty = 0;
-      Clear_Building_Grid();
-      Fill_Building_Grid();
-    }
-    Clear_Unit_Grid();
-    Fill_Unit_Grid();
-    Update_World_Objects();
+    Simulate_World();
   }
 
   void draw() { scenefixture::draw_view(sky_, ((CAMERA_YAW * 6) >> 4) % 320); }
