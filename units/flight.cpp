@@ -292,6 +292,28 @@ void FlyingUnit::Set_Flight(FlightClass cls, int32_t variant, ModelPart* parts) 
   engines = Engine_Parts(cls, parts);
 }
 
+void FlyingUnit::Set_Frame(int32_t unit_radius) {
+  radius = unit_radius;
+  box_min = {-1000, -1000, -512};
+  box_max = {1000, 1000, 512};
+  position = zero_vector;
+  orientation = mat_identity;
+  net_id = 0;
+}
+
+void FlyingUnit::Start_At_Rest() {
+  speed = 0;
+  force = push_force = acceleration = travel = velocity = zero_vector;
+  turn_rate = pitch_rate = roll_rate = 0;
+  landing = 0;
+  aim_yaw = aim_pitch = 0;
+  death_event_1 = death_event_2 = 0;
+  send_timer = (state_send_period << 10) + (rtl_rand() & 0xFFF);
+  remote_owned = 0;
+  Fit_All();
+  Reset_AI(AI_DEFAULT);
+}
+
 void FlyingUnit::Add_Engine(ModelPart* part, int8_t side) {
   if (engines.count >= MAX_ENGINE_PARTS) return;
   engines.part[engines.count] = part;

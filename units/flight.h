@@ -97,4 +97,9 @@ class FlyingUnit : public VehicleSlots<AirBot> {
   void Set_Flight(FlightClass cls, int32_t variant, ModelPart* parts);
   // One engine part more, in testing order; side +1 left, -1 right.
   void Add_Engine(ModelPart* part, int8_t side);
+  // Every class's hit box around its body and this radius, at the origin, unturned, no id.
+  void Set_Frame(int32_t radius);
+  // At rest and unaimed, not landing, no death events, owned here with its state sends
+  // staggered; the parts fitted and the AI at its default.
+  void Start_At_Rest();
 };

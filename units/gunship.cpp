@@ -1,7 +1,5 @@
 #include "units/gunship.h"
 
-#include <algorithm>
-
 #include "machine/machine.h"
 #include "net/net.h"
 #include "objects/ai.h"
@@ -13,10 +11,9 @@
 #include "render/effects.h"
 #include "render/lights.h"
 #include "render/marks.h"
+#include "units/aircraft.h"
 
 namespace {
-
-using fixmath_detail::wrap_add;
 
 struct PartSpec {
   int32_t model, damage_limit;
@@ -69,110 +66,9 @@ const VariantSpec VARIANTS[2] = {
 
 constexpr int ENGINE_SOUND = 67;
 constexpr int32_t RADIUS = 2048;
-constexpr FixVector BOX_MIN = {-1000, -1000, -512}, BOX_MAX = {1000, 1000, 512};
 constexpr int32_t BOLT_JITTER = 100;
-constexpr int32_t AIM_YAW_LIMIT = 1500, AIM_PITCH_LIMIT = 512;
-constexpr int32_t SHADOW_REACH = 10240, SHADOW_SIZE = 5;
-
-// offset in the frame m: each component one 32-bit sum of three products, shifted once.
-FixVector frame_offset(const FixMatrix& m, FixVector o) {
-  auto comp = [&](int32_t a, int32_t b, int32_t c) {
-    const uint32_t sum = static_cast<uint32_t>(a) * static_cast<uint32_t>(o.x) +
-                         static_cast<uint32_t>(b) * static_cast<uint32_t>(o.y) +
-                         static_cast<uint32_t>(c) * static_cast<uint32_t>(o.z);
-    return static_cast<int32_t>(sum) >> 10;
-  };
-  return {comp(m.axis0.x, m.axis1.x, m.axis2.x), comp(m.axis0.y, m.axis1.y, m.axis2.y),
-          comp(m.axis0.z, m.axis1.z, m.axis2.z)};
-}
 
 }  // namespace
-
-namespace hover {
-
-void Place_Gun(const Bot& unit, const ModelPart& carrier, WeaponMount& gun) {
-  gun.position = vec_add(carrier.position, frame_offset(carrier.orientation, gun.offset));
-  mat_mul_fast(&unit.orientation, &unit.aim_orientation, &gun.orientation);
-}
-
-FixVector Aim_Gun(Bot& unit, const WeaponMount& gun, const GameObject& target) {
-  const FixVector to_target = vec_sub(target.position, gun.position);
-  unit.turn_rate = (-vec_normalize_fast(in_axes(unit.orientation, to_target)).x) >> 5;
-
-  FixVector d = in_axes(gun.orientation, to_target);
-  d.z = wrap_add(d.z, target.radius / 4);
-  const FixVector m = vec_normalize_fast(d);
-  const int32_t fine = time_step >> 7, coarse = time_step >> 5;
-  if (m.x > 16) unit.aim_yaw -= fine;
-  if (m.x < -16) unit.aim_yaw += fine;
-  if (m.x > 64) unit.aim_yaw -= coarse;
-  if (m.x < -64) unit.aim_yaw += coarse;
-  if (m.y > 0) {  // only a target in front of the gun raises or lowers it
-    const int32_t big = time_step >> 6, small = time_step >> 8;
-    if (m.z > 32) unit.aim_pitch += big;
-    if (m.z < -32) unit.aim_pitch -= big;
-    if (m.z > 8) unit.aim_pitch += small;
-    if (m.z < -8) unit.aim_pitch -= small;
-  }
-  unit.aim_pitch = std::clamp(unit.aim_pitch, -AIM_PITCH_LIMIT, AIM_PITCH_LIMIT);
-  unit.aim_yaw = std::clamp(unit.aim_yaw, -AIM_YAW_LIMIT, AIM_YAW_LIMIT);
-  return m;
-}
-
-bool Keep_Target(Bot& unit) {
-  if (!unit.target) {
-    unit.ai_mode = AI_DEFAULT;
-    unit.net_state.ai_mode = AI_DEFAULT;
-    unit.net_state.target_id = NO_NET_ID;
-    unit.send_now = 1;
-    return false;
-  }
-  // The mode stays; the next call finds no target and leaves it.
-  if (unit.target->dying_time >= 1) {
-    unit.target = nullptr;
-    unit.net_state.target_id = NO_NET_ID;
-    unit.send_now = 1;
-    return false;
-  }
-  return true;
-}
-
-void Dying_Step(AirBot& unit, ModelPart& second, ModelPart& third) {
-  const int32_t n = unit.dying_time >> 10;
-  const FixVector at = unit.position;
-  if (death_blasts_enabled) {
-    const int64_t damage = (int64_t{unit.body.damage_limit} * (time_step >> 4)) >> 10;
-    Area_Damage(at.x, at.y, at.z, wrap_add(unit.radius, unit.radius), static_cast<int32_t>(damage), No_Damage_Owner,
-                Blast_Damage_Class);
-  }
-  if (unit.death_event_1) {
-    const int32_t row = unit.death_event_1;
-    unit.death_event_1 = 0;
-    run_event_hook(at.x, at.y, row);
-  }
-  if (unit.death_event_2) {
-    const int32_t row = unit.death_event_2;
-    unit.death_event_2 = 0;
-    run_event_hook(at.x, at.y, row);
-  }
-  if (n > 1) {
-    second.damage = wrap_add(second.damage_limit, 1);
-    third.damage = wrap_add(third.damage_limit, 1);
-  }
-  if (n < 4) terrain_paint_shadow(at.x >> 10, at.y >> 10, n + 5);
-  if (ipx_link) unit.send_now = 1;
-  unit.dying_time = wrap_add(unit.dying_time, time_step);
-  if (unit.loop_sound.active) Stop_Loop_Sound(&unit.loop_sound);
-}
-
-void Shadow_And_Loop(AirBot& unit, int sound) {
-  const FixVector p = vec_sub(vec_add(unit.position, vec_scale(unit.orientation.axis1, SHADOW_REACH)),
-                              vec_scale(unit.orientation.axis2, SHADOW_REACH));
-  terrain_paint_shadow(p.x >> 10, p.y >> 10, SHADOW_SIZE);
-  if (unit.dying_time == 0) Play_Loop_Sound_3D(sound, unit.position, &unit.loop_sound, 0, LOOP_LOUDNESS);
-}
-
-}  // namespace hover
 
 Gunship::Gunship(int32_t variant_number) : variant(variant_number) {
   Hang_Parts(parts, GUNSHIP_PARTS);
@@ -181,18 +77,9 @@ Gunship::Gunship(int32_t variant_number) : variant(variant_number) {
   hit_box_at_body_ = true;
   blast_at_body_ = true;
   flight_class = FLIGHT_GUNSHIP;
-  // Its side parts are its engines, left ones first.
-  Add_Engine(&parts[1], 1);
-  Add_Engine(&parts[3], 1);
-  Add_Engine(&parts[2], -1);
-  Add_Engine(&parts[4], -1);
+  engines = Engine_Parts(FLIGHT_GUNSHIP, parts);  // its side parts
 
-  radius = RADIUS;
-  box_min = BOX_MIN;
-  box_max = BOX_MAX;
-  position = zero_vector;
-  orientation = mat_identity;
-  net_id = 0;
+  Set_Frame(RADIUS);
   body.offset = zero_vector;
   // Variants the factory never passes keep the parts and gun unset.
   if (variant == 0 || variant == 1) {
@@ -214,21 +101,12 @@ Gunship::Gunship(int32_t variant_number) : variant(variant_number) {
     Set_Body(body.model, body.damage_limit);
   }
   gun.local_orientation = mat_identity;
-  Fit_All();
-  speed = 0;
-  force = push_force = acceleration = travel = velocity = zero_vector;
-  turn_rate = pitch_rate = roll_rate = 0;
-  landing = 0;
-  Reset_AI(AI_DEFAULT);
+  Start_At_Rest();
   burst_count = 0;
-  death_event_1 = death_event_2 = 0;
-  aim_yaw = aim_pitch = 0;
   loop_sound = LoopSoundHandle{};
   script_slot = 1;
   script_line = 1;
   script_word = 0;
-  send_timer = (state_send_period << 10) + (rtl_rand() & 0xFFF);
-  remote_owned = 0;
   Request_Sound(ENGINE_SOUND);
 }
 
@@ -243,31 +121,19 @@ void Gunship::Update() {
   // No part loss kills it outright: it dies when its body gives.
   for (ModelPart& part : parts) part.Update();
   gun.Update();
-  gun.reserve = hover::GUN_RESERVE;  // the zap gun reloads from it; the flamethrower cannot
-  hover::Shadow_And_Loop(*this, ENGINE_SOUND);
+  gun.reserve = aircraft::GUN_RESERVE;  // the zap gun reloads from it; the flamethrower cannot
+  aircraft::Shadow_And_Loop(*this, ENGINE_SOUND);
 }
 
 void Gunship::Place_Parts() {
-  body.position = vec_add(position, mat_mul_vec(orientation, body.offset));
-  body.orientation = mat_mul(orientation, body.local_orientation);
+  FlyingUnit::Place_Parts();
   aim_orientation = mat_from_angles(aim_yaw, aim_pitch, 0);
-  for (ModelPart& part : parts) {
-    part.position = vec_add(body.position, mat_mul_vec(body.orientation, part.offset));
-    part.orientation = mat_mul(body.orientation, part.local_orientation);
-  }
-  hover::Place_Gun(*this, parts[0], gun);
+  aircraft::Place_Gun(*this, parts[0], gun);
 }
 
 void Gunship::Draw() {
-  light_level_at(position.x, position.y, position.z);
-  if (!body.hidden) draw_list_insert(&body);
-  for (int i = 0; i < GUNSHIP_PARTS; ++i) {
-    if (parts[i].hidden) continue;
-    draw_list_insert(&parts[i]);
-    if (i == 0) gun.Draw();
-  }
-  if (draw_far) draw_list_flush();
-  else draw_list_flush_clipped();
+  aircraft::Queue_With_Gun(*this, parts, GUNSHIP_PARTS, gun);
+  aircraft::Flush(*this);
   if (variant != 1) return;
   // Two bolts from the left parts to a right part chosen afresh each frame; a destroyed part
   // still holds its end.
@@ -276,30 +142,20 @@ void Gunship::Draw() {
 }
 
 int Gunship::Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) {
-  if (!segment_box_entry(vec_sub(p0, body.position), vec_sub(p1, body.position), box_min, box_max, hit)) return 0;
+  if (!aircraft::Reaches_Box(*this, p0, p1, hit)) return 0;
   // Anything that reaches the box makes it look round, whether a part is struck or not; a
   // line-of-fire probe is no shot.
   if (!trace_probe && !remote_owned) Acquire_Target();
-  bool any = !body.hidden && body.Hit_Segment(p0, p1, hit, false);
-  for (ModelPart& part : parts)
-    if (!part.hidden && part.Hit_Segment(p0, p1, hit, false)) any = true;
-  if (!any) return 0;
-  if (trace_probe) return 1;
-  if (remote_owned) hit_part = &drone_hit_part;
-  Export_Net_Damage();
-  send_now = 2;
-  hit_armour = armour_class;
-  return 1;
+  if (!aircraft::Hits_Parts(*this, parts, GUNSHIP_PARTS, p0, p1, hit)) return 0;
+  return aircraft::Report_Hit(*this);
 }
 
 int Gunship::Blast_Hit(FixVector centre, int32_t blast_radius, int32_t amount) {
-  if (vec_length_fast(vec_sub(centre, body.position)) >= int64_t{blast_radius} + radius) return 0;
-  if (!remote_owned) Acquire_Target();
-  return FlyingUnit::Blast_Hit(centre, blast_radius, amount);
+  return aircraft::Blast_Looks_Round(*this, centre, blast_radius, amount);
 }
 
 void Gunship::Dying_Step() {
-  hover::Dying_Step(*this, parts[2], parts[3]);
+  aircraft::Dying_Step(*this, parts[2], parts[3]);
   if (body.hidden) remove = 1;
 }
 
@@ -311,20 +167,13 @@ void Gunship::Export_Net_Damage() {
 void Gunship::Acquire_Target() { AirBot::Acquire_Target(); }
 
 void Gunship::Attack() {
-  hover_height = hover::ATTACK_HEIGHT;
+  hover_height = aircraft::ATTACK_HEIGHT;
   landing = 0;
-  if (burst_count > skill) {
-    Drop_Target(*this);
-    ai_mode = AI_DEFAULT;
-    net_state.ai_mode = AI_DEFAULT;
-    burst_count = 0;
-    return;
-  }
-  if (!hover::Keep_Target(*this)) return;
-  const FixVector m = hover::Aim_Gun(*this, gun, *target);
+  if (aircraft::Bursts_Spent(*this) || !aircraft::Keep_Target(*this)) return;
+  const FixVector m = aircraft::Aim_Gun(*this, gun, *target, aircraft::HOVER_AIM);
   if (m.x > -64 && m.x < 64 && m.z > -64 && m.z < 64 && !remote_owned && gun.Fire()) burst_count += 1;
   // The destination moves with the target.
   const FixVector toward = vec_normalize_fast(vec_sub(target->position, position));
   destination = vec_sub(target->position, vec_scale(toward, GUNSHIP_STAND_OFF));
-  Steer_To(hover::ATTACK_SPEED);
+  Steer_To(aircraft::ATTACK_SPEED);
 }

@@ -36,27 +36,3 @@ class Gunship : public FlyingUnit {
   ModelPart parts[GUNSHIP_PARTS];
   WeaponMount gun;  // under part 0
 };
-
-// What the hovering gunships share.
-namespace hover {
-
-// Engine loop loudness; the gun's reserve refilled every frame; the attack's steering demand
-// and cruise height.
-constexpr int32_t LOOP_LOUDNESS = 40;
-constexpr int32_t GUN_RESERVE = 6000;
-constexpr int32_t ATTACK_SPEED = 512000;
-constexpr int32_t ATTACK_HEIGHT = 6144;
-
-// The gun's world placement from its carrier and the aim.
-void Place_Gun(const Bot& unit, const ModelPart& carrier, WeaponMount& gun);
-// Turns the nose and the gun toward the target; the target seen from the gun, normalised.
-FixVector Aim_Gun(Bot& unit, const WeaponMount& gun, const GameObject& target);
-// The dying sequence up to the removal, which each class decides.
-void Dying_Step(AirBot& unit, ModelPart& second, ModelPart& third);
-// Drops a target that is gone or dying (Attack's common first steps); true when the attack
-// goes on.
-bool Keep_Target(Bot& unit);
-// The shadow ahead and below, and the engine loop while alive.
-void Shadow_And_Loop(AirBot& unit, int sound);
-
-}  // namespace hover

@@ -12,6 +12,7 @@
 #include "platform/fade.h"
 #include "render/camera.h"
 #include "render/lights.h"
+#include "units/aircraft.h"
 
 namespace {
 
@@ -23,18 +24,13 @@ constexpr FixVector RIGHT_WING_OFFSET = {638, -304, -230};
 constexpr FixVector GUN_OFFSET = {0, 400, -100};
 constexpr int32_t MASS = 6144;
 constexpr int32_t RADIUS = 1024;
-constexpr FixVector BOX_MIN = {-1000, -1000, -512}, BOX_MAX = {1000, 1000, 512};
-// The gun's reserve each frame: the cannon's time-spent load never runs out.
-constexpr int32_t GUN_RESERVE = 6000;
-// Attacking flies lower than cruising.
-constexpr int32_t ATTACK_HEIGHT = 6144;
 // The idle gun points down ahead.
 constexpr int32_t IDLE_AIM_PITCH = -128;
-constexpr int32_t AIM_PITCH_MIN = -256, AIM_PITCH_MAX = 128, AIM_YAW_LIMIT = 512;
+// It aims at the upper half of its target, turns its gun finely, and swings it less far and
+// more down than up.
+constexpr aircraft::AimRule AIM = {2, 8, -256, 128, 512};
 // Within this (of 1024) on both cross axes the gun lines up and fires.
 constexpr int32_t FIRE_WINDOW = 64;
-// The steering ignores its speed.
-constexpr int32_t ATTACK_SPEED = 512000;
 
 struct Variant {
   int32_t weapon, ammunition, refire;  // refire 0: the weapon's own
@@ -45,17 +41,6 @@ constexpr Variant VARIANTS[] = {
     {63, 100, 2048, 8},   // flamethrower
     {55, 30, 51200, 6},   // radar missiles
 };
-
-// Rotation times a local offset with the three products summed before the one shift.
-FixVector place_offset(const FixMatrix& m, FixVector v) {
-  const auto row = [&v](int32_t a, int32_t b, int32_t c) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(v.x) +
-                                static_cast<uint32_t>(b) * static_cast<uint32_t>(v.y) +
-                                static_cast<uint32_t>(c) * static_cast<uint32_t>(v.z)) >> 10;
-  };
-  return {row(m.axis0.x, m.axis1.x, m.axis2.x), row(m.axis0.y, m.axis1.y, m.axis2.y),
-          row(m.axis0.z, m.axis1.z, m.axis2.z)};
-}
 
 }  // namespace
 
@@ -97,23 +82,9 @@ JetFighter::JetFighter(int32_t variant_number) : variant(variant_number) {
     Set_Flight(FLIGHT_JET_FIGHTER, variant);  // drag and cruise height
     skill = v.level;
   }
-  radius = RADIUS;
-  box_min = BOX_MIN;
-  box_max = BOX_MAX;
+  Set_Frame(RADIUS);
   armour_class = 0;
-  position = zero_vector;
-  orientation = mat_identity;
-  net_id = 0;
-  speed = 0;
-  velocity = acceleration = travel = force = push_force = zero_vector;
-  turn_rate = pitch_rate = roll_rate = 0;
-  landing = 0;
-  aim_yaw = aim_pitch = 0;
-  death_event_1 = 0;
-  send_timer = (state_send_period << 10) + (rtl_rand() & 0xFFF);
-  remote_owned = 0;
-  Fit_All();
-  Reset_AI(AI_DEFAULT);
+  Start_At_Rest();
 }
 
 JetFighter::~JetFighter() {
@@ -125,7 +96,7 @@ void JetFighter::Update() {
   FlyingUnit::Update();
   for (ModelPart& p : part) p.Update();
   gun.Update();
-  gun.reserve = GUN_RESERVE;
+  gun.reserve = aircraft::GUN_RESERVE;  // the cannon's load never runs out
   if (!target) {
     aim_pitch = IDLE_AIM_PITCH;
     aim_yaw = 0;
@@ -167,32 +138,25 @@ void JetFighter::Draw() {
 int JetFighter::Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) {
   if (!trace_probe && !remote_owned) {
     FixVector entry;
-    if (segment_box_entry(vec_sub(p0, body.position), vec_sub(p1, body.position), box_min, box_max, &entry))
-      Acquire_Target();
+    if (aircraft::Reaches_Box(*this, p0, p1, &entry)) Acquire_Target();
   }
   return FlyingUnit::Hit_Segment(p0, p1, hit);
 }
 
 int JetFighter::Blast_Hit(FixVector centre, int32_t blast_radius, int32_t amount) {
-  if (!remote_owned && vec_length_fast(vec_sub(centre, body.position)) < int64_t{blast_radius} + radius)
-    Acquire_Target();
-  return FlyingUnit::Blast_Hit(centre, blast_radius, amount);
+  return aircraft::Blast_Looks_Round(*this, centre, blast_radius, amount);
 }
 
 // The tail and the left wing go first, so the dying jet rolls and falls.
 void JetFighter::Dying_Step() {
-  if ((dying_time >> 10) > 1) {
-    part[0].damage = part[0].damage_limit + 1;
-    part[1].damage = part[1].damage_limit + 1;
-  }
+  aircraft::Break_Parts(*this, part[0], part[1]);
   FlyingUnit::Dying_Step();
 }
 
 void JetFighter::Place_Parts() {
   FlyingUnit::Place_Parts();
   aim_orientation = mat_from_angles(aim_yaw, aim_pitch, 0);
-  gun.position = vec_add(body.position, place_offset(body.orientation, gun.offset));
-  mat_mul_fast(&orientation, &aim_orientation, &gun.orientation);
+  aircraft::Place_Gun(*this, body, gun);
 }
 
 void JetFighter::Acquire_Target() {
@@ -212,18 +176,13 @@ void JetFighter::Acquire_Target() {
     }
   }
   if (!chosen) return;
-  target = chosen;
-  ai_mode = AI_ATTACK;
-  net_state.target_id = chosen->net_id;
-  net_state.ai_mode = ai_mode;
-  destination = vec_sub(chosen->position,
-                        vec_scale(vec_normalize_fast(vec_sub(chosen->position, position)), TARGET_STAND_OFF));
-  net_state.destination = destination;
-  send_now = 1;
+  aircraft::Take_Target(
+      *this, *chosen,
+      vec_sub(chosen->position, vec_scale(vec_normalize_fast(vec_sub(chosen->position, position)), TARGET_STAND_OFF)));
 }
 
 void JetFighter::Attack() {
-  hover_height = ATTACK_HEIGHT;
+  hover_height = aircraft::ATTACK_HEIGHT;
   landing = 0;
   // A target behind is passed: dropped, to be taken again from ahead. The mode stays for this
   // frame; the next one returns to the default behaviour, which soon takes a target again.
@@ -231,35 +190,8 @@ void JetFighter::Attack() {
     Drop_Target(*this);
     return;
   }
-  if (!target) {
-    ai_mode = AI_DEFAULT;
-    net_state.ai_mode = AI_DEFAULT;
-    Drop_Target(*this);
-    return;
-  }
-  if (target->dying_time >= 1) {
-    Drop_Target(*this);
-    return;
-  }
-  const FixVector to_target = vec_sub(target->position, gun.position);
-  const FixVector n = vec_normalize_fast(in_axes(orientation, to_target));
-  turn_rate = (-n.x) >> 5;
-
-  FixVector d = in_axes(gun.orientation, to_target);
-  d.z += target->radius / 2;
-  const FixVector m = vec_normalize_fast(d);
-  if (m.x > 8) aim_yaw -= time_step >> 7;
-  if (m.x < -8) aim_yaw += time_step >> 7;
-  if (m.x > 64) aim_yaw -= time_step >> 5;
-  if (m.x < -64) aim_yaw += time_step >> 5;
-  if (m.y > 0) {
-    if (m.z > 32) aim_pitch += time_step >> 6;
-    if (m.z < -32) aim_pitch -= time_step >> 6;
-    if (m.z > 8) aim_pitch += time_step >> 8;
-    if (m.z < -8) aim_pitch -= time_step >> 8;
-  }
-  aim_pitch = std::clamp(aim_pitch, AIM_PITCH_MIN, AIM_PITCH_MAX);
-  aim_yaw = std::clamp(aim_yaw, -AIM_YAW_LIMIT, AIM_YAW_LIMIT);
+  if (!aircraft::Keep_Target(*this)) return;
+  const FixVector m = aircraft::Aim_Gun(*this, gun, *target, AIM);
   if (m.x > -FIRE_WINDOW && m.x < FIRE_WINDOW && m.z > -FIRE_WINDOW && m.z < FIRE_WINDOW && !remote_owned) gun.Fire();
-  Steer_To(ATTACK_SPEED);
+  Steer_To(aircraft::ATTACK_SPEED);
 }

@@ -13,6 +13,7 @@
 #include "render/lights.h"
 #include "render/marks.h"
 #include "render/terrain.h"
+#include "units/aircraft.h"
 
 namespace {
 
@@ -51,28 +52,9 @@ constexpr VariantValues VARIANTS[2] = {
      2, {0, 400, -100}, 4, 1},
 };
 
-// The engine loop's loudness in percent; hit tests stop at each part's box.
-constexpr int Loop_Loudness = 40;
-constexpr bool Exact_Hit_Test_Flag = false;
-
 constexpr int32_t RADIUS = 1024;
-constexpr FixVector BOX_MIN = {-1000, -1000, -512}, BOX_MAX = {1000, 1000, 512};
-constexpr int32_t ATTACK_HEIGHT = 6144;
-constexpr int32_t ATTACK_SPEED = 512000;
-// The shadow falls ahead of and below the craft, along its own axes.
-constexpr int32_t SHADOW_DISTANCE = 10240;
-constexpr int32_t SHADOW_SIZE = 5;
 constexpr int32_t REMOVE_AFTER_FRAMES = 20;
-// The aim turns faster when far off; these are the limits of its swing.
-constexpr int32_t AIM_YAW_LIMIT = 1500;
-constexpr int32_t AIM_PITCH_LIMIT = 512;
 constexpr int32_t FIRE_WINDOW = 64;
-
-void drop_target(LightVtol& u) {
-  u.target = nullptr;
-  u.net_state.target_id = NO_NET_ID;
-  u.send_now = 1;
-}
 
 }  // namespace
 
@@ -97,28 +79,14 @@ LightVtol::LightVtol(int32_t variant_number) : variant(variant_number) {
   gun.offset = v.gun_offset;
   gun.local_orientation = mat_identity;
 
-  radius = RADIUS;
-  box_min = BOX_MIN;
-  box_max = BOX_MAX;
-  position = zero_vector;
-  orientation = mat_identity;
-  net_id = 0;
+  Set_Frame(RADIUS);
   skill = difficulty + v.level_over_difficulty;
   armour_class = v.armour_class;
-  speed = 0;
-  force = acceleration = travel = velocity = zero_vector;
-  turn_rate = pitch_rate = roll_rate = 0;
-  landing = 0;
   burst_count = 0;
-  death_event_1 = 0;
-  aim_yaw = aim_pitch = 0;
   loop_sound = LoopSoundHandle{};
   script_slot = 1;
   script_line = 1;
-  send_timer = (state_send_period << 10) + (rtl_rand() & 0xFFF);
-  remote_owned = 0;
-  Fit_All();
-  Reset_AI(AI_DEFAULT);
+  Start_At_Rest();
 }
 
 LightVtol::~LightVtol() {
@@ -133,88 +101,38 @@ void LightVtol::Update() {
   if (parts[0].explode_time != 0) body.damage = wrap_add(body.damage_limit, 1);
   for (ModelPart& part : parts) part.Update();
   gun.Update();
-  gun.reserve = LIGHT_VTOL_GUN_RESERVE;
-  const FixVector shadow = vec_sub(vec_add(position, vec_scale(orientation.axis1, SHADOW_DISTANCE)),
-                                   vec_scale(orientation.axis2, SHADOW_DISTANCE));
-  terrain_paint_shadow(shadow.x >> 10, shadow.y >> 10, SHADOW_SIZE);
-  if (dying_time == 0) Play_Loop_Sound_3D(LIGHT_VTOL_ENGINE_SOUND, position, &loop_sound, 0, Loop_Loudness);
+  gun.reserve = aircraft::GUN_RESERVE;  // the laser never runs dry
+  aircraft::Shadow_And_Loop(*this, LIGHT_VTOL_ENGINE_SOUND);
 }
 
 void LightVtol::Place_Parts() {
   FlyingUnit::Place_Parts();
   aim_orientation = mat_from_angles(aim_yaw, aim_pitch, 0);
-  // One shift for the three products together.
-  const FixMatrix& m = parts[0].orientation;
-  const FixVector o = gun.offset;
-  const auto row = [&](int32_t a, int32_t b, int32_t c) {
-    return static_cast<int32_t>((static_cast<uint32_t>(a) * static_cast<uint32_t>(o.x) +
-                                 static_cast<uint32_t>(b) * static_cast<uint32_t>(o.y) +
-                                 static_cast<uint32_t>(c) * static_cast<uint32_t>(o.z))) >> 10;
-  };
-  gun.position = vec_add(parts[0].position, {row(m.axis0.x, m.axis1.x, m.axis2.x), row(m.axis0.y, m.axis1.y, m.axis2.y),
-                                             row(m.axis0.z, m.axis1.z, m.axis2.z)});
-  mat_mul_fast(&orientation, &aim_orientation, &gun.orientation);
+  aircraft::Place_Gun(*this, parts[0], gun);
 }
 
 void LightVtol::Draw() {
-  light_level_at(position.x, position.y, position.z);
-  if (!body.hidden) draw_list_insert(&body);
-  if (!parts[0].hidden) {
-    draw_list_insert(&parts[0]);
-    gun.Draw();
-  }
-  for (int i = 1; i < LIGHT_VTOL_PARTS; ++i)
-    if (!parts[i].hidden) draw_list_insert(&parts[i]);
-  if (draw_far) draw_list_flush();
-  else draw_list_flush_clipped();
+  aircraft::Queue_With_Gun(*this, parts, LIGHT_VTOL_PARTS, gun);
+  aircraft::Flush(*this);
 }
 
 // Every standing part is tested so that the nearest hit wins; only a part hit may make the
 // craft look for the shooter.
 int LightVtol::Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) {
-  if (!segment_box_entry(vec_sub(p0, body.position), vec_sub(p1, body.position), box_min, box_max, hit)) return 0;
-  bool any = !body.hidden && body.Hit_Segment(p0, p1, hit, Exact_Hit_Test_Flag);
-  for (ModelPart& part : parts)
-    if (!part.hidden && part.Hit_Segment(p0, p1, hit, Exact_Hit_Test_Flag)) any = true;
-  if (!any) return 0;
+  if (!aircraft::Reaches_Box(*this, p0, p1, hit)) return 0;
+  if (!aircraft::Hits_Parts(*this, parts, LIGHT_VTOL_PARTS, p0, p1, hit)) return 0;
   // A line-of-fire probe only asks whether something is in the way.
   if (trace_probe) return 1;
   if (!remote_owned) {
     const int shift = 9 - std::clamp(skill, 0, 9);
     if (static_cast<int32_t>(rtl_rand() & 1023) < (time_step >> shift)) Acquire_Target();
-  } else {
-    hit_part = &drone_hit_part;
   }
-  Export_Net_Damage();
-  send_now = 2;
-  hit_armour = armour_class;
-  return 1;
+  return aircraft::Report_Hit(*this);
 }
 
 void LightVtol::Dying_Step() {
-  const int32_t n = dying_time >> 10;
-  if (death_blasts_enabled) {
-    const int64_t damage = (int64_t{body.damage_limit} * (time_step >> 4)) >> 10;
-    Area_Damage(position.x, position.y, position.z, wrap_add(radius, radius), static_cast<int32_t>(damage),
-                No_Damage_Owner, Blast_Damage_Class);
-  }
-  if (death_event_1 != 0) {
-    run_event_hook(position.x, position.y, death_event_1);
-    death_event_1 = 0;
-  }
-  if (death_event_2 != 0) {
-    run_event_hook(position.x, position.y, death_event_2);
-    death_event_2 = 0;
-  }
-  if (n > 1) {
-    parts[2].damage = wrap_add(parts[2].damage_limit, 1);
-    parts[3].damage = wrap_add(parts[3].damage_limit, 1);
-  }
-  if (n > REMOVE_AFTER_FRAMES) remove = 1;
-  if (n < 4) terrain_paint_shadow(position.x >> 10, position.y >> 10, n + 5);
-  if (ipx_link) send_now = 1;
-  dying_time = wrap_add(dying_time, time_step);
-  if (loop_sound.active) Stop_Loop_Sound(&loop_sound);
+  if ((dying_time >> 10) > REMOVE_AFTER_FRAMES) remove = 1;
+  aircraft::Dying_Step(*this, parts[2], parts[3]);
 }
 
 // The enemy unit the gun faces best, near enough and in sight; buildings are left alone.
@@ -237,63 +155,19 @@ void LightVtol::Acquire_Target() {
     }
   }
   if (!best) return;
-  target = best;
-  ai_mode = AI_ATTACK;
-  net_state.target_id = best->net_id;
-  net_state.ai_mode = ai_mode;
   const FixVector towards = vec_normalize_fast(vec_sub(best->position, position));
-  destination = vec_sub(best->position, vec_scale(towards, LIGHT_VTOL_STAND_OFF));
-  net_state.destination = destination;
-  send_now = 1;
+  aircraft::Take_Target(*this, *best, vec_sub(best->position, vec_scale(towards, LIGHT_VTOL_STAND_OFF)));
 }
 
 void LightVtol::Attack() {
-  hover_height = ATTACK_HEIGHT;
+  hover_height = aircraft::ATTACK_HEIGHT;
   landing = 0;
-  if (burst_count > skill) {
-    drop_target(*this);
-    ai_mode = AI_DEFAULT;
-    net_state.ai_mode = 0;
-    burst_count = 0;
-    return;
-  }
-  if (!target) {
-    ai_mode = AI_DEFAULT;
-    net_state.ai_mode = 0;
-    drop_target(*this);
-    return;
-  }
-  // The mode stays on until the next call finds no target.
-  if (target->dying_time >= 1) {
-    drop_target(*this);
-    return;
-  }
-
-  // The nose turns toward the target; Move leaves this turn rate alone while attacking.
-  const FixVector to_target = vec_sub(target->position, gun.position);
-  turn_rate = (-vec_normalize_fast(in_axes(orientation, to_target)).x) >> 5;
-
-  FixVector d = in_axes(gun.orientation, to_target);
-  d.z = wrap_add(d.z, target->radius / 4);
-  const FixVector m = vec_normalize_fast(d);
-  const int32_t fine_yaw = time_step >> 7, coarse_yaw = time_step >> 5;
-  if (m.x > 16) aim_yaw -= fine_yaw;
-  if (m.x < -16) aim_yaw += fine_yaw;
-  if (m.x > 64) aim_yaw -= coarse_yaw;
-  if (m.x < -64) aim_yaw += coarse_yaw;
-  if (m.y > 0) {
-    const int32_t coarse_pitch = time_step >> 6, fine_pitch = time_step >> 8;
-    if (m.z > 32) aim_pitch += coarse_pitch;
-    if (m.z < -32) aim_pitch -= coarse_pitch;
-    if (m.z > 8) aim_pitch += fine_pitch;
-    if (m.z < -8) aim_pitch -= fine_pitch;
-  }
-  aim_pitch = std::clamp(aim_pitch, -AIM_PITCH_LIMIT, AIM_PITCH_LIMIT);
-  aim_yaw = std::clamp(aim_yaw, -AIM_YAW_LIMIT, AIM_YAW_LIMIT);
+  if (aircraft::Bursts_Spent(*this) || !aircraft::Keep_Target(*this)) return;
+  const FixVector m = aircraft::Aim_Gun(*this, gun, *target, aircraft::HOVER_AIM);
 
   if (m.x > -FIRE_WINDOW && m.x < FIRE_WINDOW && m.z > -FIRE_WINDOW && m.z < FIRE_WINDOW && !remote_owned) {
     gun.owner_id = net_id;
     if (gun.Fire()) burst_count += 1;
   }
-  Steer_To(ATTACK_SPEED);
+  Steer_To(aircraft::ATTACK_SPEED);
 }

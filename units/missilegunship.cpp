@@ -11,7 +11,7 @@
 #include "platform/fade.h"
 #include "render/camera.h"
 #include "render/lights.h"
-#include "units/gunship.h"
+#include "units/aircraft.h"
 
 namespace {
 
@@ -60,7 +60,6 @@ const VariantSpec VARIANTS[2] = {
 constexpr int ENGINE_SOUND = 76;
 constexpr int32_t ROCKET_PODS = 52;
 constexpr int32_t RADIUS = 3072;
-constexpr FixVector BOX_MIN = {-1000, -1000, -512}, BOX_MAX = {1000, 1000, 512};
 constexpr FixVector GUN_OFFSET = {0, 2500, -1050};
 constexpr int32_t LEVEL = 5;
 // A target nearer than this (and in sight) may be chosen.
@@ -87,20 +86,11 @@ MissileGunship::MissileGunship(int32_t variant_number) : variant(variant_number)
   Take_Blasts(&right_pod, 1);
   hit_box_at_body_ = true;
   blast_at_body_ = true;
-  // Its side parts are its engines, left ones first.
-  Add_Engine(&parts[1], 1);
-  Add_Engine(&parts[3], 1);
-  Add_Engine(&parts[2], -1);
-  Add_Engine(&parts[4], -1);
+  engines = Engine_Parts(FLIGHT_MISSILE_GUNSHIP, parts);  // its side parts
 
   // Every variant but 0 is the armed one.
   const VariantSpec& v = VARIANTS[variant == 0 ? 0 : 1];
-  radius = RADIUS;
-  box_min = BOX_MIN;
-  box_max = BOX_MAX;
-  position = zero_vector;
-  orientation = mat_identity;
-  net_id = 0;
+  Set_Frame(RADIUS);
   body.offset = zero_vector;
   Set_Body(v.body_model, v.hit_points);
   for (int i = 0; i < MISSILE_GUNSHIP_PARTS; ++i) set_part(parts[i], v.parts[i]);
@@ -121,21 +111,12 @@ MissileGunship::MissileGunship(int32_t variant_number) : variant(variant_number)
   Set_Flight(FLIGHT_MISSILE_GUNSHIP, variant);  // mass, drag and cruise height
   skill = LEVEL;
   armour_class = v.armour;
-  Fit_All();
-  speed = 0;
-  force = push_force = acceleration = travel = velocity = zero_vector;
-  turn_rate = pitch_rate = roll_rate = 0;
-  landing = 0;
-  Reset_AI(AI_DEFAULT);
+  Start_At_Rest();
   burst_count = 0;
-  death_event_1 = death_event_2 = 0;
-  aim_yaw = aim_pitch = 0;
   loop_sound = LoopSoundHandle{};
   script_slot = 1;
   script_line = 1;
   script_word = 0;
-  send_timer = (state_send_period << 10) + (rtl_rand() & 0xFFF);
-  remote_owned = 0;
   Request_Sound(ENGINE_SOUND);
 }
 
@@ -151,21 +132,14 @@ void MissileGunship::Update() {
   left_pod.Update();
   right_pod.Update();
   gun.Update();
-  gun.reserve = hover::GUN_RESERVE;  // the pods keep their own 64 rockets
-  hover::Shadow_And_Loop(*this, ENGINE_SOUND);
+  gun.reserve = aircraft::GUN_RESERVE;  // the pods keep their own 64 rockets
+  aircraft::Shadow_And_Loop(*this, ENGINE_SOUND);
 }
 
 void MissileGunship::Place_Parts() {
-  body.position = vec_add(position, mat_mul_vec(orientation, body.offset));
-  body.orientation = mat_mul(orientation, body.local_orientation);
-  parts[0].position = vec_add(body.position, mat_mul_vec(body.orientation, parts[0].offset));
-  parts[0].orientation = mat_mul(body.orientation, parts[0].local_orientation);
+  FlyingUnit::Place_Parts();
   aim_orientation = mat_from_angles(aim_yaw, aim_pitch, 0);
-  hover::Place_Gun(*this, parts[0], gun);
-  for (int i = 1; i < MISSILE_GUNSHIP_PARTS; ++i) {
-    parts[i].position = vec_add(body.position, mat_mul_vec(body.orientation, parts[i].offset));
-    parts[i].orientation = mat_mul(body.orientation, parts[i].local_orientation);
-  }
+  aircraft::Place_Gun(*this, parts[0], gun);
   // The nearer the target, the more the pods turn in; beyond the range they turn out.
   int32_t turn = 0;
   if (right_pod.weapon_type == ROCKET_PODS && target) {
@@ -183,18 +157,10 @@ void MissileGunship::Place_Parts() {
 }
 
 void MissileGunship::Draw() {
-  light_level_at(position.x, position.y, position.z);
-  if (!body.hidden) draw_list_insert(&body);
-  if (!parts[0].hidden) {
-    draw_list_insert(&parts[0]);
-    gun.Draw();
-  }
-  for (int i = 1; i < MISSILE_GUNSHIP_PARTS; ++i)
-    if (!parts[i].hidden) draw_list_insert(&parts[i]);
+  aircraft::Queue_With_Gun(*this, parts, MISSILE_GUNSHIP_PARTS, gun);
   if (!left_pod.hidden) draw_list_insert(&left_pod);
   if (!right_pod.hidden) draw_list_insert(&right_pod);
-  if (draw_far) draw_list_flush();
-  else draw_list_flush_clipped();
+  aircraft::Flush(*this);
 }
 
 void MissileGunship::Draw_Parts() {
@@ -207,31 +173,22 @@ void MissileGunship::Draw_Parts() {
 }
 
 int MissileGunship::Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) {
-  if (!segment_box_entry(vec_sub(p0, body.position), vec_sub(p1, body.position), box_min, box_max, hit)) return 0;
+  if (!aircraft::Reaches_Box(*this, p0, p1, hit)) return 0;
   // Anything that reaches the box makes it look round; a line-of-fire probe is no shot.
   if (!trace_probe && !remote_owned) Acquire_Target();
-  bool any = !body.hidden && body.Hit_Segment(p0, p1, hit, false);
-  for (ModelPart& part : parts)
-    if (!part.hidden && part.Hit_Segment(p0, p1, hit, false)) any = true;
+  bool any = aircraft::Hits_Parts(*this, parts, MISSILE_GUNSHIP_PARTS, p0, p1, hit);
   for (WeaponMount* pod : {&left_pod, &right_pod})
     if (!pod->hidden && pod->ModelPart::Hit_Segment(p0, p1, hit, false)) any = true;
   if (!any) return 0;
-  if (trace_probe) return 1;
-  if (remote_owned) hit_part = &drone_hit_part;
-  Export_Net_Damage();
-  send_now = 2;
-  hit_armour = armour_class;
-  return 1;
+  return aircraft::Report_Hit(*this);
 }
 
 int MissileGunship::Blast_Hit(FixVector centre, int32_t blast_radius, int32_t amount) {
-  if (vec_length_fast(vec_sub(centre, body.position)) >= int64_t{blast_radius} + radius) return 0;
-  if (!remote_owned) Acquire_Target();
-  return FlyingUnit::Blast_Hit(centre, blast_radius, amount);
+  return aircraft::Blast_Looks_Round(*this, centre, blast_radius, amount);
 }
 
 void MissileGunship::Dying_Step() {
-  hover::Dying_Step(*this, parts[2], parts[3]);
+  aircraft::Dying_Step(*this, parts[2], parts[3]);
   if (!body.hidden || remove) return;
   // Burnt out: it leaves one rising object where it was. Without memory for it, nothing is
   // listed and the unit still goes.
@@ -244,14 +201,9 @@ void MissileGunship::Dying_Step() {
 }
 
 void MissileGunship::Take_Target(GameObject* object) {
-  target = object;
-  ai_mode = AI_ATTACK;
-  net_state.target_id = object->net_id;
-  net_state.ai_mode = AI_ATTACK;
   const FixVector toward = vec_normalize_fast(vec_sub(object->position, position));
-  destination = vec_sub(object->position, vec_scale(vec_scale(toward, object->radius), STAND_OFF_RADII));
-  net_state.destination = destination;
-  send_now = 1;
+  aircraft::Take_Target(*this, *object,
+                        vec_sub(object->position, vec_scale(vec_scale(toward, object->radius), STAND_OFF_RADII)));
 }
 
 // A unit in sight first; then the other side's building most ahead of the aim, in range and
@@ -276,10 +228,10 @@ void MissileGunship::Acquire_Target() {
 }
 
 void MissileGunship::Attack() {
-  hover_height = hover::ATTACK_HEIGHT;
+  hover_height = aircraft::ATTACK_HEIGHT;
   landing = 0;
-  if (!hover::Keep_Target(*this)) return;
-  const FixVector m = hover::Aim_Gun(*this, gun, *target);
+  if (!aircraft::Keep_Target(*this)) return;
+  const FixVector m = aircraft::Aim_Gun(*this, gun, *target, aircraft::HOVER_AIM);
   if (m.x > -256 && m.x < 256 && m.z > -256 && m.z < 256 && !remote_owned) gun.Fire();
   // Both pods fire when the target's body lies in the left pod's narrow window.
   const FixVector q = vec_normalize_fast(in_axes(left_pod.orientation, vec_sub(target->body.position, left_pod.position)));
@@ -287,5 +239,5 @@ void MissileGunship::Attack() {
     if (!left_pod.hidden) left_pod.Fire();
     if (!right_pod.hidden) right_pod.Fire();
   }
-  Steer_To(hover::ATTACK_SPEED);
+  Steer_To(aircraft::ATTACK_SPEED);
 }

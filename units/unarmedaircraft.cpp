@@ -8,6 +8,7 @@
 #include "platform/fade.h"
 #include "render/marks.h"
 #include "render/terrain.h"
+#include "units/aircraft.h"
 
 namespace {
 
@@ -29,12 +30,7 @@ constexpr PartSpec PARTS[UNARMED_AIRCRAFT_PARTS] = {
 };
 constexpr int NOSE = 4;
 constexpr int32_t RADIUS = 2048;
-constexpr FixVector BOX_MIN = {-1000, -1000, -512}, BOX_MAX = {1000, 1000, 512};
-// The shadow falls this far ahead and below along the body's axes.
-constexpr int32_t SHADOW_REACH = 10240;
-constexpr int32_t SHADOW_RADIUS = 5;
-// The engine loop plays at 40 %; touchdown and take-off at full loudness, above other sounds.
-constexpr int ENGINE_LOUDNESS = 40;
+// Touchdown and take-off play at full loudness, above other sounds.
 constexpr int CONTACT_BIAS = 4, CONTACT_LOUDNESS = 100;
 
 }  // namespace
@@ -60,24 +56,10 @@ UnarmedAircraft::UnarmedAircraft(int32_t variant_number) : variant(variant_numbe
   blast_at_body_ = true;
   // It is removed when its body's explosion has ended, however long that takes.
   dying_limit_ = INT32_MAX;
-  radius = RADIUS;
-  box_min = BOX_MIN;
-  box_max = BOX_MAX;
+  Set_Frame(RADIUS);
   Set_Flight(FLIGHT_UNARMED_AIRCRAFT, 0);  // mass, drag and cruise height
   armour_class = 0;
-  position = zero_vector;
-  orientation = mat_identity;
-  net_id = 0;
-  speed = 0;
-  velocity = acceleration = travel = force = push_force = zero_vector;
-  turn_rate = pitch_rate = roll_rate = 0;
-  landing = 0;
-  aim_yaw = aim_pitch = 0;
-  death_event_1 = 0;
-  send_timer = (state_send_period << 10) + (rtl_rand() & 0xFFF);
-  remote_owned = 0;
-  Fit_All();
-  Reset_AI(AI_DEFAULT);
+  Start_At_Rest();
 }
 
 UnarmedAircraft::~UnarmedAircraft() {
@@ -98,11 +80,10 @@ void UnarmedAircraft::Update() {
   for (ModelPart& p : part)
     if (!p.hidden) p.Update();
   if (part[NOSE].explode_time != 0) body.damage = body.damage_limit + 1;
-  const FixVector shadow =
-      vec_sub(vec_add(position, vec_scale(orientation.axis1, SHADOW_REACH)), vec_scale(orientation.axis2, SHADOW_REACH));
-  terrain_paint_shadow(shadow.x >> 10, shadow.y >> 10, SHADOW_RADIUS);
+  aircraft::Paint_Shadow(*this);
+  // Silent while it stands on the ground.
   if (dying_time == 0 && !touchdown)
-    Play_Loop_Sound_3D(UNARMED_AIRCRAFT_ENGINE_SOUND, position, &loop_sound, 0, ENGINE_LOUDNESS);
+    Play_Loop_Sound_3D(UNARMED_AIRCRAFT_ENGINE_SOUND, position, &loop_sound, 0, aircraft::LOOP_LOUDNESS);
 }
 
 // Landing and lifting off are heard once each.
@@ -122,10 +103,7 @@ void UnarmedAircraft::Follow_Terrain() {
 
 // The left wing and the right hidden part go first, so the dying craft rolls down.
 void UnarmedAircraft::Dying_Step() {
-  if ((dying_time >> 10) > 1) {
-    part[0].damage = part[0].damage_limit + 1;
-    part[3].damage = part[3].damage_limit + 1;
-  }
+  aircraft::Break_Parts(*this, part[0], part[3]);
   FlyingUnit::Dying_Step();
   if (loop_sound.active) Stop_Loop_Sound(&loop_sound);
 }
