@@ -374,7 +374,7 @@ void AirBot::Move() {
   acceleration = mass != 0 ? vec_div(force, mass) : zero_vector;
   if (vec_length_fast(acceleration) > MAX_ACCELERATION) acceleration = vec_normalize(acceleration);
 
-  heading = wrap_add(heading, fix_mul(turn_rate, time_step));
+  heading = Turn_Heading(heading, fix_mul(turn_rate, time_step));
   orientation = mat_from_angles(heading, pitch, roll);
 
   velocity = vec_add(velocity, acceleration);

@@ -9,6 +9,13 @@
 // The fastest velocity a flying unit's step can use: 16 x the step cap of 3072.
 constexpr int32_t AIR_MAX_VELOCITY = 16 * 3072;
 
+// The heading after a turn, wound back by sixteen whole turns (4096 each) into -32768..32767:
+// the angle is unchanged, a long circle never runs it out, and the 16 bits a state message
+// carries are the whole of it, so a peer reads the very value held here.
+inline int32_t Turn_Heading(int32_t heading, int32_t turn) {
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(heading) + static_cast<uint32_t>(turn)));
+}
+
 class AirBot : public Bot {
  public:
   AirBot();

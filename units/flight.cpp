@@ -145,7 +145,7 @@ void Flight_Move(AirBot& craft, FlightClass cls, const EngineParts& engines) {
   craft.acceleration = craft.mass != 0 ? vec_div(craft.force, craft.mass) : zero_vector;
   craft.acceleration = cap_length(craft.acceleration, MAX_ACCELERATION);
 
-  craft.heading = wrap_add(craft.heading, fix_mul(craft.turn_rate, dt));
+  craft.heading = Turn_Heading(craft.heading, fix_mul(craft.turn_rate, dt));
   craft.orientation = mat_from_angles(craft.heading, craft.pitch, craft.roll);
 
   craft.velocity = {saturating_add(craft.velocity.x, craft.acceleration.x),

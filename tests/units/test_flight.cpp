@@ -12,6 +12,7 @@
 
 #include "mission/mission.h"
 #include "mission/scripts.h"
+#include "net/net.h"
 #include "objects/effects.h"
 #include "objects/world.h"
 #include "platform/fade.h"
@@ -467,4 +468,33 @@ TEST_F(Flight, VelocitiesThatCouldOverflowTheMotionAreHeld) {
   EXPECT_EQ(u.velocity.y, std::numeric_limits<int32_t>::max());
   EXPECT_EQ(u.travel, (FixVector{0, 3072, 0}));
   EXPECT_EQ(u.position, vec_add(AT, {0, 3072, 0}));
+}
+
+TEST_F(Flight, ACirclingCraftsHeadingStaysWithinWhatAStateMessageCarries) {
+  // 128 a frame: 32 whole turns in 1024 frames, past the top of the 16-bit field twice.
+  LightVtol u(0);
+  park(u);
+  for (int frame = 1; frame <= 1024; ++frame) {
+    u.turn_rate = 128;
+    u.Move();
+    ASSERT_GE(u.heading, -32768) << frame;
+    ASSERT_LE(u.heading, 32767) << frame;
+    ASSERT_EQ(u.heading & 4095, (frame * 128) & 4095) << frame;
+  }
+  EXPECT_EQ(u.orientation, mat_from_angles(0, 0, 0));  // 32 whole turns
+
+  // Just below the top: 32667 + 128 = 32795, one 16-turn span past it, so -32741: the same
+  // angle (32795 = 8 x 4096 + 27, -32741 = -8 x 4096 + 27), and the value a peer reads back.
+  park(u);
+  u.heading = 32667;
+  u.turn_rate = 128;
+  u.Move();
+  EXPECT_EQ(u.heading, -32741);
+  EXPECT_EQ(u.orientation, mat_from_angles(27, 0, 0));
+  u.Fill_Net_State();
+  uint8_t message[BOT_STATE_MESSAGE_BYTES] = {};
+  Encode_Bot_State(u.net_state, message);
+  BotNetState received;
+  ASSERT_TRUE(Decode_Bot_State(message, BOT_STATE_MESSAGE_BYTES, &received));
+  EXPECT_EQ(received.heading, u.heading);
 }
