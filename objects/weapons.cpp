@@ -115,9 +115,11 @@ int32_t saturating_add(int32_t a, int32_t b) {
                                                   std::numeric_limits<int32_t>::max()));
 }
 
-// The mount's frame times a sub-part's offset: each component one 32-bit sum of three
-// products, shifted once.
-FixVector place_offset(const FixMatrix& m, FixVector o) {
+}  // namespace
+
+void weapons_reset() { unlimited_ammo = 0; }
+
+FixVector Frame_Offset(const FixMatrix& m, FixVector o) {
   auto comp = [&](int32_t a, int32_t b, int32_t c) {
     const uint32_t sum = static_cast<uint32_t>(a) * static_cast<uint32_t>(o.x) +
                          static_cast<uint32_t>(b) * static_cast<uint32_t>(o.y) +
@@ -127,10 +129,6 @@ FixVector place_offset(const FixMatrix& m, FixVector o) {
   return {comp(m.axis0.x, m.axis1.x, m.axis2.x), comp(m.axis0.y, m.axis1.y, m.axis2.y),
           comp(m.axis0.z, m.axis1.z, m.axis2.z)};
 }
-
-}  // namespace
-
-void weapons_reset() { unlimited_ammo = 0; }
 
 const char* Weapon_Short_Name(int32_t id) {
   if (id >= 0 && id <= 10) return weapon_short_names[id];
@@ -287,7 +285,7 @@ void WeaponMount::Draw() {
   if (!hidden) draw_list_insert(this);
   for (ModelPart* sub : {&muzzle, &flash}) {
     if (sub->hidden) continue;
-    sub->position = vec_add(position, place_offset(orientation, sub->offset));
+    sub->position = vec_add(position, Frame_Offset(orientation, sub->offset));
     mat_mul_fast(&orientation, &sub->local_orientation, &sub->orientation);
     draw_list_insert(sub);
   }

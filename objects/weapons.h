@@ -24,6 +24,10 @@ extern int32_t unlimited_ammo;
 // Back to the start state (tests and benchmarks): ammunition is spent again.
 void weapons_reset();
 
+// o in the frame m, each component one 32-bit sum of three products shifted once: how a
+// mount and the part carrying it place what hangs from them.
+FixVector Frame_Offset(const FixMatrix& m, FixVector o);
+
 constexpr int MAX_WEAPON_SOUNDS = 5;
 
 // One row of the weapon table.

@@ -22,17 +22,6 @@ constexpr int32_t SHADOW_REACH = 10240, SHADOW_SIZE = 5;
 
 }  // namespace
 
-FixVector Frame_Offset(const FixMatrix& m, FixVector o) {
-  auto comp = [&](int32_t a, int32_t b, int32_t c) {
-    const uint32_t sum = static_cast<uint32_t>(a) * static_cast<uint32_t>(o.x) +
-                         static_cast<uint32_t>(b) * static_cast<uint32_t>(o.y) +
-                         static_cast<uint32_t>(c) * static_cast<uint32_t>(o.z);
-    return static_cast<int32_t>(sum) >> 10;
-  };
-  return {comp(m.axis0.x, m.axis1.x, m.axis2.x), comp(m.axis0.y, m.axis1.y, m.axis2.y),
-          comp(m.axis0.z, m.axis1.z, m.axis2.z)};
-}
-
 void Place_Gun(const Bot& unit, const ModelPart& carrier, WeaponMount& gun) {
   gun.position = vec_add(carrier.position, Frame_Offset(carrier.orientation, gun.offset));
   mat_mul_fast(&unit.orientation, &unit.aim_orientation, &gun.orientation);
@@ -61,6 +50,14 @@ FixVector Aim_Gun(Bot& unit, const WeaponMount& gun, const GameObject& target, c
   unit.aim_pitch = std::clamp(unit.aim_pitch, rule.pitch_min, rule.pitch_max);
   unit.aim_yaw = std::clamp(unit.aim_yaw, -rule.yaw_limit, rule.yaw_limit);
   return m;
+}
+
+void Start_Scripted(Bot& unit) {
+  unit.burst_count = 0;
+  unit.loop_sound = LoopSoundHandle{};
+  unit.script_slot = 1;
+  unit.script_line = 1;
+  unit.script_word = 0;
 }
 
 bool Bursts_Spent(Bot& unit) {

@@ -18,8 +18,6 @@ constexpr int32_t GUN_RESERVE = 6000;
 constexpr int32_t ATTACK_SPEED = 512000;
 constexpr int32_t ATTACK_HEIGHT = 6144;
 
-// o in the frame m, each component one 32-bit sum of three products shifted once.
-FixVector Frame_Offset(const FixMatrix& m, FixVector o);
 // The gun's world placement from the part that carries it and the aim.
 void Place_Gun(const Bot& unit, const ModelPart& carrier, WeaponMount& gun);
 
@@ -34,6 +32,9 @@ struct AimRule {
 constexpr AimRule HOVER_AIM = {4, 16, -512, 512, 1500};
 // Turns the nose and the gun toward the target; the target seen from the gun, normalised.
 FixVector Aim_Gun(Bot& unit, const WeaponMount& gun, const GameObject& target, const AimRule& rule);
+
+// The hovering craft start on bot script 1, line 1, with no volleys and no engine loop.
+void Start_Scripted(Bot& unit);
 
 // Once more volleys than its skill have gone at the target it lets go; true when it did.
 bool Bursts_Spent(Bot& unit);

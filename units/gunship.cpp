@@ -102,11 +102,7 @@ Gunship::Gunship(int32_t variant_number) : variant(variant_number) {
   }
   gun.local_orientation = mat_identity;
   Start_At_Rest();
-  burst_count = 0;
-  loop_sound = LoopSoundHandle{};
-  script_slot = 1;
-  script_line = 1;
-  script_word = 0;
+  aircraft::Start_Scripted(*this);
   Request_Sound(ENGINE_SOUND);
 }
 

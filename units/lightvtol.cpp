@@ -82,10 +82,7 @@ LightVtol::LightVtol(int32_t variant_number) : variant(variant_number) {
   Set_Frame(RADIUS);
   skill = difficulty + v.level_over_difficulty;
   armour_class = v.armour_class;
-  burst_count = 0;
-  loop_sound = LoopSoundHandle{};
-  script_slot = 1;
-  script_line = 1;
+  aircraft::Start_Scripted(*this);
   Start_At_Rest();
 }
 

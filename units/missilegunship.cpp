@@ -112,11 +112,7 @@ MissileGunship::MissileGunship(int32_t variant_number) : variant(variant_number)
   skill = LEVEL;
   armour_class = v.armour;
   Start_At_Rest();
-  burst_count = 0;
-  loop_sound = LoopSoundHandle{};
-  script_slot = 1;
-  script_line = 1;
-  script_word = 0;
+  aircraft::Start_Scripted(*this);
   Request_Sound(ENGINE_SOUND);
 }
 
