@@ -25,7 +25,6 @@ namespace {
 constexpr int SOUND_CLICK = 79;
 constexpr int SOUND_HOLOPROJECTOR = 85;
 constexpr uint8_t CAPTION_COLOUR = 255;
-constexpr uint8_t PKT_LEAVE = 17;
 
 struct Rect {
   int32_t x1, y1, x2, y2;

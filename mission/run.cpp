@@ -32,7 +32,6 @@
 
 namespace {
 
-constexpr uint8_t PKT_EXITED_MISSION = 11;
 constexpr uint8_t ROSTER_IN_MISSION = 7;
 constexpr int32_t FIRST_PILOT_VOICE = 87;
 constexpr const char* PILOT_VOICE_FILES[6] = {"bot%d_02.wav", "bot%d_03.wav", "bot%d_11.wav",

@@ -21,6 +21,8 @@ extern uint16_t own_id;  // the local participant's player id
 constexpr uint8_t PKT_BOT_STATE = 0;
 constexpr uint8_t PKT_DRONE_STATE = 2;
 constexpr uint8_t PKT_KEEP_ALIVE = 10;
+constexpr uint8_t PKT_EXITED_MISSION = 11;
+constexpr uint8_t PKT_LEAVE = 17;
 constexpr uint8_t PKT_PING = 29;
 constexpr uint8_t PKT_OBJECT_REMOVED = 33;
 constexpr uint8_t PKT_DRONE_REMOVED = 34;

@@ -16,8 +16,10 @@ constexpr int W = 640, H = 480;
 constexpr double PI = 3.14159265358979323846;
 
 // Ramps of the general palette, dark to bright.
-constexpr int EARTH = 16, GRASS = 32, SAND = 48, SKY = 64, GREY = 72, RED = 104, ORANGE = 120, GREEN = 136,
-              CYAN = 152, BLUE = 168, PURPLE = 184, YELLOW = 192, STEEL = 240;
+// Not every ramp is used by these pictures; the list stands whole as the palette lays it out.
+[[maybe_unused]] constexpr int EARTH = 16, GRASS = 32, SAND = 48, SKY = 64, GREY = 72, RED = 104,
+                               ORANGE = 120, GREEN = 136, CYAN = 152, BLUE = 168, PURPLE = 184,
+                               YELLOW = 192, STEEL = 240;
 
 uint8_t shade(int first, int count, double t) {
   return uint8_t(first + std::clamp(int(t * (count - 1) + 0.5), 0, count - 1));

@@ -61,6 +61,13 @@ std::string dos_form(const fs::path& host) {
   return text;
 }
 
+// The drive variables as the environment had them, put back when the fixture ends.
+struct SavedEnv {
+  EnvGuard d{"VD_DRIVE_D"};
+  EnvGuard e{"VD_DRIVE_E"};
+  EnvGuard q{"VD_DRIVE_Q"};
+};
+
 // Drive D: is a fresh folder of lower-case names, as the data folders are on the host:
 //   games/data/world1.pol, games/graphics/font.pcx, games/player.cfg,
 //   mixed/Alpha, mixed/alpha (names that differ only in case).
@@ -101,11 +108,6 @@ class DosFsTest : public ::testing::Test {
     return rel.empty() ? root_.string() : root_.string() + "/" + rel;
   }
 
-  struct SavedEnv {
-    EnvGuard d{"VD_DRIVE_D"};
-    EnvGuard e{"VD_DRIVE_E"};
-    EnvGuard q{"VD_DRIVE_Q"};
-  };
   std::optional<SavedEnv> env_{std::in_place};
   fs::path root_;
   fs::path host_cwd_;

@@ -104,11 +104,11 @@ TEST_F(Text, WidthsComeFromTheRightmostInk) {
                                    datagen::general_palette()));
     if (c.size == 8) {
       load_font("f.pcx");
-      EXPECT_EQ(font_widths['A'], c.width) << c.ink_row << "," << c.ink_column;
+      EXPECT_EQ(font_widths[uint8_t('A')], c.width) << c.ink_row << "," << c.ink_column;
       EXPECT_EQ(font_widths[10], 0);
     } else {
       load_font_hi("f.pcx");
-      EXPECT_EQ(font_widths_hi['A'], c.width) << c.ink_row << "," << c.ink_column;
+      EXPECT_EQ(font_widths_hi[uint8_t('A')], c.width) << c.ink_row << "," << c.ink_column;
       EXPECT_EQ(font_widths_hi[31], 0);
     }
   }
@@ -283,8 +283,8 @@ TEST_F(Text, BuilderFontsLoadAndDraw) {
   load_font_hi("svgafont.pcx");
   EXPECT_EQ(font_cells, FONT_CELLS);
   EXPECT_EQ(font_cells_hi, FONT_CELLS);
-  EXPECT_EQ(font_widths[' '], 2);
-  EXPECT_EQ(font_widths_hi[' '], 3);
+  EXPECT_EQ(font_widths[uint8_t(' ')], 2);
+  EXPECT_EQ(font_widths_hi[uint8_t(' ')], 3);
   int pen = draw_text("MISSION COMPLETE", 10, 10, 255);
   EXPECT_GT(pen, 10 + 16 * 3);
   EXPECT_FALSE(frame_is_blank());

@@ -107,7 +107,7 @@ TEST_F(Buildings, ADamagedLayoutIsRefusedWholeAndTheFallbackTaken) {
   layout(1, 7, {{11, 0, 1}});
   const char* broken[] = {
       "",                                   // empty
-      "one\n" "3,0,2\n4,0,1\nbot\\l1.ebt\n",  // count not a number
+      "one\n3,0,2\n4,0,1\nbot\\l1.ebt\n",     // count not a number
       "1\n3,0\n4,0,1\nbot\\l1.ebt\n",        // body line short
       "2\n3,0,2\n4,0,1\nbot\\l1.ebt\n",      // a part line missing: the name is read as one
       "1\n3,0,2\n4,0,1\n",                   // no layout name
