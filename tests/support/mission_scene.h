@@ -111,8 +111,12 @@ class MissionScene : public rendertest::RenderTest {
     Load_Mission_Data();
   }
 
-  // One mission frame of the object passes.
-  static void frame() { Simulate_World(); }
+  // One mission frame of the object passes. The marks the last frame painted are wiped first,
+  // as every frame's view wipes them in the game, so that shadows and scorches leave no trail.
+  static void frame() {
+    restore_map_rect();
+    Simulate_World();
+  }
 
   // Every unit of both sides.
   static std::vector<Bot*> units() {

@@ -62,10 +62,8 @@ class AirShow : public scenefixture::MissionScene {
   // The mission from its folder, without the player's bot.
   void load_mission() { ASSERT_NO_FATAL_FAILURE(MissionScene::load_mission(airmission::mission())); }
 
-  // One mission frame of the object passes. The marks the last frame painted are wiped first,
-  // as every frame's view wipes them in the game, so that shadows leave no trail.
+  // One mission frame of the object passes, counted.
   void frame() {
-    restore_map_rect();
     MissionScene::frame();
     ++frames_;
   }
