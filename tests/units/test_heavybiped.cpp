@@ -267,14 +267,8 @@ TEST_F(HeavyBipeds, ItDropsItsTargetAfterLevelPlusOneVolleys) {
   } cases[] = {{0, 5, true}, {0, 6, false}, {1, 3, true}, {1, 4, false}};
   for (const Case& c : cases) {
     HeavyBiped h(c.variant);
-    h.position = AT;
     GroundBot enemy;
-    enemy.position = vec_add(AT, {0, 30000, 0});
-    h.target = &enemy;
-    h.ai_mode = AI_ATTACK;
-    h.burst_count = c.volleys;
-    h.Place_Parts();
-    h.Attack();
+    unittest::attack_after_volleys(h, AT, enemy, c.volleys);
     EXPECT_EQ(h.target != nullptr, c.keeps) << c.variant << " " << c.volleys;
     EXPECT_EQ(h.ai_mode, c.keeps ? AI_ATTACK : AI_DEFAULT) << c.variant << " " << c.volleys;
     h.target = nullptr;

@@ -203,14 +203,8 @@ TEST_F(Seeths, ItDropsItsTargetAfterLevelPlusOneVolleys) {
   } cases[] = {{7, true}, {8, false}};
   for (const Case& c : cases) {
     Seeth s(0);
-    s.position = AT;
     GroundBot enemy;
-    enemy.position = vec_add(AT, {0, 30000, 0});
-    s.target = &enemy;
-    s.ai_mode = AI_ATTACK;
-    s.burst_count = c.volleys;
-    s.Place_Parts();
-    s.Attack();
+    unittest::attack_after_volleys(s, AT, enemy, c.volleys);
     EXPECT_EQ(s.target != nullptr, c.keeps) << c.volleys;
     EXPECT_EQ(s.ai_mode, c.keeps ? AI_ATTACK : AI_DEFAULT) << c.volleys;
     if (!c.keeps) {

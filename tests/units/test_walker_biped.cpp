@@ -180,14 +180,8 @@ TEST_F(Bipeds, ItDropsItsTargetAfterLevelPlusOneVolleys) {
   } cases[] = {{5, true}, {6, false}};
   for (const Case& c : cases) {
     Biped b(2);
-    b.position = AT;
     GroundBot enemy;
-    enemy.position = vec_add(AT, {0, 30000, 0});
-    b.target = &enemy;
-    b.ai_mode = AI_ATTACK;
-    b.burst_count = c.volleys;
-    b.Place_Parts();
-    b.Attack();
+    unittest::attack_after_volleys(b, AT, enemy, c.volleys);
     EXPECT_EQ(b.target != nullptr, c.keeps) << c.volleys;
     EXPECT_EQ(b.ai_mode, c.keeps ? AI_ATTACK : AI_DEFAULT) << c.volleys;
     if (!c.keeps) {

@@ -27,6 +27,19 @@
 
 namespace unittest {
 
+// The walker at `at`, attacking `enemy` 30000 ahead of it after `volleys` volleys, runs its
+// attack once.
+template <class Walker>
+void attack_after_volleys(Walker& w, FixVector at, GroundBot& enemy, int32_t volleys) {
+  w.position = at;
+  enemy.position = vec_add(at, {0, 30000, 0});
+  w.target = &enemy;
+  w.ai_mode = AI_ATTACK;
+  w.burst_count = volleys;
+  w.Place_Parts();
+  w.Attack();
+}
+
 constexpr int32_t CUBE_HALF = 512;
 
 class UnitsTest : public testing::Test {
