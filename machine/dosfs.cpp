@@ -231,6 +231,17 @@ int dos_mkdir(const char* name) {
   return ::mkdir(host_path(r).c_str(), 0777) == 0 ? 0 : -1;
 }
 
+int dos_rename(const char* from, const char* to) {
+  Resolved a, b;
+  if (!resolve(from, a) || !resolve(to, b)) return -1;
+  if (a.drive != b.drive || a.drive == fs().cd_drive) return -1;
+  const std::string old_path = host_path(a), new_path = host_path(b);
+  struct stat st;
+  if (::stat(old_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  if (::stat(new_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return -1;
+  return ::rename(old_path.c_str(), new_path.c_str()) == 0 ? 0 : -1;
+}
+
 int dos_chdir(const char* path) {
   Resolved r;
   if (!resolve(path, r)) return -1;

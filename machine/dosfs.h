@@ -32,6 +32,9 @@ bool dos_exists(const char* name);
 FILE* dos_fopen(const char* name, const char* mode);
 int dos_remove(const char* name);    // 0 on success
 int dos_mkdir(const char* name);     // 0 on success
+// Renames a file, replacing a file of the new name at once (the old one stays whole until
+// then); a folder in either place, the CD drive or another drive fails. 0 on success.
+int dos_rename(const char* from, const char* to);
 int dos_chdir(const char* path);     // 0 on success; may name a drive ("D:\GAMES")
 // Sets the current drive (1 = A:); `total` (may be null) receives the number of drives, 26.
 void dos_setdrive(unsigned drive, unsigned* total);

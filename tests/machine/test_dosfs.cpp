@@ -232,6 +232,32 @@ TEST_F(DosFsTest, MkdirAndRemove) {
   EXPECT_TRUE(fs::is_directory(root_ / "games" / "Saves"));
 }
 
+TEST_F(DosFsTest, RenameReplacesAFileButNeverAFolder) {
+  write_file(root_ / "games" / "player.new", "new");
+  // Names match without regard to case, and the target's old bytes go at once.
+  EXPECT_EQ(dos_rename("D:\\GAMES\\PLAYER.NEW", "d:\\games\\PLAYER.CFG"), 0);
+  EXPECT_EQ(read_file(root_ / "games" / "player.cfg"), "new");
+  EXPECT_FALSE(fs::exists(root_ / "games" / "player.new"));
+  // A new name keeps the case it was given.
+  EXPECT_EQ(dos_rename("D:\\GAMES\\PLAYER.CFG", "D:\\GAMES\\Kept.cfg"), 0);
+  EXPECT_EQ(read_file(root_ / "games" / "Kept.cfg"), "new");
+
+  write_file(root_ / "games" / "other", "other");
+  const struct {
+    const char* from;
+    const char* to;
+  } refused[] = {
+      {"D:\\GAMES\\MISSING", "D:\\GAMES\\X"},     // nothing to rename
+      {"D:\\GAMES\\DATA", "D:\\GAMES\\DATA2"},    // a folder is not renamed
+      {"D:\\GAMES\\OTHER", "D:\\GAMES\\DATA"},    // nor replaced
+      {"D:\\GAMES\\OTHER", "E:\\MOVED"},          // another drive
+      {"D:\\GAMES\\OTHER", "Q:\\X"},              // a drive that does not exist
+  };
+  for (const auto& c : refused) EXPECT_EQ(dos_rename(c.from, c.to), -1) << c.from << " " << c.to;
+  EXPECT_EQ(read_file(root_ / "games" / "other"), "other");
+  EXPECT_TRUE(fs::is_directory(root_ / "games" / "data"));
+}
+
 TEST_F(DosFsTest, ChdirWithDriveLetterChangesThatDriveOnly) {
   std::string c_dir = dos_getcwd();
   ASSERT_EQ(dos_chdir("D:\\GAMES"), 0);
