@@ -42,6 +42,46 @@ bool read_word(const std::vector<uint8_t>& text, size_t& at, std::string& word) 
   return true;
 }
 
+// An entry as DOS resolves it from the start directory, so that a start directory can be
+// copied or moved with the data it names: "GAMEDATA", ".\X" and "..\X" join the start
+// directory, "\X" takes its drive, and "C:X" joins it when C: is the start directory's drive.
+// Entries on another drive are left to that drive's current directory, as DOS leaves them.
+std::string resolve_from_start(const std::string& start, const std::string& entry) {
+  auto separator = [](char c) { return c == '\\' || c == '/'; };
+  auto same_letter = [](char a, char b) {
+    return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+  };
+  if (start.size() < 2 || start[1] != ':') return entry;
+  std::string rest = entry;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    if (!same_letter(rest[0], start[0])) return entry;
+    rest.erase(0, 2);
+  }
+  if (!rest.empty() && separator(rest[0])) return start.substr(0, 2) + rest;
+
+  std::vector<std::string> parts;
+  auto split_into = [&](const std::string& path, size_t from) {
+    std::string part;
+    for (size_t i = from; i <= path.size(); ++i) {
+      if (i < path.size() && !separator(path[i])) {
+        part.push_back(path[i]);
+        continue;
+      }
+      if (part == "..") {
+        if (!parts.empty()) parts.pop_back();
+      } else if (!part.empty() && part != ".") {
+        parts.push_back(part);
+      }
+      part.clear();
+    }
+  };
+  split_into(start, 2);
+  split_into(rest, 0);
+  std::string path = start.substr(0, 2) + "\\";
+  for (size_t i = 0; i < parts.size(); ++i) path += (i ? "\\" : "") + parts[i];
+  return path;
+}
+
 // The probe's scratch file takes a name that nothing in the directory uses.
 std::string scratch_file_name() {
   char name[16];
@@ -72,7 +112,8 @@ void read_data_dirs() {
     std::string word;
     int entry = 1;
     size_t at = 0;
-    for (; entry < NUM_DATA_DIRS && read_word(text, at, word); ++entry) data_dirs[entry] = word;
+    for (; entry < NUM_DATA_DIRS && read_word(text, at, word); ++entry)
+      data_dirs[entry] = resolve_from_start(data_dirs[0], word);
     // A short list repeats its last word; an empty one leaves the start directory.
     std::string rest = entry > 1 ? data_dirs[entry - 1] : data_dirs[0];
     for (; entry < NUM_DATA_DIRS; ++entry) data_dirs[entry] = rest;

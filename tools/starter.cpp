@@ -39,12 +39,8 @@ bool build_starter_data(const std::string& start_dir) {
   std::string data = (std::filesystem::path(start_dir) / DATA_FOLDER).string();
   std::filesystem::create_directories(data, error);
 
-  std::string data_dos = dos_name_of_host_path(data);
-  if (data_dos.find_first_of(" \t") != std::string::npos || data_dos.size() > 79) {
-    std::fprintf(stderr, "the data folder's path %s has blanks or is longer than 79 characters\n", data_dos.c_str());
-    return false;
-  }
-  std::vector<std::string> entries(DIR_FLT_ENTRIES, data_dos);
+  // Relative entries resolve from the start directory, so the set can be copied or moved whole.
+  std::vector<std::string> entries(DIR_FLT_ENTRIES, DATA_FOLDER);
   bool ok = write_dir_flt((std::filesystem::path(start_dir) / "dir.flt").string(), entries);
   ok = ok && write_hmiset_cfg((std::filesystem::path(start_dir) / "hmiset.cfg").string());
   ok = ok && write_control_files(start_dir);

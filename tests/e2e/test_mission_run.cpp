@@ -127,4 +127,32 @@ TEST_F(MissionRun, ATimedWinShowsMissionCompleteAfterOneMinuteAndOneEscEnds) {
   EXPECT_NE(console_.find("Screen 24 (Credits)"), std::string::npos);
 }
 
+TEST_F(MissionRun, ACopiedStartDirectoryLoadsItsOwnMissions) {
+  // The copy's first mission gets an order of its own and the program runs in the copy: it
+  // shows the copy's order, never the original's.
+  const fs::path original = start_;
+  struct Removed {
+    fs::path path;
+    ~Removed() { fs::remove_all(path); }
+  } keep_clean{original};
+  datagen::MissionFolder mission = datagen::starter_mission(1, 1);
+  ASSERT_FALSE(mission.objectives.empty());
+  const std::string miss1 = "GAMEDATA/world_1/miss1";
+  mission.objectives[0].text = "Original order";
+  ASSERT_TRUE(datagen::write_mission_folder((original / miss1).string(), mission));
+  start_ = original.string() + "_copy";
+  fs::remove_all(start_);
+  fs::copy(original, start_, fs::copy_options::recursive);
+  mission.objectives[0].text = "Copy order";
+  ASSERT_TRUE(datagen::write_mission_folder((start_ / miss1).string(), mission));
+
+  // Two ESC presses end the mission; the results list its objectives.
+  const std::string script = std::string(LAUNCH_FIRST_MISSION) + "9 key Escape down\n9.1 key Escape up\n" +
+                             "10 key Escape down\n10.1 key Escape up\n" + walk_out_from_results(12);
+  EXPECT_EQ(run(script, 40), 0);
+  const std::vector<LoggedText> log = text_log();
+  EXPECT_FALSE(frames_of(log, "Copy order").empty());
+  EXPECT_TRUE(frames_of(log, "Original order").empty());
+}
+
 }  // namespace

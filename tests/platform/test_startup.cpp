@@ -199,8 +199,35 @@ TEST_F(TempDir, DirFltMissingShortEmptyAndLowerCase) {
 
   write("dir.flt", std::string(100, 'a') + "\n");
   read_data_dirs();
-  EXPECT_EQ(data_dirs[1], std::string(79, 'A'));
-  EXPECT_EQ(data_dirs[20], std::string(79, 'A'));
+  EXPECT_EQ(data_dirs[1], upper + "\\" + std::string(79, 'A'));
+  EXPECT_EQ(data_dirs[20], upper + "\\" + std::string(79, 'A'));
+}
+
+TEST_F(TempDir, DirFltRelativeEntriesResolveFromTheStartDirectory) {
+  // A copied or moved start directory finds its own data beside it, as DOS finds a relative
+  // path from the directory it starts in.
+  struct Case {
+    std::string start, entry, expected;
+  } cases[] = {
+      {"C:\\Games\\Vd", "gamedata", "C:\\GAMES\\VD\\GAMEDATA"},
+      {"C:\\Games\\Vd", ".\\data\\.\\x", "C:\\GAMES\\VD\\DATA\\X"},
+      {"C:\\Games\\Vd", "..\\shared/x\\", "C:\\GAMES\\SHARED\\X"},
+      {"C:\\Games", "..\\..\\..\\top", "C:\\TOP"},  // ".." stops at the root
+      {"C:\\", "gamedata", "C:\\GAMEDATA"},
+      {"C:\\Games\\Vd", "\\other", "C:\\OTHER"},         // rooted: the start's drive
+      {"C:\\Games\\Vd", "c:data", "C:\\GAMES\\VD\\DATA"},  // the start's drive, relative
+      {"C:\\Games\\Vd", "d:data", "D:DATA"},             // another drive's own directory
+      {"C:\\Games\\Vd", "e:\\x\\..\\y", "E:\\X\\..\\Y"},       // absolute: as written
+      {"D:\\Vd", "gamedata", "D:\\VD\\GAMEDATA"},
+  };
+  for (const Case& c : cases) {
+    data_dirs[0] = c.start;
+    write("dir.flt", c.entry + "\r\n");
+    read_data_dirs();
+    EXPECT_EQ(data_dirs[1], c.expected) << c.entry;
+    EXPECT_EQ(data_dirs[20], c.expected) << c.entry;
+    EXPECT_EQ(data_dirs[0], c.start);
+  }
 }
 
 TEST_F(TempDir, SettingsTextsThatNeverEndOrAreFarTooLargeAreNotRead) {

@@ -63,7 +63,6 @@ inline std::vector<int> frames_at(const std::vector<LoggedText>& log, int x, int
 class ProgramRun : public testing::Test {
  protected:
   void SetUp() override {
-    // Short: the data directories' names in "dir.flt" have a length limit.
     static int runs = 0;
     start_ = fs::temp_directory_path() / ("vd_e2e_" + std::to_string(::getpid()) + "_" + std::to_string(++runs));
     fs::remove_all(start_);
