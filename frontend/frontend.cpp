@@ -4,6 +4,7 @@
 
 #include <iterator>
 
+#include "frontend/cryochamber.h"
 #include "frontend/globe.h"
 #include "frontend/holo.h"
 #include "frontend/options.h"
@@ -28,7 +29,6 @@ class StandInScreen : public Screen {
   void Enter() override { done = 0; }
   void Run() override {
     con_printf("Screen %d (%s)\n", id_, name_);
-    before();
     Pause(1);
     current_screen = next();
     done = 1;
@@ -52,16 +52,12 @@ class StandInScreen : public Screen {
   }
 
  private:
-  void before() {
-    if (id_ == SCREEN_CRYOCHAMBER) skip_transition = 0;
-  }
   int32_t next() const {
     switch (id_) {
       case SCREEN_ARMING_BAY:
         return play_mode != 0 && game_mode == 2 ? SCREEN_MISSION_VOTE : SCREEN_SHIP_ROOM;
       case SCREEN_BRIEFING:
       case SCREEN_INTEL:
-      case SCREEN_CRYOCHAMBER:
         return SCREEN_SHIP_ROOM;
       case SCREEN_OPTIONS:
       case SCREEN_GRAPHICS:
@@ -102,7 +98,7 @@ StandInScreen briefing(SCREEN_BRIEFING, "Briefing"),
     net_search(SCREEN_NET_SEARCH, "Network search"), graphics(SCREEN_GRAPHICS, "Graphics"),
     intel(SCREEN_INTEL, "Intelligence"),
     mission_vote(SCREEN_MISSION_VOTE, "Mission vote"), controls_screen(SCREEN_CONTROLS, "Controls"),
-    net_setup(SCREEN_NET_SETUP, "Network setup"), cryochamber(SCREEN_CRYOCHAMBER, "Cryochamber"),
+    net_setup(SCREEN_NET_SETUP, "Network setup"),
     kill_scores(SCREEN_KILL_SCORES, "Kill scores"), serial_login(SCREEN_SERIAL_LOGIN, "Serial login"),
     intro(SCREEN_INTRO, "Intro"), instructions(SCREEN_INSTRUCTIONS, "Instructions"),
     world_film(SCREEN_WORLD_FILM, "World film"), credits(SCREEN_CREDITS, "Credits"),
@@ -112,7 +108,7 @@ StandInScreen briefing(SCREEN_BRIEFING, "Briefing"),
 Screen* const SCREENS[NUM_SCREEN_IDS] = {
     nullptr,      &ship_room_screen, &briefing, &arming_bay, &options,    &login,       &net_search,
     &graphics,    &intel,        &results_screen, &mission_vote, nullptr, &controls_screen, &holoprojector_screen,
-    &station_screen, nullptr,       nullptr,     &net_setup,   &cryochamber, &kill_scores, &serial_login,
+    &station_screen, nullptr,       nullptr,     &net_setup,   &cryochamber_screen, &kill_scores, &serial_login,
     &intro,       &instructions, &world_film, &credits,     &defeat_film, &closing,     &debriefing};
 
 void run_screen(Screen& screen) {
@@ -201,6 +197,7 @@ void frontend_reset() {
   station_reset();
   results_reset();
   options_reset();
+  cryochamber_reset();
   campaign_reset();
   screens_reset();
   quit_game = 0;

@@ -18,6 +18,8 @@
 #include "tools/palette_writer.h"
 #include "tools/profile_writer.h"
 #include "tools/screens_writer.h"
+#include "tools/save_writer.h"
+#include "tools/squad_pictures.h"
 #include "tools/station_pictures.h"
 #include "tools/sky_writer.h"
 #include "tools/sound_writer.h"
@@ -61,7 +63,9 @@ bool build_starter_data(const std::string& start_dir) {
   ok = ok && write_cockpit_pictures((std::filesystem::path(data) / "SCREENS").string());
   ok = ok && write_starter_campaign(data);
   ok = ok && write_front_end_pictures((std::filesystem::path(data) / "SCREENS").string());
+  ok = ok && write_cryo_pictures((std::filesystem::path(data) / "SCREENS").string());
   ok = ok && write_planets(data);
+  ok = ok && write_starter_designs(start_dir, data);
   ok = ok && write_options_cfg((std::filesystem::path(start_dir) / "options.cfg").string());
   ok = ok && write_starter_buildings(data);
   ok = ok && write_starter_unit_layouts(data);

@@ -1,0 +1,276 @@
+#include "frontend/cryochamber.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "frontend/campaign.h"
+#include "frontend/frontend.h"
+#include "frontend/lobby.h"
+#include "frontend/squad.h"
+#include "machine/dosfs.h"
+#include "machine/machine.h"
+#include "media/sound.h"
+#include "net/net.h"
+#include "platform/controls.h"
+#include "platform/draw2d.h"
+#include "platform/font.h"
+#include "platform/keyboard.h"
+#include "platform/savefile.h"
+#include "platform/video.h"
+
+CryochamberScreen cryochamber_screen;
+
+namespace {
+constexpr int SOUND_CLICK = 79;
+constexpr uint8_t TEXT_COLOUR = 255;
+constexpr int32_t LAST_BUTTON = 32;
+constexpr int32_t MESSAGE_TICKS = 2 * CLOCKS_PER_SECOND;
+
+struct Rect {
+  int32_t x1, y1, x2, y2;
+};
+// Load, save, the exit along the top, new game, then the hot areas of chambers 0..5.
+constexpr Rect BUTTONS[32] = {
+    {184, 431, 260, 456}, {404, 429, 484, 459}, {0, 0, 640, 70},      {296, 430, 372, 458},
+    {0, 86, 62, 301},     {62, 151, 96, 360},   {96, 205, 128, 424},  {128, 280, 175, 449},
+    {175, 327, 211, 424}, {91, 117, 144, 150},  {117, 153, 164, 196}, {148, 199, 190, 245},
+    {175, 248, 219, 296}, {206, 300, 253, 339}, {160, 126, 195, 173}, {183, 177, 222, 207},
+    {202, 209, 239, 236}, {222, 241, 260, 269}, {245, 272, 281, 298}, {460, 141, 492, 175},
+    {441, 181, 473, 214}, {419, 217, 450, 247}, {401, 249, 430, 277}, {380, 278, 405, 304},
+    {520, 119, 574, 173}, {476, 181, 539, 237}, {449, 243, 503, 287}, {414, 288, 465, 343},
+    {475, 329, 622, 447}, {527, 250, 638, 312}, {564, 187, 639, 235}, {607, 105, 639, 191}};
+constexpr int32_t FIRST_HOT_AREA[MAX_SAVE_SLOTS + 1] = {4, 9, 14, 19, 24, 28, 32};
+constexpr int32_t CHAMBER_PLACES[MAX_SAVE_SLOTS][2] = {{156, 316}, {214, 287}, {235, 255},
+                                                       {373, 257}, {403, 279}, {468, 316}};
+// Pressed pictures of buttons 0, 3 and 1, with their places.
+constexpr const char* BUTTON_FILES[3] = {"crload.pcx", "crnew.pcx", "crsave.pcx"};
+constexpr int32_t BUTTON_PLACES[3][2] = {{160, 349}, {280, 349}, {400, 349}};
+
+// The chamber whose hot area the button is; NO_CHAMBER for the other buttons.
+int32_t chamber_of(int32_t button) {
+  for (int32_t c = 0; c < MAX_SAVE_SLOTS; ++c)
+    if (button >= FIRST_HOT_AREA[c] && button < FIRST_HOT_AREA[c + 1]) return c;
+  return NO_CHAMBER;
+}
+
+bool click_down() { return controls.bindings[CLICK_BINDING].state != 0 || (mouse.present && mouse.left); }
+
+void set_own_comment(const char* text) {
+  if (play_mode == 0 || own_index < 0 || own_index >= MAX_PLAYERS) return;
+  std::snprintf(player_comments[own_index], COMMENT_BYTES, "%s", text);
+}
+}  // namespace
+
+void CryochamberScreen::Set_Message(const char* text) {
+  std::snprintf(message, sizeof message, "%s", text);
+  message_time = rtl_clock();
+}
+
+void CryochamberScreen::Enter() {
+  clip_window = {0, 318, 0, 199};
+  caption_shown = 0;
+  caption_was_shown = 1;
+  last_button = LAST_BUTTON;
+  click_latch = 0;
+  done = 0;
+  chamber = NO_CHAMBER;
+  save_mode = load_mode = 0;
+  cant_do[0] = 0;
+  Read_Save_Names(names);
+  Load_Screen_Picture("cryoroom");
+  free_pictures();
+  for (int c = 0; c < MAX_SAVE_SLOTS; ++c) {
+    char file[16];
+    std::snprintf(file, sizeof file, "cryo%d.pcx", c + 1);
+    chamber_pictures[c] = Load_Screen_Sprite(file, 64);
+  }
+  for (int b = 0; b < 3; ++b) button_pictures[b] = Load_Screen_Sprite(BUTTON_FILES[b], 128);
+  for (int i = 0; i < 32; ++i) Set_Button(*this, i, BUTTONS[i].x1, BUTTONS[i].y1, BUTTONS[i].x2, BUTTONS[i].y2, Button_Enabled());
+}
+
+void CryochamberScreen::Draw_Background() { copy_full_frame(screen_background); }
+
+void CryochamberScreen::draw_state() {
+  const int32_t hovered = chamber_of(hovered_button);
+  if (hovered != NO_CHAMBER) draw_text_hi(names[hovered], 260, 397, TEXT_COLOUR);
+  if (save_mode) draw_text_hi("Select Chamber to Save", 275, 370, TEXT_COLOUR);
+  if (load_mode) draw_text_hi("Select Chamber to Load", 275, 370, TEXT_COLOUR);
+}
+
+bool CryochamberScreen::Save_Game() {
+  if (chamber < 0 || chamber >= MAX_SAVE_SLOTS) return false;
+  Draw_Background();
+  draw_state();
+  present_frame();
+  // The name is typed into a copy, so that Esc leaves the chamber's name as it was.
+  char typed[SAVE_NAME_BYTES] = {};
+  const char* entered = key_edit_string(260, 397, 407, 415, typed, sizeof typed, TEXT_COLOUR, SAVE_NAME_LENGTH,
+                                        screen_background);
+  const int32_t slot = chamber;
+  save_mode = 0;
+  chamber = NO_CHAMBER;
+  if (entered != typed) {
+    Set_Message("Save aborted");
+    return false;
+  }
+  set_own_comment("Saving my game");
+  char old_name[SAVE_NAME_BYTES];
+  std::memcpy(old_name, names[slot], sizeof old_name);
+  std::snprintf(names[slot], SAVE_NAME_BYTES, "%s", typed);
+  // The names change only with the game: a save that cannot be written keeps both as they were.
+  char file[300];
+  Save_File_Name(slot, file, sizeof file);
+  std::vector<uint8_t> old_game;
+  const bool had_game = Read_Small_File(file, SAVE_MAX_BYTES, old_game);
+  bool saved = Write_Save_File(slot);
+  if (saved && !Write_Save_Names(names)) {
+    saved = false;
+    if (had_game) write_file_replacing(file, old_game.data(), old_game.size());
+    else dos_remove(file);
+  }
+  if (!saved) {
+    std::memcpy(names[slot], old_name, sizeof old_name);
+    Set_Message("Save failed");
+    return false;
+  }
+  Set_Message("Game Saved");
+  return true;
+}
+
+LoadOutcome CryochamberScreen::Load_Game() {
+  const LoadOutcome outcome = Read_Save_File(chamber);
+  if (outcome != LoadOutcome::Loaded) return outcome;
+  Update_Bot_Weight();
+  load_mode = 0;
+  chamber = NO_CHAMBER;
+  Select_Next_Mission();
+  return outcome;
+}
+
+void CryochamberScreen::chamber_click(int32_t which) {
+  chamber = which;
+  if (save_mode) {
+    Play_Sound(SOUND_CLICK);
+    Save_Game();
+  } else if (load_mode) {
+    Play_Sound(SOUND_CLICK);
+    switch (Load_Game()) {
+      case LoadOutcome::Missing:
+        Set_Message("Slot EMPTY");
+        break;
+      case LoadOutcome::Damaged:
+        Set_Message("Slot damaged");
+        break;
+      case LoadOutcome::Loaded:
+        Set_Message("Game Loaded");
+        if (play_mode == 0) {
+          for (int b = 1; b <= NUM_BOTS; ++b)
+            if (squad[b].chassis > Max_Chassis(current_mission)) {
+              Start_Campaign();
+              Set_Message("Illegal chassis, resetting game");
+              break;
+            }
+        } else if (own_index != 0) {
+          char text[100];
+          std::snprintf(text, sizeof text, "Loading bots, only %s can load missions", roster[0].name);
+          Set_Message(text);
+        }
+        break;
+    }
+  }
+}
+
+void CryochamberScreen::click(int32_t button, bool fresh) {
+  if (button == 0 || button == 1 || button == 3) {
+    const int picture = button == 0 ? 0 : button == 3 ? 1 : 2;
+    if (button_pictures[picture])
+      blit_sprite128(button_pictures[picture], BUTTON_PLACES[picture][0], BUTTON_PLACES[picture][1]);
+  }
+  if (!fresh || button == NO_BUTTON) return;
+  if (button < 50) cant_do[0] = 0;
+  switch (button) {
+    case 0:
+    case 1:
+      if (!save_mode && !load_mode) Play_Sound(SOUND_CLICK);
+      if (current_world == 5) {
+        std::snprintf(cant_do, sizeof cant_do, "Can't do that in World 5");
+        save_mode = load_mode = 0;
+      } else {
+        load_mode = button == 0;
+        save_mode = button == 1;
+      }
+      break;
+    case 2:
+      Play_Sound(SOUND_CLICK);
+      current_screen = SCREEN_SHIP_ROOM;
+      done = 1;
+      break;
+    case 3:
+      if (play_mode != 0) {
+        std::snprintf(cant_do, sizeof cant_do, "Can't do that in multi-player");
+      } else {
+        Play_Sound(SOUND_CLICK);
+        Start_Campaign();
+        Set_Message("New Game Initialized");
+      }
+      break;
+    default:
+      if (chamber_of(button) != NO_CHAMBER) chamber_click(chamber_of(button));
+      break;
+  }
+}
+
+void CryochamberScreen::Frame() {
+  Draw_Background();
+  Front_End_Input(*this);
+  hovered_button = Find_Button(*this, cursor_x, cursor_y);
+  const bool down = click_down();
+  if (down && !done) click(hovered_button, !click_latch);
+  click_latch = down ? 1 : 0;
+  draw_state();
+  if (cant_do[0]) draw_text_hi(cant_do, 275, 135, TEXT_COLOUR);
+  for (int c = 0; c < MAX_SAVE_SLOTS; ++c)
+    if (std::strcmp(names[c], EMPTY_SLOT_NAME) != 0 && chamber_pictures[c])
+      blit_sprite64(chamber_pictures[c], CHAMBER_PLACES[c][0], CHAMBER_PLACES[c][1]);
+  if (message[0] && rtl_clock() - message_time < MESSAGE_TICKS) draw_text_hi(message, 275, 350, TEXT_COLOUR);
+  Chat_Tick();
+  Idle();
+  Draw_Mouse_Cursor();
+  present_frame();
+}
+
+void CryochamberScreen::Run() {
+  if (bot_lost && play_mode == 0) {
+    skip_transition = 0;
+    current_world = 1;
+    New_Game();
+    Setup_World_1();
+    Set_Message("New Game Initialized");
+    current_mission = 1;
+    bot_lost = 0;
+  }
+  while (!done && !quit_game && !machine_quit_requested()) Frame();
+}
+
+void CryochamberScreen::free_pictures() {
+  for (uint8_t*& p : chamber_pictures) {
+    std::free(p);
+    p = nullptr;
+  }
+  for (uint8_t*& p : button_pictures) {
+    std::free(p);
+    p = nullptr;
+  }
+}
+
+void CryochamberScreen::Leave() { free_pictures(); }
+
+void cryochamber_reset() {
+  CryochamberScreen& s = cryochamber_screen;
+  s.free_pictures();
+  s.chamber = NO_CHAMBER;
+  s.save_mode = s.load_mode = 0;
+  s.message[0] = s.cant_do[0] = 0;
+  s.message_time = 0;
+}
