@@ -200,7 +200,13 @@ TEST_F(PlayMovie, EachClickComesWithinAFramePeriodOfItsCut) {
   ASSERT_EQ(Play_Movie("intro.mve"), 1);
   machine_shutdown();  // finishes the sound capture
   std::vector<double> c = clicks();
-  ASSERT_EQ(c.size(), 3u);  // cuts at frames 20, 40 and 52
+  std::vector<int> cuts;  // the first frame of every shot but the first
+  int at = 0;
+  for (const auto& shot : datagen::starter_films()[0].shots) {
+    if (at > 0) cuts.push_back(at);
+    at += shot.second;
+  }
+  ASSERT_EQ(c.size(), cuts.size());
   // The same run again (the clock is virtual), capturing a period before and after each click.
   std::vector<double> times;
   // A capture shows the picture of the last refresh: up to 1/70 s old.
@@ -213,8 +219,7 @@ TEST_F(PlayMovie, EachClickComesWithinAFramePeriodOfItsCut) {
   movie_reset();
   start(captures_at(times));
   ASSERT_EQ(Play_Movie("intro.mve"), 1);
-  const int cuts[] = {20, 40, 52};
-  for (int i = 0; i < 3; ++i) {
+  for (size_t i = 0; i < cuts.size(); ++i) {
     int before = frame_shown("c" + std::to_string(2 * i), 640, 350, 112, 75, 412, 200, 1, true);
     int after = frame_shown("c" + std::to_string(2 * i + 1), 640, 350, 112, 75, 412, 200, 1, true);
     EXPECT_LT(before, cuts[i]) << "cut " << i;
