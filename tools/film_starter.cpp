@@ -93,19 +93,20 @@ std::vector<Shot> shots_of(const StarterFilm& f) {
 
 // Shots of 15 frames a second; every film is between 2 and 8 seconds long.
 const std::vector<StarterFilm>& starter_films() {
+  // Each film keeps its length: the screens and missions that follow one start on time.
   static const std::vector<StarterFilm> films = {
       // The opening: a walker in the hills at night, the drop ship leaving, the planet.
-      {"intro.mve", false, {{SCENE_NIGHT_WALK, 30}, {SCENE_DEPARTURE, 30}, {SCENE_PLANET, 30}}},
+      {"intro.mve", false, {{SCENE_NIGHT_WALK, 22}, {SCENE_DEPARTURE, 20}, {SCENE_PLANET, 20}}},
       // Back from the ship room to the station, and out to it.
-      {"film7.mve", false, {{SCENE_PLANET, 15}, {SCENE_DEPARTURE, 15}}},
+      {"film7.mve", false, {{SCENE_PLANET, 16}, {SCENE_DEPARTURE, 16}}},
       {"film4.mve", false, {{SCENE_DEPARTURE, 30}}},
-      // The launch: the drop ship leaves, and the walker is down in the hills.
-      {"film18.mve", false, {{SCENE_DEPARTURE, 30}, {SCENE_NIGHT_WALK, 15}}},
+      // The launch: the drop ship leaves the station.
+      {"film18.mve", false, {{SCENE_DEPARTURE, 30}}},
       // The ends of worlds 1 and 2: the base taken, the planet behind.
       {"film9.mve", false, {{SCENE_VICTORY, 30}, {SCENE_PLANET, 15}}},
-      {"film3.mve", false, {{SCENE_PLANET, 15}, {SCENE_VICTORY, 30}}},
-      {"film6.mve", false, {{SCENE_DEFEAT, 30}}},
-      {"vdexps.mve", true, {{SCENE_VICTORY, 30}, {SCENE_PLANET, 30}}},
+      {"film3.mve", false, {{SCENE_PLANET, 12}, {SCENE_VICTORY, 18}}},
+      {"film6.mve", false, {{SCENE_DEFEAT, 32}}},
+      {"vdexps.mve", true, {{SCENE_VICTORY, 20}, {SCENE_PLANET, 14}}},
   };
   return films;
 }
