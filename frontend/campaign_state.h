@@ -38,10 +38,12 @@ extern int32_t mission_result;   // > 0 won, < 0 lost, 0 aborted
 extern int32_t bot_lost;         // the player's bot was lost in the last mission
 extern int32_t mission_aborted;
 
-// The tactical map's cell step and its five colour bases (own units, enemies, buildings, the
-// player, other buildings), set by the mission's map view and reused by the front end's map.
+// The map's depth scale and its six colour bases (own units, enemies, the player's side's
+// buildings, the player, the terrain, the enemy's buildings), set by the mission's map view and
+// by the briefing, and reused by the results screen.
 extern int32_t map_cell_step;
-extern uint8_t map_colours[5];
+constexpr int NUM_MAP_COLOURS = 6;
+extern uint8_t map_colours[NUM_MAP_COLOURS];
 
 // Graphics and realism settings the mission reads; the settings screens load and save them.
 extern int32_t sky_enabled;

@@ -4,7 +4,9 @@
 
 #include <iterator>
 
+#include "frontend/briefing.h"
 #include "frontend/cryochamber.h"
+#include "frontend/films.h"
 #include "frontend/globe.h"
 #include "frontend/holo.h"
 #include "frontend/options.h"
@@ -93,23 +95,19 @@ class StandInScreen : public Screen {
   const char* name_;
 };
 
-StandInScreen briefing(SCREEN_BRIEFING, "Briefing"),
-    arming_bay(SCREEN_ARMING_BAY, "Arming bay"), options(SCREEN_OPTIONS, "Options"), login(SCREEN_LOGIN, "Login"),
+StandInScreen arming_bay(SCREEN_ARMING_BAY, "Arming bay"), options(SCREEN_OPTIONS, "Options"), login(SCREEN_LOGIN, "Login"),
     net_search(SCREEN_NET_SEARCH, "Network search"), graphics(SCREEN_GRAPHICS, "Graphics"),
     intel(SCREEN_INTEL, "Intelligence"),
     mission_vote(SCREEN_MISSION_VOTE, "Mission vote"), controls_screen(SCREEN_CONTROLS, "Controls"),
     net_setup(SCREEN_NET_SETUP, "Network setup"),
-    kill_scores(SCREEN_KILL_SCORES, "Kill scores"), serial_login(SCREEN_SERIAL_LOGIN, "Serial login"),
-    intro(SCREEN_INTRO, "Intro"), instructions(SCREEN_INSTRUCTIONS, "Instructions"),
-    world_film(SCREEN_WORLD_FILM, "World film"), credits(SCREEN_CREDITS, "Credits"),
-    defeat_film(SCREEN_DEFEAT_FILM, "Defeat film"), closing(SCREEN_CLOSING, "Closing"),
-    debriefing(SCREEN_DEBRIEFING, "Debriefing");
+    kill_scores(SCREEN_KILL_SCORES, "Kill scores"), serial_login(SCREEN_SERIAL_LOGIN, "Serial login");
 
 Screen* const SCREENS[NUM_SCREEN_IDS] = {
-    nullptr,      &ship_room_screen, &briefing, &arming_bay, &options,    &login,       &net_search,
+    nullptr,      &ship_room_screen, &briefing_screen, &arming_bay, &options,    &login,       &net_search,
     &graphics,    &intel,        &results_screen, &mission_vote, nullptr, &controls_screen, &holoprojector_screen,
     &station_screen, nullptr,       nullptr,     &net_setup,   &cryochamber_screen, &kill_scores, &serial_login,
-    &intro,       &instructions, &world_film, &credits,     &defeat_film, &closing,     &debriefing};
+    &intro_screen, &instructions_screen, &world_film_screen, &credits_screen, &defeat_film_screen,
+    &closing_screen, &debriefing_screen};
 
 void run_screen(Screen& screen) {
   screen.Enter();
@@ -155,7 +153,7 @@ void Front_End_Tick() {
       kill_scores.Leave();
       break;
     case SCREEN_DEFEAT_FILM:
-      run_screen(defeat_film);
+      run_screen(defeat_film_screen);
       current_screen = SCREEN_CRYOCHAMBER;
       break;
     default:
@@ -165,7 +163,6 @@ void Front_End_Tick() {
   if (!skip_transition) Play_Transition(previous_screen, current_screen);
 }
 
-void Init_Briefing_Text() {}
 uint8_t Colour_Black() { return 0; }
 
 void Show_Reading_CD() {
@@ -194,6 +191,9 @@ void screens_reset() {
 void frontend_reset() {
   frontend_state_reset();
   holo_reset();
+  mapview_reset();
+  films_reset();
+  briefing_reset();
   station_reset();
   results_reset();
   options_reset();

@@ -8,5 +8,3 @@ const char* Binding_Name(int32_t binding) {
   return binding_names[binding];
 }
 
-void Draw_Map_Terrain() {}
-void Draw_Map_Markers() {}

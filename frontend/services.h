@@ -4,9 +4,7 @@
 
 #include <cstdint>
 
+#include "frontend/mapview.h"  // the tactical map's terrain and markers
+
 // The display text of the input bound to a binding; "" for a number outside the table.
 const char* Binding_Name(int32_t binding);
-// The tactical map in perspective from the camera, and its markers. Not built yet: nothing is
-// drawn but the tactical picture behind them.
-void Draw_Map_Terrain();
-void Draw_Map_Markers();

@@ -18,7 +18,7 @@ int32_t mission_result = 0;
 int32_t bot_lost = 0;
 int32_t mission_aborted = 0;
 int32_t map_cell_step = 38;
-uint8_t map_colours[5] = {140, 150, 156, 164, 140};
+uint8_t map_colours[NUM_MAP_COLOURS] = {140, 150, 156, 164, 140, 3};
 
 int32_t sky_enabled = 1;
 int32_t terrain_detail = 1;
@@ -155,6 +155,7 @@ void frontend_state_reset() {
   mission_aborted = 0;
   map_cell_step = 38;
   map_colours[0] = 140, map_colours[1] = 150, map_colours[2] = 156, map_colours[3] = 164, map_colours[4] = 140;
+  map_colours[5] = 3;
   sky_enabled = 1;
   terrain_detail = 1;
   display_device = 0;

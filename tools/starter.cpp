@@ -4,6 +4,7 @@
 
 #include "tools/animation_writer.h"
 #include "tools/bitmap_writer.h"
+#include "tools/brief_writer.h"
 #include "tools/campaign_writer.h"
 #include "tools/building_writer.h"
 #include "tools/ebt_writer.h"
@@ -13,6 +14,7 @@
 #include "tools/film_writer.h"
 #include "tools/datagen.h"
 #include "tools/font_writer.h"
+#include "tools/frame_pictures.h"
 #include "tools/mission_writer.h"
 #include "tools/models.h"
 #include "tools/palette_writer.h"
@@ -59,11 +61,14 @@ bool build_starter_data(const std::string& start_dir) {
   ok = ok && write_skies((std::filesystem::path(data) / "SCREENS").string());
   ok = ok && write_starter_terrains(data);
   ok = ok && write_starter_missions(data);
+  ok = ok && write_starter_briefings(data);
   ok = ok && write_transition_pictures((std::filesystem::path(data) / "SCREENS").string());
   ok = ok && write_cockpit_pictures((std::filesystem::path(data) / "SCREENS").string());
   ok = ok && write_starter_campaign(data);
   ok = ok && write_front_end_pictures((std::filesystem::path(data) / "SCREENS").string());
   ok = ok && write_cryo_pictures((std::filesystem::path(data) / "SCREENS").string());
+  ok = ok && write_frame_pictures((std::filesystem::path(data) / "SCREENS").string());
+  ok = ok && write_credits((std::filesystem::path(start_dir) / "credits.fnd").string());
   ok = ok && write_planets(data);
   ok = ok && write_starter_designs(start_dir, data);
   ok = ok && write_options_cfg((std::filesystem::path(start_dir) / "options.cfg").string());

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/main_road.h"
 #include "tests/support/png_read.h"
 #include "tools/datagen.h"
 
@@ -39,7 +40,7 @@ TEST(FrontEnd, WalksTheMainRoadThroughOneMissionAndQuits) {
   const fs::path captures = start / "captures";
   fs::create_directories(captures);
   // A mouse move is twice the cursor's; the first puts the cursor in the corner, (10, 10).
-  std::ofstream(start / "script.txt") << "0.5 mouse move -2000 -2000\n"
+  std::ofstream(start / "script.txt") << SKIP_INTRO << "0.5 mouse move -2000 -2000\n"
                                          "2 capture station\n"
                                          "2.5 mouse move 140 440\n"   // (80, 230): go on campaign
                                          "3 mouse left down\n3.1 mouse left up\n"
@@ -61,8 +62,7 @@ TEST(FrontEnd, WalksTheMainRoadThroughOneMissionAndQuits) {
                                          "24 mouse left down\n24.1 mouse left up\n"
                                          "25 mouse move -600 700\n"    // (300, 450): back to the station
                                          "25.5 mouse left down\n25.6 mouse left up\n"
-                                         "29 key Escape down\n29.1 key Escape up\n"
-                                         "30.5 key Escape down\n30.6 key Escape up\n";
+                                      << leave_from_station(29);
   const std::string command = "cd '" + start.string() +
                               "' && VD_DISPLAY=headless VD_CLOCK=virtual VD_QUIT_AFTER=120 VD_INPUT=script.txt "
                               "VD_TEXT_LOG=texts.log VD_CAPTURE=captures '" VD_TEST_BINARY_DIR "/vandrake' 2>/dev/null";
@@ -108,8 +108,7 @@ TEST(FrontEnd, WalksTheMainRoadThroughOneMissionAndQuits) {
     if (found != std::string::npos) at = found;
   }
   const std::string stand_ins = "Screen 27 (Debriefing)\n"
-                                "Screen 26 (Closing)\n"
-                                "Screen 24 (Credits)\n"
+                                "Freeing Credits\n"
                                 "Closing Graphics\n";
   EXPECT_NE(console.find(stand_ins), std::string::npos) << console;
 

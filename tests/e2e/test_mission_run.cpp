@@ -124,7 +124,7 @@ TEST_F(MissionRun, ATimedWinShowsMissionCompleteAfterOneMinuteAndOneEscEnds) {
   // machine's quit time.
   EXPECT_FALSE(frames_of(log, "MISSION COMPLETE").empty());  // the results
   EXPECT_NE(console_.find("Screen 27 (Debriefing)"), std::string::npos) << console_;
-  EXPECT_NE(console_.find("Screen 24 (Credits)"), std::string::npos);
+  EXPECT_NE(console_.find("Freeing Credits"), std::string::npos);
 }
 
 TEST_F(MissionRun, ACopiedStartDirectoryLoadsItsOwnMissions) {
