@@ -69,7 +69,7 @@ TEST(ConsoleRun, ATypedLineWinsTheMissionWithItsOutcomeText) {
   EXPECT_GT(outcome, complete);
   // The mission ended as won, before the time limit: the front end went on to the results.
   EXPECT_GT(first_frame(log, "MISSION COMPLETE", 92, 170, 5), outcome);
-  EXPECT_NE(console.find("Screen 27 (Debriefing)"), std::string::npos) << console;
+  EXPECT_GT(first_frame(log, "Mission Debriefing", 40, 60, 252), outcome);
   fs::remove_all(start);
 }
 

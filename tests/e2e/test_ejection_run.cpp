@@ -40,7 +40,8 @@ TEST_F(EjectionRun, CtrlXEjectsAndTheMissionEndsAboutSixtyOneNominalFramesLater)
   EXPECT_FALSE(frames_of(text_log(), "0:03").empty());
   EXPECT_TRUE(frames_of(text_log(), "0:04").empty());
   // A lost bot sends the pilot to the arming bay after the debriefing.
-  EXPECT_NE(console_.find("Screen 27 (Debriefing)\nScreen 3 (Arming bay)"), std::string::npos) << console_;
+  EXPECT_FALSE(frames_at(text_log(), 40, 60, 252, "Mission Debriefing").empty());
+  EXPECT_NE(console_.find("Screen 3 (Arming bay)"), std::string::npos) << console_;
   // The chase view of the mission until just before 61 nominal frames, the front end's screen
   // just after.
   for (const auto& [name, width, height] :

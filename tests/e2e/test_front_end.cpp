@@ -56,7 +56,11 @@ TEST(FrontEnd, WalksTheMainRoadThroughOneMissionAndQuits) {
                                          "18 key Escape down\n18.1 key Escape up\n"
                                          "19.5 mouse move 1040 0\n"   // (550, 200): the results' exit
                                          "20 mouse left down\n20.1 mouse left up\n"
-                                         "22 mouse move -250 426\n"   // (425, 413): next mission
+                                         // (330, 450): the debriefing's way to the planet view
+                                         // (where the holoprojector's own button does nothing)
+                                         "20.5 mouse move -440 500\n"
+                                         "21 mouse left down\n21.1 mouse left up\n"
+                                         "22 mouse move 190 -74\n"    // (425, 413): next mission
                                          "22.5 mouse left down\n22.6 mouse left up\n"
                                          "23.5 mouse move 350 -626\n"  // (600, 100): exit
                                          "24 mouse left down\n24.1 mouse left up\n"
@@ -96,6 +100,7 @@ TEST(FrontEnd, WalksTheMainRoadThroughOneMissionAndQuits) {
       " 40 120 4 NEW EQUIPMENT:\n",
       " 50 130 4 18Pack\n",
       " 300 380 5 0 kills\n",
+      " 40 60 252 Mission Debriefing\n",  // the debriefing
       " 402 387 255 Next Mission\n",        // the holoprojector again
       mission22,
       " 268 444 255 Return to Space Station\n",
@@ -107,8 +112,7 @@ TEST(FrontEnd, WalksTheMainRoadThroughOneMissionAndQuits) {
     EXPECT_NE(found, std::string::npos) << text;
     if (found != std::string::npos) at = found;
   }
-  const std::string stand_ins = "Screen 27 (Debriefing)\n"
-                                "Freeing Credits\n"
+  const std::string stand_ins = "Freeing Credits\n"
                                 "Closing Graphics\n";
   EXPECT_NE(console.find(stand_ins), std::string::npos) << console;
 

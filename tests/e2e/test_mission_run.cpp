@@ -60,10 +60,10 @@ TEST_F(MissionRun, WorldOneMissionOneWalksThroughItsViewsAtBothResolutions) {
       "37 key Escape down\n37.1 key Escape up\n" +
       walk_out_from_results(39);
   EXPECT_EQ(run(script, 90), 0);
-  EXPECT_NE(console_.find("Screen 27 (Debriefing)"), std::string::npos) << console_;
   EXPECT_NE(console_.find("Closing Graphics"), std::string::npos);
 
   const std::vector<LoggedText> log = read_text_log(start_ / "text.log");
+  EXPECT_FALSE(frames_at(log, 40, 60, 252, "Mission Debriefing").empty());
   EXPECT_FALSE(frames_of(log, "MISSION ABORTED").empty());  // the results
   EXPECT_FALSE(frames_of(log, "MISSION OBJECTIVE").empty());
   EXPECT_FALSE(frames_of(log, "MISSION INCOMPLETE").empty());
@@ -123,7 +123,7 @@ TEST_F(MissionRun, ATimedWinShowsMissionCompleteAfterOneMinuteAndOneEscEnds) {
   // The one ESC ended the mission: the walk goes on to its end rather than being cut off by the
   // machine's quit time.
   EXPECT_FALSE(frames_of(log, "MISSION COMPLETE").empty());  // the results
-  EXPECT_NE(console_.find("Screen 27 (Debriefing)"), std::string::npos) << console_;
+  EXPECT_FALSE(frames_at(log, 40, 60, 252, "Mission Debriefing").empty());
   EXPECT_NE(console_.find("Freeing Credits"), std::string::npos);
 }
 

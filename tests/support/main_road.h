@@ -30,14 +30,15 @@ inline std::string leave_from_station(double t) {
   return lines;
 }
 
-// From the results screen, showing by `t` seconds: the exit key leaves it, the holoprojector
-// after the debriefing, the ship room and the station, whose exit ends the program.
+// From the results screen, showing by `t` seconds: the exit key leaves it, the debriefing, the
+// holoprojector, the ship room and the station, whose exit ends the program.
 inline std::string walk_out_from_results(double t) {
   char lines[512];
   std::snprintf(lines, sizeof lines,
                 "%g key Escape down\n%g key Escape up\n"  // results
+                "%g key Escape down\n%g key Escape up\n"  // debriefing
                 "%g key Escape down\n%g key Escape up\n"  // holoprojector
                 "%g key Escape down\n%g key Escape up\n",  // ship room
-                t, t + 0.1, t + 3, t + 3.1, t + 4, t + 4.1);
+                t, t + 0.1, t + 1, t + 1.1, t + 3, t + 3.1, t + 4, t + 4.1);
   return lines + leave_from_station(t + 7);
 }
