@@ -26,6 +26,7 @@ TEST_F(CryochamberRun, AWonGameIsSavedAndLoadedBack) {
                       "33 key Return down\n33.1 key Return up\n"
                       "40 key Escape down\n40.1 key Escape up\n"  // the mission ends
                       "41 key Escape down\n41.1 key Escape up\n"  // the results
+                      "41.8 key Escape down\n41.9 key Escape up\n"  // the debriefing
                       "42.5 mouse move -2000 -2000\n42.6 mouse move 830 806\n"  // (425, 413): next mission
                       "42.8 mouse left down\n42.9 mouse left up\n"
                       "43.5 key Escape down\n43.6 key Escape up\n"  // the holoprojector
@@ -36,7 +37,7 @@ TEST_F(CryochamberRun, AWonGameIsSavedAndLoadedBack) {
                       "51 type ALPHA\n52 key Return down\n52.1 key Return up\n"
                       "55 key Escape down\n55.1 key Escape up\n"   // to the ship room
                       "57 key Escape down\n57.1 key Escape up\n"   // to the station
-                      "62 key Escape down\n62.1 key Escape up\n63.5 key Escape down\n63.6 key Escape up\n";
+                      + leave_from_station(62);
   ASSERT_EQ(run(first, 120), 0) << console_;
   const auto log = text_log();
   ASSERT_FALSE(frames_at(log, 275, 350, 255, "Game Saved").empty()) << console_;
@@ -47,7 +48,7 @@ TEST_F(CryochamberRun, AWonGameIsSavedAndLoadedBack) {
 
   // Started again: Load, chamber 2, the name under the cursor; Save to chamber 3 as "BETA";
   // the ship room's holoprojector.
-  std::string second = "0.5 mouse move -2000 -2000\n"
+  std::string second = std::string(SKIP_INTRO) + "1.5 mouse move -2000 -2000\n"
                        "2.5 mouse move 140 440\n3 mouse left down\n3.1 mouse left up\n"  // (80, 230): campaign
                        "6.5 mouse move -80 -60\n7 mouse left down\n7.1 mouse left up\n"  // (40, 200): cryochamber
                        "9 mouse move 360 486\n9.2 mouse left down\n9.3 mouse left up\n"  // (220, 443): Load
