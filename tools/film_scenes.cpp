@@ -150,9 +150,10 @@ void set_landscape(Stage& stage, TerrainKind kind, int sky, Palette& palette) {
   palette = sky_palette(sky);
 }
 
-void draw_landscape(const Stage& stage, int32_t sky_x) {
+// The sky slides with the view's heading as a mission frame slides it.
+void draw_landscape(const Stage& stage, int32_t yaw) {
   std::memset(frame_memory, 0, FRAME);
-  draw_sky(stage.sky.data(), sky_x, 140 + ((camera.basis.axis1.z * 184) >> 10));
+  draw_sky(stage.sky.data(), (yaw * 6 >> 4) % 320, 140 + ((camera.basis.axis1.z * 184) >> 10));
   render_terrain_high();
 }
 
@@ -205,13 +206,14 @@ void night_walk(Stage& stage, SceneFrames& out) {
   set_landscape(stage, TerrainKind::Hills, SKY_NIGHT, out.palette);
   const int32_t x0 = 250 * CELL, y0 = 250 * CELL;
   for (int t = 0; t < FILM_SCENE_FRAMES; ++t) {
-    // The camera low in the hills, turning slowly to follow the walker across its view.
-    const FixVector eye = vec_add(on_ground(x0, y0), {0, 0, 1200});
-    const int32_t yaw = 4096 - 200 + t * 12;
-    look_from(eye, yaw & 4095, 40);
-    draw_landscape(stage, yaw * 320 / 4096);
+    // The camera low in the hills turns after the walker, a little behind it.
+    const int32_t wx = x0 - 4500 + t * 300, wy = y0 + 12000;
+    const FixVector eye = vec_add(on_ground(x0, y0), {0, 0, 1500});
+    const double bearing = std::atan2(double(wx - x0), double(wy - y0)) * 4096 / (2 * M_PI);
+    const int32_t yaw = int32_t(std::lround(-0.8 * bearing)) & 4095;
+    look_from(eye, yaw, 90);
+    draw_landscape(stage, yaw);
     std::vector<Placed> parts;
-    const int32_t wx = x0 - 3500 + t * 230, wy = y0 + 9000;
     add_walking(parts, stage.walker, t, on_ground(wx, wy), 3072);
     draw_models(parts);
     capture(out);
