@@ -98,7 +98,8 @@ void BriefingScreen::Enter() {
   caption_shown = 0;
   caption_was_shown = 1;
   old_cursor_x = old_cursor_y = 0;
-  click_latch = 0;
+  // The click that opened the screen is still down: it must not press the button under it.
+  click_latch = mouse_click() ? 1 : 0;
   done = 0;
   scroll = 20;
   frames_per_leg = 5;
@@ -280,7 +281,8 @@ void BriefingScreen::Frame() {
     map_colours[MAP_PLAYER] = 253;
     Draw_Map_Terrain();
     Draw_Briefing_Markers();
-    draw_text(Briefing_Page(brief_key_points[key_point].page), 55, 20, TEXT_COLOUR);
+    const char* line = Briefing_Page(brief_key_points[key_point].page);
+    if (line[0]) draw_text(line, 55, 20, TEXT_COLOUR);
   }
   clip_window = {0, 319, 0, 198};
   Front_End_Input(*this);
@@ -360,7 +362,7 @@ void DebriefingScreen::Enter() {
   clip_window = {0, 318, 0, 199};
   caption_shown = 0;
   caption_was_shown = 1;
-  click_latch = 0;
+  click_latch = mouse_click() || controls.bindings[CLICK_BINDING].state != 0 ? 1 : 0;
   done = 0;
   std::free(text);
   text = new_text();

@@ -122,17 +122,23 @@ MissionBriefing starter_briefing(int world, int mission, const MissionFolder& de
              "Enemy forces: " + count_word(l.bots.size(), "unit", "units") + " on patrol.",
              "Targets: " + count_word(installation_count, "installation", "installations") + ". Keep the post standing."};
 
-  // A wide look from the drop zone towards the enemy, closing in on the patrols, then over
-  // the installations and home again: three to six key points; world 4's last mission a
-  // single still view.
+  // Over the drop zone towards the enemy, along to the patrols, over the installations, and
+  // home to a wide view of the drop zone: three to six key points; world 4's last mission a
+  // single still view. The camera mostly looks one way, so that the legs turn little.
+  const Spot middle{(start.x + enemy.x) / 2, (start.y + enemy.y) / 2};
+  auto beyond = [](Spot a, Spot b) { return Spot{2 * a.x - b.x, 2 * a.y - b.y}; };  // a, seen from past b
   const std::vector<KeyPoint> route = {
-      looking_at(enemy, start, 70, 48, 16, 1),       looking_at(start, enemy, 40, 30, 10, 1),
-      looking_at(enemy, start, 40, 32, 10, 2),       looking_at(installations, enemy, 40, 30, 10, 3),
-      looking_at(installations, start, 80, 52, 16, 3), looking_at(start, installations, 60, 44, 14, 3)};
+      looking_at(start, beyond(start, enemy), 40, 40, 16, 1),
+      looking_at(middle, beyond(middle, enemy), 40, 36, 14, 1),
+      looking_at(enemy, beyond(enemy, middle), 40, 32, 12, 2),
+      looking_at(installations, beyond(installations, middle), 40, 32, 12, 3),
+      looking_at(middle, beyond(middle, installations), 50, 40, 14, 3),
+      looking_at(start, beyond(start, enemy), 70, 50, 16, 3)};
   const size_t count = world == 4 && mission == 5 ? 1 : size_t(3 + mission % 4);
   b.key_points.assign(route.begin(), route.begin() + long(count));
-  // Every flight ends on the last page, whatever its length.
-  if (count >= 3) b.key_points.back().page = 3;
+  // The legs start at key points 0 .. count - 2, which show the pages in turn, as many as fit.
+  static const std::vector<int32_t> PAGES[7] = {{}, {1}, {}, {1, 2, 2}, {1, 2, 3, 3}, {1, 1, 2, 3, 3}, {1, 1, 2, 3, 3, 3}};
+  for (size_t i = 0; i < count; ++i) b.key_points[i].page = PAGES[count][i];
 
   if (world == 1 || world == 2) {
     b.win = "Well done, pilot. The patrols are scrap and the installations burn.\n\n"

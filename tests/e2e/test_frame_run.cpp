@@ -6,6 +6,7 @@
 
 #include "tests/support/main_road.h"
 #include "tests/support/program_run.h"
+#include "tools/brief_writer.h"
 
 namespace {
 
@@ -47,6 +48,40 @@ TEST_F(FrameRun, MapViewDrawsTheGroundTheMarkersAndTheCompass) {
   EXPECT_GT(compass, 0);
   EXPECT_GT(you, 0);
   expect_capture("map_view", 320, 200);
+}
+
+}  // namespace
+
+namespace {
+
+// The holoprojector's "Mission Briefing" for world 1's first mission: the flight over the map
+// with the pages' lines, then "Planet View" back to the holoprojector.
+TEST_F(FrameRun, BriefingFliesOverTheMapWithItsPagesAndReturnsToThePlanet) {
+  const std::string script = std::string(SKIP_INTRO) +
+                             "1.5 mouse move -2000 -2000\n"
+                             "2.5 mouse move 140 440\n3 mouse left down\n3.1 mouse left up\n"  // (80, 230): campaign
+                             "6 mouse move 640 -160\n6.5 mouse left down\n6.6 mouse left up\n"  // (400, 150)
+                             "9 mouse move -560 610\n9.5 mouse left down\n9.52 mouse left up\n"  // (120, 455)
+                             "10.6 capture briefing_1s\n12.6 capture briefing_3s\n"
+                             "16 mouse move 420 -14\n16.5 mouse left down\n16.6 mouse left up\n"  // (330, 448)
+                             "18 key Escape down\n18.1 key Escape up\n"  // the holoprojector
+                             "19 key Escape down\n19.1 key Escape up\n" +  // the ship room
+                             leave_from_station(21);
+  EXPECT_EQ(run(script, 60), 0);
+  const std::vector<LoggedText> log = text_log();
+  const datagen::MissionBriefing briefing = datagen::starter_briefing(1, 1, datagen::starter_mission(1, 1));
+  const std::vector<int> first = frames_at(log, 55, 20, 252, briefing.pages[0]);
+  const std::vector<int> second = frames_at(log, 55, 20, 252, briefing.pages[1]);
+  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(second.empty());
+  EXPECT_LT(first.front(), second.front());
+  // Back on the holoprojector after "Planet View": its mission description under the globe.
+  int description = 0;
+  for (const LoggedText& t : log)
+    if (t.x == 94 && t.y == 123 && t.frame > second.back()) description = t.frame;
+  EXPECT_GT(description, 0);
+  expect_capture("briefing_1s", 640, 480);
+  expect_capture("briefing_3s", 640, 480);
 }
 
 }  // namespace

@@ -17,6 +17,11 @@ class FilmsTest : public StationScreensTest {
     ASSERT_TRUE(written);
     StationScreensTest::SetUp();
   }
+  // A screen left on a press never reads the release: the next test starts with the button up.
+  void TearDown() override {
+    mouse.left = 0;
+    StationScreensTest::TearDown();
+  }
   static void visit(Screen& screen) {
     screen.Enter();
     screen.Run();
