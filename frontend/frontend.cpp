@@ -4,6 +4,7 @@
 
 #include <iterator>
 
+#include "frontend/arming.h"
 #include "frontend/briefing.h"
 #include "frontend/cryochamber.h"
 #include "frontend/films.h"
@@ -56,8 +57,6 @@ class StandInScreen : public Screen {
  private:
   int32_t next() const {
     switch (id_) {
-      case SCREEN_ARMING_BAY:
-        return play_mode != 0 && game_mode == 2 ? SCREEN_MISSION_VOTE : SCREEN_SHIP_ROOM;
       case SCREEN_BRIEFING:
       case SCREEN_INTEL:
         return SCREEN_SHIP_ROOM;
@@ -95,7 +94,7 @@ class StandInScreen : public Screen {
   const char* name_;
 };
 
-StandInScreen arming_bay(SCREEN_ARMING_BAY, "Arming bay"), options(SCREEN_OPTIONS, "Options"), login(SCREEN_LOGIN, "Login"),
+StandInScreen options(SCREEN_OPTIONS, "Options"), login(SCREEN_LOGIN, "Login"),
     net_search(SCREEN_NET_SEARCH, "Network search"), graphics(SCREEN_GRAPHICS, "Graphics"),
     intel(SCREEN_INTEL, "Intelligence"),
     mission_vote(SCREEN_MISSION_VOTE, "Mission vote"), controls_screen(SCREEN_CONTROLS, "Controls"),
@@ -103,7 +102,7 @@ StandInScreen arming_bay(SCREEN_ARMING_BAY, "Arming bay"), options(SCREEN_OPTION
     kill_scores(SCREEN_KILL_SCORES, "Kill scores"), serial_login(SCREEN_SERIAL_LOGIN, "Serial login");
 
 Screen* const SCREENS[NUM_SCREEN_IDS] = {
-    nullptr,      &ship_room_screen, &briefing_screen, &arming_bay, &options,    &login,       &net_search,
+    nullptr,      &ship_room_screen, &briefing_screen, &arming_bay_screen, &options,    &login,       &net_search,
     &graphics,    &intel,        &results_screen, &mission_vote, nullptr, &controls_screen, &holoprojector_screen,
     &station_screen, nullptr,       nullptr,     &net_setup,   &cryochamber_screen, &kill_scores, &serial_login,
     &intro_screen, &instructions_screen, &world_film_screen, &credits_screen, &defeat_film_screen,
@@ -198,6 +197,7 @@ void frontend_reset() {
   results_reset();
   options_reset();
   cryochamber_reset();
+  arming_reset();
   campaign_reset();
   screens_reset();
   quit_game = 0;

@@ -69,6 +69,7 @@ bool build_starter_data(const std::string& start_dir) {
   ok = ok && write_cryo_pictures((std::filesystem::path(data) / "SCREENS").string());
   ok = ok && write_frame_pictures((std::filesystem::path(data) / "SCREENS").string());
   ok = ok && write_credits((std::filesystem::path(start_dir) / "credits.fnd").string());
+  ok = ok && write_arming_pictures((std::filesystem::path(data) / "SCREENS").string());
   ok = ok && write_planets(data);
   ok = ok && write_starter_designs(start_dir, data);
   ok = ok && write_options_cfg((std::filesystem::path(start_dir) / "options.cfg").string());
