@@ -198,6 +198,7 @@ void frontend_reset() {
   options_reset();
   cryochamber_reset();
   arming_reset();
+  idle_reset();
   campaign_reset();
   screens_reset();
   quit_game = 0;

@@ -1,9 +1,12 @@
-// Not built yet: network play between missions. The chat line, the status area and the
-// network's close do nothing outside a network game, which cannot be started yet.
+// Not built yet: network play between missions. The chat line and the network's close do
+// nothing outside a network game, which cannot be started yet.
 #include "frontend/lobby.h"
 
+#include "frontend/screen.h"
+#include "platform/draw2d.h"
+
 void Chat_Tick() {}
-void Restore_Status_Area() {}
+void Restore_Status_Area() { copy_rect_hi(screen_background, 0, 5, 630, 200); }
 void Close_Network() {}
 
 int32_t coop_mission_running = 0;

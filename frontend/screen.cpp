@@ -11,6 +11,7 @@
 #include "frontend/squad.h"
 #include "machine/dosfs.h"
 #include "machine/machine.h"
+#include "media/cdaudio.h"
 #include "media/movie.h"
 #include "media/sound.h"
 #include "mission/visual.h"
@@ -168,7 +169,46 @@ void Screen::Pause(int32_t seconds) {
 
 void Screen::Draw_Net_Status() {}
 
-void Screen::Idle() { Draw_Net_Status(); }
+namespace {
+constexpr int32_t CD_SERVICE_TICKS = 500;
+constexpr int32_t VOICE_TICKS = 1400;
+int32_t last_cd_service = 0;
+int32_t last_voice = 0;
+}  // namespace
+
+void Screen::Idle() {
+  const int32_t now = rtl_clock();
+  // The music is looked after even while a screen runs for long: it loops or moves on.
+  if (now - last_cd_service > CD_SERVICE_TICKS) {
+    cd_done_play(1);
+    last_cd_service = now;
+  }
+  if (now - last_voice > VOICE_TICKS && Sound_Done(VOICE_SOUND)) {
+    last_voice = now;
+    char file[16] = "";
+    switch (current_screen) {
+      case SCREEN_STATION:
+      case SCREEN_INSTRUCTIONS:
+      case SCREEN_NET_SEARCH:
+        std::snprintf(file, sizeof file, "state%d.wav", rtl_rand() % 13 + 1);
+        break;
+      case SCREEN_SHIP_ROOM:
+      case SCREEN_CRYOCHAMBER:
+      case SCREEN_ARMING_BAY:
+        std::snprintf(file, sizeof file, "corv%d.wav", rtl_rand() % 5 + 1);
+        break;
+      default:
+        break;
+    }
+    if (file[0]) Play_Voice_File(file);
+  }
+  Draw_Net_Status();
+}
+
+void idle_reset() {
+  last_cd_service = 0;
+  last_voice = 0;
+}
 
 void Front_End_Input(Screen& screen) {
   screen.old_cursor_x = cursor_x;

@@ -80,5 +80,7 @@ uint8_t No_Player_Index();
 constexpr int EXIT_BINDING = 34;
 constexpr int CLICK_BINDING = 0;
 
+// The between-missions services' clocks back to the start (tests and benchmarks).
+void idle_reset();
 // Back to the start state (tests and benchmarks): the framework's globals and screen objects.
 void screens_reset();

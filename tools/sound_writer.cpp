@@ -236,6 +236,11 @@ bool write_starter_sounds(const std::string& data_dir) {
   // 87..92 are voice set 1's files, written with the other sets below.
   for (int n = 0; n < 87 && ok; ++n) ok = write_pcm(join(sound8, EFFECT_SOUND_FILES[n]), effect_sound(n), effect_is_raw(n));
   ok = ok && write_wav(join(sound8, "lumivox.wav"), buzz_voice(22050, 16, 95, 10, 0));
+  // The station's announcements and the ship's computer, heard between missions.
+  for (int n = 1; n <= 13 && ok; ++n)
+    ok = write_wav(join(sound8, "state" + std::to_string(n) + ".wav"), buzz_voice(11025, 8, 105, 3 + n % 5, n % 3));
+  for (int n = 1; n <= 5 && ok; ++n)
+    ok = write_wav(join(sound8, "corv" + std::to_string(n) + ".wav"), buzz_voice(11025, 8, 170, 2 + n, 1));
   // Pilot voice sets 1..7, one pitch each; the message's number of syllables tells them apart.
   const int messages[] = {2, 3, 6, 9, 11, 12};
   for (int voice = 1; voice <= 7 && ok; ++voice) {

@@ -29,7 +29,8 @@ bool effect_is_loop(int number);
 Pcm effect_sound(int number);
 bool effect_is_raw(int number);
 
-// "SOUND8" with the 93 effects, "lumivox.wav", and the pilot voices "bot%d_NN.wav" of voice
+// "SOUND8" with the 93 effects, "lumivox.wav", the station's voices "state1".."state13.wav" and
+// the ship's "corv1".."corv5.wav", and the pilot voices "bot%d_NN.wav" of voice
 // sets 1..7; "CUES" with the world 1 missions' cues and the outcome cues; "BRIEFS" with the
 // briefing and debriefing voices. All under `data_dir`.
 bool write_starter_sounds(const std::string& data_dir);

@@ -39,9 +39,10 @@ TEST_F(EjectionRun, CtrlXEjectsAndTheMissionEndsAboutSixtyOneNominalFramesLater)
   // The cockpit's clock showed until the ejection, 3 s into the mission.
   EXPECT_FALSE(frames_of(text_log(), "0:03").empty());
   EXPECT_TRUE(frames_of(text_log(), "0:04").empty());
-  // A lost bot sends the pilot to the arming bay after the debriefing.
+  // A lost bot sends the pilot to the arming bay after the debriefing, where the second bot
+  // stands.
   EXPECT_FALSE(frames_at(text_log(), 40, 60, 252, "Mission Debriefing").empty());
-  EXPECT_NE(console_.find("Screen 3 (Arming bay)"), std::string::npos) << console_;
+  EXPECT_FALSE(frames_at(text_log(), 81, 351, 101, "Bot Number : 2").empty());
   // The chase view of the mission until just before 61 nominal frames, the front end's screen
   // just after.
   for (const auto& [name, width, height] :

@@ -1,0 +1,44 @@
+// The real program loses both of a new game's bots: the first ejection sends the pilot to the
+// arming bay with the second bot, the second to the defeat film and the cryochamber, which
+// starts the campaign again, so that the next launch flies a fresh bot.
+#include <algorithm>
+#include <string>
+
+#include "tests/support/main_road.h"
+#include "tests/support/program_run.h"
+
+namespace {
+
+using namespace programrun;
+
+class LostBotsRun : public ProgramRun {};
+
+TEST_F(LostBotsRun, LosingEveryBotStartsTheCampaignAgain) {
+  auto at = [](double t, const std::string& rest) { return std::to_string(t) + rest; };
+  auto ctrl_x = [&](double t) {
+    return at(t, " key Left Ctrl down\n") + at(t, " key X down\n") + at(t + 0.2, " key X up\n") +
+           at(t + 0.2, " key Left Ctrl up\n");
+  };
+  // The launch area of the ship room, (180, 180), from the corner.
+  auto launch = [&](double t) {
+    return at(t, " mouse move -2000 -2000\n") + at(t + 0.2, " mouse move 340 340\n") +
+           at(t + 0.5, " mouse left down\n") + at(t + 0.6, " mouse left up\n");
+  };
+  const std::string script = std::string(LAUNCH_FIRST_MISSION) + ctrl_x(10.3) +
+                             at(20, " key Escape down\n") + at(20.1, " key Escape up\n") +     // results
+                             at(23.5, " key Escape down\n") + at(23.6, " key Escape up\n") +   // the bay
+                             launch(25) + ctrl_x(30.6) +
+                             at(40, " key Escape down\n") + at(40.1, " key Escape up\n") +     // results
+                             at(43.5, " key Escape down\n") + at(43.6, " key Escape up\n") +   // cryochamber
+                             launch(45.5);
+  EXPECT_EQ(run(script, 56), 0) << console_;
+  const auto log = text_log();
+  EXPECT_FALSE(frames_at(log, 81, 351, 101, "Bot Number : 2").empty());
+  const auto new_game = frames_at(log, 275, 350, 255, "New Game Initialized");
+  ASSERT_FALSE(new_game.empty()) << console_;
+  const auto clock = frames_of(log, "0:03");
+  EXPECT_TRUE(std::any_of(clock.begin(), clock.end(), [&](int f) { return f > new_game.back(); }));
+  EXPECT_TRUE(frames_of(log, "NO MORE CHASSIS AVAILABLE, PLEASE START AGAIN OR LOAD A SAVED GAME").empty());
+}
+
+}  // namespace
