@@ -26,10 +26,13 @@ TEST_F(LostBotsRun, LosingEveryBotStartsTheCampaignAgain) {
   };
   const std::string script = std::string(LAUNCH_FIRST_MISSION) + ctrl_x(10.3) +
                              at(20, " key Escape down\n") + at(20.1, " key Escape up\n") +     // results
+                             at(21, " key Escape down\n") + at(21.1, " key Escape up\n") +     // debriefing
                              at(23.5, " key Escape down\n") + at(23.6, " key Escape up\n") +   // the bay
                              launch(25) + ctrl_x(30.6) +
                              at(40, " key Escape down\n") + at(40.1, " key Escape up\n") +     // results
-                             at(43.5, " key Escape down\n") + at(43.6, " key Escape up\n") +   // cryochamber
+                             at(41, " key Escape down\n") + at(41.1, " key Escape up\n") +     // the film
+                             at(44, " mouse move -2000 -2000\n") + at(44.2, " mouse move 620 40\n") +
+                             at(44.5, " mouse left down\n") + at(44.6, " mouse left up\n") +  // (320, 30): exit
                              launch(45.5);
   EXPECT_EQ(run(script, 56), 0) << console_;
   const auto log = text_log();
