@@ -2,7 +2,9 @@
 // and the mission's wireframe map view.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/main_road.h"
 #include "tests/support/program_run.h"
@@ -82,6 +84,123 @@ TEST_F(FrameRun, BriefingFliesOverTheMapWithItsPagesAndReturnsToThePlanet) {
   EXPECT_GT(description, 0);
   expect_capture("briefing_1s", 640, 480);
   expect_capture("briefing_3s", 640, 480);
+}
+
+}  // namespace
+
+namespace {
+
+// World 1's final mission opened and won from the first one's console, then world 2's last: the
+// world film leads to world 2's ship room and planet; world 2's ends in the credits and the
+// program's end.
+TEST_F(FrameRun, WinningTheFinalMissionsLeadsToWorldTwoAndToTheCredits) {
+  const std::string script = std::string(LAUNCH_FIRST_MISSION) +
+                             "12 key Return down\n"
+                             "12.1 key Return up\n"
+                             "13 type skalpiro 19\n"
+                             "14 key Return down\n"
+                             "14.1 key Return up\n"
+                             "15 key Return down\n"
+                             "15.1 key Return up\n"
+                             "16 type byebyeglomp\n"
+                             "17 key Return down\n"
+                             "17.1 key Return up\n"
+                             "20 key Escape down\n"
+                             "20.1 key Escape up\n"
+                             "21 key Escape down\n"
+                             "21.1 key Escape up\n"
+                             "22 key Escape down\n"
+                             "22.1 key Escape up\n"
+                             "24 mouse move -2000 -2000\n"
+                             "24.2 mouse move 830 806\n"
+                             "24.5 mouse left down\n"
+                             "24.6 mouse left up\n"
+                             "25.5 mouse move -360 -6\n"
+                             "25.8 mouse left down\n"
+                             "25.9 mouse left up\n"
+                             "27 mouse move -430 -420\n"
+                             "27.5 mouse left down\n"
+                             "27.6 mouse left up\n"
+                             "40 key Return down\n"
+                             "40.1 key Return up\n"
+                             "41 type byebyeglomp\n"
+                             "42 key Return down\n"
+                             "42.1 key Return up\n"
+                             "45 key Escape down\n"
+                             "45.1 key Escape up\n"
+                             "46 key Escape down\n"
+                             "46.1 key Escape up\n"
+                             "46.8 capture world_film\n"
+                             "50 mouse move -2000 -2000\n"
+                             "50.2 mouse move 780 280\n"
+                             "50.5 mouse left down\n"
+                             "50.6 mouse left up\n"
+                             "54 mouse move -740 100\n"
+                             "54.5 mouse left down\n"
+                             "54.6 mouse left up\n"
+                             "64 key Return down\n"
+                             "64.1 key Return up\n"
+                             "65 type skalpiro 27\n"
+                             "66 key Return down\n"
+                             "66.1 key Return up\n"
+                             "67 key Return down\n"
+                             "67.1 key Return up\n"
+                             "68 type byebyeglomp\n"
+                             "69 key Return down\n"
+                             "69.1 key Return up\n"
+                             "72 key Escape down\n"
+                             "72.1 key Escape up\n"
+                             "73 key Escape down\n"
+                             "73.1 key Escape up\n"
+                             "74 key Escape down\n"
+                             "74.1 key Escape up\n"
+                             "76 mouse move 790 426\n"
+                             "76.5 mouse left down\n"
+                             "76.6 mouse left up\n"
+                             "77.5 mouse move -790 -426\n"
+                             "78 mouse left down\n"
+                             "78.1 mouse left up\n"
+                             "88 key Return down\n"
+                             "88.1 key Return up\n"
+                             "89 type byebyeglomp\n"
+                             "90 key Return down\n"
+                             "90.1 key Return up\n"
+                             "93 key Escape down\n"
+                             "93.1 key Escape up\n"
+                             "94 key Escape down\n"
+                             "94.1 key Escape up\n"
+                             "100 key Escape down\n"
+                             "100.1 key Escape up\n";
+  EXPECT_EQ(run(script, 130), 0);
+  const std::vector<LoggedText> log = text_log();
+  // World 1's graph opened 19, which the holoprojector showed before it was launched.
+  const auto line_of = [this](int world, int n) {
+    std::ifstream in(start_ / "GAMEDATA" / ("world_" + std::to_string(world)) / "misdesc.txt");
+    std::string line;
+    for (int i = 0; i < n; ++i) std::getline(in, line);
+    return line + "\\n";
+  };
+  const std::vector<int> nineteen = frames_at(log, 94, 123, 252, line_of(1, 19));
+  const std::vector<int> world_two = frames_at(log, 94, 123, 252, line_of(2, 1));
+  const std::vector<int> twenty_seven = frames_at(log, 94, 123, 252, line_of(2, 27));
+  ASSERT_FALSE(nineteen.empty());
+  ASSERT_FALSE(world_two.empty());
+  ASSERT_FALSE(twenty_seven.empty());
+  EXPECT_LT(nineteen.front(), world_two.front());
+  EXPECT_LT(world_two.front(), twenty_seven.front());
+  // The world film between them, full width and 350 rows high.
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgb;
+  ASSERT_TRUE(read_png_rgb((start_ / "captures" / "world_film.png").string(), w, h, rgb));
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 350);
+  // World 2's end: the credits from row 470, and the program's end.
+  std::vector<int> credits;
+  for (const LoggedText& t : log)
+    if (t.x == 250 && t.y == 470 && t.colour == 255) credits.push_back(t.frame);
+  ASSERT_FALSE(credits.empty());
+  EXPECT_GT(credits.front(), twenty_seven.front());
+  EXPECT_NE(console_.find("Freeing Credits"), std::string::npos);
 }
 
 }  // namespace
