@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "machine/machine.h"
 #include "mission/mission.h"
 #include "mission/scripts.h"
@@ -99,14 +100,18 @@ class AiWorld {
 
 void BM_ScriptsAndSearches(benchmark::State& state) {
   AiWorld world(static_cast<int>(state.range(0)), 6);
+  const double start = thread_seconds();
   for (auto _ : state) world.Frame();
+  note_per_unit(state, "BM_ScriptsAndSearches", start);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ScriptsAndSearches)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMicrosecond);
 
 void BM_SearchEveryFrame(benchmark::State& state) {
   AiWorld world(static_cast<int>(state.range(0)), 9);
+  const double start = thread_seconds();
   for (auto _ : state) world.Frame();
+  note_per_unit(state, "BM_SearchEveryFrame", start);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_SearchEveryFrame)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMicrosecond);

@@ -3,7 +3,7 @@
 // 640x480, headless on the virtual clock with pacing off. Each measure runs the program twice,
 // to two machine times inside the mission; the difference of their wall times is the time of the
 // mission frames in between (start-up and the screens before the launch cancel out), counted in
-// processor time.
+// processor time. Each measure is taken three times, so the spread shows beside the mean.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -18,6 +18,7 @@
 #include <map>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "tests/support/main_road.h"
 #include "tools/datagen.h"
 #include "tools/mission_writer.h"
@@ -106,6 +107,8 @@ void BM_MissionFrames(benchmark::State& state) {
     state.SetIterationTime(frame_seconds);
   }
   state.counters["fps"] = FRAMES_BETWEEN / frame_seconds;
+  state.counters["ms_per_frame"] = frame_seconds / FRAMES_BETWEEN * 1e3;
+  bench_note("mission/" + std::to_string(units) + (hires ? "/640x480" : "/320x200"), frame_seconds / FRAMES_BETWEEN);
   state.SetLabel(hires ? "640x480" : "320x200");
 }
 BENCHMARK(BM_MissionFrames)
@@ -113,6 +116,7 @@ BENCHMARK(BM_MissionFrames)
     ->ArgNames({"units", "hires"})
     ->UseManualTime()
     ->Iterations(1)
+    ->Repetitions(3)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -126,8 +125,7 @@ int64_t pixels_drawn(const std::vector<Item>& items, Draw draw) {
 
 // Bytes per second of memset into the frame, in pieces of at most one frame.
 double memset_rate(int64_t bytes) {
-  using clock = std::chrono::steady_clock;
-  const auto start = clock::now();
+  const double start = thread_seconds();
   int64_t done = 0;
   int pass = 0;
   do {
@@ -139,56 +137,57 @@ double memset_rate(int64_t bytes) {
     }
     done += bytes;
     ++pass;
-  } while (clock::now() - start < std::chrono::milliseconds(100));
-  return double(done) / std::chrono::duration<double>(clock::now() - start).count();
+  } while (thread_seconds() - start < 0.1);
+  return double(done) / (thread_seconds() - start);
 }
 
 template <typename Item, typename Draw>
-void run(benchmark::State& state, const std::vector<Item>& items, Draw draw) {
+void run(benchmark::State& state, const char* name, const std::vector<Item>& items, Draw draw) {
   set_tables();
   svga_mode = static_cast<int32_t>(state.range(0));
   state.SetLabel(svga_mode ? "640x480" : "320x200");
   const int64_t pixels = pixels_drawn(items, draw);
   const double memset_bytes_per_second = memset_rate(pixels);
   std::vector<Item> work = items;
-  const auto start = std::chrono::steady_clock::now();
+  const double start = thread_seconds();
   for (auto _ : state) {
     // The fillers clip and scale their records in place: each pass starts from fresh copies.
     std::copy(items.begin(), items.end(), work.begin());
     for (Item& item : work) draw(item);
     benchmark::ClobberMemory();
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = thread_seconds() - start;
   const double rate = double(pixels) * static_cast<double>(state.iterations()) / seconds;
   state.counters["pixels_per_second"] = rate;
   state.counters["memset_pixels_per_second"] = memset_bytes_per_second;
   state.counters["ratio_to_memset"] = rate / memset_bytes_per_second;
+  bench_note(std::string(name) + "/" + (svga_mode ? "640x480" : "320x200"), rate / memset_bytes_per_second);
   bench_end();
 }
 
 void BM_fill_poly_flat(benchmark::State& state) {
-  run(state, records<FlatPolygon>(), [](FlatPolygon& p) { fill_poly_flat(p); });
+  run(state, "BM_fill_poly_flat", records<FlatPolygon>(), [](FlatPolygon& p) { fill_poly_flat(p); });
 }
 void BM_fill_poly_translucent(benchmark::State& state) {
-  run(state, records<FlatPolygon>(), [](FlatPolygon& p) { fill_poly_translucent(p); });
+  run(state, "BM_fill_poly_translucent", records<FlatPolygon>(), [](FlatPolygon& p) { fill_poly_translucent(p); });
 }
 void BM_fill_poly_gouraud(benchmark::State& state) {
-  run(state, records<GouraudPolygon>(), [](GouraudPolygon& p) { fill_poly_gouraud(p); });
+  run(state, "BM_fill_poly_gouraud", records<GouraudPolygon>(), [](GouraudPolygon& p) { fill_poly_gouraud(p); });
 }
 void BM_fill_poly_gouraud_shaded(benchmark::State& state) {
-  run(state, records<GouraudPolygon>(), [](GouraudPolygon& p) { fill_poly_gouraud_shaded(p); });
+  run(state, "BM_fill_poly_gouraud_shaded", records<GouraudPolygon>(), [](GouraudPolygon& p) { fill_poly_gouraud_shaded(p); });
 }
 void BM_fill_poly_textured(benchmark::State& state) {
-  run(state, records<TexturedPolygon>(), [](TexturedPolygon& p) { fill_poly_textured(p); });
+  run(state, "BM_fill_poly_textured", records<TexturedPolygon>(), [](TexturedPolygon& p) { fill_poly_textured(p); });
 }
 void BM_fill_poly_textured_masked(benchmark::State& state) {
-  run(state, records<TexturedPolygon>(), [](TexturedPolygon& p) { fill_poly_textured_masked(p); });
+  run(state, "BM_fill_poly_textured_masked", records<TexturedPolygon>(), [](TexturedPolygon& p) { fill_poly_textured_masked(p); });
 }
 void BM_draw_scaled_sprite64_shaded(benchmark::State& state) {
-  run(state, quads(), [](SpriteQuad& q) { draw_scaled_sprite64_shaded(q); });
+  run(state, "BM_draw_scaled_sprite64_shaded", quads(), [](SpriteQuad& q) { draw_scaled_sprite64_shaded(q); });
 }
 void BM_draw_scaled_sprite128(benchmark::State& state) {
-  run(state, quads(), [](SpriteQuad& q) { draw_scaled_sprite128(q); });
+  run(state, "BM_draw_scaled_sprite128", quads(), [](SpriteQuad& q) { draw_scaled_sprite128(q); });
 }
 
 }  // namespace

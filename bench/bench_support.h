@@ -3,7 +3,11 @@
 // tests/support/reset.h). What a benchmark puts into a table stays its own.
 #pragma once
 
+#include <time.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <map>
 
 #include <cstdint>
 #include <cstring>
@@ -11,6 +15,8 @@
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "machine/machine.h"
 #include "objects/damage.h"
@@ -32,6 +38,30 @@ inline void bench_start() {
 }
 
 inline void bench_end() { reset_modules(); }
+
+// Processor seconds this thread has used: what the goal ratios are measured in, so that other
+// work on a loaded machine does not count.
+inline double thread_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Measures kept by the benchmarks for BM_Goals (bench_goals.cpp), which runs last and reports
+// the goals as ratios of them; each key keeps every sample taken in the run.
+inline std::map<std::string, std::vector<double>>& bench_notes() {
+  static std::map<std::string, std::vector<double>> notes;
+  return notes;
+}
+inline void bench_note(const std::string& key, double value) { bench_notes()[key].push_back(value); }
+// The median of a key's samples, or 0 when the run did not take it.
+inline double bench_noted(const std::string& key) {
+  auto found = bench_notes().find(key);
+  if (found == bench_notes().end() || found->second.empty()) return 0;
+  std::vector<double> v = found->second;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
 
 // A folder of the files a benchmark writes once, its own until the program ends.
 struct BenchStock {
@@ -96,3 +126,10 @@ struct UnitField {
   Polyhedron cube{8, 0};
   std::vector<GroundBot*> units;
 };
+
+// Processor seconds per unit per pass since `start`, kept under "<name>/<units>".
+inline void note_per_unit(const benchmark::State& state, const std::string& name, double start) {
+  const double units = double(state.range(0));
+  bench_note(name + "/" + std::to_string(state.range(0)),
+             (thread_seconds() - start) / double(state.iterations()) / units);
+}

@@ -101,11 +101,13 @@ void BM_WorldGrids(benchmark::State& state) {
 
 void BM_WorldUpdate(benchmark::State& state) {
   World world(static_cast<int>(state.range(0)));
+  const double start = thread_seconds();
   for (auto _ : state) {
     Clear_Unit_Grid();
     Fill_Unit_Grid();
     Update_World_Objects();
   }
+  note_per_unit(state, "BM_WorldUpdate", start);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
