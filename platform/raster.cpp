@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "platform/draw2d.h"
@@ -145,12 +146,15 @@ int prepare(Poly& poly, Vertex* points) {
   return poly.count;
 }
 
-// One edge of the walk: values and slopes in 24.8, from point a towards point b.
+// One edge of the walk: values and slopes in 24.8, from point a towards point b, with the first
+// `Attributes` attributes walked (the flat fillers walk none).
+template <int Attributes>
 struct Edge {
+  static constexpr int kRoom = Attributes > 0 ? Attributes : 1;
   int b = 0;
   int32_t y_end = 0;
   int64_t x = 0, dx = 0;
-  int64_t a[MAX_ATTRIBUTES] = {}, da[MAX_ATTRIBUTES] = {};
+  int64_t a[kRoom] = {}, da[kRoom] = {};
 
   void set_up(const Vertex* p, int from, int to, int64_t y, bool raise_left) {
     b = to;
@@ -158,7 +162,7 @@ struct Edge {
     const int64_t rows = p[to].y - y;
     x = int64_t(p[from].x) * 256;
     dx = rows ? (int64_t(p[to].x) - p[from].x) * 256 / rows : 0;
-    for (int k = 0; k < MAX_ATTRIBUTES; ++k) {
+    for (int k = 0; k < Attributes; ++k) {
       a[k] = int64_t(p[from].a[k]) * 256;
       da[k] = rows ? (int64_t(p[to].a[k]) - p[from].a[k]) * 256 / rows : 0;
     }
@@ -166,7 +170,7 @@ struct Edge {
   }
   void step() {
     x += dx;
-    for (int k = 0; k < MAX_ATTRIBUTES; ++k) a[k] += da[k];
+    for (int k = 0; k < Attributes; ++k) a[k] += da[k];
   }
 };
 
@@ -184,8 +188,8 @@ struct SpanEnds {
 
 // The edge walk common to the six fillers. For every row it sets `span_x0` and `span_x1` (held
 // inside the window) and calls row(offset, ends) with the row's frame offset and the
-// attributes at the span's ends; row returns false to stop drawing.
-template <typename Row>
+// first `Attributes` attributes at the span's ends; row returns false to stop drawing.
+template <int Attributes, typename Row>
 void walk_edges(const Vertex* p, int count, WalkRules rules, Row row) {
   // A polygon given the other way round would still show a sliver where its edges meet at the
   // top (the half-pixel widening turns a zero-width row into one pixel), so it is skipped.
@@ -220,7 +224,7 @@ void walk_edges(const Vertex* p, int count, WalkRules rules, Row row) {
   if (p[left_to].y == ymin) left_from = left_to, left_to = before(left_to);
   int right_from = top, right_to = after(top);
   if (p[right_to].y == ymin) right_from = right_to, right_to = after(right_to);
-  Edge left, right;
+  Edge<Attributes> left, right;
   left.set_up(p, left_from, left_to, ymin, rules.widen);
   right.set_up(p, right_from, right_to, ymin, false);
 
@@ -242,8 +246,8 @@ void walk_edges(const Vertex* p, int count, WalkRules rules, Row row) {
         first = left.x >> 8;
         end = right.x >> 8;
       }
-      SpanEnds ends;
-      for (int k = 0; k < MAX_ATTRIBUTES; ++k) {
+      SpanEnds ends{};
+      for (int k = 0; k < Attributes; ++k) {
         ends.start[k] = static_cast<int32_t>(left.a[k] >> 8);
         ends.end[k] = static_cast<int32_t>(right.a[k] >> 8);
       }
@@ -252,8 +256,8 @@ void walk_edges(const Vertex* p, int count, WalkRules rules, Row row) {
       const int64_t shown_first = std::max(first, first_column);
       const int64_t shown_end = std::min(end, end_limit);
       const int64_t length = end - first;
-      if (length > 0 && (shown_first > first || shown_end < end)) {
-        for (int k = 0; k < MAX_ATTRIBUTES; ++k) {
+      if (Attributes > 0 && length > 0 && (shown_first > first || shown_end < end)) {
+        for (int k = 0; k < Attributes; ++k) {
           const int64_t change = int64_t(ends.end[k]) - ends.start[k];
           const int64_t start = ends.start[k];
           ends.start[k] = static_cast<int32_t>(start + mul_div(change, shown_first - first, length));
@@ -282,7 +286,7 @@ void fill_textured(Poly& poly, bool masked) {
   if (!count) return;
   current_shade_table = shade_table(poly.light);
   span_source = poly.texture;
-  walk_edges(points, count, {true, true, !masked},
+  walk_edges<2>(points, count, {true, true, !masked},
              [&](int64_t offset, const SpanEnds& ends) {
                if (!masked && (offset < 0 || offset > FRAME_BYTES)) return false;
                span_u0 = ends.start[0];
@@ -345,8 +349,14 @@ void fill_poly_flat(FlatPolygon& poly) {
   const int count = prepare(poly, points);
   if (!count) return;
   span_colour0 = poly.colour;
-  walk_edges(points, count, {true, false, false}, [](int64_t, const SpanEnds&) {
-    fill_span();
+  // fill_span's work, with the frame's room taken once for the polygon rather than per row.
+  uint8_t* const frame = frame_buffer;
+  const int64_t room = static_cast<int64_t>(frame_room(frame));
+  const auto colour = static_cast<uint8_t>(span_colour0);
+  walk_edges<0>(points, count, {true, false, false}, [=](int64_t, const SpanEnds&) {
+    const int64_t first = std::max<int64_t>(span_x0, 0);
+    const int64_t end = std::min<int64_t>(span_x1, room);
+    if (first < end) std::memset(frame + first, colour, static_cast<size_t>(end - first));
     return true;
   });
 }
@@ -356,7 +366,7 @@ void fill_poly_translucent(FlatPolygon& poly) {
   const int count = prepare(poly, points);
   if (!count) return;
   current_shade_table = shade_tables[(poly.colour % 63 + 63) % 63];
-  walk_edges(points, count, {true, false, false}, [](int64_t, const SpanEnds&) {
+  walk_edges<0>(points, count, {true, false, false}, [](int64_t, const SpanEnds&) {
     recolor_span();
     return true;
   });
@@ -366,7 +376,7 @@ void fill_poly_gouraud(GouraudPolygon& poly) {
   Vertex points[MAX_POLY_POINTS];
   const int count = prepare(poly, points);
   if (!count) return;
-  walk_edges(points, count, {true, false, false}, [](int64_t, const SpanEnds& ends) {
+  walk_edges<1>(points, count, {true, false, false}, [](int64_t, const SpanEnds& ends) {
     span_colour0 = ends.start[0];
     span_colour1 = ends.end[0];
     gouraud_span();
@@ -378,7 +388,7 @@ void fill_poly_gouraud_shaded(GouraudPolygon& poly) {
   Vertex points[MAX_POLY_POINTS];
   const int count = prepare(poly, points);
   if (!count) return;
-  walk_edges(points, count, {false, false, false}, [](int64_t, const SpanEnds& ends) {
+  walk_edges<1>(points, count, {false, false, false}, [](int64_t, const SpanEnds& ends) {
     span_colour0 = ends.start[0];
     span_colour1 = ends.end[0];
     shade_gradient_span();
