@@ -119,9 +119,17 @@ void gouraud_span() {
   const int64_t skipped = frame_span(first, end);
   if (skipped < 0) return;
   const int64_t step = span_step(n, int64_t(span_colour1) - span_colour0);
-  int64_t colour = int64_t(span_colour0) * 256 + skipped * step;
+  // A pixel is bits 8..15 of the 8.8 colour, and those bits of a sum come from the low 16 bits
+  // of its terms alone, so the walk runs in 16 bits, eight pixels to a vector register.
+  auto colour = static_cast<uint16_t>(int64_t(span_colour0) * 256 + skipped * step);
+  const auto step16 = static_cast<uint16_t>(step);
   uint8_t* out = frame_buffer + first;
-  for (int64_t k = 0; k < end - first; ++k, colour += step) out[k] = static_cast<uint8_t>(colour >> 8);
+  const int64_t count = end - first;
+  int64_t k = 0;
+  // Whole blocks of 16, a trip count the compiler vectorises at any optimisation level.
+  for (; k + 16 <= count; k += 16, colour = static_cast<uint16_t>(colour + 16 * step16))
+    for (int j = 0; j < 16; ++j) out[k + j] = static_cast<uint8_t>(static_cast<uint16_t>(colour + j * step16) >> 8);
+  for (; k < count; ++k, colour = static_cast<uint16_t>(colour + step16)) out[k] = static_cast<uint8_t>(colour >> 8);
 }
 
 void shade_gradient_span() {
