@@ -359,18 +359,39 @@ void Apply_Mission_Outcome() {
   }
 }
 
+namespace {
+// Skips to just past the next newline, at most this many bytes; false when none came.
+constexpr int LONGEST_SKIPPED_LINE = 65536;
+bool skip_rest_of_line(FILE* f) {
+  for (int i = 0; i < LONGEST_SKIPPED_LINE; ++i) {
+    const int c = std::fgetc(f);
+    if (c == '\n') return true;
+    if (c == EOF) return false;
+  }
+  return false;
+}
+}  // namespace
+
 void Load_Mission_Descriptions() {
   Free_Mission_Descriptions();
   FILE* f = dos_fopen("misdesc.txt", "r");
   if (!f) return;
   for (int32_t n = 1; n <= LAST_MISSION; ++n) {
     char* text = new char[DESCRIPTION_BYTES]();
-    if (!std::fgets(text, DESCRIPTION_LINE, f)) {
+    int length = 0;
+    for (int c; length < DESCRIPTION_LINE - 1 && (c = std::fgetc(f)) != EOF;) {
+      text[length++] = static_cast<char>(c);
+      if (c == '\n') break;
+    }
+    if (length == 0) {
       delete[] text;
       break;
     }
     mission_table[n].description = text;
     description_count = n;
+    // A line longer than a description is cut, and its rest is not the next mission's. A
+    // "line" that never ends (an endless device) ends the reading.
+    if (length == DESCRIPTION_LINE - 1 && text[length - 1] != '\n' && !skip_rest_of_line(f)) break;
   }
   std::fclose(f);
 }

@@ -110,6 +110,7 @@ Screen* const SCREENS[NUM_SCREEN_IDS] = {
 
 void run_screen(Screen& screen) {
   screen.Enter();
+  Latch_Held_Input(screen);
   screen.Run();
   screen.Leave();
 }
@@ -147,6 +148,7 @@ void Front_End_Tick() {
     case SCREEN_KILL_SCORES:
       if (intro_done) {
         kill_scores.Enter();
+        Latch_Held_Input(kill_scores);
         kill_scores.Run();
       }
       kill_scores.Leave();

@@ -44,7 +44,6 @@ constexpr Rect BUTTONS[10] = {{165, 39, 470, 316}, {87, 43, 173, 117},  {464, 45
                               {459, 430, 614, 478}, {1, 60, 61, 376}};
 constexpr int PICTURE_SIZES[5] = {64, 64, 128, 128, 128};
 
-bool click_down() { return controls.bindings[CLICK_BINDING].state != 0 || (mouse.present && mouse.left); }
 
 void leave_to(Screen& screen, int32_t id) {
   current_screen = id;
@@ -290,7 +289,7 @@ void HoloprojectorScreen::draw_markers() {
 void HoloprojectorScreen::Frame() {
   spin_speed = 128;
   hovered_button = Find_Button(*this, cursor_x, cursor_y);
-  const bool down = click_down();
+  const bool down = Click_Down();
   if (down) click(hovered_button, !click_latch);
   click_latch = down ? 1 : 0;
   spin_position += int32_t(int64_t(spin_speed) * frame_time / 1024);

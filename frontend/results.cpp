@@ -26,7 +26,6 @@ uint8_t good() { return map_colours[0]; }
 uint8_t bad() { return map_colours[1]; }
 uint8_t info() { return map_colours[2]; }
 
-bool click_down() { return controls.bindings[CLICK_BINDING].state != 0 || (mouse.present && mouse.left); }
 
 // A fresh press of the exit binding: down now, up at the poll before.
 bool exit_pressed() {
@@ -87,9 +86,6 @@ void ResultsScreen::Enter() {
   done = 0;
   disconnect = 0;
   next_screen = SCREEN_DEBRIEFING;
-  // The exit key that ended the mission may still be down: one press is one action, so it
-  // must be let go before it ends this screen too.
-  if (controls.bindings[EXIT_BINDING].state) esc_latch = 1;
   Load_Screen_Picture("tacscrn");
   clip_window = {22, 222, 0, 186};
   for (Button& b : buttons) b = Button{};
@@ -143,7 +139,7 @@ void ResultsScreen::run_single() {
     Draw_Mouse_Cursor();
     Front_End_Input(*this);
     hovered_button = Find_Button(*this, cursor_x, cursor_y);
-    const bool down = click_down();
+    const bool down = Click_Down();
     if (exit_pressed() || (down && !click_latch && hovered_button == 0)) done = 1;
     click_latch = down ? 1 : 0;
     Draw_Objectives_Panel();
@@ -183,7 +179,7 @@ void ResultsScreen::run_network() {
     }
     Draw_Mouse_Cursor();
     Front_End_Input(*this);
-    const bool down = click_down();
+    const bool down = Click_Down();
     if (all_finished && down && !click_latch) stage_reached = true;
     click_latch = down ? 1 : 0;
     if (exit_pressed()) {

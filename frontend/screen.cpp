@@ -231,6 +231,18 @@ void Front_End_Input(Screen& screen) {
   esc_latch = 1;
 }
 
+bool Click_Down() { return controls.bindings[CLICK_BINDING].state != 0 || (mouse.present && mouse.left); }
+
+void Latch_Held_Input(Screen& screen) {
+  esc_latch = binding_held_now(&controls, EXIT_BINDING) ? 1 : 0;
+  bool click = binding_held_now(&controls, CLICK_BINDING);
+  if (mouse.present) {
+    mouse_read_buttons(&mouse);
+    click = click || mouse.left;
+  }
+  screen.click_latch = click ? 1 : 0;
+}
+
 int32_t Find_Button(const Screen& screen, int32_t x, int32_t y) {
   int32_t found = NO_BUTTON;
   const int32_t last = std::min(screen.last_button, NUM_BUTTONS - 1);

@@ -60,6 +60,11 @@ extern uint8_t screen_palette[768];
 Screen* Screen_Object(int32_t id);
 
 void Front_End_Input(Screen& screen);
+// The click: the "Primary Fire" binding or the mouse's left button.
+bool Click_Down();
+// A key or button still down when a screen starts, or when a film it plays is skipped, was
+// pressed for what came before: latch it, so that it acts only after it has been let go.
+void Latch_Held_Input(Screen& screen);
 int32_t Find_Button(const Screen& screen, int32_t x, int32_t y);
 void Set_Button(Screen& screen, int32_t i, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t enabled);
 void Draw_Mouse_Cursor();

@@ -42,7 +42,6 @@ constexpr Rect SHIP_ROOM_BUTTONS[8] = {{111, 109, 251, 254}, {257, 90, 498, 256}
                                        {559, 115, 604, 172}, {3, 325, 181, 373},  {126, 419, 535, 479},
                                        {0, 93, 79, 282},     {538, 17, 601, 47}};
 
-bool click_down() { return controls.bindings[CLICK_BINDING].state != 0 || (mouse.present && mouse.left); }
 
 void leave_to(Screen& screen, int32_t id) {
   current_screen = id;
@@ -186,9 +185,9 @@ void StationScreen::Run() {
     Draw_Mouse_Cursor();
     Front_End_Input(*this);
     hovered_button = Find_Button(*this, cursor_x, cursor_y);
-    const bool down = click_down();
+    const bool down = Click_Down();
     if (down && !click_latch) click(hovered_button);
-    click_latch = click_down() ? 1 : 0;
+    click_latch = Click_Down() ? 1 : 0;
     caption_shown = 0;
     switch (hovered_button) {
       case 0:
@@ -291,8 +290,8 @@ void ShipRoomScreen::Run() {
     Draw_Mouse_Cursor();
     Front_End_Input(*this);
     hovered_button = Find_Button(*this, cursor_x, cursor_y);
-    if (click_down() && !click_latch) click(hovered_button);
-    click_latch = click_down() ? 1 : 0;
+    if (Click_Down() && !click_latch) click(hovered_button);
+    click_latch = Click_Down() ? 1 : 0;
     caption_shown = 0;
     const char* back = play_mode != 0 ? "Exit multi-player game" : "Return to Space Station";
     switch (hovered_button) {

@@ -88,8 +88,13 @@ void start_up(int argc, char** argv) {
     con_printf("Not enough memory: locking out 640x480 and extra sounds\n");
     hi_res_locked = 1;
   }
-  if (!probe_disk_space()) {
-    con_printf("Not enough free disk space, please ensure %d available\n", PROBE_DISK_BYTES);
+  const int disk = probe_disk_space();
+  if (disk <= 0) {
+    // Settings, saves and screenshots are written there.
+    if (disk < 0)
+      con_printf("The start directory %s cannot be written to\n", data_dirs[0].c_str());
+    else
+      con_printf("Not enough free disk space, please ensure %d available\n", PROBE_DISK_BYTES);
     Shutdown_Sound();
     rtl_exit(1);
   }

@@ -209,9 +209,12 @@ std::string parse_line(std::string line, ScriptCommand& cmd, bool& skip) {
     return "";
   }
   if (what == "type") {
+    // The text is what follows the one blank after the word, as it is: leading blanks and
+    // runs of blanks are typed too. Blanks before a comment or at the line's end are not.
     cmd.kind = ScriptCommand::Type;
-    cmd.text = trim(line.substr(w[1].end));
-    if (cmd.text.empty()) return "missing text to type";
+    cmd.text = line.substr(std::min(line.size(), w[1].end + 1));
+    while (!cmd.text.empty() && std::isspace(static_cast<unsigned char>(cmd.text.back()))) cmd.text.pop_back();
+    if (trim(cmd.text).empty()) return "missing text to type";
     return "";
   }
   if (what == "mouse") {
@@ -430,8 +433,13 @@ void run_command(const ScriptCommand& cmd) {
       break;
     case ScriptCommand::Type:
       for (char c : cmd.text) {
-        bool upper = c >= 'A' && c <= 'Z';
-        int key = upper ? c - 'A' + 'a' : static_cast<unsigned char>(c);
+        // Capitals and the shifted signs of a US keyboard are typed with Shift held.
+        static const char shifted[] = "~!@#$%^&*()_+{}|:\"<>?";
+        static const char unshifted[] = "`1234567890-=[]\\;',./";
+        const char* sign = c != '\0' ? std::strchr(shifted, c) : nullptr;
+        bool upper = (c >= 'A' && c <= 'Z') || sign;
+        int key = sign ? static_cast<unsigned char>(unshifted[sign - shifted])
+                       : upper ? c - 'A' + 'a' : static_cast<unsigned char>(c);
         int sc = scancode_for_key(key);
         if (sc == 0) continue;
         if (upper) deliver_key(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, true);

@@ -50,6 +50,12 @@ void black_screen() {
   present_frame();
 }
 
+// A film the player refused or could not finish (-1 is the end of the stream): one line,
+// naming it and the error.
+void report_failure(const char* name, int result) {
+  if (result < -1) con_printf("Film %s failed: %s\n", name, MovieErrorText(result));
+}
+
 std::string movie_path(int dir, const char* name) { return data_dirs[dir] + "\\MOVIES\\" + name; }
 
 }  // namespace
@@ -75,6 +81,7 @@ int Play_Movie(const char* name) {
   SetMovieModeFlags(0);
   if (!SetMovieScreenMode(movies_full_screen ? 0xF00 : 0)) {
     // No screen to play on: nothing was played.
+    con_printf("Film %s not played: no screen mode for it\n", name);
     std::fclose(file);
     restart_music(was_playing);
     return 0;
@@ -83,6 +90,7 @@ int Play_Movie(const char* name) {
   if (movie_half) SetMovieModeFlags(5);
   if (movie_dithered) SetMovieModeFlags(6);
   int result = RunMovie(reinterpret_cast<intptr_t>(file), -1, -1, 0);
+  report_failure(name, result);
   if (movies_full_screen) SetMovieScreenMode(0x101);
   ReleaseMovieMem();
   SetMovieModeFlags(0);
@@ -110,7 +118,7 @@ int Play_Local_Movie(const char* name) {
   SetMovieModeFlags(0);
   SetMovieScreenMode(0xF00);
   SetMovieWidthScale(3);
-  RunMovie(reinterpret_cast<intptr_t>(file), -1, -1, 0);
+  report_failure(name, RunMovie(reinterpret_cast<intptr_t>(file), -1, -1, 0));
   SetMovieScreenMode(0x101);
   ReleaseMovieMem();
   std::fclose(file);

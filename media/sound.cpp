@@ -205,7 +205,7 @@ void Request_Sound(int n) {
   if (sound_samples[n]) free_sample_of(n);
   std::string path = path_of(sound_names[n]);
   sound_samples[n] = Load_Sample_File(path.c_str());
-  if (!sound_samples[n]) con_printf("ERROR : Could not locate digital sample %s.\n", path.c_str());
+  if (!sound_samples[n]) Report_Sample_Failure(path.c_str());
   sound_playing[n] = 0;
   if (sound_samples[n]) sound_rates[n] = static_cast<int32_t>(sound_samples[n]->rate);
 }

@@ -21,6 +21,8 @@ int32_t stereo_sound_driver = 0;
 int32_t effects_volume = 100;
 int32_t pitch_shift_on = 1;
 int32_t sound_sample_bits = 0;
+const char* sound_config_problem = "";
+const char* sample_file_problem = "";
 
 namespace {
 
@@ -54,8 +56,12 @@ uint32_t stereo_pan(int pan) { return static_cast<uint32_t>(std::clamp(pan, 0, 1
 int Read_Sound_Config(const char* path) {
   sound_config = SoundDriverConfig{};
   sound_driver_start = DigitalDriverStart{};
+  sound_config_problem = "";
   IniFile ini;
-  if (!ini_open(ini, path)) return 0;
+  if (!ini_open(ini, path)) {
+    if (dos_exists(path)) sound_config_problem = "cannot be read whole (unreadable, or too large for a settings file)";
+    return 0;
+  }
   bool digital = false, irq = false, midi = false, port = false;
   if (ini_find_section(ini, "DIGITAL")) {
     digital = true;
@@ -70,13 +76,21 @@ int Read_Sound_Config(const char* path) {
     port = ini_get_int(ini, "DevicePort", &sound_config.midi_port) != 0;
   }
   ini_close(ini);
+  if (!digital) sound_config_problem = "has no [DIGITAL] section";
+  else if (!irq) sound_config_problem = "has no DeviceIRQ in its [DIGITAL] section";
+  else if (!midi) sound_config_problem = "has no [MIDI] section";
+  else if (!port) sound_config_problem = "has no DevicePort in its [MIDI] section";
   return digital && irq && midi && port ? 1 : 0;
 }
 
 void Init_Sound_Driver() {
   if (!Read_Sound_Config("hmiset.cfg")) {
-    con_printf("ERROR : Could not locate 'hmiset.cfg' file. Make\n");
-    con_printf("        sure that you have run 'setup.exe' first.\n");
+    if (sound_config_problem[0]) {
+      con_printf("ERROR : 'hmiset.cfg' %s.\n", sound_config_problem);
+    } else {
+      con_printf("ERROR : Could not locate 'hmiset.cfg' file. Make\n");
+      con_printf("        sure that you have run 'setup.exe' first.\n");
+    }
     digital_sound_on = 0;
     midi_sound_on = 0;
     rtl_exit(1);
@@ -111,8 +125,8 @@ int Start_Digital_Driver(int32_t device_id, int32_t, uint32_t rate) {
   }
   start.device_id = device_id;
   if (kit_driver_start(&start, &sound_driver) != 0) {
-    kit_stop();
-    started.kit = false;
+    // No device: the kit's timer still runs, as the PC's timer does, so films keep their clock.
+    started.timer = kit_timer_start(TIMER_SYSTEM_RATE, 0) == 0;
     digital_sound_on = 0;
     return 1;
   }
@@ -139,19 +153,32 @@ int Start_Digital_Driver(int32_t device_id, int32_t, uint32_t rate) {
   return 0;
 }
 
+void Report_Sample_Failure(const char* path) {
+  if (sample_file_problem[0])
+    con_printf("ERROR : Digital sample %s %s.\n", path, sample_file_problem);
+  else
+    con_printf("ERROR : Could not locate digital sample %s.\n", path);
+}
+
 SampleRecord* Load_Sample_File(const char* path) {
+  sample_file_problem = "";
   FILE* file = dos_fopen(path, "rb");
-  if (!file) return nullptr;
+  if (!file) {
+    if (dos_exists(path)) sample_file_problem = "cannot be opened";
+    return nullptr;
+  }
   long size = -1;
   if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
   if (size <= 0 || std::fseek(file, 0, SEEK_SET) != 0) {
     std::fclose(file);
+    sample_file_problem = size == 0 ? "is empty" : "cannot be read (no length)";
     return nullptr;
   }
   void* block = rtl_heap_alloc(sizeof(SampleRecord) + size_t(size));
   if (!block) {
     std::fclose(file);
     con_printf("\nUnable to malloc enough memory for sound file");
+    sample_file_problem = "is larger than the memory left for sounds";
     return nullptr;
   }
   SampleRecord* record = new (block) SampleRecord();
@@ -160,6 +187,7 @@ SampleRecord* Load_Sample_File(const char* path) {
   std::fclose(file);
   if (got != size_t(size)) {
     rtl_heap_free(block);
+    sample_file_problem = "cannot be read whole";
     return nullptr;
   }
   size_t file_size = size_t(size);
@@ -167,6 +195,7 @@ SampleRecord* Load_Sample_File(const char* path) {
     // The canonical header: nothing but the fields at their fixed places is looked at.
     if (file_size < WAVE_HEADER_BYTES) {
       rtl_heap_free(block);
+      sample_file_problem = "is a WAVE file cut short in its header";
       return nullptr;
     }
     record->data = bytes + WAVE_HEADER_BYTES;
@@ -177,6 +206,7 @@ SampleRecord* Load_Sample_File(const char* path) {
     if ((record->bits != 8 && record->bits != 16) || (record->channels != 1 && record->channels != 2) ||
         record->rate < KIT_MIN_RATE || record->rate > KIT_MAX_RATE) {
       rtl_heap_free(block);
+      sample_file_problem = "is not 8 or 16 bits, mono or stereo, at a rate the sound card plays";
       return nullptr;
     }
     record->format = record->bits == 8 ? SAMPLE_FORMAT_8BIT : 0;
@@ -196,7 +226,7 @@ SampleRecord* Load_Sample_File(const char* path) {
 SampleRecord* Load_Sample(const char* path) {
   SampleRecord* record = Load_Sample_File(path);
   if (!record) {
-    con_printf("ERROR : Could not locate digital sample %s.\n", path);
+    Report_Sample_Failure(path);
     return nullptr;
   }
   record->reserved[0] = record->reserved[1] = 0;

@@ -36,6 +36,9 @@ extern int32_t sound_sample_bits;  // the driver's bits per sample, for the game
 // Reads "hmiset.cfg"-style settings; 1 when the file has both sections, "DeviceIRQ" in the
 // first and "DevicePort" in the second, else 0.
 int Read_Sound_Config(const char* path);
+// Why the last Read_Sound_Config refused a file that exists ("has no [MIDI] section"); empty
+// when it was read or is missing.
+extern const char* sound_config_problem;
 // Reads "hmiset.cfg" (a missing or incomplete file ends the program with code 1) and starts
 // the digital driver; a refused start leaves the game silent.
 void Init_Sound_Driver();
@@ -46,6 +49,11 @@ int Start_Digital_Driver(int32_t device_id, int32_t midi_id, uint32_t rate);
 // A sample file (RIFF WAVE, or raw 8-bit mono at 11025 Hz) in one allocation with its record;
 // null when it is missing, unreadable, damaged or too large for memory.
 SampleRecord* Load_Sample_File(const char* path);
+// Why the last Load_Sample_File refused a file that exists ("is empty"); empty when the file
+// was loaded or is missing.
+extern const char* sample_file_problem;
+// The console line for a sample that did not load: what is wrong with it, or that it is missing.
+void Report_Sample_Failure(const char* path);
 // As Load_Sample_File, printing the failure, with the play fields reset.
 SampleRecord* Load_Sample(const char* path);
 // Stops whatever plays the record, then frees it.

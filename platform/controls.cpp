@@ -14,6 +14,7 @@
 #include "platform/joystick.h"
 #include "platform/keyboard.h"
 #include "platform/pcx.h"
+#include "platform/savefile.h"
 #include "platform/startup.h"
 #include "platform/tracker.h"
 
@@ -172,6 +173,12 @@ DeviceWords device_words() {
 }
 
 std::string dos_path(const char* name) { return data_dirs[0] + "\\" + name; }
+
+// Through a temporary file, so that a full disk or a refused write keeps the old settings.
+void save_settings_file(const char* name, const std::string& bytes) {
+  if (!write_file_replacing(name, bytes.data(), bytes.size()))
+    con_printf("%s could not be written; the settings were not saved\n", name);
+}
 
 int32_t clamp_axis(int32_t v, int32_t limit) { return std::clamp(v, -limit, limit); }
 
@@ -367,10 +374,7 @@ void save_player_config(const Controls* c, const char* name) {
   }
   le::put_i32(out, tracker.enabled);
   le::put_i32(out, tracker.model);
-  FILE* f = dos_fopen(name, "wb");
-  if (!f) return;
-  std::fwrite(out.data(), 1, out.size(), f);
-  std::fclose(f);
+  save_settings_file(name, out);
 }
 
 void init_controls(Controls* c) {
@@ -409,6 +413,14 @@ void close_controls(Controls* c) {
   key_close();
   save_player_config(c, "PLAYER.CFG");
   if (tracker.open) tracker_close(&tracker);
+}
+
+bool binding_held_now(const Controls* c, int binding) {
+  if (binding < 0 || binding >= NUM_BINDINGS) return false;
+  ControlBinding b = c->bindings[binding];
+  if (b.source == SOURCE_MOUSE && mouse.present) mouse_read_buttons(&mouse);
+  poll_binding(b);
+  return b.state != 0;
 }
 
 void poll_controls(Controls* c) {
@@ -540,8 +552,5 @@ void save_stereo_config() {
   std::string out;
   for (int32_t v : {sky_parallax, shift_parallax, cockpit_parallax, terrain_parallax, head_tracking})
     le::put_i32(out, v);
-  FILE* f = dos_fopen(dos_path("stereo.cfg").c_str(), "wb");
-  if (!f) return;
-  std::fwrite(out.data(), 1, out.size(), f);
-  std::fclose(f);
+  save_settings_file(dos_path("stereo.cfg").c_str(), out);
 }

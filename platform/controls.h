@@ -136,6 +136,9 @@ extern void (*next_visual_hook)();
 // decides whether a port joystick is enabled, the file whether the six-axis controller is.
 void init_controls(Controls* record);
 void poll_controls(Controls* record);
+// Whether a binding's input is down at this moment, read without a poll (the mouse's motion
+// and the other bindings stay as they are).
+bool binding_held_now(const Controls* record, int binding);
 void close_controls(Controls* record);
 void set_binding(ControlBinding* binding, uint8_t source, int32_t code);
 void ramp_axis(Controls* record, int binding, int axis, int direction);

@@ -222,7 +222,7 @@ void mouse_init(MouseState* state) {
   state->sensitivity = 4;
 }
 
-void mouse_read(MouseState* state) {
+void mouse_read_buttons(MouseState* state) {
   RealModeRegs regs{};
   regs.eax = 0x0003;
   dpmi_mouse_int(&regs);
@@ -230,7 +230,11 @@ void mouse_read(MouseState* state) {
   state->left = buttons & 1;
   state->right = (buttons >> 1) & 1;
   state->middle = state->button_count == 3 ? (buttons >> 2) & 1 : 0;
-  regs = RealModeRegs{};
+}
+
+void mouse_read(MouseState* state) {
+  mouse_read_buttons(state);
+  RealModeRegs regs{};
   regs.eax = 0x000B;
   dpmi_mouse_int(&regs);
   state->dx = static_cast<int16_t>(lo16(regs.ecx));

@@ -79,3 +79,5 @@ extern MouseState mouse;
 
 void mouse_init(MouseState* state);
 void mouse_read(MouseState* state);
+// The buttons alone, leaving the motion counters for the next mouse_read.
+void mouse_read_buttons(MouseState* state);

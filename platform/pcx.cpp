@@ -16,6 +16,7 @@
 #include "platform/video.h"
 
 int32_t screenshot_number = 0;
+bool screenshot_failure_told = false;
 
 namespace {
 
@@ -212,11 +213,17 @@ bool save_screenshot() {
   for (uint8_t component : palette) out.push_back(static_cast<uint8_t>(component << 2));
 
   FILE* file = dos_fopen(name, "wb");
-  if (!file) return false;
-  ++screenshot_number;
-  bool ok = std::fwrite(out.data(), 1, out.size(), file) == out.size();
-  if (std::fclose(file) != 0) ok = false;
-  // A half-written picture would only mislead; a full disk leaves no file behind.
-  if (!ok) dos_remove(name);
+  bool ok = file != nullptr;
+  if (file) {
+    ++screenshot_number;
+    ok = std::fwrite(out.data(), 1, out.size(), file) == out.size();
+    if (std::fclose(file) != 0) ok = false;
+    // A half-written picture would only mislead; a full disk leaves no file behind.
+    if (!ok) dos_remove(name);
+  }
+  // Said once, not at every press of a key held down or pressed again.
+  if (!ok && !screenshot_failure_told)
+    con_printf("No screenshot: %s could not be written.\n", name);
+  screenshot_failure_told = !ok;
   return ok;
 }

@@ -32,10 +32,13 @@ void load_palette(const char* path);
 // every start. A number already taken by a file is skipped, so no screenshot is overwritten.
 // Returns false when the file cannot be written, or when no name is left: all of screen00.pcx
 // to screen99.pcx are taken, or the start directory's name is too long to hold one. That is
-// said on the console once; later calls write nothing and say nothing.
+// said on the console once; later calls write nothing and say nothing. A file that cannot be
+// written is said once too, until a screenshot is written again.
 bool save_screenshot();
 // The number the next screenshot tries first.
 extern int32_t screenshot_number;
+// A screenshot could not be written and the console was told; cleared by the next one written.
+extern bool screenshot_failure_told;
 constexpr int32_t SCREENSHOT_NUMBERS = 100;
 
 constexpr int PCX_HEADER_BYTES = 128;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <filesystem>
@@ -103,10 +104,18 @@ bool read_settings_text(FILE* file, const char* name, std::vector<uint8_t>& text
 }
 
 void read_data_dirs() {
+  errno = 0;
   FILE* file = dos_fopen("dir.flt", "r");
+  const int open_error = errno;
   std::vector<uint8_t> text;
-  // A file too large to read counts as a missing one.
-  const bool read = file && read_settings_text(file, "dir.flt", text);
+  // A file too large to read, or one that cannot be read, counts as a missing one.
+  bool read = file && read_settings_text(file, "dir.flt", text);
+  if (read && std::ferror(file)) {
+    con_printf("dir.flt could not be read (%s); not used\n", std::strerror(errno));
+    read = false;
+  }
+  if (!file && dos_exists("dir.flt"))
+    con_printf("dir.flt could not be opened (%s); not used\n", std::strerror(open_error));
   if (file) std::fclose(file);
   if (read) {
     std::string word;
@@ -169,7 +178,7 @@ int probe_memory_hi_res() {
 int probe_disk_space() {
   std::string name = scratch_file_name();
   FILE* file = dos_fopen(name.c_str(), "w");
-  if (!file) return 0;
+  if (!file) return -1;
   bool ok = true;
   for (uint32_t i = 0; i < PROBE_DISK_BYTES; ++i) {
     if (std::fputc(0, file) == EOF) {

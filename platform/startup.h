@@ -37,6 +37,8 @@ inline int change_directory(const std::string& path) { return change_directory(p
 
 int probe_memory();
 int probe_memory_hi_res();
+// 1 when the start directory takes a file of PROBE_DISK_BYTES, 0 when it runs out of room,
+// -1 when no file can be made there at all.
 int probe_disk_space();
 void mark_heap();
 void probe_free_heap();

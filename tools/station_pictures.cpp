@@ -422,13 +422,15 @@ std::vector<uint8_t> make_holo_button(int n) {
       curved_arrow(c, 506.5 - 466, 92 - 12, 32, 1, lit);
       break;
     default:  // the projector's emitter at (267, 315), below the description's panel
-      for (int y = 44; y < size; ++y) {
-        const double t = double(y - 44) / (size - 44);
-        const int half = int(22 + 40 * t);
+      // Drawn over the captions' screen lines, so it stops above "Previous Mission" (y 387,
+      // row 72) and "Planet View" (y 410): everything below row 70 stays transparent.
+      for (int y = 26; y <= 70; ++y) {
+        const double t = double(y - 26) / (70 - 26);
+        const int half = int(16 + 30 * t);
         for (int x = 64 - half; x < 64 + half; ++x) c.put(x, y, steel(0.75 - 0.5 * t - 0.2 * std::abs(x - 64) / half));
       }
-      c.disc(64, 48, 9, [](int, int) { return ramp16(CYAN, 1.0); });
-      c.disc(64, 48, 4, [](int, int) { return uint8_t(255); });
+      c.disc(64, 30, 9, [](int, int) { return ramp16(CYAN, 1.0); });
+      c.disc(64, 30, 4, [](int, int) { return uint8_t(255); });
       break;
   }
   return c.px;

@@ -121,10 +121,10 @@ TEST_F(CampaignFileTest, MissionDescriptions) {
   Load_Mission_Descriptions();
   EXPECT_EQ(description_count, 31);  // the records end at 31
   EXPECT_STREQ(Mission_Record(1).description, "Mission 1 text\n");
-  // A long line is cut at 199 characters; its rest is read as the next line.
-  EXPECT_EQ(std::strlen(Mission_Record(2).description), 199u);
-  EXPECT_EQ(std::string(Mission_Record(3).description), std::string(51, 'x') + "\n");
-  EXPECT_STREQ(Mission_Record(4).description, "Mission 3 text\n");
+  // A long line is cut at 199 characters, and the next mission keeps its own line.
+  EXPECT_EQ(std::string(Mission_Record(2).description), std::string(199, 'x'));
+  EXPECT_STREQ(Mission_Record(3).description, "Mission 3 text\n");
+  EXPECT_STREQ(Mission_Record(31).description, "Mission 31 text\n");
   Free_Mission_Descriptions();
   EXPECT_EQ(description_count, 0);
   for (int n = 0; n < MAX_MISSIONS; ++n) EXPECT_EQ(mission_table[n].description, nullptr);
@@ -134,6 +134,12 @@ TEST_F(CampaignFileTest, MissionDescriptions) {
   EXPECT_EQ(description_count, 2);
   EXPECT_STREQ(Mission_Record(2).description, "Two");
   EXPECT_EQ(Mission_Record(3).description, nullptr);
+
+  // A line that never ends: read in bounded time, cut, and the reading stops there.
+  fs::remove(dir_ / "misdesc.txt");
+  fs::create_symlink("/dev/zero", dir_ / "misdesc.txt");
+  Load_Mission_Descriptions();
+  EXPECT_EQ(description_count, 1);
 
   fs::remove(dir_ / "misdesc.txt");
   Load_Mission_Descriptions();

@@ -272,6 +272,33 @@ TEST_F(HoloTest, NoBlackFrameAfterTheBriefingOrTheIntelligenceScreen) {
   }
 }
 
+TEST_F(HoloTest, TheEmitterLeavesTheCaptionsUnderItVisible) {
+  // The emitter's picture is drawn after the captions; every pixel of each caption shows.
+  struct Case {
+    int cursor_x, cursor_y;  // on the button
+    int x, y;                // the caption's place
+    const char* text;
+  } cases[] = {{330, 460, 286, 410, "Planet View"}, {245, 410, 222, 387, "Previous Mission"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::fill(std::begin(frame_memory), std::end(frame_memory), uint8_t(0));
+    draw_text_hi(c.text, c.x, c.y, 255);
+    std::vector<int> lit;
+    for (int i = 0; i < 640 * 480; ++i)
+      if (frame_memory[i] == 255) lit.push_back(i);
+    ASSERT_FALSE(lit.empty());
+    enter_world(1);
+    cursor_x = c.cursor_x;
+    cursor_y = c.cursor_y;
+    holoprojector_screen.Draw_Background();
+    holoprojector_screen.Frame();
+    int hidden = 0;
+    for (int i : lit) hidden += frame_memory[i] != 255;
+    EXPECT_EQ(hidden, 0);
+    holoprojector_screen.Leave();
+  }
+}
+
 TEST_F(HoloTest, PlanetOfTheWrongSizeIsRefusedByName) {
   fs::create_directories(dir_ / "world_1");
   ASSERT_TRUE(datagen::write_pcx((dir_ / "world_1" / "planet.pcx").string(), 256, 256,

@@ -118,10 +118,9 @@ TEST_F(ResultsTest, SinglePlayerShowsTheOutcomeUntilTheExitKey) {
   mission_result = 1;
   std::snprintf(outcome_text, sizeof outcome_text, "The crossing is ours.");
   objective(1, "Cross the river", 1, 1);
+  skip_transition = 1;
   current_screen = SCREEN_RESULTS;
-  results_screen.Enter();
-  results_screen.Run();
-  results_screen.Leave();
+  Front_End_Tick();
   EXPECT_GE(rtl_clock(), 50);
   EXPECT_TRUE(logged(92, 170, 5, "MISSION COMPLETE")) << text_log();
   EXPECT_TRUE(logged(25, 184, 5, "The crossing is ours."));

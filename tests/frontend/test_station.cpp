@@ -2,7 +2,9 @@
 // screen, the two exit forms and ESC, the captions, and the ship room's network return.
 #include <vector>
 
+#include "frontend/holo.h"
 #include "frontend/lobby.h"
+#include "frontend/results.h"
 #include "frontend/station.h"
 #include "media/cdaudio.h"
 #include "tests/frontend/station_fixture.h"
@@ -225,6 +227,49 @@ TEST_F(StationTest, ShipRoomInANetworkGameWarnsOnTheFirstEsc) {
   EXPECT_TRUE(logged(240, 430, 255, "ESC again to exit multi-player game")) << text_log();
   EXPECT_EQ(current_screen, SCREEN_SHIP_ROOM);
   EXPECT_EQ(play_mode, 1);
+}
+
+TEST_F(StationTest, AKeyOrButtonHeldWhenAScreenStartsActsOnlyAfterItIsLetGo) {
+  // Held from before the screen starts (a skipped film's Esc, the click that chose the
+  // screen), let go at 0.5 s and pressed afresh at 0.8 s: only the second press acts.
+  struct Case {
+    int32_t screen;
+    bool mouse;
+    int x, y;
+    int32_t to;
+  } cases[] = {
+      {SCREEN_SHIP_ROOM, false, 100, 100, SCREEN_STATION},
+      {SCREEN_SHIP_ROOM, true, 300, 450, SCREEN_STATION},  // "Return to Space Station"
+      {SCREEN_STATION, true, 80, 230, SCREEN_SHIP_ROOM},    // "Go on Campaign"
+      {SCREEN_HOLOPROJECTOR, false, 100, 100, SCREEN_SHIP_ROOM},
+      {SCREEN_HOLOPROJECTOR, true, 30, 200, SCREEN_MISSION},  // launch
+      {SCREEN_RESULTS, false, 100, 100, SCREEN_DEBRIEFING},
+      {SCREEN_RESULTS, true, 550, 200, SCREEN_DEBRIEFING},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "screen " << c.screen << (c.mouse ? " click" : " Esc"));
+    const std::string input = c.mouse ? "mouse left" : "key Escape";
+    start("0 " + input + " down\n0.5 " + input + " up\n0.8 " + input + " down\n0.9 " + input + " up\n", 3);
+    rtl_delay(10);
+    poll_controls(&controls);
+    station_initialised = 1;
+    Setup_World_1();
+    current_world = 1;
+    current_mission = 1;
+    launch_ready = 1;
+    mission_outcome = 1;
+    mission_result = 1;
+    skip_transition = 1;
+    cursor_x = c.x;
+    cursor_y = c.y;
+    current_screen = c.screen;
+    previous_screen = SCREEN_SHIP_ROOM;
+    Front_End_Tick();
+    EXPECT_EQ(current_screen, c.to) << text_log();
+    EXPECT_GE(rtl_clock(), 80);
+    EXPECT_LT(rtl_clock(), 300);
+    EXPECT_EQ(frame_of("Warning: ESC exits to DOS"), 0);
+  }
 }
 
 }  // namespace

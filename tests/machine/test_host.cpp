@@ -97,7 +97,11 @@ TEST(InputScript, ParsesEachKindOfLine) {
       {".5 key F1 down", ScriptCommand::Key, 0.5, SDL_SCANCODE_F1, SDLK_F1, true, 0, 0, 0, ""},
       {"\t4  key Keypad 8 down ", ScriptCommand::Key, 4, SDL_SCANCODE_KP_8, SDLK_KP_8, true, 0, 0, 0, ""},
       {"5 type Hello, World", ScriptCommand::Type, 5, 0, 0, false, 0, 0, 0, "Hello, World"},
-      {"5 type  go  # comment", ScriptCommand::Type, 5, 0, 0, false, 0, 0, 0, "go"},
+      {"5 type go  # comment", ScriptCommand::Type, 5, 0, 0, false, 0, 0, 0, "go"},
+      // Every console word can be typed: underscores, runs of blanks, leading blanks.
+      {"5 type DEFAULT_PARALLAX", ScriptCommand::Type, 5, 0, 0, false, 0, 0, 0, "DEFAULT_PARALLAX"},
+      {"5 type SKY   3", ScriptCommand::Type, 5, 0, 0, false, 0, 0, 0, "SKY   3"},
+      {"5 type   two", ScriptCommand::Type, 5, 0, 0, false, 0, 0, 0, "  two"},
       {"6 mouse move -5 12", ScriptCommand::MouseMove, 6, 0, 0, false, -5, 12, 0, ""},
       {"7 mouse left down", ScriptCommand::MouseButton, 7, 0, 0, true, 0, 0, 0, ""},
       {"7 mouse right up", ScriptCommand::MouseButton, 7, 0, 0, false, 0, 0, 1, ""},
@@ -288,7 +292,7 @@ TEST_F(HostTest, ScriptCommandsArriveInOrderAtTheirTimes) {
              "# warm-up\n"
              "0.5 key Left Shift down\n"
              "0.5 mouse move 3 -4\n"
-             "1 type aB1!\n"
+             "1 type aB1_\n"
              "0.75 mouse left down   # a line out of time order waits for its time\n"
              "2 key left shift up\n");
   MachineSettings s = headless_machine();
@@ -314,6 +318,11 @@ TEST_F(HostTest, ScriptCommandsArriveInOrderAtTheirTimes) {
       {1000000, "key " + std::to_string(SHIFT) + "/" + std::to_string(SHIFT_KEY) + " up"},
       {1000000, "key 30/49 down"},
       {1000000, "key 30/49 up"},
+      // '_' is Shift and '-'.
+      {1000000, "key " + std::to_string(SHIFT) + "/" + std::to_string(SHIFT_KEY) + " down"},
+      {1000000, "key 45/45 down"},
+      {1000000, "key 45/45 up"},
+      {1000000, "key " + std::to_string(SHIFT) + "/" + std::to_string(SHIFT_KEY) + " up"},
       {2000000, "key " + std::to_string(SHIFT) + "/" + std::to_string(SHIFT_KEY) + " up"},
   };
   ASSERT_EQ(seen.size(), expected.size());

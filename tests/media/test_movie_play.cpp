@@ -3,6 +3,7 @@
 // films and the network game.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -280,11 +281,12 @@ TEST_F(PlayMovie, DamagedFilmsEndBlackWithTheGamePalette) {
     size_t at;
     int value;
     size_t cut;  // keep this many bytes (0: all)
+    bool refused;  // the player stops with an error; damaged pictures still play to the end
   };
-  const Case cases[] = {{"bad header", 5, 'x', 0},
-                        {"cut short", 0, -1, 40000},
-                        {"a chunk length past the file", 30 + 4 + 26 + 1, 0xFF, 0},
-                        {"damaged block data", 30000, 0xFF, 0}};
+  const Case cases[] = {{"bad header", 5, 'x', 0, true},
+                        {"cut short", 0, -1, 40000, true},
+                        {"a chunk length past the file", 30 + 4 + 26 + 1, 0xFF, 0, true},
+                        {"damaged block data", 30000, 0xFF, 0, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string f = good;
@@ -292,7 +294,12 @@ TEST_F(PlayMovie, DamagedFilmsEndBlackWithTheGamePalette) {
     if (c.cut) f.resize(c.cut);
     write_file(dir / "data" / "MOVIES" / "bad.mve", f);
     start("");
+    testing::internal::CaptureStdout();
     EXPECT_EQ(Play_Movie("bad.mve"), 1);
+    // One console line names the film and what went wrong.
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(said.rfind("Film bad.mve failed: ", 0), c.refused ? 0u : std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), c.refused ? 1 : 0) << said;
     vga_refresh();
     VgaPicture p = vga_picture();
     EXPECT_EQ(p.height, 480);
@@ -306,6 +313,80 @@ TEST_F(PlayMovie, DamagedFilmsEndBlackWithTheGamePalette) {
     key_close();
     machine_shutdown();
   }
+}
+
+TEST_F(PlayMovie, WithoutASoundDeviceTheFilmPlaysSilentToItsEnd) {
+  // No sound card answers: the driver is refused, and the kit's timer keeps the film's clock.
+  write_file(dir / "script.txt", "");
+  MachineSettings s = headless_machine();
+  s.sound = MachineSettings::Sound::None;
+  s.audio_capture = (dir / "out.wav").string();
+  machine_init(s);
+  dpmi_init();
+  graphics_init();
+  set_svga_mode();
+  key_init();
+  data_dirs[0] = datagen::dos_name_of_host_path(dir.string());
+  data_dirs[20] = datagen::dos_name_of_host_path((dir / "data").string());
+  testing::internal::CaptureStdout();
+  EXPECT_NE(Start_Digital_Driver(0, 0, 22050), 0);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(digital_sound_on, 0);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Play_Movie("intro.mve"), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(movie_frames_shown, source.size());
+  EXPECT_GE(rtl_clock(), int32_t(source.size() * PERIOD * 100) - 10);  // at the film's own pace
+  Stop_Sound_Driver();
+}
+
+TEST_F(PlayMovie, InAWindowUnderTheRealClockTheSoundNeverRunsDry) {
+  // The host device's path: SDL's stand-in drivers take the sound at the real pace, and the
+  // kit mixes ahead of what is heard. A film whose queue ran dry fell silent at every frame.
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  write_file(dir / "script.txt", "");
+  MachineSettings s = headless_machine();
+  s.display = DisplayKind::Window;
+  s.clock = ClockKind::Real;
+  s.audio_capture = (dir / "out.wav").string();
+  machine_init(s);
+  dpmi_init();
+  graphics_init();
+  set_svga_mode();
+  key_init();
+  ASSERT_EQ(kit_start(0, 0), 0);
+  ASSERT_EQ(kit_timer_start(1000, 0), 0);
+  DigitalDriverStart ds;
+  ds.rate = KIT_OUTPUT_RATE;
+  ds.dma_buffer_size = 0x1000;
+  ASSERT_EQ(kit_driver_start(&ds, &sound_driver), 0);
+  digital_sound_on = 1;
+  data_dirs[0] = datagen::dos_name_of_host_path(dir.string());
+  data_dirs[20] = datagen::dos_name_of_host_path((dir / "data").string());
+  EXPECT_EQ(Play_Movie("intro.mve"), 1);
+  machine_shutdown();  // finishes the capture
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("SDL_VIDEODRIVER");
+
+  // The hum never rests on zero: a run of 2 ms of silence between the film's first and last
+  // sound is a gap. A loaded machine may stall once or twice; a starved queue gaps every frame.
+  const std::string wav = read_file(dir / "out.wav");
+  const size_t data = wav.find("data");
+  ASSERT_NE(data, std::string::npos);
+  std::vector<int16_t> left;
+  for (size_t at = data + 8; at + 4 <= wav.size(); at += 4)
+    left.push_back(int16_t(uint8_t(wav[at]) | uint8_t(wav[at + 1]) << 8));
+  size_t first = 0, last = left.size();
+  while (first < left.size() && left[first] == 0) ++first;
+  while (last > first && left[last - 1] == 0) --last;
+  ASSERT_GT(last - first, size_t(KIT_OUTPUT_RATE) * 3);  // the film's 3.7 seconds
+  int gaps = 0;
+  for (size_t i = first, run = 0; i < last; ++i) {
+    run = left[i] == 0 ? run + 1 : 0;
+    if (run == size_t(KIT_OUTPUT_RATE) / 500) ++gaps;
+  }
+  EXPECT_LE(gaps, 2);
 }
 
 TEST_F(PlayMovie, NotPlayed) {

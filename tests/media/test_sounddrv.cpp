@@ -3,7 +3,9 @@
 #include "media/sounddrv.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <map>
 #include <string>
 
 #include "machine/dosfs.h"
@@ -79,8 +81,44 @@ TEST_F(SoundDriver, ReadsTheCardSettings) {
   EXPECT_EQ(Read_Sound_Config("absent.cfg"), 0);
 }
 
-TEST_F(SoundDriver, MissingSettingsEndTheProgramWithCodeOne) {
-  EXPECT_EXIT(Init_Sound_Driver(), testing::ExitedWithCode(1), "");
+// A death test's pattern that matches the text as it is.
+static std::string literal_pattern(const std::string& text) {
+  std::string pattern;
+  for (char ch : text) {
+    if (std::string("\\^$.|?*+()[]{}").find(ch) != std::string::npos) pattern += '\\';
+    pattern += ch;
+  }
+  return pattern;
+}
+
+TEST_F(SoundDriver, MissingOrRefusedSettingsEndTheProgramWithCodeOneSayingWhy) {
+  struct Case {
+    const char* text;  // null: no file
+    const char* said;
+  } cases[] = {
+      {nullptr, "ERROR : Could not locate 'hmiset.cfg' file. Make\n        sure that you have run 'setup.exe' first.\n"},
+      {"", "ERROR : 'hmiset.cfg' has no [DIGITAL] section.\n"},
+      {"[DIGITAL]\nDeviceID=1\nDevicePort=0x220\n[MIDI]\nDevicePort=0x330\n",
+       "ERROR : 'hmiset.cfg' has no DeviceIRQ in its [DIGITAL] section.\n"},
+      {"[DIGITAL]\nDeviceIRQ=7\n", "ERROR : 'hmiset.cfg' has no [MIDI] section.\n"},
+      {"[DIGITAL]\nDeviceIRQ=7\n[MIDI]\nDeviceID=0\n", "ERROR : 'hmiset.cfg' has no DevicePort in its [MIDI] section.\n"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(dir / "hmiset.cfg");
+    if (c.text) write_file(dir / "hmiset.cfg", c.text);
+    // The console goes to the error stream, where the death test reads it.
+    EXPECT_EXIT(
+        {
+          ::dup2(2, 1);
+          Init_Sound_Driver();
+        },
+        testing::ExitedWithCode(1), literal_pattern(c.said));
+  }
+  // Far too large to be a settings file: named as such, not as missing.
+  fs::remove(dir / "hmiset.cfg");
+  fs::create_symlink("/dev/zero", dir / "hmiset.cfg");
+  EXPECT_EQ(Read_Sound_Config("hmiset.cfg"), 0);
+  EXPECT_NE(std::string(sound_config_problem).find("too large"), std::string::npos);
 }
 
 TEST_F(SoundDriver, StartsTheDriverAndItsService) {
@@ -187,8 +225,22 @@ TEST_F(SoundDriver, LoadsSampleFiles) {
       {"fast.wav", wave("RIFF", 1, 48001, 8, 100, eight), false, 0, 0, 0, 0, 0, 0},
       {"empty.wav", "", false, 0, 0, 0, 0, 0, 0},
   };
+  // A refused file is named with what is wrong with it, not as missing.
+  const std::map<std::string, std::string> said = {
+      {"short.wav", "ERROR : Digital sample short.wav is a WAVE file cut short in its header.\n"},
+      {"bits.wav", "ERROR : Digital sample bits.wav is not 8 or 16 bits, mono or stereo, at a rate the sound card plays.\n"},
+      {"chan.wav", "ERROR : Digital sample chan.wav is not 8 or 16 bits, mono or stereo, at a rate the sound card plays.\n"},
+      {"slow.wav", "ERROR : Digital sample slow.wav is not 8 or 16 bits, mono or stereo, at a rate the sound card plays.\n"},
+      {"fast.wav", "ERROR : Digital sample fast.wav is not 8 or 16 bits, mono or stereo, at a rate the sound card plays.\n"},
+      {"empty.wav", "ERROR : Digital sample empty.wav is empty.\n"},
+  };
   for (const Case& c : cases) {
     write_file(dir / c.name, c.bytes);
+    if (!c.loads) {
+      testing::internal::CaptureStdout();
+      EXPECT_EQ(Load_Sample(c.name), nullptr);
+      EXPECT_EQ(testing::internal::GetCapturedStdout(), said.at(c.name));
+    }
     SampleRecord* r = Load_Sample_File(c.name);
     ASSERT_EQ(r != nullptr, c.loads) << c.name;
     if (!r) continue;
@@ -202,7 +254,9 @@ TEST_F(SoundDriver, LoadsSampleFiles) {
     EXPECT_EQ(r->data, reinterpret_cast<uint8_t*>(r + 1) + c.data_offset) << c.name;
     Free_Sample(r);
   }
-  EXPECT_EQ(Load_Sample_File("absent.wav"), nullptr);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Load_Sample("absent.wav"), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR : Could not locate digital sample absent.wav.\n");
 }
 
 TEST_F(SoundDriver, AFileTooLargeForMemoryIsRefusedWithItsLine) {

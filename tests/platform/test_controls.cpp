@@ -687,6 +687,37 @@ TEST_F(ControlsTest, SettingsFilesThatNeverEndOrAreFarTooLargeAreNotRead) {
   EXPECT_EQ(c.bindings[0].code, 60);
 }
 
+TEST_F(ControlsTest, SettingsThatCannotBeWrittenKeepTheOldFileAndSaySo) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  struct Case {
+    const char* file;
+    const char* temp;  // where the write goes first
+    void (*save)(const Controls*);
+    std::string said;
+  } cases[] = {
+      {"PLAYER.CFG", "PLAYER.$$$", [](const Controls* c) { save_player_config(c, "PLAYER.CFG"); },
+       "PLAYER.CFG could not be written; the settings were not saved\n"},
+      {"stereo.cfg", "stereo.$$$", [](const Controls*) { save_stereo_config(); },
+       data_dirs[0] + "\\stereo.cfg could not be written; the settings were not saved\n"},
+  };
+  std::string old_bytes("old settings\0\x01\x02", 15);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.file);
+    write(k.file, old_bytes);
+    // A full disk: every write to the temporary file fails.
+    fs::create_symlink("/dev/full", dir / k.temp);
+    testing::internal::CaptureStdout();
+    k.save(&c);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), k.said);
+    EXPECT_EQ(read(k.file), old_bytes);
+    fs::remove(dir / k.temp);
+    // With room again the file is replaced whole.
+    k.save(&c);
+    EXPECT_NE(read(k.file), old_bytes);
+    EXPECT_FALSE(fs::exists(dir / k.temp));
+  }
+}
+
 TEST_F(ControlsTest, StereoConfig) {
   sky_parallax = 1;
   shift_parallax = 5;

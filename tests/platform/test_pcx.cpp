@@ -38,6 +38,7 @@ class Pcx : public testing::Test {
     svga_mode = 0;
     brightness = 0;
     screenshot_number = 0;
+    screenshot_failure_told = false;
     frame_buffer = frame_memory;
     std::memset(frame_memory, 0, FRAME_BYTES);
   }
@@ -410,10 +411,25 @@ TEST_F(Pcx, WithNoScreenshotNameLeftNothingIsWrittenAndThatIsSaidOnce) {
   }
 }
 
-TEST_F(Pcx, ScreenshotIntoAMissingFolderWritesNothing) {
-  data_dirs[0] = dos_getcwd() + "\\nowhere";
+TEST_F(Pcx, ScreenshotThatCannotBeWrittenSaysSoOnce) {
+  const std::string start = dos_getcwd();
+  data_dirs[0] = start + "\\nowhere";
+  testing::internal::CaptureStdout();
   EXPECT_FALSE(save_screenshot());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "No screenshot: " + start + "\\nowhere\\screen00.pcx could not be written.\n");
   EXPECT_FALSE(fs::exists(dir / "nowhere"));
+  // Pressed again: nothing written and nothing more said.
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(save_screenshot());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  // Once one is written again, the next failure is said again.
+  data_dirs[0] = start;
+  EXPECT_TRUE(save_screenshot());
+  data_dirs[0] = start + "\\nowhere";
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(save_screenshot());
+  EXPECT_NE(testing::internal::GetCapturedStdout(), "");
 }
 
 TEST_F(Pcx, ScreenshotOpensInAnIndependentReader) {

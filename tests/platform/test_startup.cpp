@@ -249,6 +249,26 @@ TEST_F(TempDir, SettingsTextsThatNeverEndOrAreFarTooLargeAreNotRead) {
   EXPECT_EQ(debug_mode, 0);
 }
 
+TEST_F(TempDir, DirFltThatCannotBeReadIsNamedWithWhatIsWrong) {
+  // A folder by that name opens but reads nothing: it was taken for an empty list, silently.
+  data_dirs[0] = dos_getcwd();
+  std::string upper = data_dirs[0];
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  fs::create_directory(dir / "dir.flt");
+  testing::internal::CaptureStdout();
+  read_data_dirs();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "dir.flt could not be read (Is a directory); not used\n");
+  for (int i = 1; i < NUM_DATA_DIRS; ++i) EXPECT_EQ(data_dirs[i], upper) << i;
+}
+
+TEST_F(TempDir, DiskProbeTellsAStartDirectoryThatTakesNoFile) {
+  // The start directory gone from under the program: nothing can be made there.
+  fs::create_directory(dir / "gone");
+  ASSERT_EQ(dos_chdir((dir / "gone").c_str()), 0);
+  fs::remove(dir / "gone");
+  EXPECT_EQ(probe_disk_space(), -1);
+}
+
 TEST_F(TempDir, ChangeDirectoryWithAndWithoutDriveLetter) {
   fs::create_directories(dir / "games");
   fs::create_directories(dir / "d_root" / "games");
