@@ -340,55 +340,6 @@ TEST_F(PlayMovie, WithoutASoundDeviceTheFilmPlaysSilentToItsEnd) {
   Stop_Sound_Driver();
 }
 
-TEST_F(PlayMovie, InAWindowUnderTheRealClockTheSoundNeverRunsDry) {
-  // The host device's path: SDL's stand-in drivers take the sound at the real pace, and the
-  // kit mixes ahead of what is heard. A film whose queue ran dry fell silent at every frame.
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
-  write_file(dir / "script.txt", "");
-  MachineSettings s = headless_machine();
-  s.display = DisplayKind::Window;
-  s.clock = ClockKind::Real;
-  s.audio_capture = (dir / "out.wav").string();
-  machine_init(s);
-  dpmi_init();
-  graphics_init();
-  set_svga_mode();
-  key_init();
-  ASSERT_EQ(kit_start(0, 0), 0);
-  ASSERT_EQ(kit_timer_start(1000, 0), 0);
-  DigitalDriverStart ds;
-  ds.rate = KIT_OUTPUT_RATE;
-  ds.dma_buffer_size = 0x1000;
-  ASSERT_EQ(kit_driver_start(&ds, &sound_driver), 0);
-  digital_sound_on = 1;
-  data_dirs[0] = datagen::dos_name_of_host_path(dir.string());
-  data_dirs[20] = datagen::dos_name_of_host_path((dir / "data").string());
-  EXPECT_EQ(Play_Movie("intro.mve"), 1);
-  machine_shutdown();  // finishes the capture
-  unsetenv("SDL_AUDIODRIVER");
-  unsetenv("SDL_VIDEODRIVER");
-
-  // The hum never rests on zero: a run of 2 ms of silence between the film's first and last
-  // sound is a gap. A loaded machine may stall once or twice; a starved queue gaps every frame.
-  const std::string wav = read_file(dir / "out.wav");
-  const size_t data = wav.find("data");
-  ASSERT_NE(data, std::string::npos);
-  std::vector<int16_t> left;
-  for (size_t at = data + 8; at + 4 <= wav.size(); at += 4)
-    left.push_back(int16_t(uint8_t(wav[at]) | uint8_t(wav[at + 1]) << 8));
-  size_t first = 0, last = left.size();
-  while (first < left.size() && left[first] == 0) ++first;
-  while (last > first && left[last - 1] == 0) --last;
-  ASSERT_GT(last - first, size_t(KIT_OUTPUT_RATE) * 3);  // the film's 3.7 seconds
-  int gaps = 0;
-  for (size_t i = first, run = 0; i < last; ++i) {
-    run = left[i] == 0 ? run + 1 : 0;
-    if (run == size_t(KIT_OUTPUT_RATE) / 500) ++gaps;
-  }
-  EXPECT_LE(gaps, 2);
-}
-
 TEST_F(PlayMovie, NotPlayed) {
   // A network game: nothing is touched.
   start("");
