@@ -66,7 +66,7 @@ void show_picture(const char* pcx, const char* pal) {
 }
 
 void instruction_page(int32_t page) {
-  char name[16];
+  char name[24];  // room for any int the format could print
   std::snprintf(name, sizeof name, "inst0%d.pcx", page + 1);
   screens_directory();
   load_pcx_into(screen_background, sizeof screen_background, name);
