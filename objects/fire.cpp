@@ -1,4 +1,5 @@
 #include "objects/fire.h"
+#include "objects/projectile.h"
 
 #include <new>
 
@@ -202,6 +203,10 @@ void Fire_Projectile_Net(int32_t weapon_type, FixVector origin, FixMatrix fire_o
 void Apply_Fire_Message(const uint8_t* message, int length) {
   int32_t v[FIRE_RECORD_VALUES];
   if (!Decode_Fire_Record(message, length, v)) return;
+  // A peer's shot from off the map is ignored, as its unit states are: its sums would overflow.
+  if (v[1] < 0 || v[1] >= WORLD_EDGE || v[2] < 0 || v[2] >= WORLD_EDGE || v[3] < -WORLD_EDGE ||
+      v[3] > WORLD_EDGE)
+    return;
   const FixMatrix m = {{v[4], v[5], v[6]}, {v[7], v[8], v[9]}, {v[10], v[11], v[12]}};
   Fire_Projectile(v[0], {v[1], v[2], v[3]}, m, v[13]);
 }
