@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/starter_cache.h"
 #include "tools/datagen.h"
 
 namespace fs = std::filesystem;
@@ -97,7 +98,7 @@ class CorruptFiles : public testing::Test {
     start = fs::temp_directory_path() / ("vd_corrupt_" + std::to_string(::getpid()) + "_" +
                                          testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(start);
-    ASSERT_TRUE(datagen::build_starter_data(start.string()));
+    ASSERT_TRUE(vd_test::install_starter_data(start.string()));
     // The starter set has no "vdrake.ini"; one with every option that takes a value.
     write_all(start / "vdrake.ini", "-handle Tester\r\n-socket 5\r\n-timeout 30\r\n-control 123\r\n-nocd\r\n");
   }

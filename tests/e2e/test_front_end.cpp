@@ -16,6 +16,7 @@
 
 #include "tests/support/main_road.h"
 #include "tests/support/png_read.h"
+#include "tests/support/starter_cache.h"
 #include "tools/datagen.h"
 
 namespace fs = std::filesystem;
@@ -36,7 +37,7 @@ void expect_golden(const fs::path& capture, const std::string& name) {
 TEST(FrontEnd, WalksTheMainRoadThroughOneMissionAndQuits) {
   const fs::path start = fs::temp_directory_path() / ("vd_e2e_front_" + std::to_string(::getpid()));
   fs::remove_all(start);
-  ASSERT_TRUE(datagen::build_starter_data(start.string()));
+  ASSERT_TRUE(vd_test::install_starter_data(start.string()));
   const fs::path captures = start / "captures";
   fs::create_directories(captures);
   // A mouse move is twice the cursor's; the first puts the cursor in the corner, (10, 10).

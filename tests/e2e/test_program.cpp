@@ -14,6 +14,7 @@
 #include <string>
 
 #include "tests/support/default_bindings.h"
+#include "tests/support/starter_cache.h"
 #include "tools/datagen.h"
 
 namespace fs = std::filesystem;
@@ -32,7 +33,7 @@ class Program : public testing::Test {
     start = fs::temp_directory_path() / ("vd_e2e_" + std::to_string(::getpid()) + "_" +
                                          testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(start);
-    ASSERT_TRUE(datagen::build_starter_data(start.string()));
+    ASSERT_TRUE(vd_test::install_starter_data(start.string()));
   }
   void TearDown() override {
     fs::remove_all(start);

@@ -8,6 +8,7 @@
 #include "machine/dosfs.h"
 #include "platform/startup.h"
 #include "tests/frontend/frontend_fixture.h"
+#include "tests/support/starter_cache.h"
 #include "tools/datagen.h"
 
 namespace {
@@ -18,7 +19,7 @@ TEST_F(FrontEndTest, StarterDataHoldsEveryMissionTheWorldsCanOpen) {
   // A short name: the data folder's DOS path must stay within 79 characters.
   const fs::path start = fs::temp_directory_path() / ("vd_sc_" + std::to_string(::getpid()));
   fs::remove_all(start);
-  ASSERT_TRUE(datagen::build_starter_data(start.string()));
+  ASSERT_TRUE(vd_test::install_starter_data(start.string()));
   const std::string data = datagen::dos_name_of_host_path((start / "GAMEDATA").string());
   for (int i = 12; i <= 17; ++i) data_dirs[i] = data;
   struct World {

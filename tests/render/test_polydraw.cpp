@@ -13,6 +13,7 @@
 #include "machine/machine.h"
 #include "tests/render/render_fixture.h"
 #include "tests/support/test_support.h"
+#include "tests/support/starter_cache.h"
 #include "tools/datagen.h"
 
 using namespace rendertest;
@@ -451,7 +452,7 @@ TEST_F(PolyDraw, StarterModelsLoadAndDrawInsideTheWindow) {
   start_headless_machine();
   const fs::path dir = fs::temp_directory_path() / ("vd_polydraw_" + std::to_string(::getpid()));
   fs::remove_all(dir);
-  ASSERT_TRUE(datagen::build_starter_data(dir.string()));
+  ASSERT_TRUE(vd_test::install_starter_data(dir.string()));
   fs::path polys, textures;
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
     if (entry.path().filename() == "world1.pol") polys = entry.path().parent_path();

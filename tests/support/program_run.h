@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/png_read.h"
+#include "tests/support/starter_cache.h"
 #include "tools/datagen.h"
 
 namespace programrun {
@@ -66,7 +67,7 @@ class ProgramRun : public testing::Test {
     static int runs = 0;
     start_ = fs::temp_directory_path() / ("vd_e2e_" + std::to_string(::getpid()) + "_" + std::to_string(++runs));
     fs::remove_all(start_);
-    ASSERT_TRUE(datagen::build_starter_data(start_.string()));
+    ASSERT_TRUE(vd_test::install_starter_data(start_.string()));
     fs::create_directories(start_ / "captures");
   }
   void TearDown() override {

@@ -14,6 +14,7 @@
 #include "render/bitmaps.h"
 #include "tests/support/test_support.h"
 #include "tools/bitmap_writer.h"
+#include "tests/support/starter_cache.h"
 #include "tools/datagen.h"
 
 namespace fs = std::filesystem;
@@ -100,7 +101,7 @@ TEST(BitmapWriter, StarterDataPutsTheLibrariesWhereTheGameLooks) {
   start_headless_machine();
   const fs::path start = fs::temp_directory_path() / ("vdbw" + std::to_string(::getpid()));
   fs::remove_all(start);
-  ASSERT_TRUE(build_starter_data(start.string()));
+  ASSERT_TRUE(vd_test::install_starter_data(start.string()));
 
   // The game changes into "<data>\textures" and "<data>\bitmaps" and loads by file name.
   ASSERT_EQ(dos_chdir((start / "GAMEDATA" / "textures").c_str()), 0);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tools/bitmap_writer.h"
+#include "tests/support/starter_cache.h"
 #include "tools/datagen.h"
 #include "tools/models.h"
 #include "tools/poly_writer.h"
@@ -329,7 +330,7 @@ TEST_F(StarterLibrary, BuilderWritesItWhereTheGameLooks) {
   namespace fs = std::filesystem;
   fs::path dir = fs::temp_directory_path() / ("vd_polys_" + std::to_string(::getpid()));
   fs::remove_all(dir);
-  ASSERT_TRUE(datagen::build_starter_data(dir.string()));
+  ASSERT_TRUE(vd_test::install_starter_data(dir.string()));
   std::ifstream in(dir / "GAMEDATA" / "polys" / "world1.pol", std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(bytes, datagen::encode_poly_library(*library));

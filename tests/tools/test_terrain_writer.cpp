@@ -19,6 +19,7 @@
 #include "platform/video.h"
 #include "render/terrain.h"
 #include "tests/support/test_support.h"
+#include "tests/support/starter_cache.h"
 #include "tools/datagen.h"
 #include "tools/palette_writer.h"
 #include "tools/sky_writer.h"
@@ -39,7 +40,7 @@ class TerrainWriter : public testing::Test {
 TEST_F(TerrainWriter, StarterDataHoldsTheMissionTerrainsAndTheSkies) {
   const fs::path start = fs::temp_directory_path() / ("vdt" + std::to_string(::getpid()));
   fs::remove_all(start);
-  ASSERT_TRUE(datagen::build_starter_data(start.string()));
+  ASSERT_TRUE(vd_test::install_starter_data(start.string()));
   const fs::path data = start / "GAMEDATA";
 
   ASSERT_EQ(datagen::starter_terrains().size(), 5u);

@@ -19,6 +19,7 @@
 #include "platform/video.h"
 #include "tests/support/test_support.h"
 #include "tools/check_picture.h"
+#include "tests/support/starter_cache.h"
 #include "tools/datagen.h"
 #include "tools/font_writer.h"
 #include "tools/palette_writer.h"
@@ -213,7 +214,7 @@ TEST_F(Writers, StarterDataHoldsFontsPaletteAndCheckPictures) {
   // The data folder's DOS path must stay within 79 characters.
   fs::path start = fs::temp_directory_path() / ("vdw" + std::to_string(::getpid()));
   fs::remove_all(start);
-  ASSERT_TRUE(datagen::build_starter_data(start.string()));
+  ASSERT_TRUE(vd_test::install_starter_data(start.string()));
   fs::path graphics = start / "GAMEDATA" / "graphics";
   load_font((graphics / "font.pcx").c_str());
   load_font_hi((graphics / "svgafont.pcx").c_str());
