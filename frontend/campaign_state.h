@@ -54,6 +54,32 @@ extern int32_t invulnerable;  // the human player's bot takes no hits
 extern int32_t shield_flash_3d;
 extern int32_t auto_aim_allowed;
 
+// The 19 words of "graphix.cfg": 0..14 stored settings that Apply_Graphics_Settings puts into
+// the live variables, 15..18 live themselves.
+constexpr int GRAPHICS_WORDS = 19;
+enum GraphicsWord : int {
+  GFX_TEXTURE_DISTANCE,
+  GFX_DETAIL,
+  GFX_SHADOWS,
+  GFX_VIEW_DISTANCE,
+  GFX_TERRAIN_DETAIL,
+  GFX_SKY,
+  GFX_SHIELD_FLASH,
+  GFX_HIRES_MISSIONS,
+  GFX_DISPLAY_DEVICE,
+  GFX_BRIGHTNESS,
+  GFX_INVULNERABLE,
+  GFX_UNLIMITED_AMMO,
+  GFX_AUTO_AIM,
+  GFX_DEATH_BLASTS,
+  GFX_TORSO_TWIST,
+  GFX_DETAIL_PRESET,
+  GFX_DIFFICULTY,
+  GFX_TEXTURE_SLIDER,
+  GFX_VIEW_SLIDER,
+};
+extern int32_t graphics_words[GRAPHICS_WORDS];
+
 // Picture and size class of every item with a record (the weights are Init_Item_Weights').
 void Init_Item_Tables();
 

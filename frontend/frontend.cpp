@@ -6,10 +6,13 @@
 
 #include "frontend/arming.h"
 #include "frontend/briefing.h"
+#include "frontend/controls_screen.h"
 #include "frontend/cryochamber.h"
 #include "frontend/films.h"
 #include "frontend/globe.h"
+#include "frontend/graphics.h"
 #include "frontend/holo.h"
+#include "frontend/login.h"
 #include "frontend/options.h"
 #include "frontend/results.h"
 #include "frontend/screen.h"
@@ -60,10 +63,6 @@ class StandInScreen : public Screen {
       case SCREEN_BRIEFING:
       case SCREEN_INTEL:
         return SCREEN_SHIP_ROOM;
-      case SCREEN_OPTIONS:
-      case SCREEN_GRAPHICS:
-        return previous_screen;
-      case SCREEN_LOGIN:
       case SCREEN_INTRO:
       case SCREEN_INSTRUCTIONS:
         return SCREEN_STATION;
@@ -74,8 +73,6 @@ class StandInScreen : public Screen {
         return SCREEN_LOGIN;
       case SCREEN_KILL_SCORES:
         return SCREEN_DEBRIEFING;
-      case SCREEN_CONTROLS:
-        return SCREEN_OPTIONS;
       case SCREEN_WORLD_FILM:
         return SCREEN_CLOSING;
       case SCREEN_CREDITS:
@@ -94,16 +91,15 @@ class StandInScreen : public Screen {
   const char* name_;
 };
 
-StandInScreen options(SCREEN_OPTIONS, "Options"), login(SCREEN_LOGIN, "Login"),
-    net_search(SCREEN_NET_SEARCH, "Network search"), graphics(SCREEN_GRAPHICS, "Graphics"),
+StandInScreen net_search(SCREEN_NET_SEARCH, "Network search"),
     intel(SCREEN_INTEL, "Intelligence"),
-    mission_vote(SCREEN_MISSION_VOTE, "Mission vote"), controls_screen(SCREEN_CONTROLS, "Controls"),
+    mission_vote(SCREEN_MISSION_VOTE, "Mission vote"),
     net_setup(SCREEN_NET_SETUP, "Network setup"),
     kill_scores(SCREEN_KILL_SCORES, "Kill scores"), serial_login(SCREEN_SERIAL_LOGIN, "Serial login");
 
 Screen* const SCREENS[NUM_SCREEN_IDS] = {
-    nullptr,      &ship_room_screen, &briefing_screen, &arming_bay_screen, &options,    &login,       &net_search,
-    &graphics,    &intel,        &results_screen, &mission_vote, nullptr, &controls_screen, &holoprojector_screen,
+    nullptr,      &ship_room_screen, &briefing_screen, &arming_bay_screen, &options_screen, &login_screen, &net_search,
+    &graphics_screen, &intel,        &results_screen, &mission_vote, nullptr, &controls_screen, &holoprojector_screen,
     &station_screen, nullptr,       nullptr,     &net_setup,   &cryochamber_screen, &kill_scores, &serial_login,
     &intro_screen, &instructions_screen, &world_film_screen, &credits_screen, &defeat_film_screen,
     &closing_screen, &debriefing_screen};

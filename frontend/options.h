@@ -1,21 +1,49 @@
-// The sound and voice settings of "options.cfg" (the options screen is not built yet).
+// The options screen: the sound and voice settings of "options.cfg" and the choice of a control
+// preset, whose bindings go to "player.cfg" when the screen's loop ends.
 #pragma once
 
 #include <cstdint>
 
+#include "frontend/screen.h"
+
 // Three more live in the layers that use them: reverse_stereo, pitch_shift_on and
 // sound_sample_bits (sound), joy_dead_zone (joystick).
-extern int32_t control_preset;
+extern int32_t control_preset;          // 0..10, the preset chosen last
 extern int32_t effects_volume_setting;  // 0..100
 extern int32_t music_volume_setting;    // 0..100
-extern int32_t voice_cues_on;
+extern int32_t& voice_cues_on;          // the mission's voice option itself
 extern int32_t briefing_voices_on;
 
+constexpr int OPTIONS_CFG_WORDS = 9;
 constexpr int OPTIONS_CFG_BYTES = 36;
+constexpr int NUM_CONTROL_PRESETS = 11;
+// The preset files by preset number.
+extern const char* const control_preset_files[NUM_CONTROL_PRESETS];
 
-// The nine settings from "options.cfg" in the current folder, little-endian; a missing or short
-// file leaves them as they are.
+// The nine settings from "options.cfg" in the start directory, little-endian. A missing file
+// leaves them as they are; so does one of another length (with a console line), and a word
+// out of its range keeps its own value.
 void Read_Options_Cfg();
+// Writes the nine; a failure keeps the old file and says "Settings not saved".
+bool Write_Options_Cfg();
+// Loads a preset into the live bindings and makes it the chosen one; a missing or unreadable
+// preset changes nothing, says "Preset not found" and returns false.
+bool Choose_Control_Preset(int32_t preset);
+
+class OptionsScreen : public Screen {
+ public:
+  void Enter() override;
+  void Run() override;
+  void Leave() override;
+  void Draw_Background() override;
+
+ private:
+  void act(int32_t button, bool fresh);
+  void draw_values();
+  void pressed_frame(int32_t button);
+};
+
+extern OptionsScreen options_screen;
 
 // Back to the start state (tests and benchmarks).
 void options_reset();

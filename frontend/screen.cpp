@@ -263,13 +263,13 @@ void Draw_Mouse_Cursor() {
   put_pixel_hi(cursor_x, cursor_y, 255);
 }
 
-void Load_Screen_Picture(const char* name) {
+void Load_Screen_Picture(const char* name, const char* palette_name) {
   char path[300];
   std::snprintf(path, sizeof path, "%s%s", data_dirs[7].c_str(), "\\screens");
   change_directory(path);
   std::string file = std::string(name) + ".pcx";
   load_pcx_into(screen_background, sizeof screen_background, file.c_str());
-  file = std::string(name) + ".pal";
+  file = std::string(palette_name ? palette_name : name) + ".pal";
   load_palette(file.c_str());
   std::copy(std::begin(palette), std::end(palette), screen_palette);
   fill_screen(Colour_Black());

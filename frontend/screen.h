@@ -70,8 +70,9 @@ void Set_Button(Screen& screen, int32_t i, int32_t x1, int32_t y1, int32_t x2, i
 void Draw_Mouse_Cursor();
 void Play_Transition(int32_t from, int32_t to);
 // Loads "<name>.pcx" and "<name>.pal" from the screens folder into screen_background and
-// screen_palette, and sets the palette over a black frame.
-void Load_Screen_Picture(const char* name);
+// screen_palette, and sets the palette over a black frame; a screen whose palette file has
+// another name gives it ("<palette_name>.pal").
+void Load_Screen_Picture(const char* name, const char* palette_name = nullptr);
 // A square picture of `size` pixels from the screens folder, for the blit_sprite routines;
 // free it with std::free. Any other size is refused naming the file.
 uint8_t* Load_Screen_Sprite(const char* file, int32_t size);

@@ -27,6 +27,16 @@ int32_t hires_mission = 0;
 int32_t invulnerable = 0;
 int32_t shield_flash_3d = 1;
 int32_t auto_aim_allowed = 1;
+// Before any file the words hold the live variables' start values, so a missing file changes
+// nothing.
+constexpr int32_t GRAPHICS_START[GRAPHICS_WORDS] = {65536, 1, 1, 63, 1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 1, 2, 0, 368, 368};
+int32_t graphics_words[GRAPHICS_WORDS];
+namespace {
+const bool graphics_words_set = [] {
+  std::copy(std::begin(GRAPHICS_START), std::end(GRAPHICS_START), graphics_words);
+  return true;
+}();
+}  // namespace
 
 namespace {
 struct NamedItem {
@@ -164,4 +174,5 @@ void frontend_state_reset() {
   shield_flash_3d = 1;
   auto_aim_allowed = 1;
   voice_option = 1;
+  std::copy(std::begin(GRAPHICS_START), std::end(GRAPHICS_START), graphics_words);
 }

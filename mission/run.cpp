@@ -155,6 +155,7 @@ void set_up() {
     roster[0].team = 0;
     own_index = 0;
     own_id = 0;
+    unlimited_ammo = graphics_words[GFX_UNLIMITED_AMMO];
   } else {
     if (play_mode == 2) {
       joining = 1;

@@ -91,5 +91,5 @@ void Set_Fog_Tables(int32_t distance, int32_t mode) {
     terrain_fog_table[i] = static_cast<uint8_t>(light ? 63 - terrain : terrain);
     object_fog_table[i] = static_cast<uint8_t>(light ? 63 - object : object);
   }
-  shadows_and_lights = light ? 0 : 1;
+  shadows_and_lights = light ? 0 : shadows_setting;
 }

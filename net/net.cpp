@@ -184,6 +184,7 @@ void Clear_Queued_Messages() { queued.clear(); }
 const std::vector<std::vector<uint8_t>>& Direct_Messages() { return direct; }
 
 void net_reset() {
+  link_settings_reset();
   ipx_socket = IPX_SOCKET_BASE;
   std::snprintf(player_handle, sizeof player_handle, "%s", "BLANK");
   net_timeout = 20;

@@ -201,3 +201,21 @@ void Encode_Fire_Record(const int32_t* record, uint8_t* message);
 bool Decode_Fire_Record(const uint8_t* message, int length, int32_t* record);
 // Queues message 1 for every other machine.
 void Send_Fire_Record(const int32_t* record);
+
+// --- The login screen's link settings, kept for the whole run ---
+
+constexpr int MODEM_INIT_CHARS = 20;
+constexpr int PHONE_NUMBER_CHARS = 14;
+extern int32_t link_com_port;  // COM index 0..3
+extern int32_t link_baud;      // 9600, 19200 or 38400
+// Each with room for its longest text, the text box's cursor and the terminator.
+extern char modem_init_string[MODEM_INIT_CHARS + 2];
+extern char phone_number[PHONE_NUMBER_CHARS + 2];
+extern int32_t solo_game;       // a single-player game against computer players
+extern int32_t last_player_id;  // the last player id handed out
+// The modem dialogues: 1 (true) when connected, the port then open. Without a modem driver
+// they say the modem cannot be verified, wait a second and fail.
+int modem_dial();
+bool modem_answer();
+// Back to the start values (tests).
+void link_settings_reset();

@@ -49,6 +49,23 @@ const char* const joystick_model_names[6] = {"None",          "Generic",       "
                                              "Thrust/Wingman", "Gravis 4 axis", "SPACE ORB"};
 const char* const tracker_model_names[3] = {"none", "Forte VFX1", "I/O Glasses"};
 
+const char* const key_names[128] = {
+    nullptr,  "ESC",     "1",       "2",      "3",      "4",     "5",     "6",     "7",      "8",
+    "9",      "0",       "-",       "=",      "BKSP",   "TAB",   "Q",     "W",     "E",      "R",
+    "T",      "Y",       "U",       "I",      "O",      "P",     "[",     "]",     "ENTER",  "CTRL",
+    "A",      "S",       "D",       "F",      "G",      "H",     "J",     "K",     "L",      ";",
+    "'",      "`",       "LSHIFT",  "\\",     "Z",      "X",     "C",     "V",     "B",      "N",
+    "M",      ",",       ".",       "/",      "RSHIFT", "PAD *", "ALT",   "SPACE", "CAPS",   "F1",
+    "F2",     "F3",      "F4",      "F5",     "F6",     "F7",    "F8",    "F9",    "F10",    "NUMLOCK",
+    "SCROLL", "HOME",    "UP",      "PGUP",   "PAD -",  "LEFT",  "PAD 5", "RIGHT", "PAD +",  "END",
+    "DOWN",   "PGDN",    "INS",     "DEL",    nullptr,  nullptr, "<>",    "F11",   "F12",
+};
+const char* const mouse_button_names[3] = {"Mouse B0", "Mouse B1", "Mouse B2"};
+const char* const joystick_button_names[14] = {"Joy B0", "Joy B1", "Joy B2",  "Joy B3",  "Joy B4",
+                                               "Joy B5", "Joy B6", "Joy B7",  "Joy B8",  "Joy B9",
+                                               "Joy B10", "Joy B11", "Joy B12", "Joy B13"};
+const char* const puck_button_names[3] = {"PUCK B0", "PUCK B1", "PUCK B2"};
+
 namespace {
 
 constexpr int32_t VERSION_6969 = 6969;
@@ -175,9 +192,10 @@ DeviceWords device_words() {
 std::string dos_path(const char* name) { return data_dirs[0] + "\\" + name; }
 
 // Through a temporary file, so that a full disk or a refused write keeps the old settings.
-void save_settings_file(const char* name, const std::string& bytes) {
-  if (!write_file_replacing(name, bytes.data(), bytes.size()))
-    con_printf("%s could not be written; the settings were not saved\n", name);
+bool save_settings_file(const char* name, const std::string& bytes) {
+  if (write_file_replacing(name, bytes.data(), bytes.size())) return true;
+  con_printf("%s could not be written; the settings were not saved\n", name);
+  return false;
 }
 
 int32_t clamp_axis(int32_t v, int32_t limit) { return std::clamp(v, -limit, limit); }
@@ -354,7 +372,7 @@ int load_player_config(Controls* c, const char* name) {
   return 0;
 }
 
-void save_player_config(const Controls* c, const char* name) {
+bool save_player_config(const Controls* c, const char* name) {
   std::string out;
   DeviceWords words = device_words();
   le::put_i32(out, PLAYER_CONFIG_VERSION);
@@ -374,7 +392,7 @@ void save_player_config(const Controls* c, const char* name) {
   }
   le::put_i32(out, tracker.enabled);
   le::put_i32(out, tracker.model);
-  save_settings_file(name, out);
+  return save_settings_file(name, out);
 }
 
 void init_controls(Controls* c) {

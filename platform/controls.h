@@ -116,6 +116,12 @@ extern const char* const binding_names[NUM_BINDINGS];
 extern const char* const axis_source_names[NUM_AXIS_SOURCES];  // entry 0 is ""
 extern const char* const joystick_model_names[6];
 extern const char* const tracker_model_names[3];
+// What the controls screen and the key help call each input: keys by scan code (null for a
+// code without a key), and the buttons of the mouse, the joystick and the tracker's puck.
+extern const char* const key_names[128];
+extern const char* const mouse_button_names[3];
+extern const char* const joystick_button_names[14];
+extern const char* const puck_button_names[3];
 
 // "player.cfg": written in version 7002 (339 bytes); 6969, 7000 and 7001 are read too.
 constexpr int32_t PLAYER_CONFIG_VERSION = 7002;
@@ -147,7 +153,8 @@ void ramp_axis(Controls* record, int binding, int axis, int direction);
 // changed. A short file leaves the fields it does not reach. Codes out of range for their
 // source read as unbound.
 int load_player_config(Controls* record, const char* name);
-void save_player_config(const Controls* record, const char* name);
+// Written through a temporary file: false, with the old file kept, when it could not be written.
+bool save_player_config(const Controls* record, const char* name);
 bool capture_binding(Controls* record, int binding);
 void wait_capture_binding(Controls* record, int binding);
 void reset_axes(Controls* record);

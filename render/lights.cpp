@@ -16,6 +16,7 @@ FixVector sun_direction = {0, 0, FIX_ONE};
 int32_t sun_term = 0;
 int32_t sun_level = 16;
 int32_t shadows_and_lights = 1;
+int32_t shadows_setting = 1;
 uint8_t object_fog_table[64];
 
 namespace {
@@ -86,5 +87,6 @@ void lights_reset() {
   sun_term = 0;
   sun_level = 16;
   shadows_and_lights = 1;
+  shadows_setting = 1;
   std::fill(std::begin(object_fog_table), std::end(object_fog_table), uint8_t{0});
 }

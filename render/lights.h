@@ -32,6 +32,8 @@ extern int32_t sun_term;             // the object's light from the terrain and 
 
 extern int32_t sun_level;            // 16; also the strength of the second light
 extern int32_t shadows_and_lights;   // 1; 0 turns off point lights and terrain shadows
+// The player's shadows-and-lights setting (1): a dark fog mode turns them on only when it is set.
+extern int32_t shadows_setting;
 
 // Object fog term per distance in cells (32 is neutral); filled by the mission loader.
 extern uint8_t object_fog_table[64];

@@ -241,6 +241,11 @@ bool write_starter_sounds(const std::string& data_dir) {
     ok = write_wav(join(sound8, "state" + std::to_string(n) + ".wav"), buzz_voice(11025, 8, 105, 3 + n % 5, n % 3));
   for (int n = 1; n <= 5 && ok; ++n)
     ok = write_wav(join(sound8, "corv" + std::to_string(n) + ".wav"), buzz_voice(11025, 8, 170, 2 + n, 1));
+  // The graphics screen's realism voices: both switches on (a high whine), invulnerable, and
+  // unlimited ammunition (a low boast).
+  ok = ok && write_wav(join(sound8, "coward.wav"), buzz_voice(11025, 8, 190, 3, 2));
+  ok = ok && write_wav(join(sound8, "bproof.wav"), buzz_voice(11025, 8, 120, 3, 0));
+  ok = ok && write_wav(join(sound8, "bigguns.wav"), buzz_voice(11025, 8, 85, 3, 0));
   // Pilot voice sets 1..7, one pitch each; the message's number of syllables tells them apart.
   const int messages[] = {2, 3, 6, 9, 11, 12};
   for (int voice = 1; voice <= 7 && ok; ++voice) {

@@ -21,6 +21,7 @@
 #include "tools/profile_writer.h"
 #include "tools/screens_writer.h"
 #include "tools/save_writer.h"
+#include "tools/settings_pictures.h"
 #include "tools/squad_pictures.h"
 #include "tools/station_pictures.h"
 #include "tools/sky_writer.h"
@@ -72,7 +73,9 @@ bool build_starter_data(const std::string& start_dir) {
   ok = ok && write_arming_pictures((std::filesystem::path(data) / "SCREENS").string());
   ok = ok && write_planets(data);
   ok = ok && write_starter_designs(start_dir, data);
+  ok = ok && write_settings_pictures((std::filesystem::path(data) / "SCREENS").string());
   ok = ok && write_options_cfg((std::filesystem::path(start_dir) / "options.cfg").string());
+  ok = ok && write_graphix_cfg((std::filesystem::path(start_dir) / "graphix.cfg").string());
   ok = ok && write_starter_buildings(data);
   ok = ok && write_starter_unit_layouts(data);
   ok = ok && write_starter_sounds(data);

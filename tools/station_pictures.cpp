@@ -510,7 +510,7 @@ bool write_planets(const std::string& data_folder) {
 
 bool write_options_cfg(const std::string& path) {
   std::ofstream out(path, std::ios::binary);
-  for (int32_t v : {0, 2, 100, 100, 1, 16, 1, 1, 0}) write_le32(out, v);
+  for (int32_t v : {0, 1, 100, 100, 1, 16, 1, 1, 0}) write_le32(out, v);
   return bool(out);
 }
 

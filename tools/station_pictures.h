@@ -36,8 +36,8 @@ std::vector<uint8_t> make_planet_picture(int world);
 bool write_front_end_pictures(const std::string& screens_folder);
 // "planet.pcx" and "planet.pal" into <data>/world_1 and <data>/world_2.
 bool write_planets(const std::string& data_folder);
-// The nine settings of "options.cfg": no reversed stereo, preset 2, both volumes full, pitch
-// shift on, 16-bit samples, voices on, no dead zone.
+// The nine settings of "options.cfg": no reversed stereo, preset 1 (the starter "player.cfg" is
+// "mouse.cfg"), both volumes full, pitch shift on, 16-bit samples, voices on, no dead zone.
 bool write_options_cfg(const std::string& path);
 
 }  // namespace datagen

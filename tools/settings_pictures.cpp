@@ -1,0 +1,301 @@
+#include "tools/settings_pictures.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "tools/font_writer.h"
+#include "tools/noise.h"
+#include "tools/pcx_writer.h"
+
+namespace datagen {
+
+namespace {
+
+constexpr int W = 640, H = 480;
+constexpr int GREY = 72, STEEL = 240;
+
+uint8_t grey(double t) { return uint8_t(GREY + std::clamp(int(t * 31 + 0.5), 0, 31)); }
+
+struct Box {
+  int x1, y1, x2, y2;
+};
+
+struct Panel {
+  std::vector<uint8_t> px = std::vector<uint8_t>(size_t(W) * H, 0);
+
+  void put(int x, int y, uint8_t c) {
+    if (x >= 0 && x < W && y >= 0 && y < H) px[size_t(y) * W + x] = c;
+  }
+  void fill(int x0, int y0, int x1, int y1, uint8_t c) {
+    for (int y = std::max(y0, 0); y <= std::min(y1, H - 1); ++y)
+      for (int x = std::max(x0, 0); x <= std::min(x1, W - 1); ++x) put(x, y, c);
+  }
+  // Brushed metal with a light from above.
+  void metal(int x0, int y0, int x1, int y1, double base, uint32_t seed) {
+    for (int y = std::max(y0, 0); y <= std::min(y1, H - 1); ++y)
+      for (int x = std::max(x0, 0); x <= std::min(x1, W - 1); ++x) {
+        const double grain = 0.04 * value_noise(x / 23.0, y / 2.0, 28, 240, seed);
+        put(x, y, grey(base + grain - 0.05 * double(y - y0) / std::max(1, y1 - y0)));
+      }
+  }
+  void bevel(const Box& b, uint8_t light, uint8_t dark) {
+    for (int x = b.x1; x <= b.x2; ++x) {
+      put(x, b.y1, light);
+      put(x, b.y2, dark);
+    }
+    for (int y = b.y1; y <= b.y2; ++y) {
+      put(b.x1, y, light);
+      put(b.x2, y, dark);
+    }
+  }
+  // A button: a dark recess inside a raised rim, just inside the game's rectangle.
+  void button(const Box& b, uint8_t face = grey(0.18)) {
+    fill(b.x1, b.y1, b.x2, b.y2, face);
+    bevel(b, grey(0.7), grey(0.05));
+  }
+  int text_width(const std::string& text) const {
+    int w = 0;
+    for (unsigned char ch : text) {
+      const std::vector<uint8_t> cell = font_cell(16, ch, 1);
+      int right = -1;
+      for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+          if (cell[size_t(y) * 16 + x]) right = std::max(right, x);
+      w += ch == ' ' ? 8 : right + 2;
+    }
+    return w;
+  }
+  void text(const std::string& text, int x, int y, uint8_t ink) {
+    for (unsigned char ch : text) {
+      const std::vector<uint8_t> cell = font_cell(16, ch, 1);
+      int right = -1;
+      for (int cy = 0; cy < 16; ++cy)
+        for (int cx = 0; cx < 16; ++cx)
+          if (cell[size_t(cy) * 16 + cx]) {
+            put(x + cx, y + cy, ink);
+            right = std::max(right, cx);
+          }
+      x += ch == ' ' ? 8 : right + 2;
+    }
+  }
+  // A label centred in a button's area.
+  void label(const Box& b, const std::string& t, uint8_t ink) {
+    text(t, (b.x1 + b.x2) / 2 - text_width(t) / 2, (b.y1 + b.y2) / 2 - 6, ink);
+  }
+  // An exit area: a darker doorway with an arrow pointing out.
+  void exit_area(const Box& b, bool left) {
+    metal(b.x1, b.y1, b.x2, b.y2, 0.22, 77);
+    bevel(b, grey(0.45), grey(0.08));
+    const int cy = (b.y1 + b.y2) / 2, cx = (b.x1 + b.x2) / 2;
+    for (int k = 0; k < 14; ++k)
+      for (int y = cy - k; y <= cy + k; ++y) put(left ? cx - 10 + k : cx + 10 - k, y, uint8_t(STEEL + 5));
+  }
+};
+
+Palette with_readable(std::initializer_list<std::pair<int, std::array<uint8_t, 3>>> colours) {
+  Palette p = general_palette();
+  for (const auto& [index, rgb] : colours)
+    for (int k = 0; k < 3; ++k) p[size_t(index) * 3 + k] = rgb[size_t(k)];
+  return p;
+}
+
+}  // namespace
+
+std::vector<uint8_t> make_options_picture() {
+  Panel p;
+  p.metal(0, 0, W - 1, H - 1, 0.32, 311);
+  const uint8_t ink = 247, head = 253;
+  p.exit_area({1, 1, 86, 478}, true);
+  p.exit_area({560, 0, 639, 479}, false);
+  p.exit_area({109, 302, 150, 431}, true);
+  p.text("OPTIONS", 290, 20, head);
+  // Sound switches: the game draws the values inside the boxes.
+  p.text("Reverse Stereo", 150, 68, ink);
+  p.button({296, 68, 311, 80});
+  p.text("Pitch Shift", 150, 87, ink);
+  p.button({286, 87, 311, 99});
+  p.text("Sample Bits", 150, 105, ink);
+  p.button({243, 105, 311, 117});
+  p.label({243, 105, 311, 117}, "16 / 8", ink);
+  p.text("Voice Cues", 340, 68, ink);
+  p.button({445, 68, 470, 80});
+  p.text("Briefings", 340, 87, ink);
+  p.button({445, 87, 470, 99});
+  // Volumes: the bars fill the troughs from the left.
+  p.text("Effects", 170, 181, ink);
+  p.text("Music", 170, 201, ink);
+  for (int y : {183, 203}) {
+    p.button({267, y, 281, y + 10});
+    p.label({267, y, 281, y + 10}, "-", ink);
+    p.button({292, y, 392, y + 10}, 72);
+    p.button({402, y, 416, y + 10});
+    p.label({402, y, 416, y + 10}, "+", ink);
+  }
+  p.button({455, 193, 479, 204});
+  p.label({455, 193, 479, 204}, "Test", ink);
+  // Presets.
+  p.text("Control Presets", 250, 265, head);
+  const struct {
+    Box b;
+    const char* name;
+  } presets[] = {{{162, 285, 266, 300}, "Keyboard"},   {{162, 303, 266, 318}, "Mouse"},
+                 {{162, 321, 266, 336}, "Joy + Keys"}, {{271, 285, 375, 300}, "Flightstick"},
+                 {{271, 303, 375, 318}, "Throttle"},   {{271, 321, 375, 336}, "Wingman"},
+                 {{381, 285, 485, 300}, "Firebird"},   {{381, 303, 485, 318}, "Phoenix"},
+                 {{381, 321, 485, 336}, "4 Axis"},     {{162, 340, 321, 354}, "Flightstick + Rudder"},
+                 {{326, 340, 485, 354}, "Throttle + Rudder"}};
+  for (const auto& preset : presets) {
+    p.button(preset.b);
+    p.label(preset.b, preset.name, ink);
+  }
+  p.button({253, 361, 389, 378});
+  p.label({253, 361, 389, 378}, "Controls", ink);
+  p.button({259, 383, 387, 400});
+  p.label({259, 383, 387, 400}, "Calibrate", ink);
+  return p.px;
+}
+
+Palette options_palette() { return general_palette(); }
+
+std::vector<uint8_t> make_graphics_picture() {
+  Panel p;
+  p.metal(0, 0, W - 1, H - 1, 0.26, 417);
+  const uint8_t ink = 247, head = 253;
+  p.metal(76, 72, 528, 421, 0.34, 419);
+  p.bevel({76, 72, 528, 421}, grey(0.6), grey(0.1));
+  p.text("GRAPHICS & REALISM", 240, 30, head);
+  p.exit_area({0, 1, 75, 478}, true);
+  p.exit_area({529, 73, 639, 479}, false);
+  // Sliders with their arrows.
+  p.text("Textures", 90, 100, ink);
+  p.text("View Distance", 90, 115, ink);
+  for (int y : {102, 117}) {
+    p.button({230, y, 242, y + 11});
+    p.label({230, y, 242, y + 11}, "<", ink);
+    p.button({248, y + 1, 370, y + 10}, 72);
+    p.button({377, y, 390, y + 11});
+    p.label({377, y, 390, y + 11}, ">", ink);
+  }
+  // The on/off switches: "Y" on the left, "N" on the right.
+  const struct {
+    const char* name;
+    Box on, off;
+  } pairs[] = {{"Shadows & Lights", {234, 136, 249, 144}, {257, 134, 274, 144}},
+               {"Detail", {234, 151, 249, 159}, {257, 149, 274, 159}},
+               {"Terrain Detail", {234, 167, 257, 179}, {265, 167, 284, 177}},
+               {"Sky", {234, 184, 249, 192}, {257, 182, 274, 192}},
+               {"3D shield", {234, 199, 249, 207}, {257, 197, 274, 207}},
+               {"640x480 Missions", {234, 211, 277, 222}, {285, 212, 328, 222}},
+               {"Invulnerable", {205, 275, 220, 283}, {228, 273, 245, 283}},
+               {"Unlimited Ammo", {205, 294, 220, 302}, {228, 292, 245, 302}},
+               {"Auto aim", {205, 312, 220, 320}, {228, 310, 245, 320}},
+               {"Death Blasts", {205, 330, 220, 338}, {228, 328, 245, 338}},
+               {"Torso twist", {205, 347, 220, 356}, {228, 346, 245, 356}}};
+  for (const auto& pair : pairs) {
+    p.text(pair.name, 90, pair.off.y1, ink);
+    p.button(pair.on);
+    p.label(pair.on, "Y", ink);
+    p.button(pair.off);
+    p.label(pair.off, "N", ink);
+  }
+  p.text("Display", 90, 226, ink);
+  const struct {
+    Box b;
+    const char* name;
+  } labelled[] = {{{232, 224, 263, 237}, "None"}, {{269, 224, 317, 237}, "HMD 1"}, {{318, 224, 369, 237}, "HMD 2"},
+                  {{377, 224, 426, 237}, "LCD"},  {{343, 148, 378, 161}, "0"},    {{389, 148, 408, 161}, "1"},
+                  {{415, 148, 438, 161}, "2"},    {{445, 148, 468, 162}, "3"},    {{475, 148, 514, 162}, "4"},
+                  {{332, 178, 373, 189}, "-4"},   {{380, 178, 405, 189}, "-2"},   {{412, 178, 451, 189}, "0"},
+                  {{459, 178, 484, 190}, "+4"},   {{491, 178, 532, 190}, "+8"},   {{354, 294, 379, 304}, "1"},
+                  {{385, 292, 423, 302}, "2"},    {{433, 292, 457, 302}, "3"},    {{467, 292, 502, 302}, "4"},
+                  {{374, 246, 482, 258}, "Done"}};
+  for (const auto& l : labelled) {
+    p.button(l.b);
+    p.label(l.b, l.name, ink);
+  }
+  p.text("Preset", 290, 148, ink);
+  p.text("Light", 290, 177, ink);
+  p.text("Difficulty", 360, 274, ink);
+  return p.px;
+}
+
+// The choices' outline (29) a clear yellow.
+Palette graphics_palette() { return with_readable({{29, {63, 58, 10}}}); }
+
+std::vector<uint8_t> make_controls_picture() {
+  Panel p;
+  p.metal(0, 0, W - 1, H - 1, 0.3, 523);
+  const uint8_t ink = 247, head = 253;
+  p.text("CONTROLS", 290, 1, head);
+  p.text("Joystick", 20, 21, ink);
+  p.button({107, 21, 219, 34});
+  p.button({68, 36, 213, 49});
+  p.label({68, 36, 213, 49}, "Calibrate Joystick", ink);
+  p.text("Mouse", 230, 21, ink);
+  p.text("Speed", 236, 36, ink);
+  p.button({291, 38, 392, 47});
+  p.button({475, 19, 587, 32}, grey(0.3));
+  p.label({475, 19, 587, 32}, "Dead Zone", ink);
+  p.button({475, 35, 587, 47});
+  p.text("Source", 160, 66, head);
+  p.text("Invert", 282, 66, head);
+  p.text("Mode", 340, 66, head);
+  const char* axes[4] = {"Turn", "Throttle", "Head X", "Head Y"};
+  for (int i = 0; i < 4; ++i) {
+    const int y1 = 85 + 20 * i, y2 = 99 + 20 * i;
+    p.text(axes[i], 40, y1 + 2, ink);
+    p.button({151, y1, 237, y2});
+    p.button({294, y1, 312, y2});
+    p.button({318, y1, 403, y2});
+  }
+  p.button({530, 86, 585, 100});
+  // The recentre button is light: the game writes "Calibrate" on it in black.
+  p.fill(530, 108, 585, 124, grey(0.85));
+  // The binding rows: three columns of up to 16.
+  p.metal(45, 198, 600, 478, 0.2, 529);
+  p.bevel({45, 198, 600, 478}, grey(0.5), grey(0.05));
+  p.text("ESC: back to Options", 420, 150, ink);
+  return p.px;
+}
+
+// The values' colour (72) a warm amber on the black fields.
+Palette controls_palette() { return with_readable({{72, {63, 46, 8}}}); }
+
+std::vector<uint8_t> make_login_picture() {
+  Panel p;
+  p.metal(0, 0, W - 1, H - 1, 0.22, 631);
+  p.metal(107, 38, 531, 378, 0.3, 633);
+  p.bevel({107, 38, 531, 378}, grey(0.6), grey(0.08));
+  p.text("MULTI-PLAYER", 262, 60, 253);
+  p.exit_area({2, 52, 83, 372}, true);
+  p.exit_area({566, 61, 639, 364}, false);
+  p.fill(468, 435, 601, 468, grey(0.15));
+  p.bevel({468, 435, 601, 468}, grey(0.5), grey(0.05));
+  return p.px;
+}
+
+bool write_graphix_cfg(const std::string& path) {
+  std::ofstream out(path, std::ios::binary);
+  for (int32_t v : {0xFC00, 1, 1, 63, 1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 1, 2, 1, 368, 368})
+    for (int k = 0; k < 4; ++k) out.put(static_cast<char>((uint32_t(v) >> (8 * k)) & 0xFF));
+  return bool(out);
+}
+
+bool write_settings_pictures(const std::string& screens_folder) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::create_directories(screens_folder, error);
+  const fs::path dir(screens_folder);
+  bool ok = write_pcx((dir / "optonbo2.pcx").string(), W, H, make_options_picture(), options_palette());
+  ok = ok && write_palette_file((dir / "optgui.pal").string(), options_palette());
+  ok = ok && write_pcx((dir / "graphix.pcx").string(), W, H, make_graphics_picture(), graphics_palette());
+  ok = ok && write_palette_file((dir / "graphgui.pal").string(), graphics_palette());
+  ok = ok && write_pcx((dir / "contgui1.pcx").string(), W, H, make_controls_picture(), controls_palette());
+  ok = ok && write_palette_file((dir / "contgui.pal").string(), controls_palette());
+  ok = ok && write_pcx((dir / "multplay.pcx").string(), W, H, make_login_picture(), general_palette());
+  ok = ok && write_palette_file((dir / "multplay.pal").string(), general_palette());
+  return ok;
+}
+
+}  // namespace datagen

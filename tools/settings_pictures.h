@@ -1,0 +1,30 @@
+// The backgrounds of the settings screens (options, graphics and realism, controls) and of the
+// multi-player login, in "SCREENS": 640x480 panels with every button's area drawn where the
+// game's rectangle lies and the labels the game does not draw itself; each has its own ".pal"
+// (the general palette with the colours the screen's texts use made readable).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/palette_writer.h"
+
+namespace datagen {
+
+std::vector<uint8_t> make_options_picture();
+Palette options_palette();
+std::vector<uint8_t> make_graphics_picture();
+Palette graphics_palette();
+std::vector<uint8_t> make_controls_picture();
+Palette controls_palette();
+std::vector<uint8_t> make_login_picture();
+
+// The starter "graphix.cfg": the game's start values with the longest texture distance (FC00h)
+// and difficulty 1.
+bool write_graphix_cfg(const std::string& path);
+
+// The pictures and palettes into the screens folder.
+bool write_settings_pictures(const std::string& screens_folder);
+
+}  // namespace datagen
