@@ -111,16 +111,16 @@ std::vector<uint8_t> make_options_picture() {
   p.exit_area({109, 302, 150, 431}, true);
   p.text("OPTIONS", 290, 20, head);
   // Sound switches: the game draws the values inside the boxes.
-  p.text("Reverse Stereo", 150, 68, ink);
+  p.text("Reverse Stereo", 100, 68, ink);
   p.button({296, 68, 311, 80});
-  p.text("Pitch Shift", 150, 87, ink);
+  p.text("Pitch Shift", 100, 87, ink);
   p.button({286, 87, 311, 99});
-  p.text("Sample Bits", 150, 105, ink);
+  p.text("Sample Bits", 100, 105, ink);
   p.button({243, 105, 311, 117});
-  p.label({243, 105, 311, 117}, "16 / 8", ink);
-  p.text("Voice Cues", 340, 68, ink);
+  p.label({243, 105, 311, 117}, "16/8", ink);
+  p.text("Voice Cues", 330, 68, ink);
   p.button({445, 68, 470, 80});
-  p.text("Briefings", 340, 87, ink);
+  p.text("Briefings", 330, 87, ink);
   p.button({445, 87, 470, 99});
   // Volumes: the bars fill the troughs from the left.
   p.text("Effects", 170, 181, ink);
@@ -133,7 +133,7 @@ std::vector<uint8_t> make_options_picture() {
     p.label({402, y, 416, y + 10}, "+", ink);
   }
   p.button({455, 193, 479, 204});
-  p.label({455, 193, 479, 204}, "Test", ink);
+  p.text("Test", 484, 194, ink);
   // Presets.
   p.text("Control Presets", 250, 265, head);
   const struct {
@@ -143,8 +143,8 @@ std::vector<uint8_t> make_options_picture() {
                  {{162, 321, 266, 336}, "Joy + Keys"}, {{271, 285, 375, 300}, "Flightstick"},
                  {{271, 303, 375, 318}, "Throttle"},   {{271, 321, 375, 336}, "Wingman"},
                  {{381, 285, 485, 300}, "Firebird"},   {{381, 303, 485, 318}, "Phoenix"},
-                 {{381, 321, 485, 336}, "4 Axis"},     {{162, 340, 321, 354}, "Flightstick + Rudder"},
-                 {{326, 340, 485, 354}, "Throttle + Rudder"}};
+                 {{381, 321, 485, 336}, "4 Axis"},     {{162, 340, 321, 354}, "Stick+Rudder"},
+                 {{326, 340, 485, 354}, "Throttle+Rudder"}};
   for (const auto& preset : presets) {
     p.button(preset.b);
     p.label(preset.b, preset.name, ink);
