@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/main_road.h"
 #include "tests/support/program_run.h"
 
 namespace {
@@ -12,8 +13,10 @@ namespace {
 using namespace programrun;
 namespace fs = std::filesystem;
 
-// From the corner (10, 10) to the station's options console (190, 220), and a click.
-constexpr const char* TO_OPTIONS = "0.5 mouse move -2000 -2000\n"
+// The intro skipped; from the corner (10, 10) to the station's options console (190, 220), and
+// a click.
+constexpr const char* TO_OPTIONS = VD_SKIP_INTRO
+                                   "1.5 mouse move -2000 -2000\n"
                                    "2.5 mouse move 360 420\n"
                                    "3 mouse left down\n3.1 mouse left up\n";
 
