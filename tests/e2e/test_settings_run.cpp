@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/support/main_road.h"
@@ -51,6 +53,69 @@ TEST_F(SettingsRun, OptionsBarsTogglesAndTheFileKeptOverARestart) {
   EXPECT_FALSE(frames_at(again, 429, 184, 252, "100").empty());
   EXPECT_FALSE(frames_at(again, 300, 69, 252, "Y").empty());
   EXPECT_FALSE(frames_at(again, 447, 69, 252, "Off").empty());
+}
+
+TEST_F(SettingsRun, QuickNetworkStartSearchesOnceThenTheLoginLeadsBackToTheStation) {
+  for (const char* option : {"-ipxgame", "-netgame"}) {
+    SCOPED_TRACE(option);
+    std::ofstream(start_ / "vdrake.ini") << option << "\n-handle ACE\n";
+    fs::remove(start_ / "text.log");
+    console_.clear();
+    ASSERT_EQ(run(std::string(VD_SKIP_INTRO) + "6 key Escape down\n6.1 key Escape up\n", 9), 0) << console_;
+    size_t searches = 0;
+    for (size_t at = console_.find("Screen 6 (Network search)"); at != std::string::npos;
+         at = console_.find("Screen 6 (Network search)", at + 1))
+      ++searches;
+    EXPECT_EQ(searches, 1u) << console_;
+    const auto log = text_log();
+    for (const char* label : {"Login to Network Game", "Login to Serial Game", "Dial Modem", "Answer Modem",
+                              "Options", "Change Callsign", "Single Player Game"})
+      EXPECT_FALSE(frames_of(log, label).empty()) << label;
+    EXPECT_FALSE(frames_of(log, "Version#").empty());  // the station after ESC
+  }
+}
+
+TEST_F(SettingsRun, AKeyBoundOnTheControlsScreenIsKeptOverARestart) {
+  const std::string script = std::string(TO_OPTIONS) +
+                             "4.5 mouse move 260 300\n"  // (320, 370): "Controls"
+                             "5 mouse left down\n5.1 mouse left up\n"
+                             "6 mouse move -440 -182\n"  // (100, 279): row 4, "Target"
+                             "6.5 mouse left down\n6.6 mouse left up\n"
+                             "7 key K down\n7.1 key K up\n"
+                             "8 capture controls\n"
+                             "8.5 key Escape down\n8.6 key Escape up\n"  // the options screen
+                             "9.5 key Escape down\n9.6 key Escape up\n";  // the station
+  ASSERT_EQ(run(script, 12), 0) << console_;
+  EXPECT_FALSE(frames_at(text_log(), 165, 273, 72, "K").empty());
+  expect_capture("controls", 640, 480);
+  // "player.cfg": binding 4 at 116 + 4 x 5, a key (3) with scan code 37.
+  std::ifstream in(start_ / "player.cfg", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GE(bytes.size(), 141u);
+  EXPECT_EQ(bytes[136], 3);
+  EXPECT_EQ(bytes[137], 37);
+}
+
+TEST_F(SettingsRun, GraphicsScreenWritesItsWordsAndRefusesGlassesWithoutTheirBios) {
+  // The station's graphics console (200, 290), from (10, 10); the LCD button (400, 230).
+  const std::string script = std::string(VD_SKIP_INTRO) +
+                             "1.5 mouse move -2000 -2000\n"
+                             "2.5 mouse move 380 560\n"
+                             "3 mouse left down\n3.1 mouse left up\n"
+                             "4.5 mouse move 400 -120\n"
+                             "5 mouse left down\n5.1 mouse left up\n"
+                             "8 mouse move 180 132\n"  // (490, 296): difficulty 3
+                             "8.5 mouse left down\n8.6 mouse left up\n"
+                             "9 capture graphics\n"
+                             "9.5 key Escape down\n9.6 key Escape up\n";
+  ASSERT_EQ(run(script, 12), 0) << console_;
+  EXPECT_FALSE(frames_at(text_log(), 200, 250, 255, "LCDBios is not installed").empty());
+  EXPECT_EQ(fs::file_size(start_ / "graphix.cfg"), 76u);
+  std::ifstream in(start_ / "graphix.cfg", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes[16 * 4], 3);  // difficulty
+  EXPECT_EQ(bytes[8 * 4], 0);   // the display device kept
+  expect_capture("graphics", 640, 480);
 }
 
 }  // namespace
