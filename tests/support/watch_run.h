@@ -28,6 +28,8 @@ class WatchRun : public ProgramRun {
     ASSERT_TRUE(datagen::write_terrain(folder.string(), datagen::make_terrain(datagen::TerrainKind::TestGround),
                                        datagen::sky_palette(m.sky)));
     ASSERT_TRUE(datagen::write_mission_folder(folder.string(), m));
+    // The watched scenes play at the settings' start values, as their reviewed views were drawn.
+    fs::remove(start_ / "graphix.cfg");
   }
 
   // The launch, the test's own timed lines, ESC at `leave` seconds and again a second later,
