@@ -107,7 +107,8 @@ void ResultsScreen::Draw_Objectives_Panel() {
     const ClipWindow panel = clip_window;
     clip_window.x0 = 22;
     clip_window.x1 = 150;
-    draw_text(o.text, 25, y, bad());
+    // A long text goes on at the column's left edge, left of where it began.
+    draw_text_wrapping_at(o.text, 25, y, clip_window.x0, bad());
     clip_window = panel;
     if (o.target > 1) {
       std::snprintf(count, sizeof count, "%d/%d", o.current, o.target);
@@ -130,6 +131,11 @@ void ResultsScreen::Draw_Outcome() {
     draw_text("MISSION ABORTED", 95, 170, bad());
   }
   if (mission_outcome != 0 && outcome_text[0]) draw_text(outcome_text, 25, 184, mission_outcome > 0 ? good() : bad());
+  if (refused_mission_folder[0]) {
+    char line[MISSION_FOLDER_CHARS + 40];
+    std::snprintf(line, sizeof line, "Could not read the mission in %s", refused_mission_folder);
+    draw_text(line, 25, 184, bad());
+  }
 }
 
 void ResultsScreen::run_single() {

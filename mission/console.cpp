@@ -17,6 +17,7 @@
 #include "mission/frame.h"
 #include "mission/mission.h"
 #include "mission/player.h"
+#include "mission/visual.h"
 #include "net/net.h"
 #include "objects/animation.h"
 #include "objects/factory.h"
@@ -105,17 +106,6 @@ void send_comment() {
 
 void show_short(const char* text) { Show_Message(text, SHORT_MESSAGE_FRAMES, 1); }
 
-// The sky's three files must all be there before the next visual change asks for them.
-bool sky_files_present(int32_t n) {
-  const std::string dir = data_dirs[7] + "\\SCREENS\\";
-  for (const char* pattern : {"sky%d.pcx", "ssky%d.pcx", "sky%d.pal"}) {
-    char name[32];
-    std::snprintf(name, sizeof name, pattern, n);
-    if (!dos_exists((dir + name).c_str())) return false;
-  }
-  return true;
-}
-
 void fire_console_row(const char* line, int32_t x, int32_t y, int times = 1) {
   Parse_Event_Line(line, CONSOLE_EVENT_ROW);
   for (int i = 0; i < times; ++i) Run_Event(x, y, CONSOLE_EVENT_ROW);
@@ -169,7 +159,7 @@ bool every_game_word(const std::string& w, int32_t n, int32_t m) {
     std::snprintf(text, sizeof text, "Current Visual: %d", current_visual);
     show_short(text);
   } else if (w == "SKY") {
-    if (sky_files_present(n)) {
+    if (Sky_Files_Present(n)) {
       sky_number = n;
     } else {
       char text[40];

@@ -225,7 +225,7 @@ void Handle_Pause() {
     } else {
       pause_start = frame_clock;
       draw_text("GAME PAUSED", 140, 105, 254);
-      present_frame();
+      Show_Visual_Frame();
       pause_presented = true;
     }
   }
@@ -364,7 +364,7 @@ void Draw_Overlays() {
   }
 }
 
-void Present_Frame() {
+void Show_Visual_Frame() {
   switch (current_visual) {
     case 2:
     case 3: {
@@ -395,6 +395,10 @@ void Present_Frame() {
       present_frame();
       break;
   }
+}
+
+void Present_Frame() {
+  Show_Visual_Frame();
   palette_fade_step();
 }
 
@@ -412,7 +416,7 @@ void Mission_Frame() {
   Handle_Pause();
   if (pause_count != 0) {
     // The picture stands, but it is shown each pass so that time and input go on.
-    if (!pause_presented) present_frame();
+    if (!pause_presented) Show_Visual_Frame();
     pause_presented = false;
     return;
   }

@@ -53,6 +53,9 @@ void Check_Outcome();
 void Net_Mission_Tick();
 void Draw_Overlays();
 void Present_Frame();
+// The frame as the current visual shows it (interleaved, page flip or plain), without the
+// palette's fade step: the paused loop's picture.
+void Show_Visual_Frame();
 
 // The CD track of the mission's music: 4 + sky_number mod (the disc's tracks - 3); 0 (none)
 // when the disc has no track from 4 on.

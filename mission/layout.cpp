@@ -1,11 +1,13 @@
 #include "mission/layout.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <new>
 #include <cstring>
+#include <new>
 
 #include "machine/dosfs.h"
 #include "machine/machine.h"
+#include "machine/readfile.h"
 #include "mission/events.h"
 #include "mission/mission.h"
 #include "mission/player.h"
@@ -43,15 +45,45 @@ int32_t read_i32(const std::vector<uint8_t>& bytes, size_t at) {
                               uint32_t(bytes[at + 3]) << 24);
 }
 
-// Cells to world units; wraps rather than overflowing on absurd cells.
-int32_t world(int32_t cells) { return static_cast<int32_t>(static_cast<uint32_t>(cells) << 10); }
+constexpr int32_t LAST_CELL = TERRAIN_SIZE - 1;
+// More records of one kind than network ids could tell apart is no layout of ours.
+constexpr int32_t MAX_RECORDS = 65535;
 
-bool read_whole(const char* name, std::vector<uint8_t>* bytes) {
+// A position read from the file, held to the map's cells.
+int32_t cell(int32_t cells) { return std::clamp(cells, 0, LAST_CELL); }
+// Cells to world units.
+int32_t world(int32_t cells) { return cell(cells) << 10; }
+
+int32_t count_at(const std::vector<uint8_t>& bytes, int index) { return read_i32(bytes, size_t(index) * 4); }
+
+// The layout's length by its header's counts; 0 when a count is negative or too large.
+uint64_t layout_length(const std::vector<uint8_t>& header) {
+  const int32_t bots = count_at(header, 0), buildings = count_at(header, 1), objects = count_at(header, 2);
+  const int32_t waypoint_count = count_at(header, 3), zones = count_at(header, 4);
+  for (int32_t n : {bots, buildings, objects})
+    if (n < 0 || n > MAX_RECORDS) return 0;
+  if (waypoint_count < 0 || waypoint_count > MAX_WAYPOINTS || zones < 0 || zones > MAX_TRIGGER_ZONES) return 0;
+  return uint64_t(LAYOUT_HEADER_BYTES) + MAX_START_SLOTS * START_SLOT_BYTES + uint64_t(bots) * LAYOUT_BOT_BYTES +
+         uint64_t(buildings) * LAYOUT_BUILDING_BYTES + uint64_t(objects) * LAYOUT_OBJECT_BYTES +
+         uint64_t(waypoint_count) * LAYOUT_WAYPOINT_BYTES + uint64_t(zones) * LAYOUT_ZONE_BYTES;
+}
+
+// The layout, read no further than its counts allow (header and start slots when they are absurd),
+// so that an endless device or a huge file in its place costs no more than a real layout.
+bool read_layout(const char* name, std::vector<uint8_t>* bytes) {
   FILE* file = dos_fopen(name, "rb");
   if (!file) return false;
-  uint8_t chunk[4096];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes->insert(bytes->end(), chunk, chunk + got);
+  bytes->assign(LAYOUT_HEADER_BYTES, 0);
+  bytes->resize(std::fread(bytes->data(), 1, LAYOUT_HEADER_BYTES, file));
+  if (bytes->size() == size_t(LAYOUT_HEADER_BYTES)) {
+    const uint64_t length =
+        std::max<uint64_t>(layout_length(*bytes), LAYOUT_HEADER_BYTES + MAX_START_SLOTS * START_SLOT_BYTES);
+    std::vector<uint8_t> rest;
+    read_bounded(file, size_t(length - LAYOUT_HEADER_BYTES), rest);
+    // Whatever lies past the counts' length is not the layout's.
+    rest.resize(std::min(rest.size(), size_t(length - LAYOUT_HEADER_BYTES)));
+    bytes->insert(bytes->end(), rest.begin(), rest.end());
+  }
   std::fclose(file);
   return true;
 }
@@ -111,7 +143,7 @@ bool Load_Mission_Layout() {
   if (!joining) object_id_counter = 1;
 
   std::vector<uint8_t> bytes;
-  if (!read_whole(LAYOUT_FILE, &bytes)) return refuse("is missing");
+  if (!read_layout(LAYOUT_FILE, &bytes)) return refuse("is missing");
   if (bytes.size() < size_t(LAYOUT_HEADER_BYTES + MAX_START_SLOTS * START_SLOT_BYTES))
     return refuse("is shorter than its header and start slots");
   const int32_t bots = read_i32(bytes, 0), buildings = read_i32(bytes, 4), objects = read_i32(bytes, 8);
@@ -120,6 +152,8 @@ bool Load_Mission_Layout() {
     return refuse("has a negative count");
   if (waypoint_count > MAX_WAYPOINTS) return refuse("has more than 50 waypoints");
   if (zones > MAX_TRIGGER_ZONES) return refuse("has more than 50 trigger zones");
+  if (bots > MAX_RECORDS || buildings > MAX_RECORDS || objects > MAX_RECORDS)
+    return refuse("has more than 65535 records of a kind");
   const uint64_t needed = uint64_t(LAYOUT_HEADER_BYTES) + MAX_START_SLOTS * START_SLOT_BYTES +
                           uint64_t(bots) * LAYOUT_BOT_BYTES + uint64_t(buildings) * LAYOUT_BUILDING_BYTES +
                           uint64_t(objects) * LAYOUT_OBJECT_BYTES + uint64_t(waypoint_count) * LAYOUT_WAYPOINT_BYTES +
@@ -132,8 +166,8 @@ bool Load_Mission_Layout() {
 
   size_t at = LAYOUT_HEADER_BYTES;
   for (int i = 0; i < MAX_START_SLOTS; ++i, at += START_SLOT_BYTES) {
-    start_slot_x[i] = read_i32(bytes, at);
-    start_slot_y[i] = read_i32(bytes, at + 4);
+    start_slot_x[i] = cell(read_i32(bytes, at));
+    start_slot_y[i] = cell(read_i32(bytes, at + 4));
     start_slot_heading[i] = read_i32(bytes, at + 8);
   }
 
@@ -205,9 +239,9 @@ bool Load_Mission_Layout() {
   for (int32_t i = 0; i < zones; ++i, at += LAYOUT_ZONE_BYTES) {
     TriggerZone& z = trigger_zones[i];
     z.row = read_i32(bytes, at);
-    z.x = read_i32(bytes, at + 4);
-    z.y = read_i32(bytes, at + 8);
-    z.half_size = read_i32(bytes, at + 12);
+    z.x = cell(read_i32(bytes, at + 4));
+    z.y = cell(read_i32(bytes, at + 8));
+    z.half_size = cell(read_i32(bytes, at + 12));
   }
   if (play_mode != 0) Assign_Drones(0, own_index);
   return true;
@@ -225,7 +259,7 @@ void Load_Mission_Data() {
   Load_Timed_Events("time.dat");
   std::vector<uint8_t> bytes;
   mission_checksum = 0;
-  if (read_whole(LAYOUT_FILE, &bytes))
+  if (read_layout(LAYOUT_FILE, &bytes))
     for (uint8_t b : bytes) mission_checksum += b;
 }
 
@@ -239,4 +273,5 @@ void layout_reset() {
   pickup_point_count = 0;
   fog_mode = 0;
   mission_checksum = 0;
+  refused_mission_folder[0] = 0;
 }

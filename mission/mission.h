@@ -113,6 +113,10 @@ extern int32_t pickup_point_count;
 constexpr int OUTCOME_TEXT_CHARS = 50;
 extern int32_t mission_outcome;
 extern char outcome_text[OUTCOME_TEXT_CHARS + 1];
+// The folder of the last mission whose layout could not be read, for the results screen; empty
+// when it loaded.
+constexpr int MISSION_FOLDER_CHARS = 400;
+extern char refused_mission_folder[MISSION_FOLDER_CHARS];
 
 // The mission being played (set by the front end), the minutes of play so far, the sky picture
 // "winc.dat" chose, and the voice option of the game settings.

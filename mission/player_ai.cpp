@@ -233,7 +233,7 @@ void Player::Acquire_Target() {
         if (t == team) continue;
         for (ObjectListNode* node = world_lists[t]; node; node = node->next) {
           GameObject* u = node->object;
-          if (u == this || u->remove != 0 || u->dying_time != 0) continue;
+          if (u == this || u->remove != 0 || u->dying_time != 0 || !Is_Target_Candidate(*u)) continue;
           const int32_t l = vec_length_fast(vec_sub(u->position, position));
           if (l < nearest) {
             candidate = u;

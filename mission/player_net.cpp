@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int32_t NET_MAP_LIMIT = 0x80000;
-
 // The parts behind the record's ten damage words; the shield's word is its load.
 ModelPart* damage_part(Player& p, int word) {
   switch (word) {
@@ -57,9 +55,7 @@ void Player::Export_Net_Damage() {
 }
 
 void Player::Apply_Net_State(const BotNetState& r) {
-  if (r.position.x < 0 || r.position.x > NET_MAP_LIMIT || r.position.y < 0 || r.position.y > NET_MAP_LIMIT ||
-      r.position.z < 0 || r.position.z > MAP_HEIGHT_MAX)
-    return;
+  if (!In_Net_Map(r.position)) return;
   if (remote_owned) {
     if (r.position.x != 0 && r.position.y != 0) position = r.position;
     if (nonzero(r.velocity)) velocity = r.velocity;

@@ -19,6 +19,10 @@ int32_t chassis_class = 0;
 
 namespace {
 
+// What a profile's line or number may take of a file before the reader gives up on it.
+constexpr int MAX_NAME_LINE_BYTES = 4096;
+constexpr int MAX_NUMBER_BYTES = 4096;
+
 constexpr int PROFILE_DATA_DIR = 3;
 constexpr uint8_t FIRST_REACTOR = 103, FIRST_SHIELD = 100;
 constexpr int MAX_SKILL = 9, MAX_LEVEL = 2;
@@ -76,7 +80,8 @@ int Pick_Profile_Slot() {
 
 uint8_t Read_Profile_Number(FILE* file) {
   int c = std::fgetc(file);
-  while (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f') c = std::fgetc(file);
+  for (int n = 0; n < MAX_NUMBER_BYTES && (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'); ++n)
+    c = std::fgetc(file);
   bool negative = false;
   if (c == '-' || c == '+') {
     negative = c == '-';
@@ -88,7 +93,8 @@ uint8_t Read_Profile_Number(FILE* file) {
   }
   // Only the low 8 bits are kept, so the sum may wrap freely.
   uint32_t value = 0;
-  for (; c >= '0' && c <= '9'; c = std::fgetc(file)) value = value * 10 + static_cast<uint32_t>(c - '0');
+  for (int n = 0; n < MAX_NUMBER_BYTES && c >= '0' && c <= '9'; c = std::fgetc(file), ++n)
+    value = value * 10 + static_cast<uint32_t>(c - '0');
   if (c != EOF) std::ungetc(c, file);
   return static_cast<uint8_t>(negative ? 0u - value : value);
 }
@@ -110,7 +116,9 @@ AiProfile* Load_AI_Profile(AiProfile* profile, int slot, int roster_index) {
   char name[PROFILE_NAME_CHARS + 1] = {};
   int length = 0;
   bool cut = false;
-  for (int c = std::fgetc(file); c != EOF && c != '\n'; c = std::fgetc(file)) {
+  // A name line without end (a device in the file's place) is cut off within reason.
+  int c = std::fgetc(file);
+  for (int read = 0; c != EOF && c != '\n' && read < MAX_NAME_LINE_BYTES; c = std::fgetc(file), ++read) {
     cut = cut || c == '\r';
     if (!cut && length < PROFILE_NAME_CHARS) name[length++] = static_cast<char>(c);
   }

@@ -186,7 +186,7 @@ void load_mission() {
   saved_difficulty = difficulty;
   Clear_Kill_Tables();
 
-  char folder[400];
+  char folder[MISSION_FOLDER_CHARS];
   std::snprintf(folder, sizeof folder, "%s\\world_%d\\miss%d", world_dir().c_str(), current_world, current_mission);
   change_directory(folder);
   Load_Cues();
@@ -194,7 +194,11 @@ void load_mission() {
   Load_Terrain_Maps();
   clip_window = {0, 318, 0, 198};
   set_pilot_voices();
-  Load_Mission_Layout();
+  // The results screen names a folder whose layout was refused; the console has said why.
+  if (Load_Mission_Layout())
+    refused_mission_folder[0] = 0;
+  else
+    std::snprintf(refused_mission_folder, sizeof refused_mission_folder, "%s", folder);
   reset_axes(&controls);
   map_camera_yaw = 0;
   map_camera_distance = 204800;
@@ -270,8 +274,11 @@ void clean_up() {
   send_interval = 100;
   difficulty = saved_difficulty;
   key_help = 0;
+  // A console line still open would swallow the next mission's letter keys.
   typed_line[0] = 0;
   typed_length = 0;
+  enter_count = 0;
+  line_done = 0;
   save_stereo_config();
   current_screen = network_game() && game_mode == 2 ? SCREEN_KILL_SCORES : SCREEN_RESULTS;
   cd_stop();

@@ -47,6 +47,7 @@ int32_t pickup_point_y[MAX_PICKUP_POINTS] = {};
 int32_t pickup_point_count = 0;
 int32_t mission_outcome = 0;
 char outcome_text[OUTCOME_TEXT_CHARS + 1] = {};
+char refused_mission_folder[MISSION_FOLDER_CHARS] = {};
 int32_t current_world = 1;
 int32_t current_mission = 1;
 int32_t mission_minutes = 0;

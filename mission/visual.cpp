@@ -8,6 +8,8 @@
 #include <string>
 
 #include "frontend/campaign_state.h"
+#include "machine/dosfs.h"
+#include "machine/machine.h"
 #include "media/cdaudio.h"
 #include "media/sound.h"
 #include "mission/netduty.h"
@@ -122,6 +124,11 @@ void pack_slots(int first, int last) {
 }
 
 void load_resources() {
+  // A mission naming a sky that is not there gets the first sky rather than a stop.
+  if (sky_number != 0 && !Sky_Files_Present(sky_number)) {
+    con_printf("No sky %d, sky 0 instead\n", sky_number);
+    sky_number = 0;
+  }
   cd_save_position();
   fill_screen(0);
   Loading_Step(nullptr);
@@ -162,6 +169,16 @@ void load_resources() {
 }
 
 }  // namespace
+
+bool Sky_Files_Present(int32_t n) {
+  const std::string dir = data_dirs[7] + "\\SCREENS\\";
+  for (const char* pattern : {"sky%d.pcx", "ssky%d.pcx", "sky%d.pal"}) {
+    char name[32];
+    std::snprintf(name, sizeof name, pattern, n);
+    if (!dos_exists((dir + name).c_str())) return false;
+  }
+  return true;
+}
 
 void Loading_Step(const char* label) {
   // The label is not shown: it only paces the keep-alive.

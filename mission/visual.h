@@ -16,6 +16,8 @@
 // after the current; NO_VISUAL: none) and reloads the sky, the cockpit, the tactical picture
 // and the bitmap libraries for its resolution. The current visual again changes nothing.
 void Set_Visual(int32_t visual);
+// The sky's three files ("sky%d.pcx", "ssky%d.pcx", "sky%d.pal") are all there.
+bool Sky_Files_Present(int32_t n);
 
 // Between loading steps: a labelled step keeps a network game's peers from timing us out.
 // Null or empty labels do nothing.

@@ -58,7 +58,7 @@ void Search_Nearest_Target(Bot& unit) {
     if (t == unit.team) continue;
     for (ObjectListNode* n = world_lists[t]; n; n = n->next) {
       GameObject* c = n->object;
-      if (c == &unit) continue;
+      if (c == &unit || !Is_Target_Candidate(*c)) continue;
       const int32_t d = vec_length_fast(vec_sub(c->position, unit.position));
       if (d < best && !c->remove && !Sight_Blocked(c->position, unit.position)) {
         found = c;
@@ -85,7 +85,7 @@ GameObject* Find_Target(int32_t mode, Bot* unit) {
     if (t == unit->team) continue;
     for (ObjectListNode* n = world_lists[t]; n; n = n->next) {
       GameObject* c = n->object;
-      if (c == unit) continue;
+      if (c == unit || !Is_Target_Candidate(*c)) continue;
       const FixVector d = vec_sub(c->position, unit->position);
       if (!(vec_length_fast(d) < range)) continue;
       const int32_t f = vec_dot(vec_normalize_fast(d), unit->aim_orientation.axis1);

@@ -12,8 +12,6 @@ int32_t state_send_period = 3;
 
 namespace {
 
-// Positions a record may carry; anything outside is taken for garbage.
-constexpr int32_t NET_MAP_LIMIT = 0x80000;
 // Applied positions are held inside this square.
 constexpr int32_t NET_MAP_MIN = 5120;
 constexpr int32_t NET_MAP_MAX = 0x7F000;
@@ -67,9 +65,7 @@ void Bot::Net_Sync_Timer() {
 }
 
 void Bot::Apply_Net_State(const BotNetState& r) {
-  if (r.position.x < 0 || r.position.x > NET_MAP_LIMIT || r.position.y < 0 || r.position.y > NET_MAP_LIMIT ||
-      r.position.z < 0 || r.position.z > MAP_HEIGHT_MAX)
-    return;
+  if (!In_Net_Map(r.position)) return;
 
   if (remote_owned) {
     if (r.position.x != 0 && r.position.y != 0) position = r.position;

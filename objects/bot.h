@@ -42,6 +42,11 @@ constexpr int BOT_DAMAGE_WORDS = 10;
 
 // World heights run 0..MAP_HEIGHT_MAX.
 constexpr int32_t MAP_HEIGHT_MAX = 0x8000;
+// Positions a peer's message may carry; anything outside is taken for garbage.
+constexpr int32_t NET_MAP_LIMIT = 0x80000;
+inline bool In_Net_Map(FixVector p) {
+  return p.x >= 0 && p.x <= NET_MAP_LIMIT && p.y >= 0 && p.y <= NET_MAP_LIMIT && p.z >= 0 && p.z <= MAP_HEIGHT_MAX;
+}
 
 // Base period of the units' state messages, in nominal frames (the serial link changes it).
 extern int32_t state_send_period;

@@ -132,7 +132,7 @@ int Hit_Scan_Shot(FixVector p0, FixVector p1, int32_t damage, int32_t impact_kin
 }
 
 void Area_Damage(int32_t x, int32_t y, int32_t z, int32_t radius, int32_t damage, int32_t owner_id,
-                 int32_t damage_class) {
+                 int32_t damage_class, int32_t spared_id) {
   const FixVector centre = {x, y, z};
   const int slot = Grid_Cell(centre);
   radius = std::max(radius, 1);
@@ -142,6 +142,7 @@ void Area_Damage(int32_t x, int32_t y, int32_t z, int32_t radius, int32_t damage
     if (!head) continue;
     for (const ObjectListNode* n = head->next; n; n = n->next) {
       GameObject* o = n->object;
+      if (layer == 0 && spared_id != NO_NET_ID && o->net_id == spared_id) continue;
       const int32_t d = Scale_Damage(damage, damage_class, o->armour_class);
       if (o->Blast_Hit(centre, radius, d) && layer == 0 && o->dying_time == 0)
         static_cast<Bot*>(o)->last_attacker = owner_id;

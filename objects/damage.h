@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "objects/gameobject.h"
 #include "platform/fixmath.h"
 
 class GameObject;
@@ -58,5 +59,6 @@ GameObject* Cell_Hit_Test(int32_t cx, int32_t cy, FixVector p0, FixVector p1, Fi
 // small crater and dust on the ground. 1 when a part took damage.
 int Hit_Scan_Shot(FixVector p0, FixVector p1, int32_t damage, int32_t impact_kind, int32_t owner_id);
 // A blast at (x, y, z) that every object of that one grid cell tests against its own reach.
+// The unit whose net id is spared_id (none when NO_NET_ID) is left out.
 void Area_Damage(int32_t x, int32_t y, int32_t z, int32_t radius, int32_t damage, int32_t owner_id,
-                 int32_t damage_class);
+                 int32_t damage_class, int32_t spared_id = NO_NET_ID);

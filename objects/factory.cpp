@@ -1,5 +1,7 @@
 #include "objects/factory.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <new>
 
 #include "mission/mission.h"
@@ -27,7 +29,9 @@ void Spawn_Debris(int32_t number, int32_t x, int32_t y, int32_t z) {
     Spawn_Pickup(number - 200, x, y, z, -1);
     return;
   }
-  GroundFire* fire = new (std::nothrow) GroundFire((number - 290) * 20, 0);
+  // Any debris number gives a size; the fire itself caps it.
+  const int64_t size = (int64_t{number} - 290) * 20;
+  GroundFire* fire = new (std::nothrow) GroundFire(static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX)), 0);
   if (!fire) return;
   fire->position = {x, y, terrain_height(x, y)};
   fire->type = static_cast<uint16_t>(number);

@@ -1,5 +1,4 @@
 #include "objects/fire.h"
-#include "objects/projectile.h"
 
 #include <new>
 
@@ -147,6 +146,18 @@ void fire_ray(const ShotRow& r, int32_t weapon_type, FixVector origin, const Fix
   List_Push(tracer, world_lists[LIST_PROJECTILES]);
 }
 
+// Thrown mines take ids of their own, above every placed, spawned and player id and within the
+// 16 bits a message carries, so that a missile locked on one follows that one.
+constexpr int32_t FIRST_THROWN_MINE_ID = 60000;
+constexpr int32_t LAST_THROWN_MINE_ID = 65535;
+int32_t thrown_mine_id = FIRST_THROWN_MINE_ID;
+
+int32_t next_thrown_mine_id() {
+  const int32_t id = thrown_mine_id;
+  thrown_mine_id = id == LAST_THROWN_MINE_ID ? FIRST_THROWN_MINE_ID : id + 1;
+  return id;
+}
+
 // A mine unit thrown from a launcher: it starts a unit length behind the muzzle, flies forward
 // and a little up, and lives in team list 0 as a mine whoever threw it.
 void throw_mine(const ShotRow& r, int32_t weapon_type, FixVector origin, const FixMatrix& m, int32_t owner_id) {
@@ -157,6 +168,7 @@ void throw_mine(const ShotRow& r, int32_t weapon_type, FixVector origin, const F
   mine->velocity.z += r.up;
   mine->landed = 0;
   mine->owner_id = owner_id;
+  mine->net_id = next_thrown_mine_id();
   mine->type = static_cast<uint16_t>(weapon_type);
   Team_List_Add(mine, &world_lists[0]);
   mine->team = MINE_TEAM;
@@ -164,7 +176,13 @@ void throw_mine(const ShotRow& r, int32_t weapon_type, FixVector origin, const F
 
 }  // namespace
 
-void fire_reset() { fire_target = nullptr; }
+int32_t firing_unit_id = NO_NET_ID;
+
+void fire_reset() {
+  fire_target = nullptr;
+  firing_unit_id = NO_NET_ID;
+  thrown_mine_id = FIRST_THROWN_MINE_ID;
+}
 
 void Fire_Projectile(int32_t weapon_type, FixVector origin, FixMatrix fire_orientation, int32_t owner_id) {
   const ShotRow* r = row_of(weapon_type);
@@ -185,6 +203,8 @@ void Fire_Projectile(int32_t weapon_type, FixVector origin, FixMatrix fire_orien
   p->position = origin;
   p->orientation = fire_orientation;
   p->owner_id = owner_id;
+  // A burst of flame blasts where it lands, often just ahead of a low flier that fired it.
+  if (r->makes == Makes::Flame) p->spared_id = firing_unit_id;
   List_Push(p, world_lists[LIST_PROJECTILES]);
   p->type = static_cast<uint16_t>(weapon_type);
 }
@@ -203,10 +223,8 @@ void Fire_Projectile_Net(int32_t weapon_type, FixVector origin, FixMatrix fire_o
 void Apply_Fire_Message(const uint8_t* message, int length) {
   int32_t v[FIRE_RECORD_VALUES];
   if (!Decode_Fire_Record(message, length, v)) return;
-  // A peer's shot from off the map is ignored, as its unit states are: its sums would overflow.
-  if (v[1] < 0 || v[1] >= WORLD_EDGE || v[2] < 0 || v[2] >= WORLD_EDGE || v[3] < -WORLD_EDGE ||
-      v[3] > WORLD_EDGE)
-    return;
+  // A shot from outside the map is garbage, as a unit state from there would be.
+  if (!In_Net_Map({v[1], v[2], v[3]})) return;
   const FixMatrix m = {{v[4], v[5], v[6]}, {v[7], v[8], v[9]}, {v[10], v[11], v[12]}};
   Fire_Projectile(v[0], {v[1], v[2], v[3]}, m, v[13]);
 }

@@ -11,6 +11,9 @@ class GameObject;
 // The target of the unit that is firing, set around its WeaponMount::Fire calls; the radar
 // and nuclear missiles take it.
 extern GameObject* fire_target;
+// The net id of the unit firing now (NO_NET_ID otherwise), set by Fire_As: its own flames do
+// not burn it.
+extern int32_t firing_unit_id;
 // Back to the start state (tests and benchmarks): no firing target.
 void fire_reset();
 

@@ -9,6 +9,9 @@
 
 // The team of every mine.
 constexpr uint8_t MINE_TEAM = 16;
+// The spawn types of the placed mines, variants 0..2.
+constexpr int32_t FIRST_MINE_TYPE = 25;
+constexpr int32_t LAST_MINE_TYPE = 27;
 // A unit must move faster than this (fast length of its velocity) to set a mine off.
 constexpr int32_t MINE_TRIGGER_SPEED = 50;
 constexpr int MINE_BLAST_SOUND = 32;

@@ -53,7 +53,7 @@ void smoke_at(FixVector p, int32_t up, int32_t size) {
 
 void Shot_Blast(const Projectile& shot, int32_t blast_radius, int32_t damage_class) {
   Area_Damage(shot.position.x, shot.position.y, shot.position.z, blast_radius, shot.damage, shot.owner_id,
-              damage_class);
+              damage_class, shot.spared_id);
 }
 
 void Back_To_Ground(Projectile& shot) {
@@ -274,7 +274,7 @@ void HomingMissile::Draw() {
 void HomingMissile::Acquire_Target() {
   int32_t best = SEARCH_COSINE;
   const GameObject* chosen = nullptr;
-  for (int t = team_count - 1; t >= 0; --t) {
+  for (int t = std::clamp<int32_t>(team_count, 0, MAX_TEAMS) - 1; t >= 0; --t) {
     for (ObjectListNode* n = world_lists[t]; n; n = n->next) {
       const GameObject* u = n->object;
       if (u == this) continue;

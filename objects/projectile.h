@@ -58,6 +58,7 @@ class Projectile : public GameObject {
   int32_t effect_done = 0;
   int32_t ground_hit = 0;
   int32_t owner_id = 0;
+  int32_t spared_id = NO_NET_ID;  // the unit its blast leaves unharmed
 };
 
 // The last positions of a shot, newest first, drawn as a trail that narrows behind it.

@@ -17,6 +17,8 @@
 
 namespace {
 
+using fixmath_detail::wrap_add;
+
 constexpr int32_t SOUND_BIAS = 6;
 constexpr int32_t BURST_SOUND = 36;
 constexpr int32_t WHISTLE_SOUND = 29;
@@ -198,7 +200,8 @@ void MortarShell::Impact_Smoke() {
   const int32_t dy = scatter(4000);
   const int32_t dz = rtl_rand() % 1500;
   const int32_t size = 500 + (rtl_rand() & 0x7FF);
-  Spawn_Effect(EFFECT_SMOKE_CLOUD, position.x + dx, position.y + dy, position.z + dz, size, No_Effect_Owner);
+  Spawn_Effect(EFFECT_SMOKE_CLOUD, wrap_add(position.x, dx), wrap_add(position.y, dy), wrap_add(position.z, dz), size,
+               No_Effect_Owner);
 }
 
 FuelAirShell::FuelAirShell() : BallisticShell(138, 22528, 50) {}
@@ -214,7 +217,8 @@ void FuelAirShell::Move_And_Collide() {
       const int32_t dy = scatter(15000);
       const int32_t dz = rtl_rand() % height;
       const int32_t size = base_size + (rtl_rand() & 0xFFF);
-      Spawn_Effect(kind, position.x + dx, position.y + dy, position.z + dz, size, No_Effect_Owner);
+      Spawn_Effect(kind, wrap_add(position.x, dx), wrap_add(position.y, dy), wrap_add(position.z, dz), size,
+                   No_Effect_Owner);
     };
     for (int i = 0; i < FUEL_AIR_BURSTS; ++i) {
       effect(EFFECT_SMOKE, 3000, 2000);

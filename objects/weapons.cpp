@@ -216,6 +216,14 @@ void WeaponMount::Set_Ammo(int32_t count) {
   if (refire_interval == 0) reserve = count << 10;
 }
 
+int Fire_As(const GameObject& unit, WeaponMount& mount) {
+  mount.owner_id = unit.net_id;
+  firing_unit_id = unit.net_id;
+  const int fired = mount.Fire();
+  firing_unit_id = NO_NET_ID;
+  return fired;
+}
+
 int WeaponMount::Fire() {
   if (refire_timer < refire_interval) return 0;
   if (Is_Continuous_Gun(weapon_type)) {

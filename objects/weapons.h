@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "media/sound.h"
+#include "objects/gameobject.h"
 #include "objects/modelpart.h"
 
 constexpr int32_t FIRST_LAUNCHER_ID = 50;
@@ -114,3 +115,7 @@ class WeaponMount : public ModelPart {
  private:
   void draw_icon(int32_t x, int32_t y, bool hi);
 };
+
+// A unit fires one of its mounts: the shots are credited to it (its net id), and its own
+// flames spare it. As WeaponMount::Fire, 1 when it fired.
+int Fire_As(const GameObject& unit, WeaponMount& mount);

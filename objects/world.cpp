@@ -169,6 +169,8 @@ void announce_removal(uint8_t type, const GameObject* o) {
 // A player's shots carry its player id + 100.
 void credit_kill(const Bot* unit) {
   if (play_mode != 0 && game_mode != 1) return;
+  // A mine is no kill, or a chain through one's own thrown mines would count one per mine.
+  if (unit->team >= MINE_TEAM) return;
   const int32_t player_id = unit->last_attacker - 100;
   int slot;
   if (play_mode != 0) {

@@ -83,7 +83,8 @@ int32_t draw_text_run(const char* text, int32_t first, int32_t count, int32_t pe
 
 namespace {
 
-int32_t draw_text_unlogged(const char* text, int32_t x, int32_t y, uint8_t colour) {
+// Wrapped and new lines start at wrap_x.
+int32_t draw_text_unlogged(const char* text, int32_t x, int32_t y, uint8_t colour, int32_t wrap_x) {
   if (!text) return x;
   const bool hi = svga_mode != 0;
   const uint8_t* widths = hi ? font_widths_hi : font_widths;
@@ -91,6 +92,7 @@ int32_t draw_text_unlogged(const char* text, int32_t x, int32_t y, uint8_t colou
   auto dx = [hi](int32_t v) { return hi ? int64_t(v) * 2 : int64_t(v); };
   auto dy = [hi](int32_t v) { return hi ? (int64_t(v) * 2457) >> 10 : int64_t(v); };
   const int64_t start_x = dx(x);
+  const int64_t line_start = dx(wrap_x);
   const int64_t left = dx(clip_window.x0), right = dx(clip_window.x1);
   const int64_t top = dy(clip_window.y0), bottom = dy(clip_window.y1);
   const int64_t line_height = hi ? TEXT_LINE_HEIGHT_HI : TEXT_LINE_HEIGHT;
@@ -116,9 +118,9 @@ int32_t draw_text_unlogged(const char* text, int32_t x, int32_t y, uint8_t colou
     if (c == '\n') {
       draw_segment(i);
       line_y += line_height;
-      pen = start_x;
+      pen = line_start;
       segment_start = i;
-      segment_pen = start_x;
+      segment_pen = line_start;
       segment_is_word = false;
     } else if (pen > right) {
       // Wrap: separators stay on the old line, a word moves whole to the new one, and
@@ -128,8 +130,8 @@ int32_t draw_text_unlogged(const char* text, int32_t x, int32_t y, uint8_t colou
         segment_start = i;
       }
       line_y += line_height;
-      pen = start_x;
-      segment_pen = start_x;
+      pen = line_start;
+      segment_pen = line_start;
       i = segment_start;
       continue;
     } else if (is_word_char(c) != segment_is_word) {
@@ -149,12 +151,17 @@ int32_t draw_text_unlogged(const char* text, int32_t x, int32_t y, uint8_t colou
 
 int32_t draw_text(const char* text, int32_t x, int32_t y, uint8_t colour) {
   machine_log_text(x, y, colour, text);
-  return draw_text_unlogged(text, x, y, colour);
+  return draw_text_unlogged(text, x, y, colour, x);
+}
+
+int32_t draw_text_wrapping_at(const char* text, int32_t x, int32_t y, int32_t wrap_x, uint8_t colour) {
+  machine_log_text(x, y, colour, text);
+  return draw_text_unlogged(text, x, y, colour, wrap_x);
 }
 
 int32_t draw_text_hi(const char* text, int32_t x, int32_t y, uint8_t colour) {
   machine_log_text(x, y, colour, text);
-  return draw_text_unlogged(text, x / 2, static_cast<int32_t>(int64_t(y) * 1024 / 2457), colour);
+  return draw_text_unlogged(text, x / 2, static_cast<int32_t>(int64_t(y) * 1024 / 2457), colour, x / 2);
 }
 
 int load_text_file(const char* path, char* buffer, size_t buffer_size) {

@@ -30,6 +30,8 @@ void load_font_hi(const char* path);
 // lines, words wrap at the clip window's right edge, and drawing stops at its bottom. Returns
 // the pen x after the last character, in the coordinates of the current mode.
 int32_t draw_text(const char* text, int32_t x, int32_t y, uint8_t colour);
+// draw_text whose wrapped and further lines start at wrap_x instead of x.
+int32_t draw_text_wrapping_at(const char* text, int32_t x, int32_t y, int32_t wrap_x, uint8_t colour);
 // draw_text at a 640x480 position.
 int32_t draw_text_hi(const char* text, int32_t x, int32_t y, uint8_t colour);
 // Draws `count` characters from `first` at the pen (device coordinates); returns the new pen x.

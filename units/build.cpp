@@ -74,13 +74,16 @@ int32_t hit_points_of(int32_t units) {
 // A damage word for the network: damage past 65535 stays 65535, below 0 is 0.
 uint16_t damage_word(int32_t damage) { return static_cast<uint16_t>(std::clamp<int32_t>(damage, 0, 0xFFFF)); }
 
+constexpr int MAX_SKIPPED_BYTES = 4096;
+
 // One line of the ".bui" file, read whole so a line that does not parse refuses the file.
 bool read_line(FILE* file, char* line, int size) {
   if (!std::fgets(line, size, file)) return false;
   if (!std::strchr(line, '\n') && !std::feof(file)) {
-    // Longer than any line of the format: skip its rest, refuse it.
+    // Longer than any line of the format: skip its rest, within reason (a device without end
+    // has no rest), and refuse it.
     int c;
-    while ((c = std::fgetc(file)) != EOF && c != '\n') {
+    for (int skipped = 0; skipped < MAX_SKIPPED_BYTES && (c = std::fgetc(file)) != EOF && c != '\n'; ++skipped) {
     }
     return false;
   }

@@ -105,10 +105,10 @@ Bot* Create_Bot(int32_t type) {
   if (type == 19) return make<Seeth>(0);
   if (type == 20) return make<Mantis>(0);
   if (in(23, 24)) return make<Gunship>(type - 23);
-  if (in(25, 27)) {
+  if (in(FIRST_MINE_TYPE, LAST_MINE_TYPE)) {
     // Mines are not listed among the types met.
     if (spawning_bot) mark_seen(type, 0);
-    return make<Mine>(type - 25);
+    return make<Mine>(type - FIRST_MINE_TYPE);
   }
   if (in(28, 29)) return make<HeavyBiped>(type - 28);
   if (type == 32) return make<Beacon>(0);
@@ -148,8 +148,11 @@ void Spawn_Bot(int32_t type, int32_t x, int32_t y, int32_t, int32_t script, int3
     // The height of the point given; the unit's first update puts it on the ground.
     unit->position = {x + ox, y + oy, terrain_height(x, y)};
     if (Is_Flying_Type(type)) unit->position.z += FLYING_START_HEIGHT;
-    unit->team = type < 100 ? 1 : 0;
-    Team_List_Add(unit, &world_lists[unit->team]);
+    // A placed mine lies in list 0 with team 16: no radar blip, no one's target, and it does
+    // not set off other mines.
+    const bool mine = type >= FIRST_MINE_TYPE && type <= LAST_MINE_TYPE;
+    unit->team = mine ? MINE_TEAM : type < 100 ? 1 : 0;
+    Team_List_Add(unit, &world_lists[mine ? 0 : unit->team]);
     unit->heading = heading;
     unit->script_slot = script;
     // The death events fire once per spawn, whatever the copies.

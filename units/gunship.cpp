@@ -167,7 +167,7 @@ void Gunship::Attack() {
   landing = 0;
   if (aircraft::Bursts_Spent(*this) || !aircraft::Keep_Target(*this)) return;
   const FixVector m = aircraft::Aim_Gun(*this, gun, *target, aircraft::HOVER_AIM);
-  if (m.x > -64 && m.x < 64 && m.z > -64 && m.z < 64 && !remote_owned && gun.Fire()) burst_count += 1;
+  if (m.x > -64 && m.x < 64 && m.z > -64 && m.z < 64 && !remote_owned && Fire_As(*this, gun)) burst_count += 1;
   // The destination moves with the target.
   const FixVector toward = vec_normalize_fast(vec_sub(target->position, position));
   destination = vec_sub(target->position, vec_scale(toward, GUNSHIP_STAND_OFF));

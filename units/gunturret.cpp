@@ -85,7 +85,7 @@ void Attack(GroundBot& unit, WeaponMount& mount, FixVector target_point) {
   trace_probe = 0;
   if (result == TRACE_GROUND) return;
   if (result == TRACE_OBJECT && in_line && in_line->team == unit.team) return;
-  mount.Fire();
+  Fire_As(unit, mount);
 }
 
 void Sweep(GroundBot& unit) { unit.aim_yaw = wrap_angle(unit.aim_yaw + (time_step >> 5)); }
@@ -243,7 +243,7 @@ void GunTurret::Acquire_Target() {
     if (t == team) continue;
     for (ObjectListNode* n = world_lists[t]; n; n = n->next) {
       GameObject* c = n->object;
-      if (c == this || c->remove) continue;
+      if (c == this || c->remove || !Is_Target_Candidate(*c)) continue;
       const FixVector d = vec_sub(c->position, position);
       if (vec_length_fast(d) >= TARGET_RANGE) continue;
       const int32_t facing = vec_dot(vec_normalize_fast(d), head[0].orientation.axis1);

@@ -167,7 +167,7 @@ void JetFighter::Acquire_Target() {
     if (t == team) continue;
     for (ObjectListNode* n = world_lists[t]; n; n = n->next) {
       GameObject* c = n->object;
-      if (!c || c == this) continue;
+      if (!c || c == this || !Is_Target_Candidate(*c)) continue;
       const int32_t d = vec_length_fast(vec_sub(c->position, position));
       if (d >= nearest || c->remove) continue;
       if (Sight_Blocked(position, c->position)) continue;
@@ -192,6 +192,6 @@ void JetFighter::Attack() {
   }
   if (!aircraft::Keep_Target(*this)) return;
   const FixVector m = aircraft::Aim_Gun(*this, gun, *target, AIM);
-  if (m.x > -FIRE_WINDOW && m.x < FIRE_WINDOW && m.z > -FIRE_WINDOW && m.z < FIRE_WINDOW && !remote_owned) gun.Fire();
+  if (m.x > -FIRE_WINDOW && m.x < FIRE_WINDOW && m.z > -FIRE_WINDOW && m.z < FIRE_WINDOW && !remote_owned) Fire_As(*this, gun);
   Steer_To(aircraft::ATTACK_SPEED);
 }

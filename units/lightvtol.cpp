@@ -141,7 +141,7 @@ void LightVtol::Acquire_Target() {
     if (t == team) continue;
     for (ObjectListNode* n = world_lists[t]; n; n = n->next) {
       GameObject* c = n->object;
-      if (!c || c == this) continue;
+      if (!c || c == this || !Is_Target_Candidate(*c)) continue;
       const FixVector d = vec_sub(c->position, position);
       if (vec_length_fast(d) >= LIGHT_VTOL_SEARCH_RANGE) continue;
       const int32_t facing = vec_dot(vec_normalize_fast(d), aim_orientation.axis1);
@@ -163,8 +163,7 @@ void LightVtol::Attack() {
   const FixVector m = aircraft::Aim_Gun(*this, gun, *target, aircraft::HOVER_AIM);
 
   if (m.x > -FIRE_WINDOW && m.x < FIRE_WINDOW && m.z > -FIRE_WINDOW && m.z < FIRE_WINDOW && !remote_owned) {
-    gun.owner_id = net_id;
-    if (gun.Fire()) burst_count += 1;
+    if (Fire_As(*this, gun)) burst_count += 1;
   }
   Steer_To(aircraft::ATTACK_SPEED);
 }

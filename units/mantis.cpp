@@ -261,12 +261,12 @@ void Mantis::Attack() {
   aim_pitch = std::clamp(aim_pitch, AIM_PITCH_MIN, AIM_PITCH_MAX);
   aim_yaw = std::clamp(aim_yaw, -AIM_YAW_RANGE, AIM_YAW_RANGE);
   if (n.x > -FIRE_WINDOW && n.x < FIRE_WINDOW && !remote_owned && head.explode_time == 0) {
-    if (mounts[0].Fire()) burst_count += 1;
+    if (Fire_As(*this, mounts[0])) burst_count += 1;
     if (!far) {
       if (body.damage > MANTIS_DESPERATE || near) {
-        for (int i = 1; i < MANTIS_MOUNTS; ++i) mounts[i].Fire();
+        for (int i = 1; i < MANTIS_MOUNTS; ++i) Fire_As(*this, mounts[i]);
       } else if (rtl_rand() % 10 == 2) {
-        mounts[rtl_rand() % 10].Fire();
+        Fire_As(*this, mounts[rtl_rand() % 10]);
       }
     }
   }

@@ -228,12 +228,12 @@ void MissileGunship::Attack() {
   landing = 0;
   if (!aircraft::Keep_Target(*this)) return;
   const FixVector m = aircraft::Aim_Gun(*this, gun, *target, aircraft::HOVER_AIM);
-  if (m.x > -256 && m.x < 256 && m.z > -256 && m.z < 256 && !remote_owned) gun.Fire();
+  if (m.x > -256 && m.x < 256 && m.z > -256 && m.z < 256 && !remote_owned) Fire_As(*this, gun);
   // Both pods fire when the target's body lies in the left pod's narrow window.
   const FixVector q = vec_normalize_fast(in_axes(left_pod.orientation, vec_sub(target->body.position, left_pod.position)));
   if (q.x > -128 && q.x < 128 && q.z > -64 && q.z < 64 && !remote_owned) {
-    if (!left_pod.hidden) left_pod.Fire();
-    if (!right_pod.hidden) right_pod.Fire();
+    if (!left_pod.hidden) Fire_As(*this, left_pod);
+    if (!right_pod.hidden) Fire_As(*this, right_pod);
   }
   Steer_To(aircraft::ATTACK_SPEED);
 }

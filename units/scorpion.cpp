@@ -343,7 +343,7 @@ void Scorpion::Attack() {
     tail_angle = TAIL_COCKED;
     tail_rate = time_step >> 4;
     Place_Parts();
-    if (mount0.Fire()) burst_count += 1;
+    if (Fire_As(*this, mount0)) burst_count += 1;
   }
   Steer_To(ATTACK_SPEED);
   if (std::abs(speed) < 256) {

@@ -340,8 +340,8 @@ void Tank::Aim_At(FixVector point) {
   if (!(n.x > -128 && n.x < 128 && n.z > -128 && n.z < 128) || remote_owned) return;
   // Radar and nuclear missiles fly at what the tank has locked.
   fire_target = target;
-  if (mounts[0].Fire()) burst_count += 1;
-  mounts[1].Fire();
+  if (Fire_As(*this, mounts[0])) burst_count += 1;
+  Fire_As(*this, mounts[1]);
   fire_target = nullptr;
 }
 

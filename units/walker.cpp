@@ -229,8 +229,8 @@ void Attack_With_Twin_Guns(GroundBot& unit, const ModelPart& aimed, WeaponMount&
   unit.aim_yaw = std::clamp(unit.aim_yaw, -AIM_YAW_RANGE, AIM_YAW_RANGE);
   if (n.x > -window && n.x < window && n.z > -window && n.z < window && !unit.remote_owned &&
       aimed.explode_time == 0) {
-    first.Fire();
-    if (second.Fire()) unit.burst_count += 1;
+    Fire_As(unit, first);
+    if (Fire_As(unit, second)) unit.burst_count += 1;
   }
   unit.Steer_To(ATTACK_SPEED);
   if (std::abs(unit.speed) < 256) {
@@ -339,7 +339,7 @@ GameObject* Best_Facing(const GroundBot& unit, ObjectListNode* list, int32_t ran
   GameObject* found = nullptr;
   for (ObjectListNode* n = list; n; n = n->next) {
     GameObject* c = n->object;
-    if (!c || c == &unit) continue;
+    if (!c || c == &unit || !Is_Target_Candidate(*c)) continue;
     const FixVector d = vec_sub(c->position, unit.position);
     if (vec_length_fast(d) >= range) continue;
     const int32_t facing = vec_dot(vec_normalize_fast(d), unit.aim_orientation.axis1);

@@ -5,11 +5,13 @@
 #include "mission/mission.h"
 #include "net/net.h"
 #include "objects/bot.h"
+#include "objects/groundbot.h"
 #include "objects/world.h"
 
 namespace {
 
-// A drone and a unit simulated here, and a drone building, whose ids the messages can name.
+// A drone and a unit simulated here, and a drone building, whose ids the messages can name;
+// made afresh for every input, since a message may damage or move them for good.
 struct Building : SyncedObject {
   void Apply_Part_States(const uint8_t* record, int) override {
     uint8_t copy[DRONE_STATE_RECORD_BYTES];
@@ -19,13 +21,10 @@ struct Building : SyncedObject {
 };
 
 void make_world() {
-  static bool made = false;
-  if (made) return;
-  made = true;
   Init_World_Lists();
   team_count = 2;
   for (int32_t id : {1, -1}) {
-    auto* unit = new Bot;
+    auto* unit = new GroundBot;
     unit->net_id = id;
     unit->remote_owned = id > 0;
     unit->team = 1;
@@ -40,10 +39,15 @@ void make_world() {
 }  // namespace
 
 // The input is a received message: its first byte picks the handler, as the type byte does.
+// The world then takes two steps, so that what the message set is used.
 FUZZ_BYTES(data, size) {
-  make_world();
   if (size == 0) return;
+  make_world();
   const int length = size > 4096 ? 4096 : static_cast<int>(size);
   if (data[0] == PKT_DRONE_STATE) Apply_Drone_State(data, length);
   else Apply_Bot_State(data, length);
+  Update_World_Objects();
+  Update_World_Objects();
+  Remove_Dead_Objects();
+  Free_World_Lists();
 }

@@ -1,9 +1,12 @@
 // The results screen: the objectives panel, the outcome and reward lines, the screen that
 // follows, the single-player loop and the network wait with its two-press disconnect.
+#include <algorithm>
 #include <vector>
 
 #include "frontend/results.h"
 #include "mission/events.h"
+#include "platform/font.h"
+#include "platform/video.h"
 #include "tests/frontend/station_fixture.h"
 
 namespace {
@@ -37,6 +40,27 @@ TEST_F(ResultsTest, ObjectivesPanelShowsCountsAboveOneAndWhatIsComplete) {
   EXPECT_EQ(log.find(" 150 63 "), std::string::npos);
   EXPECT_EQ(log.find(" 170 49 "), std::string::npos);
   EXPECT_EQ(log.find(" 170 63 "), std::string::npos);
+}
+
+TEST_F(ResultsTest, ALongObjectiveGoesOnAtTheColumnsLeftEdge) {
+  // The column runs from x 22 to 150; the text starts at 25, and its next line at 22.
+  results_screen.Enter();
+  objective(1, "Destroy every tank in the valley and hold the ridge", 0, 1);
+  std::fill(frame_buffer, frame_buffer + HIGH_WIDTH * HIGH_HEIGHT, uint8_t{0});
+  results_screen.Draw_Objectives_Panel();
+  // 640x480: x doubled, y 35 at row 35 x 2457 / 1024 = 83, lines 14 rows apart.
+  auto leftmost = [](int first_row) {
+    int left = HIGH_WIDTH;
+    for (int row = first_row; row < first_row + TEXT_LINE_HEIGHT_HI; ++row)
+      for (int x = 0; x < 320; ++x)
+        if (frame_buffer[row * HIGH_WIDTH + x] == 1) left = std::min(left, x);
+    return left;
+  };
+  const int first = leftmost(83), second = leftmost(83 + TEXT_LINE_HEIGHT_HI);
+  EXPECT_GE(first, 2 * 25);
+  EXPECT_LT(first, 2 * 25 + 4);
+  EXPECT_GE(second, 2 * 22);
+  EXPECT_LT(second, 2 * 22 + 4);
 }
 
 TEST_F(ResultsTest, RewardLines) {
@@ -147,6 +171,15 @@ TEST_F(ResultsTest, OutcomeLines) {
     results_screen.Draw_Outcome();
     EXPECT_TRUE(logged(c.x, 170, 1, c.line)) << text_log();
   }
+}
+
+TEST_F(ResultsTest, AMissionThatCouldNotBeReadIsNamed) {
+  start("");
+  std::snprintf(refused_mission_folder, sizeof refused_mission_folder, "%s", "C:\\DATA\\world_1\\miss3");
+  results_screen.Enter();
+  results_screen.Draw_Outcome();
+  EXPECT_TRUE(logged(25, 184, 1, "Could not read the mission in C:\\DATA\\world_1\\miss3")) << text_log();
+  refused_mission_folder[0] = 0;
 }
 
 TEST_F(ResultsTest, NetworkGameNeedsTwoPressesToLeaveBeforeEveryoneHasFinished) {

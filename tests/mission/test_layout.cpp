@@ -7,6 +7,7 @@
 #include <string>
 
 #include "net/net.h"
+#include "objects/effects.h"
 #include "objects/pickup.h"
 #include "tests/mission/mission_fixture.h"
 #include "tools/mission_writer.h"
@@ -155,6 +156,62 @@ TEST_F(Layout, DamagedLayoutsAreRefusedBeforeAnythingIsPlaced) {
   testing::internal::CaptureStdout();
   EXPECT_FALSE(Load_Mission_Layout());
   EXPECT_NE(testing::internal::GetCapturedStdout().find("miss.mis"), std::string::npos);
+}
+
+TEST_F(Layout, AnEndlessLayoutIsReadOnlyAsFarAsItsCounts) {
+  // A device without end in the layout's place reads as zero counts and zero slots: the
+  // player alone, at cell (0, 0), and a checksum of 0, in bounded time and memory.
+  std::filesystem::create_symlink("/dev/zero", dir_ / "miss.mis");
+  ASSERT_TRUE(Load_Mission_Layout());
+  EXPECT_EQ(start_slot_x[0], 0);
+  EXPECT_TRUE(units().empty());
+  mission_checksum = 99;
+  Load_Mission_Data();
+  EXPECT_EQ(mission_checksum, 0u);
+}
+
+TEST_F(Layout, EveryPositionIsHeldToTheMapsCells) {
+  // Cells outside 0..511 of every kind of record are held to the map's edge as they are read.
+  constexpr int32_t BIG = 0x7FFFFFFF, SMALL = -0x7FFFFFFF - 1;
+  datagen::MissionLayout l;
+  l.slots[0] = {-5, 9999, 0};
+  l.bots = {{1, SMALL, BIG, 0, 0, 0, 0}};
+  l.buildings = {{2, BIG, -1, 0, 0, 0}};
+  l.objects = {{204, BIG, SMALL}, {BIG, 600, 600}};  // a pickup, and a fire of the largest number
+  l.waypoints = {{-1, 512}};
+  l.zones = {{6, BIG, SMALL, BIG}};
+  write(l);
+  ASSERT_TRUE(Load_Mission_Layout());
+  EXPECT_EQ(start_slot_x[0], 0);
+  EXPECT_EQ(start_slot_y[0], 511);
+  std::vector<Bot*> bots = units();
+  ASSERT_FALSE(bots.empty());
+  for (Bot* b : bots) {
+    EXPECT_GE(b->position.x, 0);
+    EXPECT_GE(b->position.y, 0);
+    EXPECT_LT(b->position.x, 512 * 1024 + 4096);  // the copies' scatter lies within 4096
+    EXPECT_LT(b->position.y, 512 * 1024 + 4096);
+  }
+  std::vector<GameObject*> buildings = listed(LIST_ENEMY_BUILDINGS);
+  ASSERT_EQ(buildings.size(), 1u);
+  EXPECT_EQ(buildings[0]->position.x, 511 * 1024);
+  EXPECT_EQ(buildings[0]->position.y, 0);
+  ASSERT_EQ(pickup_point_count, 1);
+  EXPECT_EQ(pickup_point_x[0], 511 * 1024);
+  EXPECT_EQ(pickup_point_y[0], 0);
+  int fires = 0;
+  for (GameObject* o : listed(LIST_EFFECTS))
+    if (auto* f = dynamic_cast<GroundFire*>(o)) {
+      ++fires;
+      EXPECT_GT(f->body.size, 0);  // the largest fire, not a negative size
+      EXPECT_EQ(f->position.x, 511 * 1024);
+    }
+  EXPECT_EQ(fires, 1);
+  EXPECT_EQ(waypoints[0].x, 0);
+  EXPECT_EQ(waypoints[0].y, 511 * 1024);
+  EXPECT_EQ(trigger_zones[0].x, 511);
+  EXPECT_EQ(trigger_zones[0].y, 0);
+  EXPECT_EQ(trigger_zones[0].half_size, 511);
 }
 
 TEST_F(Layout, CooperativeTeamsFillTheirHalvesAndOverflow) {

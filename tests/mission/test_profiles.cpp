@@ -230,6 +230,18 @@ TEST_F(Profiles, LoadHoldsWhatAFileGetsWrong) {
   }
 }
 
+TEST_F(Profiles, AProfileWithoutEndIsReadInBoundedTime) {
+  // A device in the file's place: the name line is given up within a few kilobytes, and the
+  // numbers, all missing, are held to their lowest.
+  std::filesystem::create_symlink("/dev/zero", dir_ / "bot" / "AI2.CPU");
+  AiProfile p;
+  ASSERT_EQ(Load_AI_Profile(&p, 2, 0), &p);
+  EXPECT_STREQ(roster[0].name, "");
+  EXPECT_EQ(p.skill, 0);
+  EXPECT_EQ(p.primary[0], 0);
+  EXPECT_EQ(p.chassis[0], 1);
+}
+
 TEST_F(Profiles, LoadRefusesASlotOutsideTheTable) {
   AiProfile p;
   EXPECT_EQ(Load_AI_Profile(&p, NO_PROFILE_SLOT, 1), nullptr);

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <unistd.h>
+#include <vector>
 #include <string>
 
+#include "machine/machine.h"
 #include "media/cdaudio.h"
 #include "mission/frame.h"
 #include "platform/draw2d.h"
@@ -15,6 +19,7 @@
 #include "render/sky.h"
 #include "net/session.h"
 #include "tests/mission/player_fixture.h"
+#include "tests/support/png_read.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -453,6 +458,42 @@ TEST_F(FrameTest, InStereoTheFirstEyesSkyMovesLeftAndTheSecondEyesRight) {
   EXPECT_EQ(second_eye_buffer[160], 57);
   sky_image = nullptr;
   current_visual = NO_VISUAL;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrameTest, APausedFrameIsShownTheWayItsVisualShowsFrames) {
+  // The interleaved visual: the two eyes on alternate lines of a 400-line picture, paused or not.
+  set_graphics_mode(0);
+  set_unchained_400();
+  uint8_t pal[768] = {};
+  pal[5 * 3] = 63;      // colour 5 red
+  pal[9 * 3 + 2] = 63;  // colour 9 blue
+  set_palette(pal);
+  std::vector<uint8_t> second_eye(LOW_WIDTH * LOW_HEIGHT, 9);
+  second_eye_buffer = second_eye.data();
+  std::memset(frame_buffer, 5, LOW_WIDTH * LOW_HEIGHT);
+  current_visual = 1;
+  pause_count = 1;
+  Mission_Frame();
+  const std::string png = (std::filesystem::temp_directory_path() / ("vd_paused_" + std::to_string(::getpid()) + ".png")).string();
+  ASSERT_TRUE(machine_capture(png));
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgb;
+  ASSERT_TRUE(read_png_rgb(png, w, h, rgb));
+  std::filesystem::remove(png);
+  ASSERT_EQ(w, 320);
+  ASSERT_EQ(h, 400);
+  // Line 0 the frame (red), line 1 the second eye (blue), at the middle of each.
+  EXPECT_EQ(rgb[(0 * 320 + 160) * 3], 255);
+  EXPECT_EQ(rgb[(0 * 320 + 160) * 3 + 2], 0);
+  EXPECT_EQ(rgb[(1 * 320 + 160) * 3], 0);
+  EXPECT_EQ(rgb[(1 * 320 + 160) * 3 + 2], 255);
+  second_eye_buffer = nullptr;
+  current_visual = NO_VISUAL;
+  pause_count = 0;
 }
 
 }  // namespace

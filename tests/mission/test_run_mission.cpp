@@ -8,6 +8,7 @@
 #include "mission/cues.h"
 #include "mission/frame.h"
 #include "mission/visual.h"
+#include "platform/keyboard.h"
 #include "platform/startup.h"
 #include "render/terrain.h"
 #include "tests/mission/player_fixture.h"
@@ -77,8 +78,15 @@ void write_folder_without_bot(const fs::path& folder) {
 
 TEST_F(RunMission, AFolderWithoutABotEndsBeforePlayAndCleansUp) {
   write_folder_without_bot(dir_ / "world_1" / "miss1");
+  // A console line left open by the last mission.
+  enter_count = 1;
+  line_done = 1;
   Run_Mission();
   EXPECT_EQ(current_screen, SCREEN_RESULTS);
+  // The results screen names the folder that could not be read.
+  EXPECT_NE(std::string(refused_mission_folder).find("world_1\\miss1"), std::string::npos) << refused_mission_folder;
+  EXPECT_EQ(enter_count, 0);
+  EXPECT_EQ(line_done, 0);
   EXPECT_EQ(mission_result, 0);
   // No visual was started (none is loaded) and everything set for the mission is back.
   EXPECT_EQ(current_visual, NO_VISUAL);

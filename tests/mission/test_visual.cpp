@@ -154,6 +154,20 @@ TEST_F(Visuals, TheSkyPaletteCockpitOfTheChassisAndTacticalPictureAreLoaded) {
   }
 }
 
+TEST_F(Visuals, ASkyWhoseFilesAreMissingFallsBackToSkyZero) {
+  sky_number = 77;
+  testing::internal::CaptureStdout();
+  Set_Visual(0);
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_NE(said.find("No sky 77, sky 0 instead"), std::string::npos) << said;
+  EXPECT_EQ(sky_number, 0);
+  int32_t w = 0;
+  uint8_t* sky = load_pcx(dos(data_ / "SCREENS" / "sky0.pcx").c_str(), &w);
+  ASSERT_NE(sky_image, nullptr);
+  EXPECT_EQ(std::memcmp(sky, sky_image, 320 * 200), 0);
+  std::free(sky);
+}
+
 TEST_F(Visuals, EndingTheVisualFreesEverythingAndGoesBackToTheMenusMode) {
   Set_Visual(NEXT_VISUAL);
   EXPECT_EQ(current_visual, NO_VISUAL) << "no visual to step on from";

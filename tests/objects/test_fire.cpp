@@ -323,3 +323,32 @@ TEST_F(Firing, TheFiringTargetIsDroppedWithItsObject) {
 }
 
 }  // namespace
+
+TEST_F(Firing, AReceivedDischargeFromOutsideTheMapIsIgnored) {
+  // As a received unit state: x and y within 0..0x80000, z within 0..0x8000.
+  struct Case {
+    int32_t type;
+    FixVector origin;
+    size_t shots;
+  } cases[] = {
+      {1, {0, 0, 0}, 1},
+      {1, {0x80000, 0x80000, 0x8000}, 1},
+      {1, {-1, 1000, 1000}, 0},
+      {1, {1000, 0x80001, 1000}, 0},
+      {1, {1000, 1000, -1}, 0},
+      {1, {1000, 1000, 0x8001}, 0},
+      {57, {0x7FFFF000, 0x7FFFF000, 0x7FFFF000}, 0},  // a mortar shell's scatter would overflow
+      {58, {0x7FFFFFF0, -0x7FFFFFF0, 0x7FFFFFF0}, 0},  // and a fuel-air shell's
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.type << " at " << c.origin.x << "," << c.origin.y << "," << c.origin.z);
+    const int32_t record[FIRE_RECORD_VALUES] = {c.type, c.origin.x, c.origin.y, c.origin.z, 1024, 0, 0, 0, 1024, 0,
+                                                0,      0,          1024,       5};
+    uint8_t m[FIRE_MESSAGE_BYTES];
+    Encode_Fire_Record(record, m);
+    Apply_Fire_Message(m, FIRE_MESSAGE_BYTES);
+    EXPECT_EQ(shots().size(), c.shots);
+    for (GameObject* s : shots()) s->remove = 1;
+    Remove_Dead_Objects();
+  }
+}

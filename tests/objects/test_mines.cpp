@@ -5,6 +5,7 @@
 #include "net/net.h"
 #include "objects/fire.h"
 #include "objects/mine.h"
+#include "objects/missiles.h"
 #include "tests/objects/weapons_fixture.h"
 
 namespace {
@@ -162,6 +163,13 @@ TEST_F(Mines, ThrownMinesFlyFromBehindTheMuzzleAndLand) {
   EXPECT_EQ(mine->type, 61);
   EXPECT_EQ(roller->owner_id, 106);
   EXPECT_EQ(roller->type, 62);
+  // Each has an id of its own that a 16-bit message field carries and that names no one else.
+  EXPECT_NE(mine->net_id, roller->net_id);
+  for (Mine* m : {static_cast<Mine*>(mine), static_cast<Mine*>(roller)}) {
+    EXPECT_GT(m->net_id, 0);
+    EXPECT_NE(m->net_id, NO_NET_ID);
+    EXPECT_LE(m->net_id, 65535);
+  }
 
   // Gravity takes 16 a nominal frame: 300 + 284 + ... rises, then it comes down and lands.
   mine->Update();
@@ -216,3 +224,17 @@ TEST_F(Mines, ARollingMineRollsDownhill) {
 }
 
 }  // namespace
+
+TEST_F(Mines, AnInfraredMissileFollowsTheThrownMineItLockedOn) {
+  const FixVector muzzle = {SPOT.x, SPOT.y, 3000};
+  Fire_Projectile(61, muzzle, mat_identity, 105);
+  Fire_Projectile(61, muzzle, mat_identity, 105);
+  auto* first = static_cast<Mine*>(world_lists[0]->object);
+  auto* second = static_cast<Mine*>(world_lists[0]->next->object);
+  first->position = {SPOT.x - 40000, SPOT.y, 0};  // off to the side
+  second->position = {SPOT.x, SPOT.y + 30000, 0};  // straight ahead
+  HomingMissile missile(1);
+  missile.position = {SPOT.x, SPOT.y, 0};
+  missile.Acquire_Target();
+  EXPECT_EQ(missile.Target(), second);
+}

@@ -327,3 +327,16 @@ TEST_F(Missiles, RadarAndNuclearMissilesTakeTheFirersLock) {
 }
 
 }  // namespace
+
+TEST_F(Missiles, TheInfraredSearchWalksOnlyTheTeamListsThatExist) {
+  // A count of teams above the sixteen lists must not walk on into the building lists, whose
+  // heads hold no object.
+  const FixVector at = {200000, 200000, 20000};
+  add_unit(1, {at.x, at.y + 30000, at.z}, 7)->Place_Parts();
+  team_count = MAX_TEAMS + 3;
+  auto* m = listed(new HomingMissile(1));
+  m->position = at;
+  m->Acquire_Target();
+  EXPECT_EQ(m->target_id, 7);
+  team_count = 2;
+}

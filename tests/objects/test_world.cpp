@@ -387,6 +387,8 @@ TEST_F(World, KillCreditGoesToTheAttackersRowByItsTeam) {
       {"cooperative, own team of player 1", 1, 1, 107, 1, 1, -1},
       {"cooperative, unknown id", 1, 1, 150, 0, -1, 0},
       {"anarchy", 1, 2, 107, 0, -1, 0},
+      {"single player, a mine set off", 0, 1, 100, 16, -1, 0},
+      {"cooperative, player 1's mine set off", 1, 1, 107, 16, -1, 0},
   };
   for (const Case& c : cases) {
     std::memset(kill_matrix, 0, sizeof kill_matrix);
@@ -398,7 +400,9 @@ TEST_F(World, KillCreditGoesToTheAttackersRowByItsTeam) {
     roster[0].team = 0;
     roster[1].id = 7;
     roster[1].team = 1;
-    Bot* u = add_unit(c.unit_team, {10000, 10000, 0}, 3);
+    // Mines lie in list 0 with team byte 16.
+    Bot* u = add_unit(c.unit_team >= 16 ? 0 : c.unit_team, {10000, 10000, 0}, 3);
+    u->team = c.unit_team;
     u->remote_owned = 1;  // no removal message in the way
     u->last_attacker = c.last_attacker;
     u->remove = 1;

@@ -139,6 +139,24 @@ TEST_F(Buildings, ALongLayoutNameIsCutNotOverrun) {
   EXPECT_EQ(b.part_count, 0);
 }
 
+TEST_F(Buildings, BuildingFilesWithoutEndAreRefusedInBoundedTime) {
+  // A device in a file's place: its endless first line is given up within a few kilobytes,
+  // the layout falls back to its side's and the tree is drawn without.
+  layout(1, 7, {{11, 0, 1}});
+  layout(8, 3, {{4, 0, 1}});
+  std::filesystem::create_symlink("/dev/zero", bot("build9.bui"));
+  std::filesystem::remove(bot("build8.bsp"));
+  std::filesystem::create_symlink("/dev/zero", bot("build8.bsp"));
+  testing::internal::CaptureStdout();
+  Building b(9);
+  Building c(8);
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(b.body.model, 7);
+  EXPECT_EQ(bsp_trees[8], nullptr);
+  EXPECT_NE(said.find("build9.bui is damaged"), std::string::npos) << said;
+  EXPECT_NE(said.find("build8.bsp is damaged"), std::string::npos) << said;
+}
+
 // --- draw-order trees ---
 
 TEST_F(Buildings, TheViewerSideOfEachPlaneIsDrawnLastAndOnThePlaneTheBackSideIsNear) {

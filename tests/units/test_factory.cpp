@@ -2,12 +2,16 @@
 // ids, teams and lists, the types met, buildings, effects, debris, pickups and message 4.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <new>
 #include <typeinfo>
 
+#include "mission/mission.h"
 #include "objects/effects.h"
 #include "objects/mine.h"
 #include "objects/pickup.h"
+#include "objects/projectile.h"
+#include "render/camera.h"
 #include "tests/units/units_fixture.h"
 #include "units/beacon.h"
 #include "units/biped.h"
@@ -449,3 +453,82 @@ TEST_F(Factory, NetworkedPickupSpawnsAndSendsMessage4) {
 }
 
 }  // namespace
+
+TEST_F(Factory, PlacedMinesLieInListZeroAsTeam16UnseenByRadarAndNoOnesTarget) {
+  for (int32_t type = 25; type <= 27; ++type) Spawn_Bot(type, 150000, 160000, 0, 1, 0, 0, 0, 3000 + 10 * type);
+  const auto mines = listed(0);
+  ASSERT_EQ(mines.size(), 3u);
+  EXPECT_TRUE(listed(1).empty());
+  for (GameObject* m : mines) {
+    EXPECT_NE(dynamic_cast<Mine*>(m), nullptr);
+    EXPECT_EQ(m->team, MINE_TEAM);
+  }
+  EXPECT_TRUE(listed(LIST_EFFECTS).empty());  // no teleport: they are simply there
+
+  // A player of either side just behind them: no blip, and nothing near to fight.
+  for (uint8_t side : {0, 1}) {
+    auto* player = new GroundBot;
+    player->team = side;
+    player->position = {150000, 150000, 0};
+    Team_List_Add(player, &world_lists[side]);
+    local_player = player;
+    local_team = side;
+    radar_blip_count = 0;
+    no_enemy_near = 1;
+    Update_Radar();
+    EXPECT_EQ(radar_blip_count, 0) << int{side};
+    EXPECT_EQ(no_enemy_near, 1) << int{side};
+    while (scene_list) scene_list_draw_all();
+    local_player = nullptr;
+
+    // A walker of that side looking straight at them takes none as its target.
+    auto* walker = new Biped(0);
+    walker->team = side;
+    walker->position = {150000, 150000, 0};
+    Team_List_Add(walker, &world_lists[side]);
+    walker->Acquire_Target();
+    EXPECT_EQ(walker->target, nullptr) << int{side};
+    player->remove = walker->remove = 1;
+    Remove_Dead_Objects();
+  }
+  local_team = 0;
+}
+
+TEST_F(Factory, EveryArmedClassCreditsItsShotsToItself) {
+  // Each armed class, attacking an enemy straight ahead, fires shots that carry its net id, so
+  // that what they destroy is credited to it.
+  std::memset(terrain_heights, 0, sizeof terrain_heights);
+  const int32_t types[] = {0, 3, 12, 15, 18, 19, 20, 23, 28, 103, 104, 106, 109, 118};  // one or more of each class
+  for (int32_t type : types) {
+    SCOPED_TRACE(testing::Message() << "type " << type);
+    Bot* u = Create_Bot(type);
+    ASSERT_NE(u, nullptr);
+    u->team = 1;
+    u->net_id = 777;
+    u->type = static_cast<uint16_t>(type);
+    u->position = {200000, 200000, Is_Flying_Type(type) ? 6144 : 0};
+    Team_List_Add(u, &world_lists[1]);
+    GroundBot* enemy = new GroundBot;
+    enemy->team = 0;
+    enemy->net_id = 5;
+    enemy->position = {200000, 200000 + 20000, 0};
+    Team_List_Add(enemy, &world_lists[0]);
+    u->target = enemy;
+    u->ai_mode = AI_ATTACK;
+    std::vector<const Projectile*> shots;
+    for (int frame = 0; frame < 600 && shots.empty(); ++frame) {
+      Clear_Unit_Grid();
+      Fill_Unit_Grid();
+      enemy->body.damage = 0;
+      u->target = enemy;
+      u->ai_mode = AI_ATTACK;
+      u->Update();
+      for (GameObject* o : listed(LIST_PROJECTILES))
+        if (auto* p = dynamic_cast<const Projectile*>(o)) shots.push_back(p);
+    }
+    ASSERT_FALSE(shots.empty());
+    for (const Projectile* p : shots) EXPECT_EQ(p->owner_id, 777) << typeid(*p).name();
+    Free_World_Lists();
+    Init_World_Lists();
+  }
+}

@@ -3,6 +3,7 @@
 // segmented one breaks up; the damage words each class carries.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 #include "mission/mission.h"
@@ -509,6 +510,140 @@ TEST_F(Vehicles, TheUnarmedVehiclesArrowLiesThreeToTwelveCellsAheadAndTurnsWithI
     EXPECT_GE(cells.front(), 3) << c.heading;
     EXPECT_GE(cells.back(), 12) << c.heading;
     EXPECT_LE(cells.back(), 12 + 3 + 1) << c.heading;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Vehicles, TheTanksMoveAndFollowTerrainRowByRow) {
+  // A tank at a cell corner facing +y on level ground at height 0, one nominal frame; the
+  // terrain samples lie 2048 (two cells) ahead, behind and to each side.
+  constexpr FixVector AT_CELL = {200 * 1024, 200 * 1024, 0};
+  const auto raise = [](int32_t cx, int32_t cy, uint8_t byte) { terrain_heights[cy * TERRAIN_SIZE + cx] = byte; };
+  struct Case {
+    const char* what;
+    int32_t variant;
+    std::function<void(Tank&)> set;
+    bool follow_terrain;  // else Move
+    std::function<void(const Tank&)> check;
+  };
+  const FixVector far_ahead = vec_add(AT_CELL, {0, 100000, 0});
+  const Case cases[] = {
+      {"within 2048 of the destination it stops", 0,
+       [&](Tank& t) {
+         t.speed = 300;
+         t.destination = vec_add(AT_CELL, {0, 2047, 0});
+       },
+       false, [](const Tank& t) { EXPECT_EQ(t.speed, 0); }},
+      {"at 2048 it keeps going, slowed by drag", 0,
+       [&](Tank& t) {
+         t.speed = 300;
+         t.destination = vec_add(AT_CELL, {0, 2048, 0});
+       },
+       false,
+       [](const Tank& t) {
+         EXPECT_GT(t.speed, 0);
+         EXPECT_LT(t.speed, 300);
+       }},
+      {"the speed is held to 512", 0,
+       [&](Tank& t) {
+         t.speed = 500;
+         t.thrust = 1 << 20;
+         t.destination = far_ahead;
+       },
+       false, [](const Tank& t) { EXPECT_EQ(t.speed, 512); }},
+      {"and to -512 backward", 0,
+       [&](Tank& t) {
+         t.speed = -500;
+         t.thrust = -(1 << 20);
+         t.destination = far_ahead;
+       },
+       false, [](const Tank& t) { EXPECT_EQ(t.speed, -512); }},
+      {"the two-wheeled tank always drives at 512 at least", 1,
+       [&](Tank& t) {
+         t.speed = 0;
+         t.destination = far_ahead;
+       },
+       false, [](const Tank& t) { EXPECT_EQ(t.speed, 512); }},
+      {"it leans toward a destination aside and turns at a quarter of that", 1,
+       [&](Tank& t) { t.destination = vec_add(AT_CELL, {1600, 100000, 0}); },  // -(1600 >> 5) = -50
+       false,
+       [](const Tank& t) {
+         EXPECT_EQ(t.roll, -50);
+         EXPECT_EQ(t.turn_rate, -13);  // -50 >> 2
+         EXPECT_EQ(t.heading, -13);
+       }},
+      {"in the air it falls and its nose drops", 1,
+       [&](Tank& t) {
+         t.position.z = 5000;
+         t.on_ground = 0;
+         t.destination = far_ahead;
+       },
+       false,
+       [](const Tank& t) {
+         EXPECT_EQ(t.on_ground, 0);
+         EXPECT_EQ(t.pitch, -8);  // 1024 >> 7
+         EXPECT_LT(t.position.z, 5000);
+         EXPECT_LT(t.velocity.z, 0);
+       }},
+      {"a rise ahead steeper than 700 blocks it going forward", 0,
+       [&](Tank& t) {
+         raise(200, 202, 50);  // 3200 ahead: dp = -800
+         t.speed = 100;
+       },
+       true,
+       [](const Tank& t) {
+         EXPECT_EQ(t.blocked, 1);
+         EXPECT_EQ(t.pitch, 512);  // 800 held to 512
+       }},
+      {"but not backing away from it", 0,
+       [&](Tank& t) {
+         raise(200, 202, 50);
+         t.speed = -100;
+       },
+       true, [](const Tank& t) { EXPECT_EQ(t.blocked, 0); }},
+      {"a rise behind blocks it backing up", 0,
+       [&](Tank& t) {
+         raise(200, 198, 50);  // dp = +800
+         t.speed = -100;
+       },
+       true,
+       [](const Tank& t) {
+         EXPECT_EQ(t.blocked, 1);
+         EXPECT_EQ(t.pitch, -512);
+       }},
+      {"a rise to the right rolls it, a quarter as much", 0, [&](Tank&) { raise(202, 200, 40); },  // dr = -640
+       true, [](const Tank& t) { EXPECT_EQ(t.roll, 160); }},
+      {"the steepest drop the map holds (dp 4080) does not turn it round", 0,
+       [&](Tank& t) {
+         raise(200, 198, 255);  // 16320 behind, 0 ahead
+         t.speed = 300;
+       },
+       true,
+       [](const Tank& t) {
+         EXPECT_EQ(t.speed, 300);  // only a drop above 4096 reverses it
+         EXPECT_EQ(t.blocked, 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::memset(terrain_heights, 0, sizeof terrain_heights);
+    Tank t(c.variant);
+    t.position = AT_CELL;
+    t.heading = t.pitch = t.roll = 0;
+    t.orientation = mat_from_angles(0, 0, 0);
+    t.on_ground = 1;
+    t.speed = t.thrust = t.turn_rate = 0;
+    t.push_force = zero_vector;
+    t.destination = far_ahead;
+    c.set(t);
+    if (c.follow_terrain)
+      t.Follow_Terrain();
+    else
+      t.Move();
+    c.check(t);
   }
 }
 
