@@ -36,8 +36,8 @@ extern ObjectListNode* world_lists[WORLD_LIST_COUNT];
 extern int32_t team_count;  // team lists 0..team_count-1 are in use
 
 // Mines carry team 16 whatever list they lie in: no side's searches take one as a target.
-constexpr uint8_t FIRST_SIDELESS_TEAM = 16;
-inline bool Is_Target_Candidate(const GameObject& o) { return o.team < FIRST_SIDELESS_TEAM; }
+constexpr uint8_t SIDELESS_TEAM = 16;
+inline bool Is_Target_Candidate(const GameObject& o) { return o.team != SIDELESS_TEAM; }
 
 // Two layers of 16 x 16 cells of 32768 units: slot cx * 16 + cy, units in 0..255, buildings in
 // 256..511. Each cell is a list with a dummy head; an object is entered in the 3 x 3 block
