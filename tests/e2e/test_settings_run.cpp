@@ -2,13 +2,17 @@
 // station, its bars, buttons and toggles, the settings kept over a restart.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "tests/support/main_road.h"
 #include "tests/support/program_run.h"
+#include "tools/sound_writer.h"
 
 namespace {
 
@@ -22,7 +26,28 @@ constexpr const char* TO_OPTIONS = VD_SKIP_INTRO
                                    "2.5 mouse move 360 420\n"
                                    "3 mouse left down\n3.1 mouse left up\n";
 
-class SettingsRun : public ProgramRun {};
+class SettingsRun : public ProgramRun {
+ protected:
+  std::string file(const char* name) const {
+    std::ifstream in(start_ / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  // Word `n` of a settings file (little-endian int32).
+  int32_t word(const char* name, int n) const {
+    const std::string bytes = file(name);
+    if (bytes.size() < size_t(n + 1) * 4) return INT32_MIN;
+    uint32_t v = 0;
+    for (int k = 3; k >= 0; --k) v = (v << 8) | uint8_t(bytes[size_t(n) * 4 + size_t(k)]);
+    return int32_t(v);
+  }
+};
+
+// An environment variable set for the program runs of one scope.
+struct ScopedEnv {
+  ScopedEnv(const char* name, const char* value) : name_(name) { setenv(name, value, 1); }
+  ~ScopedEnv() { unsetenv(name_); }
+  const char* name_;
+};
 
 TEST_F(SettingsRun, OptionsBarsTogglesAndTheFileKeptOverARestart) {
   const std::string script = std::string(TO_OPTIONS) +
@@ -61,7 +86,11 @@ TEST_F(SettingsRun, QuickNetworkStartSearchesOnceThenTheLoginLeadsBackToTheStati
     std::ofstream(start_ / "vdrake.ini") << option << "\n-handle ACE\n";
     fs::remove(start_ / "text.log");
     console_.clear();
-    ASSERT_EQ(run(std::string(VD_SKIP_INTRO) + "6 key Escape down\n6.1 key Escape up\n", 9), 0) << console_;
+    // ESC leaves the one login, the left exit (40, 200) the other.
+    const std::string leave = std::string(option) == "-ipxgame"
+                                  ? "6 key Escape down\n6.1 key Escape up\n"
+                                  : "5.5 mouse move -2000 -2000\n5.7 mouse move 60 380\n6 mouse left down\n6.1 mouse left up\n";
+    ASSERT_EQ(run(std::string(VD_SKIP_INTRO) + leave, 9), 0) << console_;
     size_t searches = 0;
     for (size_t at = console_.find("Screen 6 (Network search)"); at != std::string::npos;
          at = console_.find("Screen 6 (Network search)", at + 1))
@@ -71,7 +100,7 @@ TEST_F(SettingsRun, QuickNetworkStartSearchesOnceThenTheLoginLeadsBackToTheStati
     for (const char* label : {"Login to Network Game", "Login to Serial Game", "Dial Modem", "Answer Modem",
                               "Options", "Change Callsign", "Single Player Game"})
       EXPECT_FALSE(frames_of(log, label).empty()) << label;
-    EXPECT_FALSE(frames_of(log, "Version#").empty());  // the station after ESC
+    EXPECT_FALSE(frames_of(log, "Version#").empty());  // the station
   }
 }
 
@@ -111,11 +140,218 @@ TEST_F(SettingsRun, GraphicsScreenWritesItsWordsAndRefusesGlassesWithoutTheirBio
   ASSERT_EQ(run(script, 12), 0) << console_;
   EXPECT_FALSE(frames_at(text_log(), 200, 250, 255, "LCDBios is not installed").empty());
   EXPECT_EQ(fs::file_size(start_ / "graphix.cfg"), 76u);
-  std::ifstream in(start_ / "graphix.cfg", std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(bytes[16 * 4], 3);  // difficulty
-  EXPECT_EQ(bytes[8 * 4], 0);   // the display device kept
+  EXPECT_EQ(word("graphix.cfg", 16), 3);  // difficulty
+  EXPECT_EQ(word("graphix.cfg", 8), 0);   // the display device kept
   expect_capture("graphics", 640, 480);
+}
+
+TEST_F(SettingsRun, BrightnessAtItsExtremesAndTheWordsKeptOverARestart) {
+  // The graphics console (200, 290); brightness -4 (352, 183), then +8 (511, 184).
+  const std::string to_graphics = std::string(VD_SKIP_INTRO) +
+                                  "1.5 mouse move -2000 -2000\n"
+                                  "2.5 mouse move 380 560\n"
+                                  "3 mouse left down\n3.1 mouse left up\n";
+  const std::string script = to_graphics +
+                             "4.5 mouse move 304 -214\n"
+                             "5 mouse left down\n5.1 mouse left up\n"
+                             "5.5 capture brightness_low\n"
+                             "6 mouse move 318 2\n"
+                             "6.5 mouse left down\n6.6 mouse left up\n"
+                             "7 capture brightness_high\n"
+                             "7.5 key Escape down\n7.6 key Escape up\n";
+  ASSERT_EQ(run(script, 9), 0) << console_;
+  expect_capture("brightness_low", 640, 480);
+  expect_capture("brightness_high", 640, 480);
+  // The offsets are in the palette's 0..63 steps: 12 steps apart, about 48 of 255 on the panel
+  // at (300, 400).
+  int w = 0, h = 0;
+  std::vector<uint8_t> low, high;
+  ASSERT_TRUE(read_png_rgb((start_ / "captures" / "brightness_low.png").string(), w, h, low));
+  ASSERT_TRUE(read_png_rgb((start_ / "captures" / "brightness_high.png").string(), w, h, high));
+  const size_t at = (size_t(400) * 640 + 300) * 3;
+  EXPECT_NEAR(int(high[at]) - int(low[at]), 48, 2);
+  EXPECT_EQ(word("graphix.cfg", 9), 8);
+  const std::string written = file("graphix.cfg");
+  ASSERT_EQ(written.size(), 76u);
+
+  // Restarted, the screen is visited and left: it read the words back, so it writes them again.
+  ASSERT_EQ(run(to_graphics + "4.5 key Escape down\n4.6 key Escape up\n", 6), 0) << console_;
+  EXPECT_EQ(file("graphix.cfg"), written);
+}
+
+TEST_F(SettingsRun, TheLoginsButtonsLeaveForTheirScreensAndComeBack) {
+  std::ofstream(start_ / "vdrake.ini") << "-ipxgame\n-handle ACE\n";
+  // From (10, 10) each time: network (311, 112), serial (311, 146), setup (10, 30), above the
+  // left exit that covers the rest of its strip, and single player (311, 321).
+  const std::string script = std::string(VD_SKIP_INTRO) +
+                             "4 mouse move -2000 -2000\n4.5 mouse move 602 204\n5 mouse left down\n5.1 mouse left up\n"
+                             "7 mouse move -2000 -2000\n7.5 mouse move 602 272\n8 mouse left down\n8.1 mouse left up\n"
+                             "10 mouse move -2000 -2000\n10.5 mouse move 0 40\n11 mouse left down\n11.1 mouse left up\n"
+                             "13 mouse move -2000 -2000\n13.5 mouse move 602 622\n14 mouse left down\n14.1 mouse left up\n";
+  ASSERT_EQ(run(script, 17), 0) << console_;
+  // The quick start's search, then one screen a button, each back to the login.
+  std::vector<std::string> screens;
+  for (size_t at = console_.find("Screen "); at != std::string::npos; at = console_.find("Screen ", at + 1))
+    screens.push_back(console_.substr(at, console_.find('\n', at) - at));
+  EXPECT_EQ(screens, (std::vector<std::string>{"Screen 6 (Network search)", "Screen 6 (Network search)",
+                                               "Screen 20 (Serial login)", "Screen 17 (Network setup)",
+                                               "Screen 6 (Network search)"}));
+  // The login drawn in five spells, one after each of those screens.
+  const std::vector<int> login = frames_of(text_log(), "Login to Network Game");
+  ASSERT_FALSE(login.empty());
+  int spells = 1;
+  for (size_t i = 1; i < login.size(); ++i)
+    if (login[i] != login[i - 1] + 1) ++spells;
+  EXPECT_EQ(spells, 5);
+}
+
+TEST_F(SettingsRun, AJoystickPresetAsksForCalibrationAndTheMousePresetDoesNot) {
+  ScopedEnv joystick("VD_JOYSTICK", "on");
+  // The stick's axes read from the start; "Joy + Keys" (200, 328), the three prompts answered
+  // with button 1 at the corners and the centre, then "Mouse" (200, 310). Clicks are held a
+  // while: each frame reads the game port, which slows the frames.
+  const std::string script = std::string(VD_SKIP_INTRO) +
+                             "1.5 mouse move -2000 -2000\n2.5 mouse move 360 420\n"
+                             "3 mouse left down\n3.4 mouse left up\n"
+                             "4 joystick axis 1 0\n4 joystick axis 2 0\n"
+                             "4.5 mouse move 20 216\n5 mouse left down\n5.4 mouse left up\n"
+                             "5.5 joystick axis 1 -100\n5.5 joystick axis 2 -100\n"
+                             "6 joystick button 1 down\n6.4 joystick button 1 up\n"
+                             "6.5 joystick axis 1 100\n6.5 joystick axis 2 100\n"
+                             "7 joystick button 1 down\n7.4 joystick button 1 up\n"
+                             "7.5 joystick axis 1 0\n7.5 joystick axis 2 0\n"
+                             "8 joystick button 1 down\n8.4 joystick button 1 up\n"
+                             "9 mouse move 0 -36\n9.5 mouse left down\n9.9 mouse left up\n"
+                             "10.5 key Escape down\n10.9 key Escape up\n";
+  ASSERT_EQ(run(script, 12), 0) << console_;
+  const auto log = text_log();
+  EXPECT_EQ(frames_at(log, 20, 20, 255, "MOVE JOYSTICK TO UPPER LEFT AND PRESS BUTTON 1").size(), 1u);
+  EXPECT_EQ(frames_at(log, 20, 30, 255, "MOVE JOYSTICK TO BOTTOM RIGHT AND PRESS BUTTON 1").size(), 1u);
+  EXPECT_EQ(frames_at(log, 20, 40, 255, "MOVE JOYSTICK TO CENTER AND PRESS BUTTON 1").size(), 1u);
+  EXPECT_EQ(word("options.cfg", 1), 1);  // the mouse preset, taken last
+}
+
+// The ammunition figures of the weapons display: the laser's at (94, 147), the missiles' at
+// (74, 170). The first mission launched, the laser fired for 3 s and the missiles for 1 s, won
+// at the console; then out to the holoprojector, which shows the mission the campaign is at.
+constexpr int LASER_X = 94, LASER_Y = 147, PACK_X = 74, PACK_Y = 170, HUD = 254;
+const std::string FIRE_AND_WIN = std::string(LAUNCH_FIRST_MISSION) +
+                                 "9 mouse left down\n12 mouse left up\n12.5 mouse right down\n13.5 mouse right up\n"
+                                 "15 key Return down\n15.1 key Return up\n16 type byebyeglomp\n"
+                                 "18 key Return down\n18.1 key Return up\n"
+                                 "25 key Escape down\n25.1 key Escape up\n"  // the mission ends
+                                 "27 key Escape down\n27.1 key Escape up\n"  // the results
+                                 "28 key Escape down\n28.1 key Escape up\n";  // the debriefing
+
+std::vector<std::string> texts_at(const std::vector<LoggedText>& log, int x, int y, int colour) {
+  std::vector<std::string> out;
+  for (const LoggedText& t : log)
+    if (t.x == x && t.y == y && t.colour == colour) out.push_back(t.text);
+  return out;
+}
+
+bool holo_shows_mission(const std::vector<LoggedText>& log, int mission) {
+  const std::string prefix = "Campaign mission " + std::to_string(mission) + ":";
+  for (const std::string& t : texts_at(log, 94, 123, 252))
+    if (t.rfind(prefix, 0) == 0) return true;
+  return false;
+}
+
+TEST_F(SettingsRun, WithUnlimitedAmmunitionAMissionSpendsNoneAndItsWinLeavesTheCampaign) {
+  // As the starter leaves it: the figures fall and the win opens mission 22.
+  ASSERT_EQ(run(FIRE_AND_WIN, 31), 0) << console_;
+  auto log = text_log();
+  const auto lasers = texts_at(log, LASER_X, LASER_Y, HUD), packs = texts_at(log, PACK_X, PACK_Y, HUD);
+  ASSERT_FALSE(lasers.empty());
+  ASSERT_FALSE(packs.empty());
+  EXPECT_EQ(lasers.front(), "50");
+  EXPECT_EQ(packs.front(), "18");
+  EXPECT_LT(std::stoi(lasers.back()), 50);
+  EXPECT_LT(std::stoi(packs.back()), 18);
+  EXPECT_TRUE(holo_shows_mission(log, 22));
+
+  // "Full ammo" switched on at the graphics console: (200, 290), then (212, 298).
+  fs::remove_all(start_);
+  ASSERT_TRUE(vd_test::install_starter_data(start_.string()));
+  fs::create_directories(start_ / "captures");
+  ASSERT_EQ(run(std::string(VD_SKIP_INTRO) +
+                    "1.5 mouse move -2000 -2000\n2.5 mouse move 380 560\n3 mouse left down\n3.1 mouse left up\n"
+                    "4 mouse move 24 16\n4.5 mouse left down\n4.6 mouse left up\n"
+                    "5.5 key Escape down\n5.6 key Escape up\n",
+                7),
+            0);
+  ASSERT_EQ(word("graphix.cfg", 11), 1);
+
+  // The same play: every figure stays full, and the campaign stays at mission 1.
+  fs::remove(start_ / "text.log");
+  ASSERT_EQ(run(FIRE_AND_WIN, 31), 0) << console_;
+  log = text_log();
+  EXPECT_FALSE(frames_of(log, "MISSION COMPLETE PRESS ESC TO EXIT").empty());
+  const auto kept_lasers = texts_at(log, LASER_X, LASER_Y, HUD), kept_packs = texts_at(log, PACK_X, PACK_Y, HUD);
+  ASSERT_FALSE(kept_lasers.empty());
+  ASSERT_FALSE(kept_packs.empty());
+  for (const std::string& t : kept_lasers) EXPECT_EQ(t, "50");
+  for (const std::string& t : kept_packs) EXPECT_EQ(t, "18");
+  EXPECT_TRUE(holo_shows_mission(log, 1));
+  EXPECT_FALSE(holo_shows_mission(log, 22));
+}
+
+// Whether the left channel of a captured WAV (22050 Hz, 16-bit stereo) holds a tenth of a
+// second that is mostly a tone of `hz`.
+bool holds_tone(const fs::path& wav, double hz) {
+  std::ifstream in(wav, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t data = bytes.find("data");
+  if (data == std::string::npos) return false;
+  std::vector<double> left;
+  for (size_t at = data + 8; at + 4 <= bytes.size(); at += 4)
+    left.push_back(int16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8));
+  const size_t window = 2205;
+  const double c = 2 * std::cos(2 * M_PI * hz / 22050);
+  for (size_t start = 0; start + window <= left.size(); start += window) {
+    double s1 = 0, s2 = 0, energy = 1e-9;
+    for (size_t i = start; i < start + window; ++i) {
+      const double s0 = left[i] + c * s1 - s2;
+      s2 = s1;
+      s1 = s0;
+      energy += left[i] * left[i];
+    }
+    const double tone = (s1 * s1 + s2 * s2 - c * s1 * s2) * 2 / double(window);
+    if (tone / energy > 0.5) return true;
+  }
+  return false;
+}
+
+TEST_F(SettingsRun, WithVoiceCuesOffAMissionPlaysNoCue) {
+  // Every cue a 4 kHz tone, which nothing else in the mission plays; the console's win plays
+  // the mission's win cue.
+  datagen::Pcm tone;
+  tone.rate = 22050;
+  tone.bits = 16;
+  for (int i = 0; i < 2 * 22050; ++i) tone.values.push_back(int16_t(30000 * std::sin(2 * M_PI * 4000 * i / 22050.0)));
+  for (const auto& entry : fs::directory_iterator(start_ / "GAMEDATA" / "CUES"))
+    ASSERT_TRUE(datagen::write_wav(entry.path().string(), tone));
+  const std::string win = std::string(LAUNCH_FIRST_MISSION) +
+                          "9 key Return down\n9.1 key Return up\n10 type byebyeglomp\n"
+                          "11 key Return down\n11.1 key Return up\n";
+  {
+    ScopedEnv audio("VD_AUDIO_CAPTURE", "cues_on.wav");
+    ASSERT_EQ(run(win, 16), 0) << console_;
+  }
+  EXPECT_TRUE(holds_tone(start_ / "cues_on.wav", 4000));
+
+  // "Voice Cues" (457, 74) switched off on the options screen.
+  ASSERT_EQ(run(std::string(TO_OPTIONS) + "4.5 mouse move 534 -292\n5 mouse left down\n5.1 mouse left up\n"
+                                          "6 key Escape down\n6.1 key Escape up\n",
+                8),
+            0);
+  ASSERT_EQ(word("options.cfg", 6), 0);
+  {
+    ScopedEnv audio("VD_AUDIO_CAPTURE", "cues_off.wav");
+    ASSERT_EQ(run(win, 16), 0) << console_;
+  }
+  EXPECT_FALSE(frames_of(text_log(), "MISSION COMPLETE PRESS ESC TO EXIT").empty());
+  EXPECT_FALSE(holds_tone(start_ / "cues_off.wav", 4000));
 }
 
 }  // namespace
