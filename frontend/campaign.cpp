@@ -424,7 +424,7 @@ void Send_Mission_States(int32_t player) {
   if (player == ALL_PLAYERS)
     Send_Message_All(length);
   else if (player >= 0 && player < MAX_PLAYERS)
-    net_send_to(roster[player].send_address, length);
+    net_send_to(net_message, length, roster[player].send_address, 0);
 }
 
 bool Receive_Mission_States(const uint8_t* message, int length) {

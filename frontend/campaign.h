@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "net/messages.h"
 #include "frontend/campaign_state.h"
 
 constexpr int MAX_MISSIONS = 32;  // records 1..31; record 0 is unused
@@ -69,7 +70,6 @@ void Free_Mission_Descriptions();
 // Forgets the description pointers without freeing them.
 void Clear_Mission_Descriptions();
 
-constexpr uint8_t PKT_MISSION_STATES = 31;
 constexpr int32_t ALL_PLAYERS = 16;
 int32_t All_Players();
 // Message 31 into the shared message buffer; returns its length, 146 + 2 * mission_count.

@@ -1,5 +1,5 @@
-// Not built yet: network play between missions. The chat line and the network's close do
-// nothing outside a network game, which cannot be started yet.
+// Not built yet: network play between missions. The chat line does nothing outside a network
+// game, which cannot be started yet.
 #include "frontend/lobby.h"
 
 #include "frontend/screen.h"
@@ -7,6 +7,5 @@
 
 void Chat_Tick() {}
 void Restore_Status_Area() { copy_rect_hi(screen_background, 0, 5, 630, 200); }
-void Close_Network() {}
 
 int32_t coop_mission_running = 0;

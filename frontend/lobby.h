@@ -9,4 +9,3 @@ extern int32_t coop_mission_running;
 void Chat_Tick();
 // Copies the background back under the multi-player status lines.
 void Restore_Status_Area();
-void Close_Network();

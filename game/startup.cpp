@@ -17,6 +17,7 @@
 #include "mission/frame.h"
 #include "mission/mission.h"
 #include "mission/player.h"
+#include "net/ipx.h"
 #include "net/net.h"
 #include "objects/ai.h"
 #include "objects/objects.h"

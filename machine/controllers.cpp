@@ -1,5 +1,6 @@
 // The host controller and the devices' script commands.
 #include "machine/controllers.h"
+#include "machine/ipx.h"
 
 #include <SDL.h>
 
@@ -200,7 +201,7 @@ bool controllers_sample(HostPad& pad) {
 }
 
 bool is_device_script_command(const std::string& word) {
-  return word == "joystick" || word == "sixaxis" || word == "tracker" || word == "cd";
+  return word == "joystick" || word == "sixaxis" || word == "tracker" || word == "cd" || word == "net";
 }
 
 std::string device_script_command(const std::string& command, bool run) {
@@ -212,5 +213,6 @@ std::string device_script_command(const std::string& command, bool run) {
   if (w[0] == "sixaxis") return sixaxis_command(w, run);
   if (w[0] == "tracker") return tracker_command(w, run);
   if (w[0] == "cd") return cdrom_script_command(command, run);
+  if (w[0] == "net") return ipx_script_command(command, run);
   return "unknown device '" + w[0] + "'";
 }

@@ -1,4 +1,5 @@
 #include "machine/devices.h"
+#include "machine/ipx.h"
 #include "machine/pit.h"
 #include "machine/soundkit.h"
 
@@ -14,5 +15,6 @@ void machine_attach_devices() {
   headtracker_attach();  // after the keyboard: it may sit in front of its input listener
   soundcard_attach();
   cdrom_attach();  // after the sound card: its audio joins the card's output
+  ipx_attach();
   pit_attach();
 }

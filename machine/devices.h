@@ -13,4 +13,5 @@ void gameport_attach();  // game port 201h
 void sixaxis_attach();   // the six-axis controller's driver, when the settings ask for it
 void headtracker_attach();  // the head tracker's driver on int 33h, when the settings ask for it
 void multiplex_attach();  // int 2Fh, shared by resident drivers by AH
-void cdrom_attach();     // the CD drive and its extensions on int 2Fh, when VD_CD names a disc
+void cdrom_attach();
+void ipx_attach();       // the network card and its IPX driver (int 2Fh AH = 7Ah, int 7Ah)     // the CD drive and its extensions on int 2Fh, when VD_CD names a disc

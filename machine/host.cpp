@@ -3,6 +3,8 @@
 #include "machine/controllers.h"
 #include "machine/devices.h"
 #include "machine/dosfs.h"
+#include "machine/ipx.h"
+#include "machine/netwire.h"
 #include "machine/keyboard.h"
 #include "machine/machine.h"
 #include "machine/png.h"
@@ -491,16 +493,22 @@ bool next_due_timer(int64_t until, size_t& which, int64_t& at) {
 
 // Virtual clock: machine time steps to each timer's moment on the way to `target`, so a device
 // acts at the time it would have on the PC, whatever the length of the step.
+// Under the network lockstep the way goes in the steps the peers allow.
 void advance_virtual_to(int64_t target) {
   Host& h = host();
-  size_t which = 0;
-  int64_t at = 0;
-  while (next_due_timer(target, which, at)) {
-    h.virtual_us = std::max(h.virtual_us, at);
-    std::function<void()> run = h.timers[which].run;  // a device may add timers while it runs
-    run();
+  for (;;) {
+    const int64_t step = ipx_sync_step(h.virtual_us, target);
+    size_t which = 0;
+    int64_t at = 0;
+    while (next_due_timer(step, which, at)) {
+      h.virtual_us = std::max(h.virtual_us, at);
+      std::function<void()> run = h.timers[which].run;  // a device may add timers while it runs
+      run();
+    }
+    h.virtual_us = std::max(h.virtual_us, step);
+    ipx_time_reached(h.virtual_us);
+    if (step >= target) break;
   }
-  h.virtual_us = std::max(h.virtual_us, target);
 }
 
 // Real clock: each timer that is due acts once, however late it is.
@@ -532,6 +540,7 @@ int64_t first_timer_due() {
 void process_due() {
   Host& h = host();
   run_due_timers();
+  ipx_pump();
   keyboard_tick();
   if (h.script_next >= h.script.size() && (h.quit_at_us < 0 || h.quit)) return;
   int64_t now = machine_time_us();
@@ -741,6 +750,33 @@ MachineSettings machine_settings_from_env() {
       bad("VD_CD_DRIVE", "a drive letter B or D to Z", v);
     }
   }
+  if (std::string v = env("VD_IPX"); !v.empty()) {
+    if (v == "on") {
+      s.ipx = true;
+    } else if (v == "off") {
+      s.ipx = false;
+    } else {
+      bad("VD_IPX", "on or off", v);
+    }
+  }
+  auto whole = [&](const char* name, int low, int high, int& out) {
+    std::string v = env(name);
+    if (v.empty()) return;
+    int n = 0;
+    if (parse_int(v, n) && n >= low && n <= high) {
+      out = n;
+    } else {
+      bad(name, (std::to_string(low) + " to " + std::to_string(high)).c_str(), v);
+    }
+  };
+  whole("VD_NET_SLOT", 0, NET_SLOTS - 1, s.net_slot);
+  whole("VD_NET_PORT_BASE", 1024, 65535 - NET_SLOTS + 1, s.net_port_base);
+  whole("VD_NET_SYNC", 0, NET_SLOTS, s.net_sync);
+  whole("VD_NET_LATENCY_MS", 1, 1000, s.net_latency_ms);
+  if (std::string v = env("VD_NET_PEERS"); !v.empty() && !net_parse_hosts(v, s.net_peers)) {
+    s.net_peers.clear();
+    bad("VD_NET_PEERS", "IPv4 addresses separated by commas", v);
+  }
   return s;
 }
 
@@ -789,6 +825,7 @@ void machine_init(const MachineSettings& settings) {
 
 void machine_shutdown() {
   close_text_log();
+  ipx_detach();
   soundcard_detach();
   controllers_close();
   close_window();

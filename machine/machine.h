@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "machine/netwire.h"
+
 // ---------------------------------------------------------------------------------------------
 // Conventional memory: one 1 MB arena addressed linearly (segment * 16 + offset).
 constexpr uint32_t CONV_MEMORY_SIZE = 0x100000;
@@ -161,6 +163,14 @@ struct MachineSettings {
   std::string audio_capture;  // VD_AUDIO_CAPTURE: WAV file of the sound output, empty for none
   std::string cd_folder;      // VD_CD: folder of the disc in the CD drive, empty for no drive
   char cd_drive = 'D';        // VD_CD_DRIVE: the CD drive's letter (never A)
+  // The network card (machine/ipx.h): VD_IPX, VD_NET_SLOT, VD_NET_PORT_BASE, VD_NET_PEERS,
+  // VD_NET_SYNC and VD_NET_LATENCY_MS.
+  bool ipx = true;
+  int net_slot = 0;
+  int net_port_base = NET_DEFAULT_PORT_BASE;
+  std::vector<std::string> net_peers;
+  int net_sync = 0;
+  int net_latency_ms = 20;
 };
 
 // Reads the VD_* environment; problems are reported on stderr and the setting keeps its default.

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "machine/ipx.h"
 #include "machine/machine.h"
 
 namespace {
@@ -36,7 +37,10 @@ int rtl_rand() {
 
 void rtl_srand(uint32_t seed) { rand_state = seed; }
 
-int32_t rtl_clock() { return static_cast<int32_t>(machine_time_us() / 10000); }
+int32_t rtl_clock() {
+  ipx_pump();
+  return static_cast<int32_t>(machine_time_us() / 10000);
+}
 
 void rtl_delay(uint32_t milliseconds) { machine_advance_us(int64_t(milliseconds) * 1000); }
 

@@ -2,6 +2,8 @@
 // two numbers, and sent to the other players as a comment in a network game.
 #pragma once
 
+#include "net/messages.h"
+
 #include <cstdint>
 
 // REALCHAT: every keystroke sends the open line as a comment.
@@ -17,7 +19,6 @@ extern int32_t debug_values[DEBUG_VALUE_COUNT];
 extern uint8_t extra_sounds_requested;
 
 // The comment message: type, the local machine's 16-bit network id, 60 bytes of the line.
-constexpr uint8_t PKT_COMMENT = 6;
 constexpr int COMMENT_TEXT_BYTES = 60;
 constexpr int COMMENT_MESSAGE_BYTES = 3 + COMMENT_TEXT_BYTES;
 

@@ -2,6 +2,8 @@
 // ("winc.dat"), and the mission's outcome.
 #pragma once
 
+#include "net/messages.h"
+
 #include <cstdint>
 
 constexpr int MAX_EVENTS = 70;
@@ -54,7 +56,6 @@ extern int32_t objective_count;
 
 void Run_Event(int32_t fx, int32_t fy, int32_t row);
 // Message 3 to every other machine: u8 row, int32 x, int32 y.
-constexpr uint8_t PKT_TRIGGER = 3;
 void Net_Send_Event(int32_t x, int32_t y, int32_t row);
 void Run_Timed_Events();
 

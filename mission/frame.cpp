@@ -63,7 +63,6 @@ constexpr int32_t MEASURE_FRAMES = 20;
 constexpr int32_t TICKS_PER_MEASURE = 120;  // 20 nominal frames of 6 ticks
 constexpr int32_t MAX_TIME_STEP = 2048;
 constexpr int32_t FLUSH_EVERY_FRAME_STEP = 750;
-constexpr uint8_t PKT_MISSION_STATUS = 38;
 constexpr int32_t WAITING_MODEL = 998;
 
 // The fps count and the clock at which it started.

@@ -3,11 +3,10 @@
 // left.
 #pragma once
 
+#include "net/messages.h"
+
 #include <cstdint>
 
-constexpr uint8_t PKT_DROPPED = 14;
-constexpr uint8_t PKT_VICTORY = 28;
-constexpr uint8_t PKT_IN_MISSION = 37;
 
 // The clock of the last keep-alive Net_Keep_Alive sent.
 extern int32_t keep_alive_clock;

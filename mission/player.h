@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "net/messages.h"
 #include "objects/groundbot.h"
 #include "objects/shield.h"
 #include "objects/weapons.h"
@@ -180,8 +181,6 @@ AiProfile* Player_Profile(const Player* p);
 // A fresh bot for roster entry r at a start slot (random and announced as message 39 when
 // `announce`, else `slot`).
 Player* Spawn_Player_Bot(int32_t id, uint8_t r, int32_t remote, int32_t net_id, int32_t announce, int32_t slot);
-constexpr uint8_t PKT_RESPAWN = 39;
-constexpr uint8_t PKT_PICKUP_TAKEN = 32;
 // A weapon given up as a pickup near the bot, or regenerated at a pickup point.
 void Drop_Weapon_Pickup(int32_t weapon, FixVector position, int16_t amount);
 // Clears every Player's references to objects that are going (all of them when `all`).

@@ -20,7 +20,6 @@
 namespace {
 
 constexpr int32_t ANARCHY = 2;
-constexpr uint8_t PKT_KILL = 5;
 constexpr int32_t STATE_IN_MISSION = 7, STATE_COMPUTER = 9;
 constexpr int32_t LT_LASER = 1, PACK_18 = 51;
 constexpr int32_t EXPLOSION_EFFECT = 1, SMOKE_EFFECT = 6;

@@ -26,7 +26,7 @@ Player* Spawn_Player_Bot(int32_t id, uint8_t r, int32_t remote, int32_t n, int32
   int32_t s = rtl_rand() % MAX_START_SLOTS;
   if (announce) {
     const int16_t id16 = static_cast<int16_t>(id);
-    Send_Message_All(Build_Message(PKT_RESPAWN, 3, &id16, 2, &n, 4, &s, 4));
+    Send_Message_All(Build_Message(PKT_SPAWN_PLAYER_BOT, 3, &id16, 2, &n, 4, &s, 4));
   } else {
     // A slot from a message may be anything.
     s = ((slot % MAX_START_SLOTS) + MAX_START_SLOTS) % MAX_START_SLOTS;

@@ -36,7 +36,7 @@ bool Decode_Fire_Record(const uint8_t* m, int length, int32_t* r) {
   r[0] = static_cast<int8_t>(m[TYPE_AT]);
   for (int i = 0; i < 3; ++i) r[1 + i] = le::get_i32(m + ORIGIN_AT + 4 * i);
   for (int i = 0; i < ORIENTATION_ENTRIES; ++i) r[4 + i] = static_cast<int8_t>(m[ORIENTATION_AT + i]) * 8;
-  r[13] = le::get_i16(m + OWNER_AT);
+  r[13] = le::get_u16(m + OWNER_AT);
   return true;
 }
 

@@ -1,6 +1,5 @@
-// Not built yet: no link, packets or statistics. Messages are built for real and kept in a short
-// queue instead of being sent, so that their bytes can be checked; the roster keeps its times and
-// comments.
+// The roster, the kill tables and the building of messages. What the senders hand to the
+// message layer is also kept in a short queue, so that its bytes can be checked.
 #include "net/net.h"
 
 #include <algorithm>
@@ -19,7 +18,6 @@ int32_t net_timeout = 20;
 int32_t net_timeout_half = 10;
 int32_t play_mode = 0;
 int32_t net_map_mode = 0;
-int32_t ipx_error_counts[3] = {0, 0, 0};
 uint16_t own_id = 0;
 
 RosterEntry roster[MAX_PLAYERS];
@@ -62,9 +60,6 @@ bool in_roster(int index) { return index >= 0 && index < std::clamp<int32_t>(ros
 
 }  // namespace
 
-int ipx_alloc_packets() { return 0; }
-void clear_net_stats() {}
-void write_net_stats() {}
 void Alloc_Player_Comments() {
   std::memset(player_comments, 0, sizeof player_comments);
   std::fill(std::begin(comment_time), std::end(comment_time), 0);
@@ -78,7 +73,7 @@ void Ping_Player(int index) {
   pinged_yet = true;
   last_ping_clock = now;
   net_message[0] = PKT_PING;
-  net_send_to(roster[index].send_address, 1);
+  net_send_to(net_message, 1, roster[index].send_address, 0);
 }
 
 void Remove_Player(int index) {
@@ -156,17 +151,40 @@ int Build_Message(int type, int count, ...) {
   return length;
 }
 
+bool Parse_Message(int received, int count, ...) {
+  va_list fields;
+  va_start(fields, count);
+  int total = 1;
+  for (int i = 0; i < count; ++i) {
+    va_arg(fields, void*);
+    total += std::max(va_arg(fields, int), 0);
+  }
+  va_end(fields);
+  if (total > received || total > NET_MESSAGE_SIZE) return false;
+  va_start(fields, count);
+  int at = 1;
+  for (int i = 0; i < count; ++i) {
+    auto* destination = static_cast<uint8_t*>(va_arg(fields, void*));
+    const int bytes = std::max(va_arg(fields, int), 0);
+    if (bytes > 0) std::memcpy(destination, net_message + at, static_cast<size_t>(bytes));
+    at += bytes;
+  }
+  va_end(fields);
+  return true;
+}
+
 void Send_Message_All(int length) {
   const int n = std::clamp(length, 0, NET_MESSAGE_SIZE);
   if (queued.size() >= QUEUE_LIMIT) queued.erase(queued.begin(), queued.begin() + QUEUE_LIMIT / 2);
   queued.emplace_back(net_message, net_message + n);
+  net_send_all(net_message, n, 0);
 }
 
-void net_send_to(const uint8_t* address, int length) {
+void net_record_direct(const uint8_t* buffer, int length, const uint8_t* address) {
   const int n = std::clamp(length, 0, NET_MESSAGE_SIZE);
   if (direct.size() >= QUEUE_LIMIT) direct.erase(direct.begin(), direct.begin() + QUEUE_LIMIT / 2);
   std::vector<uint8_t> sent{address ? address[0] : uint8_t{0}};
-  sent.insert(sent.end(), net_message, net_message + n);
+  sent.insert(sent.end(), buffer, buffer + n);
   direct.push_back(std::move(sent));
 }
 
@@ -191,7 +209,6 @@ void net_reset() {
   net_timeout_half = 10;
   play_mode = 0;
   net_map_mode = 0;
-  std::fill(std::begin(ipx_error_counts), std::end(ipx_error_counts), 0);
   own_id = 0;
   std::fill(std::begin(roster), std::end(roster), RosterEntry{});
   roster_count = 0;
@@ -212,7 +229,7 @@ void net_reset() {
   last_sender_id = 0;
   network_shields = 1;
   net_energy_drain = 1;
-  net_packet_stats = NetPacketStats{};
+  net_link_reset();
   std::memset(net_message, 0, sizeof net_message);
   queued.clear();
   direct.clear();
@@ -223,6 +240,5 @@ void net_reset() {
   pinged_yet = false;
 }
 
-void net_flush() {}
 // A lone machine is the one that makes every crater.
 int Send_Crater(FixVector, int16_t) { return 1; }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "net/messages.h"
 #include "platform/fixmath.h"
 
 constexpr int32_t IPX_SOCKET_BASE = 0x6900;
@@ -18,14 +19,6 @@ extern int32_t play_mode;  // 0 single player, 1 network game, 2 joining a game 
 extern int32_t ipx_error_counts[3];
 extern uint16_t own_id;  // the local participant's player id
 
-constexpr uint8_t PKT_BOT_STATE = 0;
-constexpr uint8_t PKT_DRONE_STATE = 2;
-constexpr uint8_t PKT_KEEP_ALIVE = 10;
-constexpr uint8_t PKT_EXITED_MISSION = 11;
-constexpr uint8_t PKT_LEAVE = 17;
-constexpr uint8_t PKT_PING = 29;
-constexpr uint8_t PKT_OBJECT_REMOVED = 33;
-constexpr uint8_t PKT_DRONE_REMOVED = 34;
 
 constexpr int MAX_PLAYERS = 16;
 constexpr int NO_ROSTER_SLOT = 16;
@@ -67,7 +60,7 @@ int Get_Player_Kills(int participant);
 // option switch).
 extern int32_t network_shields;
 extern int32_t net_energy_drain;
-// Packets per frame as the cockpit's debug lines show them.
+// Datagrams per frame as the cockpit's debug lines show them (kept in debug mode).
 struct PacketCount {
   int32_t min = 0, sum = 0, samples = 0, max = 0;
 };
@@ -76,6 +69,15 @@ struct NetPacketStats {
   PacketCount sent, received;
 };
 extern NetPacketStats net_packet_stats;
+// Messages by type, kept in debug mode.
+struct NetTypeCount {
+  uint16_t sent = 0, received = 0;
+};
+constexpr int NET_COUNTED_TYPES = 100;
+extern NetTypeCount net_type_counts[NET_COUNTED_TYPES];
+// The datagrams of the frame under way.
+extern int32_t net_frame_sent;
+extern int32_t net_frame_received;
 // Credits a kill between two roster indexes in a network game's tables. Not built yet: nothing
 // is recorded.
 void Record_Kill(int victim, int killer);
@@ -108,12 +110,14 @@ bool Simulated_Here(int32_t net_id);
 constexpr int NET_MESSAGE_SIZE = 512;
 extern uint8_t net_message[NET_MESSAGE_SIZE];
 
-int ipx_alloc_packets();
 // Shares out the simulation of the mission's objects among the machines. Not built yet: every
 // machine simulates what Simulated_Here says.
 void Assign_Drones(int32_t first, int32_t own);
+// Clears the debug statistics; writes them to "stats.log" in the current directory.
 void clear_net_stats();
 void write_net_stats();
+// Ends a frame of the debug statistics: the frame's datagram counts join the totals.
+void net_end_frame();
 void Alloc_Player_Comments();
 void Free_Player_Comments();
 
@@ -137,13 +141,54 @@ const char* Format_Player_Label(int index, int with_comment);
 // Builds a message in the shared buffer: the type, then `count` pairs (const void* source,
 // int byte count); returns its length. Bytes beyond the buffer are dropped.
 int Build_Message(int type, int count, ...);
+// --- The message layer ---
+//
+// Over IPX, messages for everybody gather in one datagram, sent to each other human at every
+// flush: a count byte, then per message a u16 length L and L bytes, the message followed by
+// the sender's own_id (u16). Over the serial link every message travels run-length coded in a
+// frame of its own, with the low byte of own_id.
+
+constexpr int NET_BUFFER_BYTES = 512;
+extern uint8_t ipx_socket_open;  // the IPX socket is open (the search screen opened it)
+extern uint8_t send_buffer[NET_BUFFER_BYTES];
+extern uint8_t recv_buffer[NET_BUFFER_BYTES];
+// The IPX node the message last returned by net_receive came from.
+extern uint8_t rx_source_node[6];
+
+// Queues a message for every other machine: 1, or 0 without a link (or for a message the
+// serial coding cannot carry).
+int net_send_all(const uint8_t* buffer, int length, int repeats);
 // Queues the message in the shared buffer for every other machine.
 void Send_Message_All(int length);
-// Sends the pending datagram to the other machines.
+// Sends the pending datagram to every other human and empties it.
 void net_flush();
-// Sends the message in the shared buffer to one machine's send address. Not built yet: it is
-// only kept (Direct_Messages).
-void net_send_to(const uint8_t* address, int length);
+// Sends a message at once to everybody (after what is pending), or to one send address.
+int net_send_now(const uint8_t* buffer, int length, int repeats);
+int net_send_to(const uint8_t* buffer, int length, const uint8_t* address, int repeats);
+// net_send_to of the shared buffer to every other human in the mission.
+void Send_To_In_Mission(int length);
+// The next received message, copied into `buffer` (512 bytes) with the sender's id behind it:
+// the message's length without the id (the sender's id goes to last_sender_id), 0 when none
+// waits, -2 for a serial message that did not decode. A datagram whose layout is broken is
+// dropped from the bad message on (counted as IPX error 2).
+int net_receive(uint8_t* buffer);
+// Reads and drops everything that waits.
+void net_drain();
+// Closes the IPX socket and the serial port the login opened, and leaves the network game.
+void Close_Network();
+// The network's fatal stop: the text on a black screen for a second, then on the console; the
+// sound stops and the program ends with code 0.
+[[noreturn]] void Show_Fatal_Error(const char* text);
+
+// The serial coding of a message (in place): the coded length, the byte sum, then every
+// non-zero byte and every run of zeros as 0 and its length (1..80). Returns the coded length,
+// or 0 when the coded form would pass 200 bytes.
+constexpr int SERIAL_CODED_MAX = 200;
+constexpr int SERIAL_MESSAGE_MAX = 100;  // decoded, the sender's id byte included
+int net_compress(uint8_t* buffer, int length);
+// Decodes a frame's `length` bytes in place: the decoded length, or -2 (byte 0 becomes 255)
+// for a bad message.
+int net_expand(uint8_t* buffer, int length);
 // Offers a crater to the other machines: 1 when this machine announced it (and so makes it),
 // 0 when another machine will send it.
 int Send_Crater(FixVector position, int16_t radius);
@@ -158,13 +203,14 @@ constexpr int MAX_DRONE_STATE_WORDS = 51;  // the body's word and 50 parts
 
 // Message 0 of a unit's state record.
 void Encode_Bot_State(const BotNetState& record, uint8_t* message);
-// False, with nothing decoded, when the message is shorter than 82 bytes. 16- and 8-bit
-// fields are widened with their sign.
+// False, with nothing decoded, when the message is shorter than 82 bytes. The object ids and
+// the heading are read unsigned (object ids run past 32767); the other 16- and 8-bit fields
+// are widened with their sign.
 bool Decode_Bot_State(const uint8_t* message, int length, BotNetState* record);
 // Message 2: type, the list's first 16-bit word (the net id), then the list's words from byte 4
 // on, 2 * word_count + 4 bytes in all; word_count is held to 1..51. Returns the length.
 int Encode_Drone_State(int word_count, const uint8_t* part_states, uint8_t* message);
-// Fills a part-state list: the net id (widened with its sign) and the words the message
+// Fills a part-state list: the net id (read unsigned) and the words the message
 // carries; the rest is 0. `words` (when given) gets how many whole words it carried. False
 // when the message is too short to carry an id.
 bool Decode_Drone_State(const uint8_t* message, int length, uint8_t* part_states, int* words = nullptr);
@@ -177,16 +223,21 @@ void Send_Drone_State(int word_count, const uint8_t* part_states);
 // What Send_Message_All queued, oldest first (the most recent messages only).
 const std::vector<std::vector<uint8_t>>& Queued_Messages();
 void Clear_Queued_Messages();
-// What net_send_to sent, oldest first, with the send address's first byte in front.
+// What the net_send_to calls were handed, oldest first, with the send address's first byte in
+// front.
 const std::vector<std::vector<uint8_t>>& Direct_Messages();
 
+// Keeps a copy of what a sender hands to net_send_to (Direct_Messages).
+void net_record_direct(const uint8_t* buffer, int length, const uint8_t* address);
+
 // Back to the start state (tests and benchmarks): every global of the network layer as at
-// program start, an empty roster and kill table, nothing queued.
+// program start, an empty roster and kill table, nothing queued, the IPX socket closed.
 void net_reset();
+// The message layer's and the IPX driver's part of it.
+void net_link_reset();
 
 // --- Fire messages ---
 
-constexpr uint8_t PKT_FIRE = 1;
 constexpr int FIRE_MESSAGE_BYTES = 27;
 // A discharge: weapon type, origin x, y, z, the nine orientation entries in storage order,
 // owner id.
@@ -196,8 +247,8 @@ constexpr int FIRE_RECORD_VALUES = 14;
 // (held to -128..127), two bytes of 0 and the owner id's low 16 bits.
 void Encode_Fire_Record(const int32_t* record, uint8_t* message);
 // False, with nothing decoded, when the message is shorter than 27 bytes. The type is read as
-// a signed byte, each orientation entry as its signed byte times 8, the owner id widened from
-// 16 bits with its sign.
+// a signed byte, each orientation entry as its signed byte times 8, the owner id as an unsigned
+// 16-bit value (object ids run past 32767).
 bool Decode_Fire_Record(const uint8_t* message, int length, int32_t* record);
 // Queues message 1 for every other machine.
 void Send_Fire_Record(const int32_t* record);

@@ -15,7 +15,8 @@ void Clear_Kill_Tables() {
   std::fill(std::begin(deaths), std::end(deaths), 0);
 }
 
-void Process_Messages() {}
+// The dispatch of the received messages is not built yet; the frame of the statistics ends.
+void Process_Messages() { net_end_frame(); }
 
 void Receive_Game_Data() { mission_done = 1; }
 

@@ -15,7 +15,7 @@ extern int32_t human_count;
 
 // Clears the kill matrix, the scores and the deaths.
 void Clear_Kill_Tables();
-// Dispatches every received message. Nothing is received yet.
+// Dispatches every received message. Not built yet: it only ends the statistics' frame.
 void Process_Messages();
 // A machine that joins a game in progress fetches the world from the host; on failure it sets
 // mission_done. Nothing can be fetched yet, so a join always fails.

@@ -52,14 +52,14 @@ void Encode_Bot_State(const BotNetState& r, uint8_t* m) {
 bool Decode_Bot_State(const uint8_t* m, int length, BotNetState* r) {
   if (length < BOT_STATE_MESSAGE_BYTES) return false;
   *r = BotNetState{};
-  r->id = le::get_i16(m + 1);
+  r->id = le::get_u16(m + 1);
   r->position = get_vector(m + 3);
-  r->heading = le::get_i16(m + 15);
+  r->heading = le::get_u16(m + 15);
   r->speed = le::get_i32(m + 17);
   r->ai_mode = get_i8(m + 21);
   r->path_marker = get_i8(m + 22);
   r->script_line = get_i8(m + 23);
-  r->target_id = le::get_i16(m + 24);
+  r->target_id = le::get_u16(m + 24);
   r->destination = get_vector(m + 26);
   r->aim_yaw = le::get_i16(m + 38);
   r->aim_pitch = le::get_i16(m + 40);
@@ -89,7 +89,7 @@ int Encode_Drone_State(int word_count, const uint8_t* list, uint8_t* m) {
 bool Decode_Drone_State(const uint8_t* m, int length, uint8_t* list, int* words) {
   if (length < DRONE_HEADER_BYTES) return false;
   std::memset(list, 0, DRONE_STATE_RECORD_BYTES);
-  put32(list, le::get_i16(m + 1));
+  put32(list, le::get_u16(m + 1));
   const int carried = std::min(length - DRONE_HEADER_BYTES, DRONE_STATE_RECORD_BYTES - DRONE_WORDS_OFFSET);
   std::memcpy(list + DRONE_WORDS_OFFSET, m + DRONE_HEADER_BYTES, static_cast<size_t>(carried));
   if (words) *words = carried / 2;

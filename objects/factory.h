@@ -2,6 +2,8 @@
 // buildings are made by the factories in units/factory.h, which know every unit class.
 #pragma once
 
+#include "net/messages.h"
+
 #include <cstdint>
 
 // 0..3, "EASY".."INSANE"; at 3 missions field extra copies of their units.
@@ -15,7 +17,6 @@ void Spawn_Pickup(int32_t item, int32_t x, int32_t y, int32_t z, int32_t amount)
 void Net_Spawn_Pickup(int32_t item, int32_t x, int32_t y, int32_t z, int32_t amount);
 // Message 4 to every other machine.
 void Send_Pickup(int32_t item, int32_t x, int32_t y, int32_t z, int32_t amount);
-constexpr uint8_t PKT_PICKUP = 4;
 
 // Back to the start state (tests and benchmarks): difficulty 0.
 void factory_reset();

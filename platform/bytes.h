@@ -21,6 +21,9 @@ inline void store_u16(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);
 }
+inline void store_u32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
 
 // Appending, for files built up in a string.
 inline void put_u8(std::string& out, uint8_t v) { out.push_back(static_cast<char>(v)); }

@@ -406,7 +406,7 @@ TEST_F(Players, RespawnOfTheLocalPlayerTakesTheViewAndAnnounces) {
   ASSERT_FALSE(Queued_Messages().empty());
   const std::vector<uint8_t>& m = Queued_Messages().front();
   ASSERT_EQ(m.size(), 11u);
-  EXPECT_EQ(m[0], PKT_RESPAWN);
+  EXPECT_EQ(m[0], PKT_SPAWN_PLAYER_BOT);
   EXPECT_EQ(m[1] | m[2] << 8, 4);
   EXPECT_EQ(m[3] | m[4] << 8 | m[5] << 16 | m[6] << 24, 10100);
   const int slot = m[7] | m[8] << 8;
