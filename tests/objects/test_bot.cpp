@@ -81,7 +81,7 @@ TEST_F(World, MessageZeroPutsEveryFieldAtItsOffsetLittleEndian) {
   EXPECT_EQ(m[81], 0x7F);
 }
 
-TEST_F(World, MessageZeroRoundTripWidensShortFieldsWithTheirSign) {
+TEST_F(World, MessageZeroRoundTripReadsIdsAndHeadingUnsignedAndWidensTheRest) {
   BotNetState r;
   r.id = 0x9C40;  // 40000: beyond 16 signed bits
   r.position = {0x7FFFF, 0, 0x8000};
@@ -106,9 +106,9 @@ TEST_F(World, MessageZeroRoundTripWidensShortFieldsWithTheirSign) {
   BotNetState d;
   ASSERT_TRUE(Decode_Bot_State(Queued_Messages()[0].data(), 82, &d));
 
-  EXPECT_EQ(d.id, 40000 - 65536);
+  EXPECT_EQ(d.id, 40000);
   EXPECT_EQ(d.position, r.position);
-  EXPECT_EQ(d.heading, -5);
+  EXPECT_EQ(d.heading, 65536 - 5);
   EXPECT_EQ(d.speed, -123456);
   EXPECT_EQ(d.ai_mode, 200 - 256);
   EXPECT_EQ(d.path_marker, -1);

@@ -261,8 +261,8 @@ TEST(FireMessage, ReadsTypeSignedOrientationTimesEightAndOwnerFrom16Bits) {
   } cases[] = {
       {1, 1024, 105, 1, 1016, 105},       // a full axis stays pointing the same way
       {66, -1024, 0x12345, 66, -1024, 0x2345},
-      {75, 13, 0x18000, 75, 8, -32768},   // rounded down to a multiple of 8; owner sign-extended
-      {200, -13, -1, -56, -16, -1},       // type 200 reads as -56
+      {75, 13, 0x18000, 75, 8, 32768},    // rounded down to a multiple of 8; owner read unsigned
+      {200, -13, -1, -56, -16, 65535},    // type 200 reads as -56
       {4, 7, 0, 4, 0, 0},
   };
   for (const auto& c : cases) {

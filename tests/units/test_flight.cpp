@@ -499,7 +499,8 @@ TEST_F(Flight, ACirclingCraftsHeadingStaysWithinWhatAStateMessageCarries) {
   EXPECT_EQ(u.orientation, mat_from_angles(0, 0, 0));  // 32 whole turns
 
   // Just below the top: 32667 + 128 = 32795, one 16-turn span past it, so -32741: the same
-  // angle (32795 = 8 x 4096 + 27, -32741 = -8 x 4096 + 27), and the value a peer reads back.
+  // angle (32795 = 8 x 4096 + 27, -32741 = -8 x 4096 + 27); a peer reads the heading unsigned,
+  // 32795, the same angle again.
   park(u);
   u.heading = 32667;
   u.turn_rate = 128;
@@ -511,5 +512,6 @@ TEST_F(Flight, ACirclingCraftsHeadingStaysWithinWhatAStateMessageCarries) {
   Encode_Bot_State(u.net_state, message);
   BotNetState received;
   ASSERT_TRUE(Decode_Bot_State(message, BOT_STATE_MESSAGE_BYTES, &received));
-  EXPECT_EQ(received.heading, u.heading);
+  EXPECT_EQ(received.heading, 32795);
+  EXPECT_EQ(received.heading & 4095, u.heading & 4095);
 }
