@@ -340,7 +340,9 @@ void AirBot::Wander() {
 // Aims at where the unit will be a few frames on; the tilt rates do the steering, so the speed
 // demand is not used.
 void AirBot::Steer_To(int32_t) {
-  const FixVector ahead = {wrap_mul(velocity.x, 4), wrap_mul(velocity.y, 4), wrap_mul(velocity.z, 4)};
+  // Aim at where the unit will be four nominal frames on: four frames of travel (velocity / 16
+  // each), not four times the velocity, which would be 64 frames and turn it back far short.
+  const FixVector ahead = {velocity.x >> 2, velocity.y >> 2, velocity.z >> 2};
   const FixVector d = vec_sub(vec_sub(destination, position), ahead);
   const FixVector local = {vec_dot(orientation.axis0, d), vec_dot(orientation.axis1, d),
                            vec_dot(orientation.axis2, d)};

@@ -203,6 +203,8 @@ void Fire_Projectile(int32_t weapon_type, FixVector origin, FixMatrix fire_orien
   p->position = origin;
   p->orientation = fire_orientation;
   p->owner_id = owner_id;
+  // A burst of flame blasts where it lands, often just ahead of a low flier that fired it.
+  if (r->makes == Makes::Flame) p->spared_id = firing_unit_id;
   List_Push(p, world_lists[LIST_PROJECTILES]);
   p->type = static_cast<uint16_t>(weapon_type);
 }

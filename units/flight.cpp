@@ -28,6 +28,8 @@ constexpr int32_t FEELER_SIDE = 5120;
 constexpr int32_t CRASH_EXTRA_DAMAGE = 1024;
 constexpr int32_t GROUND_FIRE_EFFECT = 5;
 constexpr int32_t EXPLOSION_EFFECT = 1;
+// Across a jet's full-roll turn at its cruising speed, rounded up: about 115 cells.
+constexpr int32_t JET_TURN_DIAMETER = 118 * 1024;
 
 //                     hover  hidden turns  rlim  loss  fall   plim rlim band  pmin  pmax  F    contact                               L     B    E     N  G   lift   sink
 constexpr FlightClassValues CLASS_VALUES[] = {
@@ -243,7 +245,11 @@ void Flight_Steer_Winged(AirBot& craft) {
   const FixVector d = in_axes(craft.orientation, vec_sub(vec_sub(craft.destination, craft.position), lead));
   const int32_t distance = vec_length_fast(d);
   craft.destination_distance = distance;
-  if (int64_t{distance} < int64_t{craft.hover_height} + 10240) {
+  // The jet turns wider than it arrives: a destination it has passed counts as reached once it
+  // lies behind within its turning circle, or it would circle that point for ever.
+  const FixVector from_here = in_axes(craft.orientation, vec_sub(craft.destination, craft.position));
+  const bool passed = from_here.y < 0 && vec_length_fast(from_here) < JET_TURN_DIAMETER;
+  if (int64_t{distance} < int64_t{craft.hover_height} + 10240 || passed) {
     craft.arrived = 1;
     // The next waypoint line must choose its own destination.
     craft.destination_set = 0;

@@ -179,7 +179,8 @@ TEST_F(Flying, SteeringAimsWhereTheUnitWillBe) {
   AirBot u;
   u.position = {200000, 200000, GROUND};
   u.destination = {200000, 212000, GROUND};
-  u.velocity = {0, 2000, 0};  // four frames of it: 8000 nearer
+  // 32000 moves 2000 a nominal frame (a sixteenth): four frames of it, 8000 nearer.
+  u.velocity = {0, 32000, 0};
   u.Steer_To(0);
   EXPECT_EQ(u.destination_distance, 4000);
   EXPECT_EQ(u.arrived, 1);
@@ -216,7 +217,8 @@ TEST_F(Flying, AWaitingUnitLandsRestsAndClimbsBackTo6144) {
   // The second line takes over a frame later and lands it again; give the first climb a look.
   line(1, 2, SCRIPT_LOOP, 3);
   line(1, 3, SCRIPT_GO, 0);
-  waypoints[0] = {200000, 200000, 0};  // right below: arrived at once, so it only hovers
+  line(1, 4, SCRIPT_LOOP, 3);
+  waypoints[0] = {200000, 200000, 0};  // right below: arrived at once and again, so it only hovers
   int32_t highest = 0;
   for (int f = 0; f < 300; ++f) {
     u->Update();

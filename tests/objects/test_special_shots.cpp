@@ -221,4 +221,28 @@ TEST_F(Specials, AnAlienShotOnTheGroundRaisesTheLargeSmokeWithItsOwnSound) {
   EXPECT_TRUE(played(17));
 }
 
+TEST_F(Specials, AUnitsOwnFlameSparesItButBurnsOthersNearby) {
+  // A low flier firing down at the ground stands in its own flame's blast.
+  const FixVector at = {100 * 1024 + 512, 100 * 1024 + 512, GROUND * 64};
+  GroundBot* firer = unit_at({at.x, at.y - 3000, at.z}, 44, 0);
+  GroundBot* other = unit_at({at.x + 3000, at.y, at.z}, 45, 0);
+  WeaponMount gun;
+  gun.Set_Type(63);
+  gun.refire_timer = gun.refire_interval;
+  gun.position = {at.x, at.y, at.z + 3000};
+  gun.orientation = {{1024, 0, 0}, {0, 0, -1024}, {0, 1024, 0}};  // muzzle straight down
+  ASSERT_EQ(Fire_As(*firer, gun), 1);
+  auto* f = fired<FlameBurst>();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->owner_id, 44);
+  for (int i = 0; i < 4 && f->dying_time == 0; ++i) f->Update();
+  ASSERT_EQ(f->ground_hit, 1);
+  EXPECT_EQ(firer->body.damage, 0);
+  EXPECT_EQ(other->body.damage, 1024);
+  EXPECT_EQ(other->last_attacker, 44);
+  // The next shot of anyone else is no longer the unit's own.
+  EXPECT_EQ(firing_unit_id, NO_NET_ID);
+  gun.Release_Sounds();
+}
+
 }  // namespace

@@ -515,3 +515,47 @@ TEST_F(Flight, ACirclingCraftsHeadingStaysWithinWhatAStateMessageCarries) {
   EXPECT_EQ(received.heading, 32795);
   EXPECT_EQ(received.heading & 4095, u.heading & 4095);
 }
+
+TEST_F(Flight, AHoveringCraftAndAJetEachFlyALoopOfTwoWaypoints) {
+  // Go to A, go to B, back to the first line: each craft must reach both waypoints, in turn and
+  // more than once, and come near each before it turns for the other. A hovering craft arrives
+  // within its cruise height + 5120 of where it will be four frames on; a jet, which turns
+  // wider than it arrives, once the waypoint lies behind it within its turning circle.
+  struct Case {
+    FlightClass cls;
+    int32_t frames;
+    int32_t near;  // the farthest from a waypoint that its arrival may come
+  } cases[] = {
+      {FLIGHT_LIGHT_VTOL, 4000, 16 * 1024},
+      {FLIGHT_JET_FIGHTER, 4000, 136 * 1024},  // the turning circle by the fast length, which errs by a tenth
+  };
+  const FixVector a = {150 * 1024, 150 * 1024, 0}, b = {250 * 1024, 250 * 1024, 0};
+  waypoints[0] = {a.x, a.y, 0};
+  waypoints[1] = {b.x, b.y, 0};
+  bot_scripts[1 * NUM_BOT_SCRIPTS + 1] = {SCRIPT_GO, 0, 0};
+  bot_scripts[2 * NUM_BOT_SCRIPTS + 1] = {SCRIPT_GO, 1, 0};
+  bot_scripts[3 * NUM_BOT_SCRIPTS + 1] = {SCRIPT_LOOP, 1, 0};
+  for (const Case& c : cases) {
+    Craft craft = make(c.cls, 0);
+    AirBot& u = *craft.unit;
+    park(u, {200 * 1024, 120 * 1024, GROUND + 5120});
+    u.skill = 0;  // no target search: the script alone
+    int arrivals[2] = {};
+    int32_t line = u.script_line;
+    for (int frame = 0; frame < c.frames; ++frame) {
+      u.Update();
+      if (u.script_line == line) continue;
+      // Leaving line 1 is an arrival at A, leaving line 2 one at B.
+      if (line == 1 || line == 2) {
+        const FixVector& w = line == 1 ? a : b;
+        const int32_t off = vec_length_fast({u.position.x - w.x, u.position.y - w.y, 0});
+        EXPECT_LT(off, c.near) << c.cls << " line " << line << " frame " << frame;
+        arrivals[line - 1] += 1;
+      }
+      line = u.script_line;
+    }
+    EXPECT_GE(arrivals[0], 2) << c.cls;
+    EXPECT_GE(arrivals[1], 2) << c.cls;
+  }
+  waypoints[0] = waypoints[1] = {};
+}
