@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "media/sound_files.h"
 #include "tests/support/main_road.h"
 #include "tests/support/program_run.h"
 #include "tools/sound_writer.h"
@@ -105,24 +106,52 @@ TEST_F(SettingsRun, QuickNetworkStartSearchesOnceThenTheLoginLeadsBackToTheStati
 }
 
 TEST_F(SettingsRun, AKeyBoundOnTheControlsScreenIsKeptOverARestart) {
-  const std::string script = std::string(TO_OPTIONS) +
-                             "4.5 mouse move 260 300\n"  // (320, 370): "Controls"
-                             "5 mouse left down\n5.1 mouse left up\n"
-                             "6 mouse move -440 -182\n"  // (100, 279): row 4, "Target"
-                             "6.5 mouse left down\n6.6 mouse left up\n"
-                             "7 key K down\n7.1 key K up\n"
-                             "8 capture controls\n"
-                             "8.5 key Escape down\n8.6 key Escape up\n"  // the options screen
-                             "9.5 key Escape down\n9.6 key Escape up\n";  // the station
-  ASSERT_EQ(run(script, 12), 0) << console_;
-  EXPECT_FALSE(frames_at(text_log(), 165, 273, 72, "K").empty());
+  std::string script = std::string(TO_OPTIONS) +
+                       "4.5 mouse move 260 300\n"  // (320, 370): "Controls"
+                       "5 mouse left down\n5.1 mouse left up\n"
+                       "6 mouse move -440 -182\n"  // (100, 279): row 4, "Target"
+                       "6.5 mouse left down\n6.6 mouse left up\n"
+                       "7 key K down\n7.1 key K up\n"
+                       "8 capture controls\n"
+                       "8.2 mouse move 180 -334\n";  // (190, 112): axis 2's source
+  // Eleven clicks take the starter's source 8 to "None" (19).
+  for (int i = 0; i < 11; ++i) {
+    const double t = 8.5 + 0.2 * i;
+    script += std::to_string(t) + " mouse left down\n" + std::to_string(t + 0.1) + " mouse left up\n";
+  }
+  script += "11.5 key Escape down\n11.6 key Escape up\n"  // the options screen
+            "12.5 key Escape down\n12.6 key Escape up\n";  // the station
+  ASSERT_EQ(run(script, 14), 0) << console_;
+  const auto log = text_log();
+  EXPECT_FALSE(frames_at(log, 165, 273, 72, "K").empty());
+  EXPECT_FALSE(frames_at(log, 154, 107, 72, " None").empty());
   expect_capture("controls", 640, 480);
-  // "player.cfg": binding 4 at 116 + 4 x 5, a key (3) with scan code 37.
-  std::ifstream in(start_ / "player.cfg", std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_GE(bytes.size(), 141u);
+  // "player.cfg": axis 2's source at 80 + 9; binding 4 at 116 + 4 x 5, a key (3) with scan
+  // code 37.
+  std::string bytes = file("player.cfg");
+  ASSERT_EQ(bytes.size(), 339u);
+  EXPECT_EQ(bytes[89], 19);
   EXPECT_EQ(bytes[136], 3);
   EXPECT_EQ(bytes[137], 37);
+
+  // Restarted, in the first mission: the console's "help" lists row 4 with the key, and
+  // "command 4" takes L for it.
+  fs::remove(start_ / "text.log");
+  ASSERT_EQ(run(std::string(LAUNCH_FIRST_MISSION) +
+                    "9 key Return down\n9.1 key Return up\n9.5 type help\n10 key Return down\n10.1 key Return up\n"
+                    "12 key Return down\n12.1 key Return up\n12.5 type command 4\n"
+                    "13 key Return down\n13.1 key Return up\n14 key L down\n14.1 key L up\n",
+                16),
+            0)
+      << console_;
+  const auto mission = text_log();
+  EXPECT_FALSE(frames_at(mission, 40, 49, 255, "4: Target").empty());
+  EXPECT_FALSE(frames_at(mission, 120, 49, 255, "K").empty());
+  EXPECT_FALSE(frames_at(mission, 12, 2, 252, "KEY L ASSIGNED").empty());
+  bytes = file("player.cfg");
+  ASSERT_EQ(bytes.size(), 339u);
+  EXPECT_EQ(bytes[89], 19);
+  EXPECT_EQ(bytes[137], 38);
 }
 
 TEST_F(SettingsRun, GraphicsScreenWritesItsWordsAndRefusesGlassesWithoutTheirBios) {
@@ -296,18 +325,20 @@ TEST_F(SettingsRun, WithUnlimitedAmmunitionAMissionSpendsNoneAndItsWinLeavesTheC
   EXPECT_FALSE(holo_shows_mission(log, 22));
 }
 
-// Whether the left channel of a captured WAV (22050 Hz, 16-bit stereo) holds a tenth of a
-// second that is mostly a tone of `hz`.
-bool holds_tone(const fs::path& wav, double hz) {
+// The lengths, in tenths of a second, of the spells of a captured WAV's left channel (22050 Hz,
+// 16-bit stereo) that are mostly a tone of `hz`.
+std::vector<int> tone_spells(const fs::path& wav, double hz) {
   std::ifstream in(wav, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const size_t data = bytes.find("data");
-  if (data == std::string::npos) return false;
+  if (data == std::string::npos) return {-1};
   std::vector<double> left;
   for (size_t at = data + 8; at + 4 <= bytes.size(); at += 4)
     left.push_back(int16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8));
   const size_t window = 2205;
   const double c = 2 * std::cos(2 * M_PI * hz / 22050);
+  std::vector<int> spells;
+  bool in_spell = false;
   for (size_t start = 0; start + window <= left.size(); start += window) {
     double s1 = 0, s2 = 0, energy = 1e-9;
     for (size_t i = start; i < start + window; ++i) {
@@ -316,21 +347,42 @@ bool holds_tone(const fs::path& wav, double hz) {
       s1 = s0;
       energy += left[i] * left[i];
     }
-    const double tone = (s1 * s1 + s2 * s2 - c * s1 * s2) * 2 / double(window);
-    if (tone / energy > 0.5) return true;
+    const bool tone = (s1 * s1 + s2 * s2 - c * s1 * s2) * 2 / double(window) / energy > 0.5;
+    if (tone && !in_spell) spells.push_back(0);
+    if (tone) ++spells.back();
+    in_spell = tone;
   }
-  return false;
+  return spells;
 }
 
-TEST_F(SettingsRun, WithVoiceCuesOffAMissionPlaysNoCue) {
-  // Every cue a 4 kHz tone, which nothing else in the mission plays; the console's win plays
-  // the mission's win cue.
+// A 4 kHz tone, which nothing the starter plays holds, of `seconds`.
+datagen::Pcm tone_of(double seconds) {
   datagen::Pcm tone;
   tone.rate = 22050;
   tone.bits = 16;
-  for (int i = 0; i < 2 * 22050; ++i) tone.values.push_back(int16_t(30000 * std::sin(2 * M_PI * 4000 * i / 22050.0)));
+  for (int i = 0; i < int(seconds * 22050); ++i)
+    tone.values.push_back(int16_t(30000 * std::sin(2 * M_PI * 4000 * i / 22050.0)));
+  return tone;
+}
+
+TEST_F(SettingsRun, TheTestSoundPlaysOncePerPressHoweverLongItIsHeld) {
+  ASSERT_TRUE(datagen::write_wav((start_ / "GAMEDATA" / "SOUND8" / EFFECT_SOUND_FILES[52]).string(), tone_of(0.2)));
+  // "Test" (467, 198) held for a second and a half, then pressed once more.
+  ScopedEnv audio("VD_AUDIO_CAPTURE", "test.wav");
+  ASSERT_EQ(run(std::string(TO_OPTIONS) + "4.5 mouse move 554 -44\n5 mouse left down\n6.5 mouse left up\n"
+                                          "7.5 mouse left down\n7.6 mouse left up\n",
+                9),
+            0);
+  // Two plays of the fifth of a second, not one sound restarted through the hold.
+  const std::vector<int> spells = tone_spells(start_ / "test.wav", 4000);
+  ASSERT_EQ(spells.size(), 2u);
+  for (int tenths : spells) EXPECT_LE(tenths, 3);
+}
+
+TEST_F(SettingsRun, WithVoiceCuesOffAMissionPlaysNoCue) {
+  // Every cue the tone; the console's win plays the mission's win cue.
   for (const auto& entry : fs::directory_iterator(start_ / "GAMEDATA" / "CUES"))
-    ASSERT_TRUE(datagen::write_wav(entry.path().string(), tone));
+    ASSERT_TRUE(datagen::write_wav(entry.path().string(), tone_of(2)));
   const std::string win = std::string(LAUNCH_FIRST_MISSION) +
                           "9 key Return down\n9.1 key Return up\n10 type byebyeglomp\n"
                           "11 key Return down\n11.1 key Return up\n";
@@ -338,7 +390,7 @@ TEST_F(SettingsRun, WithVoiceCuesOffAMissionPlaysNoCue) {
     ScopedEnv audio("VD_AUDIO_CAPTURE", "cues_on.wav");
     ASSERT_EQ(run(win, 16), 0) << console_;
   }
-  EXPECT_TRUE(holds_tone(start_ / "cues_on.wav", 4000));
+  EXPECT_EQ(tone_spells(start_ / "cues_on.wav", 4000).size(), 1u);
 
   // "Voice Cues" (457, 74) switched off on the options screen.
   ASSERT_EQ(run(std::string(TO_OPTIONS) + "4.5 mouse move 534 -292\n5 mouse left down\n5.1 mouse left up\n"
@@ -351,7 +403,7 @@ TEST_F(SettingsRun, WithVoiceCuesOffAMissionPlaysNoCue) {
     ASSERT_EQ(run(win, 16), 0) << console_;
   }
   EXPECT_FALSE(frames_of(text_log(), "MISSION COMPLETE PRESS ESC TO EXIT").empty());
-  EXPECT_FALSE(holds_tone(start_ / "cues_off.wav", 4000));
+  EXPECT_TRUE(tone_spells(start_ / "cues_off.wav", 4000).empty());
 }
 
 }  // namespace

@@ -68,6 +68,15 @@ TEST_F(OptionsTest, ReadsOnlyAWholeFileAndOnlyWordsInRange) {
   EXPECT_EQ(voice_cues_on, 1);
   EXPECT_EQ(briefing_voices_on, 0);
   EXPECT_EQ(joy_dead_zone, 0);
+
+  // A deleted file leaves the running values.
+  fs::remove(dir_ / "options.cfg");
+  effects_volume_setting = 37;
+  voice_option = 0;
+  Read_Options_Cfg();
+  EXPECT_EQ(effects_volume_setting, 37);
+  EXPECT_EQ(voice_option, 0);
+  voice_option = 1;
 }
 
 TEST_F(OptionsTest, AFailedWriteKeepsTheOldFileAndSaysSo) {
