@@ -130,6 +130,30 @@ TEST_F(Catalogue, EachTypeTravelsAtItsLengthAndParsesBack) {
   }
 }
 
+// Over the serial link a message travels coded with the low byte of the sender's id behind it;
+// every type that fits in 100 bytes, id included, decodes back to its fields.
+TEST_F(Catalogue, ShortTypesCrossTheSerialCodingWithAnEightBitSender) {
+  int crossed = 0;
+  for (const Layout& l : layouts()) {
+    if (l.length + 1 > SERIAL_MESSAGE_MAX) continue;
+    uint8_t frame[2 * NET_BUFFER_BYTES] = {};
+    frame[0] = l.type;
+    for (size_t i = 0; i < l.fields.size(); ++i)
+      for (int k = 0; k < l.fields[i].size; ++k)  // zeros among the bytes, so runs are coded too
+        frame[l.fields[i].offset + k] = static_cast<uint8_t>(k % 4 == 0 ? 0 : 0x10 * (i + 1) + k);
+    const std::vector<uint8_t> sent(frame, frame + l.length);
+    frame[l.length] = static_cast<uint8_t>(OWN_ID);
+    const int coded = net_compress(frame, l.length + 1);
+    ASSERT_GT(coded, 0) << int(l.type);
+    EXPECT_EQ(frame[0], coded) << int(l.type);
+    ASSERT_EQ(net_expand(frame, coded), l.length + 1) << int(l.type);
+    EXPECT_EQ(std::vector<uint8_t>(frame, frame + l.length), sent) << int(l.type);
+    EXPECT_EQ(frame[l.length], 0x07) << "the id's low byte, type " << int(l.type);
+    ++crossed;
+  }
+  EXPECT_EQ(crossed, 33) << "all but the join answers, the roster tail, game data 5 and the mission states";
+}
+
 TEST_F(Catalogue, ParseMessageTakesFieldsInOrderAndFailsPastTheReceivedLength) {
   const uint8_t message[] = {PKT_KILL, 0x34, 0x12, 0x78, 0x56};
   std::memcpy(net_message, message, sizeof message);
