@@ -251,7 +251,9 @@ void cd_done_play(int32_t force) {
       seek(cd_play_start);
       play_sectors(cd_play_start, cd_play_end);
     }
-    cd_next_poll = cd_clock_now + CD_POLL_TICKS;
+    // The call that follows a load keeps the polls' schedule: once a track has looped, the
+    // polls fall as it ends, and putting the next one off would leave the music silent.
+    if (!cd_saved.resume) cd_next_poll = cd_clock_now + CD_POLL_TICKS;
   }
   cd_saved.resume = 0;
 }

@@ -264,3 +264,35 @@ TEST_F(CdAudio, PlaysIntoTheOutputAtTheChannelVolume) {
   EXPECT_EQ(frame(16000, 0), 3000 * 127 / 255);
   EXPECT_EQ(frame(16000, 1), -3000 * 127 / 255);
 }
+
+TEST_F(CdAudio, AForcedCallAfterALoadKeepsTheLoopOnTime) {
+  // A 10-second track under a mission's unforced polling, which acts every 10 seconds: once it
+  // has looped, each loop is caught as the track ends. A load in the middle of the track (a
+  // change of visual, a spawn) must not push the next poll past the end and leave the music
+  // silent for seconds.
+  write_track(disc / "track02.wav", 10, 1000, -1000);
+  start();
+  cd_play(2);
+  constexpr double FRAME = 6 / 100.0;
+  double silent_since = -1, longest_silence = 0;
+  bool loaded = false;
+  for (double t = 0; t < 35; t += FRAME) {
+    if (!loaded && t >= 15) {
+      loaded = true;
+      cd_save_position();
+      seconds(2);  // the load, the music playing on
+      t += 2;
+      cd_done_play(1);
+    }
+    seconds(FRAME);
+    cd_done_play(0);
+    if (!cdrom_playing()) {
+      if (silent_since < 0) silent_since = t;
+    } else if (silent_since >= 0) {
+      longest_silence = std::max(longest_silence, t - silent_since);
+      silent_since = -1;
+    }
+  }
+  EXPECT_LT(silent_since, 0) << "silent at the end";
+  EXPECT_LE(longest_silence, 2 * FRAME);
+}
