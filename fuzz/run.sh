@@ -4,7 +4,8 @@
 #
 #   fuzz/run.sh <fuzz build dir> <vdbuild program> [seconds per target] [target ...]
 #
-# The seconds default to ten minutes shared by all targets. Per target, in the build dir:
+# The seconds default to ten minutes of one processor shared by all targets, which run JOBS at
+# a time (default: one per processor). Per target, in the build dir:
 # seeds/<name> (rebuilt each run), corpus/<name> (grows from run to run), crashes/<name>
 # (the inputs that failed) and logs/<name>.log.
 set -uo pipefail
@@ -19,7 +20,8 @@ targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for f in "$src"/fuzz/targets/*.cpp; do targets+=("$(basename "$f" .cpp)"); done
 fi
-if [ -z "$seconds" ]; then seconds=$(( 600 / ${#targets[@]} )); fi
+jobs=${JOBS:-$(nproc)}
+if [ -z "$seconds" ]; then seconds=$(( 600 * jobs / ${#targets[@]} )); fi
 
 # The starter data, rebuilt when missing or older than its builder.
 data=$build/data
@@ -31,17 +33,20 @@ fi
 export TMPDIR=$build/tmp
 rm -rf "$TMPDIR" && mkdir -p "$TMPDIR"
 
-failed=()
-for name in "${targets[@]}"; do
-  program=$build/fuzz/fuzz_$name
-  source_file=$src/fuzz/targets/$name.cpp
+# One target: seeds, a run, and a one-line verdict in results/<name> (plus status/<name>).
+run_target() {
+  local name=$1
+  local program=$build/fuzz/fuzz_$name
+  local source_file=$src/fuzz/targets/$name.cpp
+  local result=$build/results/$name
   if [ ! -x "$program" ] || [ ! -f "$source_file" ]; then
-    echo "fuzz_$name: no such target"; failed+=("$name"); continue
+    echo "fuzz_$name: no such target" >"$result"; return 1
   fi
-  seeds=$build/seeds/$name
+  local seeds=$build/seeds/$name
   rm -rf "$seeds"
   mkdir -p "$seeds" "$build/corpus/$name" "$build/crashes/$name" "$build/logs"
   # The "// seeds:" line names starter-data files; fuzz/seeds/<name> holds hand-made ones.
+  local patterns pattern file
   patterns=$(sed -n 's|^// seeds:||p' "$source_file" | head -1)
   for pattern in $patterns; do
     for file in "$data"/$pattern; do
@@ -50,20 +55,35 @@ for name in "${targets[@]}"; do
   done
   if [ -d "$src/fuzz/seeds/$name" ]; then cp "$src/fuzz/seeds/$name"/* "$seeds"/ 2>/dev/null; fi
 
-  log=$build/logs/$name.log
+  local log=$build/logs/$name.log
   # No file the game reads needs more than a few megabytes; a loader that asks for hundreds
   # trusted a size it should have checked.
   "$program" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2560 -malloc_limit_mb=512 -close_fd_mask=3 \
     -artifact_prefix="$build/crashes/$name/" "$build/corpus/$name" "$seeds" >"$log" 2>&1
-  status=$?
+  local status=$?
+  local runs
   runs=$(sed -n 's/^Done \([0-9]*\) runs.*/\1/p' "$log" | tail -1)
   if [ $status -eq 0 ]; then
-    echo "fuzz_$name: clean, ${runs:-?} runs in ${seconds}s"
+    echo "fuzz_$name: clean, ${runs:-?} runs in ${seconds}s" >"$result"
   else
-    echo "fuzz_$name: FAILED (exit $status); log $log, input in $build/crashes/$name/"
-    grep -m3 -E "ERROR: |runtime error:|SUMMARY:" "$log" | sed 's/^/    /'
-    failed+=("$name")
+    { echo "fuzz_$name: FAILED (exit $status); log $log, input in $build/crashes/$name/"
+      grep -m3 -E "ERROR: |runtime error:|SUMMARY:" "$log" | sed 's/^/    /'; } >"$result"
+    return 1
   fi
+}
+
+# The targets run side by side, JOBS at a time (default: one per processor).
+rm -rf "$build/results" && mkdir -p "$build/results"
+for name in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
+  run_target "$name" &
+done
+wait
+
+failed=()
+for name in "${targets[@]}"; do
+  cat "$build/results/$name" 2>/dev/null || echo "fuzz_$name: no verdict"
+  grep -q ": clean," "$build/results/$name" 2>/dev/null || failed+=("$name")
 done
 
 if [ ${#failed[@]} -gt 0 ]; then

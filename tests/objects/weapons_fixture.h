@@ -46,7 +46,7 @@ class Armed : public worldtest::World {
     datagen::Pcm pcm;
     pcm.values.assign(2000, 8000);
     for (int n = 0; n < TEST_SOUNDS; ++n) {
-      char name[16];
+      char name[24];  // room for any int the format could print
       std::snprintf(name, sizeof name, "s%02d.wav", n);
       ASSERT_TRUE(datagen::write_wav((dir_ / "SOUND8" / name).string(), pcm));
       Set_Sound_File(n, name);
