@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 
 #include "tests/support/default_bindings.h"
@@ -20,6 +19,29 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The console without its "Screen <n> (<name>)" lines.
+std::string without_screen_lines(const std::string& console) {
+  std::string kept;
+  size_t start = 0;
+  while (start < console.size()) {
+    size_t end = console.find('\n', start);
+    end = end == std::string::npos ? console.size() : end + 1;
+    const std::string line = console.substr(start, end - start);
+    size_t digits = line.rfind("Screen ", 0) == 0 ? 7 : std::string::npos;
+    bool screen_line = false;
+    if (digits != std::string::npos) {
+      size_t p = digits;
+      while (p < line.size() && std::isdigit(static_cast<unsigned char>(line[p]))) ++p;
+      screen_line = p > digits && line.compare(p, 2, " (") == 0 && line.size() >= 2 &&
+                    line.compare(line.size() - 2, 2, ")\n") == 0 &&
+                    line.find(')', p) == line.size() - 2;
+    }
+    if (!screen_line) kept += line;
+    start = end;
+  }
+  return kept;
+}
 
 struct RunResult {
   std::string console;
@@ -52,7 +74,7 @@ class Program : public testing::Test {
     size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.console.append(buffer, n);
     int status = pclose(pipe);
-    result.console = std::regex_replace(result.console, std::regex("Screen [0-9]+ \\([^)\n]*\\)\n"), "");
+    result.console = without_screen_lines(result.console);
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::ifstream errors(errors_path());
     result.errors.assign(std::istreambuf_iterator<char>(errors), std::istreambuf_iterator<char>());
