@@ -174,6 +174,30 @@ TEST_F(SettingsRun, GraphicsScreenWritesItsWordsAndRefusesGlassesWithoutTheirBio
   expect_capture("graphics", 640, 480);
 }
 
+TEST_F(SettingsRun, DetailPresetsWithAndWithout640x480) {
+  // From the graphics console (200, 290): preset 3 (456, 155) or preset 4 (494, 155), then out.
+  auto preset = [](const char* move) {
+    return std::string(VD_SKIP_INTRO) +
+           "1.5 mouse move -2000 -2000\n2.5 mouse move 380 560\n3 mouse left down\n3.1 mouse left up\n4 mouse move " +
+           move + "\n4.5 mouse left down\n4.6 mouse left up\n5.5 key Escape down\n5.6 key Escape up\n";
+  };
+  struct Case {
+    const char* ini;
+    const char* move;
+    std::vector<int32_t> words;  // 0, 1, 2, 3, 4, 5, 6, 7, 15, 17, 18
+  } cases[] = {
+      {"", "512 -270", {0xC000, 1, 1, 48, 1, 1, 0, 1, 3, 344, 312}},
+      {"-no640\n", "588 -270", {0xFC00, 1, 1, 63, 1, 1, 1, 0, 4, 368, 368}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.move);
+    std::ofstream(start_ / "vdrake.ini") << c.ini;
+    ASSERT_EQ(run(preset(c.move), 7), 0) << console_;
+    const int index[] = {0, 1, 2, 3, 4, 5, 6, 7, 15, 17, 18};
+    for (size_t i = 0; i < c.words.size(); ++i) EXPECT_EQ(word("graphix.cfg", index[i]), c.words[i]) << index[i];
+  }
+}
+
 TEST_F(SettingsRun, BrightnessAtItsExtremesAndTheWordsKeptOverARestart) {
   // The graphics console (200, 290); brightness -4 (352, 183), then +8 (511, 184).
   const std::string to_graphics = std::string(VD_SKIP_INTRO) +
@@ -232,6 +256,23 @@ TEST_F(SettingsRun, TheLoginsButtonsLeaveForTheirScreensAndComeBack) {
   for (size_t i = 1; i < login.size(); ++i)
     if (login[i] != login[i - 1] + 1) ++spells;
   EXPECT_EQ(spells, 5);
+}
+
+TEST_F(SettingsRun, EscAtTheFirstCallsignPromptKeepsBlankSoThePromptReturns) {
+  // The communications terminal (329, 212) twice; ESC answers the prompt and leaves the login.
+  const std::string script = std::string(VD_SKIP_INTRO) +
+                             "1.5 mouse move -2000 -2000\n2.5 mouse move 638 404\n3 mouse left down\n3.1 mouse left up\n"
+                             "4 key Escape down\n4.1 key Escape up\n"
+                             "6 mouse left down\n6.1 mouse left up\n"
+                             "7 key Escape down\n7.1 key Escape up\n";
+  ASSERT_EQ(run(script, 9), 0) << console_;
+  const auto log = text_log();
+  const std::vector<int> prompts = frames_at(log, 275, 186, 252, "Enter Callsign");
+  ASSERT_EQ(prompts.size(), 2u);
+  bool station_between = false;
+  for (int frame : frames_of(log, "Version#"))
+    if (frame > prompts[0] && frame < prompts[1]) station_between = true;
+  EXPECT_TRUE(station_between);
 }
 
 TEST_F(SettingsRun, AJoystickPresetAsksForCalibrationAndTheMousePresetDoesNot) {
