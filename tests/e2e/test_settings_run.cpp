@@ -26,6 +26,11 @@ constexpr const char* TO_OPTIONS = VD_SKIP_INTRO
                                    "1.5 mouse move -2000 -2000\n"
                                    "2.5 mouse move 360 420\n"
                                    "3 mouse left down\n3.1 mouse left up\n";
+// The same to the graphics console (200, 290).
+constexpr const char* TO_GRAPHICS = VD_SKIP_INTRO
+                                    "1.5 mouse move -2000 -2000\n"
+                                    "2.5 mouse move 380 560\n"
+                                    "3 mouse left down\n3.1 mouse left up\n";
 
 class SettingsRun : public ProgramRun {
  protected:
@@ -155,11 +160,8 @@ TEST_F(SettingsRun, AKeyBoundOnTheControlsScreenIsKeptOverARestart) {
 }
 
 TEST_F(SettingsRun, GraphicsScreenWritesItsWordsAndRefusesGlassesWithoutTheirBios) {
-  // The station's graphics console (200, 290), from (10, 10); the LCD button (400, 230).
-  const std::string script = std::string(VD_SKIP_INTRO) +
-                             "1.5 mouse move -2000 -2000\n"
-                             "2.5 mouse move 380 560\n"
-                             "3 mouse left down\n3.1 mouse left up\n"
+  // The LCD button (400, 230).
+  const std::string script = std::string(TO_GRAPHICS) +
                              "4.5 mouse move 400 -120\n"
                              "5 mouse left down\n5.1 mouse left up\n"
                              "8 mouse move 180 132\n"  // (490, 296): difficulty 3
@@ -177,9 +179,7 @@ TEST_F(SettingsRun, GraphicsScreenWritesItsWordsAndRefusesGlassesWithoutTheirBio
 TEST_F(SettingsRun, DetailPresetsWithAndWithout640x480) {
   // From the graphics console (200, 290): preset 3 (456, 155) or preset 4 (494, 155), then out.
   auto preset = [](const char* move) {
-    return std::string(VD_SKIP_INTRO) +
-           "1.5 mouse move -2000 -2000\n2.5 mouse move 380 560\n3 mouse left down\n3.1 mouse left up\n4 mouse move " +
-           move + "\n4.5 mouse left down\n4.6 mouse left up\n5.5 key Escape down\n5.6 key Escape up\n";
+    return std::string(TO_GRAPHICS) + "4 mouse move " + move + "\n4.5 mouse left down\n4.6 mouse left up\n5.5 key Escape down\n5.6 key Escape up\n";
   };
   struct Case {
     const char* ini;
@@ -199,12 +199,8 @@ TEST_F(SettingsRun, DetailPresetsWithAndWithout640x480) {
 }
 
 TEST_F(SettingsRun, BrightnessAtItsExtremesAndTheWordsKeptOverARestart) {
-  // The graphics console (200, 290); brightness -4 (352, 183), then +8 (511, 184).
-  const std::string to_graphics = std::string(VD_SKIP_INTRO) +
-                                  "1.5 mouse move -2000 -2000\n"
-                                  "2.5 mouse move 380 560\n"
-                                  "3 mouse left down\n3.1 mouse left up\n";
-  const std::string script = to_graphics +
+  // Brightness -4 (352, 183), then +8 (511, 184).
+  const std::string script = std::string(TO_GRAPHICS) +
                              "4.5 mouse move 304 -214\n"
                              "5 mouse left down\n5.1 mouse left up\n"
                              "5.5 capture brightness_low\n"
@@ -228,7 +224,7 @@ TEST_F(SettingsRun, BrightnessAtItsExtremesAndTheWordsKeptOverARestart) {
   ASSERT_EQ(written.size(), 76u);
 
   // Restarted, the screen is visited and left: it read the words back, so it writes them again.
-  ASSERT_EQ(run(to_graphics + "4.5 key Escape down\n4.6 key Escape up\n", 6), 0) << console_;
+  ASSERT_EQ(run(std::string(TO_GRAPHICS) + "4.5 key Escape down\n4.6 key Escape up\n", 6), 0) << console_;
   EXPECT_EQ(file("graphix.cfg"), written);
 }
 
@@ -344,8 +340,7 @@ TEST_F(SettingsRun, WithUnlimitedAmmunitionAMissionSpendsNoneAndItsWinLeavesTheC
   fs::remove_all(start_);
   ASSERT_TRUE(vd_test::install_starter_data(start_.string()));
   fs::create_directories(start_ / "captures");
-  ASSERT_EQ(run(std::string(VD_SKIP_INTRO) +
-                    "1.5 mouse move -2000 -2000\n2.5 mouse move 380 560\n3 mouse left down\n3.1 mouse left up\n"
+  ASSERT_EQ(run(std::string(TO_GRAPHICS) +
                     "4 mouse move 24 16\n4.5 mouse left down\n4.6 mouse left up\n"
                     "5.5 key Escape down\n5.6 key Escape up\n",
                 7),
