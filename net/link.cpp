@@ -198,8 +198,10 @@ int net_receive(uint8_t* buffer) {
 void net_drain() {
   uint8_t scratch[2 * NET_BUFFER_BYTES];
   if (serial_link) {
-    for (int i = 0; i < 1000 && serial_receive_frame(scratch) != 0; ++i) {
-      if (serial_receive_frame(scratch) <= -2) break;
+    // Bad frames (-1) are dropped too; nothing more waiting (0) or no port (-2 and below) ends it.
+    for (int i = 0; i < 1000; ++i) {
+      const int n = serial_receive_frame(scratch);
+      if (n == 0 || n <= -2) break;
     }
   }
   if (ipx_link) {

@@ -129,8 +129,16 @@ class IpxCard : public testing::Test {
     s.cd_folder = cd;
     machine_init(s);
   }
+  // This machine on slot 0 with socket 6900h open, and a bare port on slot 1 (`peer`).
+  void open_beside_peer() {
+    ASSERT_TRUE(peer.bind(base + 1));
+    start(0);
+    ASSERT_EQ(install_check(), 0xFF);
+    ASSERT_EQ(open_socket(0x6900), 0);
+  }
   void TearDown() override { machine_shutdown(); }
   int base = test_port_base();
+  UdpPort peer;
 };
 
 TEST_F(IpxCard, InstallationCheckAnswersBesideTheCdExtensions) {
@@ -209,11 +217,7 @@ TEST_F(IpxCard, ListenAndSendCompletionCodes) {
 }
 
 TEST_F(IpxCard, UnicastCarriesTheFilledHeader) {
-  UdpPort peer;
-  ASSERT_TRUE(peer.bind(base + 1));
-  start(0);
-  ASSERT_EQ(install_check(), 0xFF);
-  ASSERT_EQ(open_socket(0x6900), 0);
+  ASSERT_NO_FATAL_FAILURE(open_beside_peer());
   const uint8_t node[6] = {2, 0, 0, 0, 0, 0};
   EXPECT_EQ(send(0x6900, node, {1, 2, 3, 4, 5}), 0);
   const std::vector<uint8_t> got = receive(peer);
@@ -265,11 +269,7 @@ TEST_F(IpxCard, BroadcastFromSlotThreeReachesEverySlotItselfToo) {
 }
 
 TEST_F(IpxCard, ReceivedPacketsMeetListensOfTheirSocket) {
-  UdpPort peer;
-  ASSERT_TRUE(peer.bind(base + 1));
-  start(0);
-  ASSERT_EQ(install_check(), 0xFF);
-  ASSERT_EQ(open_socket(0x6900), 0);
+  ASSERT_NO_FATAL_FAILURE(open_beside_peer());
   // For a socket not open here: dropped.
   auto closed = datagram(1, 0x6905, {7});
   peer.send("127.0.0.1", base, closed.data(), closed.size());
@@ -290,11 +290,7 @@ TEST_F(IpxCard, ReceivedPacketsMeetListensOfTheirSocket) {
 }
 
 TEST_F(IpxCard, AtMost256PacketsWaitAndJunkIsIgnored) {
-  UdpPort peer;
-  ASSERT_TRUE(peer.bind(base + 1));
-  start(0);
-  ASSERT_EQ(install_check(), 0xFF);
-  ASSERT_EQ(open_socket(0x6900), 0);
+  ASSERT_NO_FATAL_FAILURE(open_beside_peer());
   const uint8_t junk[] = {'V', 'N', 40, 0, 1, 2, 3};
   peer.send("127.0.0.1", base, junk, sizeof junk);
   auto d = datagram(1, 0x6900, {1});
@@ -305,11 +301,7 @@ TEST_F(IpxCard, AtMost256PacketsWaitAndJunkIsIgnored) {
 }
 
 TEST_F(IpxCard, CutLosesPacketsBothWaysUntilRestored) {
-  UdpPort peer;
-  ASSERT_TRUE(peer.bind(base + 1));
-  start(0);
-  ASSERT_EQ(install_check(), 0xFF);
-  ASSERT_EQ(open_socket(0x6900), 0);
+  ASSERT_NO_FATAL_FAILURE(open_beside_peer());
   const uint8_t node[6] = {2, 0, 0, 0, 0, 0};
   ASSERT_EQ(ipx_script_command("net cut", true), "");
   EXPECT_EQ(send(0x6900, node, {1}), 0) << "a lost packet is no failure";
@@ -327,11 +319,7 @@ TEST_F(IpxCard, CutLosesPacketsBothWaysUntilRestored) {
 }
 
 TEST_F(IpxCard, LossDropsAShareOfTheSends) {
-  UdpPort peer;
-  ASSERT_TRUE(peer.bind(base + 1));
-  start(0);
-  ASSERT_EQ(install_check(), 0xFF);
-  ASSERT_EQ(open_socket(0x6900), 0);
+  ASSERT_NO_FATAL_FAILURE(open_beside_peer());
   ASSERT_EQ(ipx_script_command("net loss 50", true), "");
   const uint8_t node[6] = {2, 0, 0, 0, 0, 0};
   for (int i = 0; i < 200; ++i) send(0x6900, node, {1});

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <stdexcept>
+
 #include "machine/ipx.h"
 #include "machine/machine.h"
 #include "net/ipx.h"
@@ -17,6 +19,24 @@
 #include "tests/support/wire_peer.h"
 
 constexpr uint16_t TEST_SOCKET = 0x6900;
+
+// The exit code with which `step` ends the program, or -1 when it returns.
+template <typename Step>
+int exit_code_of(Step step) {
+  struct ExitCalled : std::runtime_error {
+    int code;
+    explicit ExitCalled(int c) : std::runtime_error("exit"), code(c) {}
+  };
+  rtl_set_exit_hook([](int code) { throw ExitCalled(code); });
+  int code = -1;
+  try {
+    step();
+  } catch (const ExitCalled& e) {
+    code = e.code;
+  }
+  rtl_set_exit_hook(nullptr);
+  return code;
+}
 constexpr uint16_t OWN_ID = 0x0107;
 
 class NetMachine : public testing::Test {

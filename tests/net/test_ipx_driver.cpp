@@ -2,7 +2,6 @@
 #include "net/ipx.h"
 
 #include <cstring>
-#include <stdexcept>
 
 #include "tests/net/net_fixture.h"
 
@@ -127,11 +126,6 @@ TEST_F(IpxDriver, FullListensAndAFullQueueAreCounted) {
   EXPECT_EQ(taken, 3 * 63 - 59);
 }
 
-struct ExitCalled : std::runtime_error {
-  int code;
-  explicit ExitCalled(int c) : std::runtime_error("exit"), code(c) {}
-};
-
 TEST_F(IpxDriver, SendsBelow542BytesAndEndsTheProgramAbove) {
   WirePeer peer(base, 1);
   ASSERT_TRUE(peer.bound());
@@ -148,15 +142,7 @@ TEST_F(IpxDriver, SendsBelow542BytesAndEndsTheProgramAbove) {
   ASSERT_TRUE(peer.receive(got, &sequence));
   EXPECT_EQ(sequence, 1) << "one more per datagram";
 
-  rtl_set_exit_hook([](int code) { throw ExitCalled(code); });
-  int code = -1;
-  try {
-    ipx_send_packet(data.data(), 542, node);
-  } catch (const ExitCalled& e) {
-    code = e.code;
-  }
-  rtl_set_exit_hook(nullptr);
-  EXPECT_EQ(code, 1);
+  EXPECT_EQ(exit_code_of([&] { ipx_send_packet(data.data(), 542, node); }), 1);
 }
 
 }  // namespace

@@ -5,7 +5,11 @@
 #include <vector>
 
 #include "machine/dosfs.h"
+#include "platform/draw2d.h"
+#include "platform/font.h"
 #include "platform/startup.h"
+#include "platform/video.h"
+#include "tools/font_writer.h"
 #include "tests/net/net_fixture.h"
 
 namespace {
@@ -266,6 +270,36 @@ TEST_F(Link, CloseNetworkClosesTheSocketAndLeavesTheGame) {
   EXPECT_EQ(ipx_socket_open, 0);
   EXPECT_EQ(play_mode, 0);
   EXPECT_EQ(ipx_init(TEST_SOCKET), IPX_OK) << "the socket can be opened again";
+}
+
+// A message the datagram cannot hold stops the program through the network's fatal stop: the
+// text on the screen, the sound stopped, exit code 0.
+TEST_F(Link, AMessageTooLongForTheDatagramIsFatal) {
+  const auto dir = fresh_test_dir("vd_netfatal");
+  dpmi_exit();
+  MachineSettings s = headless_machine();
+  s.net_port_base = base;
+  s.text_log = (dir / "text.log").string();
+  machine_init(s);
+  dpmi_init();
+  ASSERT_EQ(dos_chdir(("C:" + dir.string()).c_str()), 0);
+  ASSERT_TRUE(datagen::write_font_pcx((dir / "font.pcx").string(), 8));
+  load_font("font.pcx");
+  graphics_init();
+  open_link(2);
+
+  static bool sound_stopped;
+  sound_stopped = false;
+  const auto keep_hook = stop_sound_hook;
+  stop_sound_hook = [] { sound_stopped = true; };
+  // One byte longer than the longest message a datagram holds beside its count, length and id.
+  std::vector<uint8_t> message(NET_BUFFER_BYTES - 5, 1);
+  const int code = exit_code_of([&] { net_send_all(message.data(), int(message.size()), 0); });
+  stop_sound_hook = keep_hook;
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(sound_stopped);
+  const std::string log = read_file(dir / "text.log");
+  EXPECT_NE(log.find(" 100 100 255 Error filling send_buffer\n"), std::string::npos) << log;
 }
 
 }  // namespace
