@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/audio_capture.h"
 #include "tests/support/main_road.h"
 #include "tests/support/png_read.h"
 #include "tests/support/starter_cache.h"
@@ -70,7 +71,8 @@ TEST(FrontEnd, WalksTheMainRoadThroughOneMissionAndQuits) {
                                       << leave_from_station(29);
   const std::string command = "cd '" + start.string() +
                               "' && VD_DISPLAY=headless VD_CLOCK=virtual VD_QUIT_AFTER=120 VD_INPUT=script.txt "
-                              "VD_TEXT_LOG=texts.log VD_CAPTURE=captures '" VD_TEST_BINARY_DIR "/vandrake' 2>/dev/null";
+                              "VD_TEXT_LOG=texts.log VD_CAPTURE=captures VD_CD=disc VD_AUDIO_CAPTURE=heard.wav '" VD_TEST_BINARY_DIR
+                              "/vandrake' 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   std::string console;
   char buffer[4096];
@@ -119,6 +121,26 @@ TEST(FrontEnd, WalksTheMainRoadThroughOneMissionAndQuits) {
 
   expect_golden(captures / "station.png", "station.png");
   expect_golden(captures / "holoprojector.png", "holoprojector.png");
+
+  // What was heard, a tenth of a second at a time: the disc's music (peaks above 10000) in the
+  // holoprojector and in the mission before the walk starts, where nothing else sounds; the
+  // launch film's quieter sound in between, with the music held.
+  const std::vector<int16_t> heard = captured_left(start / "heard.wav");
+  struct Stretch {
+    double from, to;
+    int least, most;
+    const char* what;
+  } stretches[] = {
+      {7.5, 9.5, 10000, 32767, "the music in the holoprojector"},
+      {10.3, 11.9, 1, 9999, "the launch film's sound"},
+      {12.5, 13.9, 10000, 32767, "the music in the mission"},
+  };
+  for (const Stretch& s : stretches)
+    for (double t = s.from; t < s.to - 0.05; t += 0.1) {
+      const int peak = captured_peak(heard, t, t + 0.1);
+      EXPECT_GE(peak, s.least) << s.what << " at " << t << " s";
+      EXPECT_LE(peak, s.most) << s.what << " at " << t << " s";
+    }
   fs::remove_all(start);
 }
 

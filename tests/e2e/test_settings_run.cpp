@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "media/sound_files.h"
+#include "tests/support/audio_capture.h"
 #include "tests/support/main_road.h"
 #include "tests/support/program_run.h"
 #include "tools/sound_writer.h"
@@ -364,13 +365,8 @@ TEST_F(SettingsRun, WithUnlimitedAmmunitionAMissionSpendsNoneAndItsWinLeavesTheC
 // The lengths, in tenths of a second, of the spells of a captured WAV's left channel (22050 Hz,
 // 16-bit stereo) that are mostly a tone of `hz`.
 std::vector<int> tone_spells(const fs::path& wav, double hz) {
-  std::ifstream in(wav, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const size_t data = bytes.find("data");
-  if (data == std::string::npos) return {-1};
-  std::vector<double> left;
-  for (size_t at = data + 8; at + 4 <= bytes.size(); at += 4)
-    left.push_back(int16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8));
+  const std::vector<int16_t> left = captured_left(wav);
+  if (left.empty()) return {-1};
   const size_t window = 2205;
   const double c = 2 * std::cos(2 * M_PI * hz / 22050);
   std::vector<int> spells;
