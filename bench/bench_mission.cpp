@@ -20,6 +20,7 @@
 
 #include "bench/bench_support.h"
 #include "tests/support/main_road.h"
+#include "tests/support/patrol_mission.h"
 #include "tools/datagen.h"
 #include "tools/mission_writer.h"
 
@@ -34,8 +35,9 @@ constexpr double FRAMES_BETWEEN = (LONG_RUN - SHORT_RUN) * 70;  // one frame per
 // lives through the run.
 constexpr int32_t QUIET_TYPES[] = {32, 115, 116, 117};
 
-// A start directory with the starter data whose world 1 mission 1 stands `units` units in a
-// square around the player's start; made once per count.
+// A start directory with the starter data whose world 1 mission 1 is the patrol mission with
+// its units replaced by `units` quiet ones in a square around the player's start; made once
+// per count.
 struct MadeDirs {
   std::map<int, fs::path> dirs;
   ~MadeDirs() {
@@ -52,7 +54,7 @@ const fs::path& data_with_units(int units) {
                                                      std::to_string(units));
   fs::remove_all(dir);
   datagen::build_starter_data(dir.string());
-  datagen::MissionFolder mission = datagen::starter_mission(1, 1);
+  datagen::MissionFolder mission = patrolmission::mission();
   const datagen::LayoutSlot start = mission.layout.slots[0];
   mission.layout.bots.clear();
   int side = 1;

@@ -94,6 +94,11 @@ std::vector<Plan> plans() {
       {{502, 0, 0, 0, 30}, {503, 0, 0, 1, 12}, {506, 0, 0, 2, 6}},
   };
   for (size_t i = 0; i < low.size(); ++i) p.push_back({static_cast<int32_t>(2 + i), 522, 30, low[i]});
+  // Type 6: a relay station, its circuit-faced block the body and an antenna mast on its roof.
+  // Its footprint is no wider than the block, so a gun aimed at its middle, half its radius
+  // above the ground, strikes the block itself.
+  for (Plan& plan : p)
+    if (plan.type == 6) plan = {6, 523, 20, {{506, 0, 0, 0, 6}}};
   const int32_t high_types[] = {100, 101, 102, 103, 105, 106, 107, 108, 109, 110};
   for (size_t i = 0; i < low.size(); ++i) {
     std::vector<Piece> parts = low[(i + 3) % low.size()];

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/main_road.h"
+#include "tests/support/patrol_mission.h"
 #include "tests/support/program_run.h"
 #include "tools/datagen.h"
 
@@ -30,6 +31,7 @@ class CockpitRun : public ProgramRun {
 // The launch starts the mission at 7.28 s of machine time, so 10.5 s shows 0:03. The chassis-1 bot's middle display is the power display at (188, 135):
 // the output setting's figure at (198, 143).
 TEST_F(CockpitRun, ClockTapePowerKeysAndTheVirtualCockpit) {
+  ASSERT_TRUE(patrolmission::install(start_));
   const std::string script =
       std::string(LAUNCH_FIRST_MISSION) +
       "10.5 capture clock\n"

@@ -12,8 +12,9 @@
 #include <string>
 
 #include "tests/support/main_road.h"
-#include "tests/support/test_support.h"
+#include "tests/support/patrol_mission.h"
 #include "tests/support/starter_cache.h"
+#include "tests/support/test_support.h"
 #include "tools/datagen.h"
 
 namespace fs = std::filesystem;
@@ -39,6 +40,7 @@ TEST(ConsoleRun, ATypedLineWinsTheMissionWithItsOutcomeText) {
   const fs::path start = fs::temp_directory_path() / ("vd_e2e_console_" + std::to_string(::getpid()));
   fs::remove_all(start);
   ASSERT_TRUE(vd_test::install_starter_data(start.string()));
+  ASSERT_TRUE(patrolmission::install(start));
   // The launch has long started the first mission at 30 s. Enter opens the line, Enter runs it;
   // F5 shows the objectives; ESC goes back to the cockpit and, the mission being decided, one
   // more ESC ends it.

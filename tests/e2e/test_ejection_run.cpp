@@ -1,4 +1,4 @@
-// The real program, headless on world 1's first mission: the pilot ejects with Ctrl+X, the pod
+// The real program, headless on a patrol mission in place of world 1's first: the pilot ejects with Ctrl+X, the pod
 // climbs out of the wreck and the mission ends some 61 nominal frames later.
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/main_road.h"
+#include "tests/support/patrol_mission.h"
 #include "tests/support/program_run.h"
 #include "tools/datagen.h"
 
@@ -30,6 +31,7 @@ class EjectionRun : public ProgramRun {
 // The launch starts the mission at 7.28 s of machine time; Ctrl+X comes at 10.3 s. A nominal
 // frame is 60 ms, so 61 of them end the mission near 13.96 s.
 TEST_F(EjectionRun, CtrlXEjectsAndTheMissionEndsAboutSixtyOneNominalFramesLater) {
+  ASSERT_TRUE(patrolmission::install(start_));
   const std::string script = std::string(LAUNCH_FIRST_MISSION) +
                              "10.3 key Left Ctrl down\n10.3 key X down\n10.5 key X up\n10.5 key Left Ctrl up\n"
                              "11 capture pod_early\n12.5 capture pod_later\n"

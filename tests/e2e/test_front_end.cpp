@@ -16,6 +16,7 @@
 
 #include "tests/support/audio_capture.h"
 #include "tests/support/main_road.h"
+#include "tests/support/patrol_mission.h"
 #include "tests/support/png_read.h"
 #include "tests/support/starter_cache.h"
 #include "tools/datagen.h"
@@ -39,6 +40,8 @@ TEST(FrontEnd, WalksTheMainRoadThroughOneMissionAndQuits) {
   const fs::path start = fs::temp_directory_path() / ("vd_e2e_front_" + std::to_string(::getpid()));
   fs::remove_all(start);
   ASSERT_TRUE(vd_test::install_starter_data(start.string()));
+  // The patrol mission, whose win zone lies ahead of the start, in place of the first.
+  ASSERT_TRUE(patrolmission::install(start));
   const fs::path captures = start / "captures";
   fs::create_directories(captures);
   // A mouse move is twice the cursor's; the first puts the cursor in the corner, (10, 10).

@@ -1,5 +1,5 @@
-// The real program plays missions headless on the starter data: world 1's first mission through
-// its views at both resolutions, left with ESC twice, and a mission won by a timed event after
+// The real program plays missions headless on the starter data with a fixed patrol mission in
+// place of world 1's first: through its views at both resolutions, left with ESC twice, and a mission won by a timed event after
 // one minute, left with one ESC.
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/main_road.h"
+#include "tests/support/patrol_mission.h"
 #include "tests/support/program_run.h"
 #include "tools/datagen.h"
 #include "tools/mission_writer.h"
@@ -39,7 +40,8 @@ class MissionRun : public ProgramRun {
 
 // The launch starts world 1's first mission at 7.28 s of machine time; the script's times
 // follow from that.
-TEST_F(MissionRun, WorldOneMissionOneWalksThroughItsViewsAtBothResolutions) {
+TEST_F(MissionRun, APatrolMissionWalksThroughItsViewsAtBothResolutions) {
+  ASSERT_TRUE(patrolmission::install(start_));
   const std::string script =
       std::string(LAUNCH_FIRST_MISSION) +
       // The bot walks ahead for a second, stopping well short of the zone that wins the mission.
@@ -67,7 +69,7 @@ TEST_F(MissionRun, WorldOneMissionOneWalksThroughItsViewsAtBothResolutions) {
   EXPECT_FALSE(frames_of(log, "MISSION ABORTED").empty());  // the results
   EXPECT_FALSE(frames_of(log, "MISSION OBJECTIVE").empty());
   EXPECT_FALSE(frames_of(log, "MISSION INCOMPLETE").empty());
-  for (const datagen::ObjectiveLine& o : datagen::starter_mission(1, 1).objectives) {
+  for (const datagen::ObjectiveLine& o : patrolmission::mission().objectives) {
     // A long text wraps, so its first words start one logged line.
     const std::string first_words = o.text.substr(0, 12);
     bool shown = false;
@@ -86,10 +88,10 @@ TEST_F(MissionRun, WorldOneMissionOneWalksThroughItsViewsAtBothResolutions) {
 }
 
 TEST_F(MissionRun, ATimedWinShowsMissionCompleteAfterOneMinuteAndOneEscEnds) {
-  // World 1's first mission with one more event row, a win, that its timed events fire at
+  // The patrol mission with one more event row, a win, that its timed events fire at
   // minute 1. Its objectives stay open, so nothing else decides it, and its message cues are
   // silenced, so that no other text holds the line when the minute comes.
-  datagen::MissionFolder mission = datagen::starter_mission(1, 1);
+  datagen::MissionFolder mission = patrolmission::mission();
   for (datagen::EventLine& e : mission.events)
     if (e.word == "text") e.word = "void";
   datagen::EventLine win;

@@ -25,6 +25,8 @@ class WatchRun : public ProgramRun {
     m.objectives = {{0, 1, 0, objective}};
     for (datagen::LayoutSlot& slot : m.layout.slots) slot = start;
     const fs::path folder = start_ / "GAMEDATA" / "world_1" / "miss1";
+    // The campaign mission's scripts go: slots the test mission leaves empty stay empty.
+    for (int slot = 0; slot < 10; ++slot) fs::remove(folder / (std::to_string(slot) + "bot.dat"));
     ASSERT_TRUE(datagen::write_terrain(folder.string(), datagen::make_terrain(datagen::TerrainKind::TestGround),
                                        datagen::sky_palette(m.sky)));
     ASSERT_TRUE(datagen::write_mission_folder(folder.string(), m));

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/support/test_support.h"
+#include "tools/mission_design.h"
 #include "tools/mission_writer.h"
 #include "tools/terrain_writer.h"
 
@@ -62,7 +63,7 @@ TEST(MissionWriter, TextTablesCountTheirLinesAndRefuseWhatDoesNotFit) {
   fs::remove_all(dir);
 }
 
-TEST(MissionWriter, StarterMissionsStandOnTheFiveLandscapes) {
+TEST(MissionWriter, StarterMissionsStandOnTheLandscapesTheirDesignsName) {
   const fs::path dir = fresh_test_dir("vd_starter_missions");
   ASSERT_TRUE(datagen::write_starter_terrains(dir.string()));
   ASSERT_TRUE(datagen::write_starter_missions(dir.string()));
@@ -71,9 +72,13 @@ TEST(MissionWriter, StarterMissionsStandOnTheFiveLandscapes) {
     EXPECT_FALSE(fs::exists(dir / ("world_" + std::to_string(world)) / ("miss" + std::to_string(count + 1))));
     for (int mission = 1; mission <= count; ++mission) {
       const fs::path folder = dir / ("world_" + std::to_string(world)) / ("miss" + std::to_string(mission));
-      const fs::path landscape = dir / "world_1" / ("miss" + std::to_string((mission - 1) % 5 + 1));
-      for (const char* name : {"miss.mis", "trig.dat", "time.dat", "winc.dat", "0bot.dat", "1bot.dat", "2bot.dat",
-                               "cues.txt"})
+      const int kind = datagen::mission_design(world, mission)->landscape;
+      // The first five missions of world 1 are the landscapes' own folders.
+      if (world == 1 && mission <= 5) {
+        EXPECT_EQ(kind, mission);
+      }
+      const fs::path landscape = dir / "world_1" / ("miss" + std::to_string(kind));
+      for (const char* name : {"miss.mis", "trig.dat", "time.dat", "winc.dat", "0bot.dat", "cues.txt"})
         EXPECT_TRUE(fs::exists(folder / name)) << folder << " " << name;
       EXPECT_EQ(read_file(folder / "topo.pcx"), read_file(landscape / "topo.pcx")) << folder;
       EXPECT_EQ(read_file(folder / "topc.pcx"), read_file(landscape / "topc.pcx")) << folder;

@@ -1,0 +1,55 @@
+// Every mission of worlds 1 and 2, played by a pilot who launches it and does nothing for two
+// minutes of machine time: the program runs on without a fault, and a mission lost in that time,
+// by its verdict or by the pilot's bot destroyed, has warned of its cause first ("Warning: ..."
+// on the message line).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/campaign_run.h"
+#include "tools/campaign_writer.h"
+
+namespace {
+
+using namespace programrun;
+
+class IdleCampaignRun : public CampaignRun, public testing::WithParamInterface<std::pair<int, int>> {};
+
+// The mission starts at 7.28 s of machine time; the map view (no 3D drawing) keeps the run
+// quick, the cockpit comes back for the last seconds to show the clock past 1:58.
+TEST_P(IdleCampaignRun, TwoIdleMinutesEndOnlyInALossThatWasWarnedOf) {
+  const auto [world, mission] = GetParam();
+  install_campaign_mission(world, mission);
+  const std::string script = std::string(LAUNCH_FIRST_MISSION) + "8 key F4 down\n8.1 key F4 up\n" +
+                             "125.5 key F1 down\n125.6 key F1 up\n";
+  ASSERT_EQ(run(script, 128), 0) << console_;
+  EXPECT_NE(console_.find("Closing Graphics"), std::string::npos) << console_;
+  const std::vector<LoggedText> log = text_log();
+  // A loss: the mission's own verdict, or the pilot's bot destroyed.
+  int failed = first_frame_starting(log, "MISSION FAILED");
+  for (const LoggedText& t : log)
+    if (t.text.find("RUNNER DESTROYED") != std::string::npos && (failed == 0 || t.frame < failed)) failed = t.frame;
+  if (failed == 0) {
+    EXPECT_FALSE(frames_at(log, 157, 2, 252, "1:59").empty()) << "the mission did not run two minutes";
+    return;
+  }
+  const int warned = first_frame_starting(log, "Warning:");
+  EXPECT_GT(warned, 0) << "lost without a warning";
+  EXPECT_LT(warned, failed);
+}
+
+std::vector<std::pair<int, int>> campaign_missions() {
+  std::vector<std::pair<int, int>> out;
+  for (int world : {1, 2})
+    for (int mission = 1; mission <= datagen::starter_mission_count(world); ++mission) out.push_back({world, mission});
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Campaign, IdleCampaignRun, testing::ValuesIn(campaign_missions()),
+                         [](const testing::TestParamInfo<std::pair<int, int>>& p) {
+                           return "World" + std::to_string(p.param.first) + "Mission" + std::to_string(p.param.second);
+                         });
+
+}  // namespace

@@ -1,0 +1,511 @@
+// The starter missions, each built from its designer's record (tools/mission_design.h): the
+// base and the side's buildings at the start, the enemy's site ahead of it, and the units in
+// the roles their types and the mission's kind give them.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "tools/air_mission.h"
+#include "tools/mission_design.h"
+#include "tools/mission_writer.h"
+#include "tools/showcase_mission.h"
+#include "tools/sky_writer.h"
+#include "tools/walker_mission.h"
+
+namespace datagen {
+
+namespace {
+
+bool is_walker(int32_t t) { return (t >= 0 && t <= 5) || (t >= 18 && t <= 20) || t == 28 || t == 29; }
+bool is_worker(int32_t t) { return t >= 9 && t <= 11; }
+bool is_turret(int32_t t) { return t >= 15 && t <= 17; }
+bool is_mine(int32_t t) { return t >= 25 && t <= 27; }
+bool is_enemy_craft(int32_t t) { return (t >= 12 && t <= 14) || t == 23 || t == 24; }
+bool is_own_craft(int32_t t) { return (t >= 103 && t <= 105) || (t >= 118 && t <= 120); }
+bool is_tank(int32_t t) { return (t >= 109 && t <= 111) || t == 113 || t == 114 || (t >= 139 && t <= 141); }
+bool is_tripod(int32_t t) { return t >= 106 && t <= 108; }
+bool is_segmented(int32_t t) { return t >= 121 && t <= 128; }
+bool is_cargo(int32_t t) { return t == 112 || (t >= 115 && t <= 117); }
+
+struct Cell {
+  int32_t x, y;
+};
+
+// Everything a folder holds, put together row by row.
+class Builder {
+ public:
+  MissionFolder m;
+
+  int32_t row(const EventLine& e) {
+    m.events.push_back(e);
+    return static_cast<int32_t>(m.events.size());
+  }
+  int32_t cue(const std::string& text, int32_t voice = 0) {
+    m.cues.push_back(text);
+    return row({"text", static_cast<int32_t>(m.cues.size()), voice, 0, 0, 0, 1, 0, 0, ""});
+  }
+  int32_t objective(int32_t current, int32_t target, int32_t must_hold, const std::string& text) {
+    m.objectives.push_back({current, target, must_hold, text});
+    return static_cast<int32_t>(m.objectives.size());
+  }
+  // A row that adds to (or takes from) an objective.
+  int32_t count_row(int32_t objective, bool down = false, int32_t limit = 99) {
+    return row({"mission", objective, down ? 1 : 0, 1, 0, 0, limit, 0, 0, ""});
+  }
+  int32_t waypoint(Cell c) {
+    for (size_t i = 0; i < m.layout.waypoints.size(); ++i)
+      if (m.layout.waypoints[i].x == c.x && m.layout.waypoints[i].y == c.y) return static_cast<int32_t>(i);
+    m.layout.waypoints.push_back({c.x, c.y});
+    return static_cast<int32_t>(m.layout.waypoints.size() - 1);
+  }
+  // The slot of the script, shared with a unit that runs the same lines.
+  int32_t script(const std::vector<ScriptLine>& lines) {
+    for (size_t i = 0; i < m.scripts.size(); ++i)
+      if (same(m.scripts[i], lines)) return static_cast<int32_t>(i);
+    m.scripts.push_back(lines);
+    return static_cast<int32_t>(m.scripts.size() - 1);
+  }
+  void bot(int32_t type, Cell c, int32_t script, int32_t row1, int32_t row2, int32_t heading) {
+    m.layout.bots.push_back({type, c.x, c.y, script, row1, row2, heading});
+  }
+  void building(int32_t type, Cell c, int32_t row1, int32_t heading) {
+    m.layout.buildings.push_back({type, c.x, c.y, row1, 0, heading});
+  }
+
+ private:
+  static bool same(const std::vector<ScriptLine>& a, const std::vector<ScriptLine>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i].letter != b[i].letter || a[i].a != b[i].a || a[i].b != b[i].b) return false;
+    return true;
+  }
+};
+
+// A wait before a unit sets off, its target search off so that it starts no fight before its
+// warning shows: at most 999 nominal frames (a minute) a line.
+std::vector<ScriptLine> wait_lines(int32_t frames) {
+  std::vector<ScriptLine> out;
+  while (frames > 0) {
+    out.push_back({'P', std::min(frames, 999), -1});
+    frames -= 999;
+  }
+  return out;
+}
+
+constexpr int32_t FRAMES_PER_SECOND = 16;  // nominal frames of 60 ms, rounded down
+
+// Where things stand: the base at the start, the site ahead, along the forward axis f and the
+// side axis s (f turned a quarter to the left).
+struct Ground {
+  Cell base;
+  double fx, fy, sx, sy;
+  int32_t distance;
+  Cell at(double forward, double side) const {
+    return {static_cast<int32_t>(std::lround(base.x + fx * forward + sx * side)),
+            static_cast<int32_t>(std::lround(base.y + fy * forward + sy * side))};
+  }
+  Cell site(double forward = 0, double side = 0) const { return at(distance + forward, side); }
+  // Heading 0 faces +y, 1024 faces -x.
+  int32_t heading(double dx, double dy) const {
+    const double turn = std::atan2(-dx, dy) / (2 * M_PI);
+    return static_cast<int32_t>(std::lround(turn * 4096 + 4096)) % 4096;
+  }
+  int32_t ahead() const { return heading(fx, fy); }
+  int32_t back() const { return heading(-fx, -fy); }
+};
+
+Ground ground_of(const MissionDesign& d) {
+  Ground g{};
+  if (d.kind == MissionKind::Training || d.kind == MissionKind::Arena) {
+    g.base = {256, 150};
+    g.fx = 0, g.fy = 1;
+  } else {
+    static const Cell corners[4] = {{140, 140}, {372, 140}, {372, 372}, {140, 372}};
+    const int corner = (d.world * 5 + d.mission) % 4;
+    g.base = corners[corner];
+    g.fx = (g.base.x < 256 ? 1 : -1) * M_SQRT1_2;
+    g.fy = (g.base.y < 256 ? 1 : -1) * M_SQRT1_2;
+  }
+  g.sx = -g.fy, g.sy = g.fx;
+  // The first missions of world 1 keep the site close; later the walk grows.
+  const bool early = d.world == 1 && (d.mission <= 3 || d.mission == 22 || d.mission == 20);
+  g.distance = d.kind == MissionKind::Training ? 40 : early ? 90 : 130 + (d.mission % 3) * 20;
+  // The mantis sees 150 cells: its ground lies beyond that, so it does not come for a pilot who
+  // has not gone looking for it.
+  if (std::find(d.units.begin(), d.units.end(), 20) != d.units.end()) g.distance = 200;
+  return g;
+}
+
+int fog_of(const MissionDesign& d) {
+  if (d.kind == MissionKind::Night) return 2;
+  switch (d.sky) {
+    case SKY_OVERCAST: return 4;
+    case SKY_NIGHT: return 0;
+    default: return 1;
+  }
+}
+
+const char* const COMPASS[8] = {"north", "north-west", "west", "south-west", "south", "south-east", "east",
+                                "north-east"};
+const char* compass(const Ground& g, Cell from) {
+  const int32_t h = g.heading(from.x - g.base.x, from.y - g.base.y);
+  return COMPASS[((h + 256) / 512) % 8];
+}
+
+constexpr int32_t PICKUP_ITEMS[] = {51, 1, 4, 50, 61, 2};
+
+void build_showcase(const MissionDesign& d, Builder& b) {
+  MissionFolder shown = d.mission == 1 ? showcase::mission() : d.mission == 2 ? walkermission::mission()
+                                                                                : airmission::mission();
+  b.m = shown;
+  // Units without a script of their own stand guard.
+  if (b.m.scripts.empty()) b.m.scripts.push_back({{'W', 999, -1}, {'L', 1, -1}});
+  b.m.events.clear();
+  b.m.objectives.clear();
+  b.m.cues.clear();
+  // The pilot watches from the south, clear of both sides.
+  for (int i = 0; i < 16; ++i) b.m.layout.slots[i] = {150 + (i % 4) * 8, 150 + (i / 4) * 6, 0};
+  if (d.mission == 3)
+    for (int i = 0; i < 16; ++i) b.m.layout.slots[i] = {80 + (i % 4) * 6, 160 + (i / 4) * 6, 0};
+  const int32_t open = b.cue(std::string(d.name) + ": " + d.summary);
+  b.m.timed.push_back({0, open});
+  int32_t targets = 0;
+  if (d.mission == 2) {
+    const int32_t obj = b.objective(0, 0, 0, "Destroy every walker.");
+    const int32_t r = b.count_row(obj);
+    for (LayoutBot& bot : b.m.layout.bots)
+      if (bot.type < 100) bot.row1 = r, ++targets;
+    b.m.objectives[static_cast<size_t>(obj - 1)].target = targets;
+  } else {
+    const int32_t obj = b.objective(0, 0, 0, "Destroy the enemy's buildings.");
+    const int32_t r = b.count_row(obj);
+    for (LayoutBuilding& bl : b.m.layout.buildings)
+      if (bl.type < 100) bl.row1 = r, ++targets;
+    b.m.objectives[static_cast<size_t>(obj - 1)].target = targets;
+  }
+}
+
+}  // namespace
+
+MissionFolder starter_mission(int world, int mission) {
+  const MissionDesign* design = mission_design(world, mission);
+  Builder b;
+  if (!design) return b.m;
+  const MissionDesign& d = *design;
+  b.m.sky = d.sky;
+  if (d.kind == MissionKind::Showcase) {
+    build_showcase(d, b);
+    return b.m;
+  }
+  b.m.layout.fog_mode = fog_of(d);
+  const Ground g = ground_of(d);
+  const bool voiced = world == 1 && mission <= 5;
+
+  // The squad's slots behind the base, facing the site; in the network worlds they spread out.
+  for (int i = 0; i < 16; ++i) {
+    const Cell c = d.kind == MissionKind::Arena ? Cell{120 + (i % 4) * 90, 120 + (i / 4) * 90}
+                                                : g.at(-6 - (i / 4) * 6, (i % 4) * 6 - 9);
+    b.m.layout.slots[i] = {c.x, c.y, g.ahead()};
+  }
+  if (d.kind != MissionKind::Arena) b.m.layout.slots[0] = {g.base.x, g.base.y, g.ahead()};
+
+  // The opening, at once; a tip a minute later.
+  char opening[200];
+  std::snprintf(opening, sizeof opening, "%s. %s", d.name, d.won);
+  b.m.timed.push_back({0, b.cue(opening, voiced ? 1 : 0)});
+
+  // The side's buildings: the command post beside the start, the others in a row behind it.
+  std::vector<int32_t> own_buildings, enemy_buildings;
+  for (int32_t t : d.buildings) (t >= 100 ? own_buildings : enemy_buildings).push_back(t);
+  const bool post_must_hold = d.kind == MissionKind::Hold || d.kind == MissionKind::AirRaid || world == 5;
+  int32_t post_objective = 0;
+  Cell depot = g.site(-25, 30);
+  for (size_t i = 0; i < own_buildings.size(); ++i) {
+    const int32_t t = own_buildings[i];
+    int32_t death = 0;
+    if (t == 100 && post_must_hold) {
+      post_objective = b.objective(1, 1, 1, "Keep the command post standing.");
+      death = b.count_row(post_objective, true, 1);
+    }
+    const int k = static_cast<int>(i) - 1;
+    Cell c = i == 0 ? g.at(4, 14) : g.at(-22.0 - 14 * (k / 4), 14 * (k % 4 - 1.5));
+    if (d.kind == MissionKind::Escort && i == 1) c = depot;  // the depot the vehicles drive to
+    b.building(t, c, death, g.back());
+  }
+  // Supplies at the base, a burning wreck on the way.
+  for (int i = 0; i < 3; ++i) {
+    const Cell c = g.at(-4, -16 - 8 * i);
+    b.m.layout.objects.push_back({200 + PICKUP_ITEMS[(mission + i) % 6], c.x, c.y});
+  }
+  {
+    const Cell c = g.at(g.distance / 2, -50);
+    b.m.layout.objects.push_back({330 + (mission % 5) * 10, c.x, c.y});
+  }
+
+  // The enemy's buildings at the site, the wide core behind them.
+  int32_t building_objective = 0, building_row = 0;
+  const bool buildings_count = d.kind == MissionKind::Strike || d.kind == MissionKind::TankColumn ||
+                               d.kind == MissionKind::MineField || d.kind == MissionKind::Arena;
+  if (buildings_count && !enemy_buildings.empty()) {
+    const char* text = d.kind == MissionKind::MineField ? "Destroy the signal post." : "Destroy the enemy's buildings.";
+    building_objective = b.objective(0, static_cast<int32_t>(enemy_buildings.size()), 0, text);
+    building_row = b.count_row(building_objective);
+  }
+  for (size_t i = 0; i < enemy_buildings.size(); ++i) {
+    const int32_t t = enemy_buildings[i];
+    const double side = 18.0 * (static_cast<double>(i) - (enemy_buildings.size() - 1) / 2.0);
+    b.building(t, t == 0 ? g.site(35, 0) : g.site(0, side), building_row, g.back());
+  }
+  if (!enemy_buildings.empty()) {
+    const Cell c = g.site(-10, 10);
+    b.m.layout.objects.push_back({350 + (mission % 3) * 10, c.x, c.y});  // a fuel fire at the site
+  }
+
+  // Units by role.
+  std::vector<int32_t> walkers, craft;
+  for (int32_t t : d.units)
+    if (is_walker(t)) walkers.push_back(t);
+    else if (is_enemy_craft(t)) craft.push_back(t);
+
+  const int32_t hold = b.script({{'W', 999, -1}, {'L', 1, -1}});
+  // Each raider's own warning, shown as it sets off.
+  auto warning_row = [&](const std::string& text) { return b.cue("Warning: " + text, voiced ? 3 : 0); };
+  // A patrol ring round a point.
+  auto ring_script = [&](Cell centre, int32_t r) {
+    const int32_t w0 = b.waypoint({centre.x + r, centre.y}), w1 = b.waypoint({centre.x, centre.y + r});
+    const int32_t w2 = b.waypoint({centre.x - r, centre.y}), w3 = b.waypoint({centre.x, centre.y - r});
+    return b.script({{'G', w0, -1}, {'G', w1, -1}, {'G', w2, -1}, {'G', w3, -1}, {'L', 1, -1}});
+  };
+
+  // The walkers.
+  if (!walkers.empty()) {
+    switch (d.kind) {
+      case MissionKind::Training: {
+        const int32_t marker_objective = b.objective(0, 1, 0, "Walk to the supply crate at the survey marker.");
+        const Cell marker = g.at(20, 0);
+        b.m.layout.zones.push_back({b.count_row(marker_objective, false, 1), marker.x, marker.y, 4});
+        b.m.layout.objects.push_back({200 + 51, marker.x, marker.y});
+        const int32_t obj = b.objective(0, 2, 0, "Destroy both practice walkers.");
+        const int32_t r = b.count_row(obj);
+        const int32_t passive = b.script({{'P', 999, -1}, {'L', 1, -1}});
+        b.bot(walkers[0], g.site(0, 0), passive, r, 0, g.back());
+        b.bot(walkers[0], g.site(12, 0), passive, r, 0, g.back());
+        break;
+      }
+      case MissionKind::Hold: {
+        const int32_t obj = b.objective(0, static_cast<int32_t>(walkers.size()), 0, "Destroy every raider.");
+        const int32_t r = b.count_row(obj);
+        const int32_t lose = b.row({"lose", 0, 0, 0, 0, 0, 99, 0, 0, "A raider reached the base."});
+        const int32_t gate = b.waypoint(g.at(10, 0));
+        for (size_t i = 0; i < walkers.size(); ++i) {
+          const double side = (i % 2 ? 1 : -1) * (40.0 + 10 * (i / 2));
+          const Cell from = g.site(20, side);
+          const int32_t mid = b.waypoint(g.at(g.distance / 2.0, side / 2));
+          char text[120];
+          std::snprintf(text, sizeof text, "a raider has set off for the base from the %s. Intercept it.",
+                        compass(g, from));
+          std::vector<ScriptLine> s = wait_lines(static_cast<int32_t>(30 + 45 * i) * FRAMES_PER_SECOND);
+          s.push_back({'T', warning_row(text), -1});
+          s.push_back({'G', mid, -1});
+          s.push_back({'G', gate, -1});
+          s.push_back({'T', lose, -1});
+          s.push_back({'W', 999, -1});
+          s.push_back({'L', static_cast<int32_t>(s.size()), -1});
+          b.bot(walkers[i], from, b.script(s), r, 0, g.back());
+        }
+        break;
+      }
+      case MissionKind::Convoy:
+      case MissionKind::Escort: {
+        const bool convoy = d.kind == MissionKind::Convoy;
+        const int32_t obj = convoy ? b.objective(0, static_cast<int32_t>(walkers.size() + craft.size()), 0,
+                                                 "Destroy every interceptor.")
+                                   : 0;
+        const int32_t r = convoy ? b.count_row(obj) : 0;
+        const Cell target = convoy ? g.at(40, 0) : g.at(g.distance / 2.0, 15);
+        const int32_t meet = b.waypoint(target);
+        for (size_t i = 0; i < walkers.size(); ++i) {
+          const double side = (i % 2 ? 1 : -1) * (45.0 + 8 * i);
+          const Cell from = g.site(0, side);
+          char text[120];
+          std::snprintf(text, sizeof text, "walkers from the %s are heading for the %s.", compass(g, from),
+                        convoy ? "convoy" : "supply road");
+          std::vector<ScriptLine> s = wait_lines(static_cast<int32_t>(20 + 30 * i) * FRAMES_PER_SECOND);
+          s.push_back({'T', warning_row(text), -1});
+          s.push_back({'G', meet, -1});
+          s.push_back({'R', 40, -1});
+          s.push_back({'L', static_cast<int32_t>(s.size() - 1), -1});
+          b.bot(walkers[i], from, b.script(s), r, 0, g.back());
+        }
+        break;
+      }
+      default: {
+        // Hunt, Night, and the guards of a site.
+        const bool hunted = d.kind == MissionKind::Hunt || d.kind == MissionKind::Night ||
+                            (d.kind == MissionKind::Strike && enemy_buildings.empty());
+        const int32_t obj =
+            hunted ? b.objective(0, static_cast<int32_t>(walkers.size()), 0,
+                                 walkers.size() == 1 ? "Destroy the walker." : "Destroy the walker group.")
+                   : 0;
+        const int32_t r = hunted ? b.count_row(obj) : 0;
+        if (d.kind == MissionKind::Beacon) {
+          // The beacon calls them in waves, a minute apart, each after its warning.
+          const Cell at = g.site(-10, 0);
+          const int32_t wave = ring_script(g.site(-30, 0), 14);
+          for (size_t i = 0; i < walkers.size(); ++i) {
+            char text[120];
+            std::snprintf(text, sizeof text, "the beacon has called in another walker from the %s.",
+                          compass(g, at));
+            const int32_t w = b.cue("Warning: " + std::string(text));
+            const int32_t spawn = b.row({"spawn_bot", walkers[i], wave, 0, 0, 0, 1, at.x, at.y, ""});
+            b.m.timed.push_back({static_cast<int32_t>(2 + i), w});
+            b.m.timed.push_back({static_cast<int32_t>(2 + i), spawn});
+          }
+          break;
+        }
+        const int32_t patrol = ring_script(g.site(-12, 0), 16);
+        for (size_t i = 0; i < walkers.size(); ++i)
+          b.bot(walkers[i], g.site(-12 + 6 * static_cast<double>(i), -8 + 8 * static_cast<double>(i % 3)), patrol,
+                r, 0, g.back());
+        break;
+      }
+    }
+  }
+
+  // The enemy's aircraft strike the base, each after its warning.
+  if (!craft.empty()) {
+    const bool raid = d.kind == MissionKind::AirRaid;
+    const int32_t obj = raid ? b.objective(0, static_cast<int32_t>(craft.size()), 0, "Destroy every raiding craft.") : 0;
+    const int32_t r = raid ? b.count_row(obj) : 0;
+    const int32_t over = b.waypoint(g.at(12, -6)), away = b.waypoint(g.site(-20, 0));
+    for (size_t i = 0; i < craft.size(); ++i) {
+      const Cell from = g.site(-10, (i % 2 ? 1 : -1) * (20.0 + 10 * i));
+      char text[120];
+      std::snprintf(text, sizeof text, "enemy aircraft from the %s are heading for the base.", compass(g, from));
+      std::vector<ScriptLine> s = wait_lines(static_cast<int32_t>(25 + 45 * i) * FRAMES_PER_SECOND);
+      s.push_back({'T', warning_row(text), -1});
+      const int32_t loop = static_cast<int32_t>(s.size() + 1);
+      s.push_back({'G', over, -1});
+      s.push_back({'S', 1, -1});
+      s.push_back({'W', 40, -1});
+      s.push_back({'G', away, -1});
+      s.push_back({'L', loop, -1});
+      b.bot(craft[i], from, b.script(s), r, 0, g.back());
+    }
+  }
+
+  // The rest by type.
+  int32_t convoy_objective = 0, convoy_row = 0, cargo_objective = 0, cargo_lost = 0, delivered = 0;
+  int cargo_count = 0, convoy_count = 0, tank_index = 0, tripod_index = 0, craft_index = 0, turret_index = 0,
+      mine_index = 0, cargo_index = 0, worker_index = 0, convoy_index = 0;
+  for (int32_t t : d.units) {
+    if (is_segmented(t)) ++convoy_count;
+    if (is_cargo(t)) ++cargo_count;
+  }
+  if (convoy_count > 0) {
+    convoy_objective = b.objective(convoy_count, 1, 1, "Keep the convoy running.");
+    convoy_row = b.count_row(convoy_objective, true);
+  }
+  if (cargo_count > 0) {
+    delivered = b.objective(0, cargo_count, 0, "Bring the supplies to the depot.");
+    cargo_objective = b.objective(cargo_count, cargo_count, 1, "Lose none of the supplies.");
+    cargo_lost = b.count_row(cargo_objective, true);
+  }
+  const int32_t mines_at = 45;
+  int32_t beacon_objective = 0;
+  for (int32_t t : d.units) {
+    if (is_walker(t) || is_enemy_craft(t)) continue;
+    if (is_turret(t)) {
+      const int i = turret_index++;
+      b.bot(t, g.site(-16, (i % 2 ? 1 : -1) * (14.0 + 6 * (i / 2))), hold, 0, 0, g.back());
+    } else if (is_worker(t)) {
+      const int i = worker_index++;
+      const int32_t wander = b.script({{'G', b.waypoint(g.site(-5, 0)), -1}, {'R', 60, -1}, {'L', 1, -1}});
+      const int32_t obj = 0;
+      b.bot(t, g.site(-4, 8.0 * i - 4), wander, obj, 0, g.back());
+    } else if (is_mine(t)) {
+      // A field across the way, three rows deep, the kinds mixed.
+      const int count = d.kind == MissionKind::MineField ? 15 / static_cast<int>(std::count_if(
+                                                                d.units.begin(), d.units.end(), is_mine))
+                                                         : 3;
+      for (int k = 0; k < count; ++k, ++mine_index) {
+        const int row = mine_index % 3, column = mine_index / 3;
+        b.bot(t, g.at(mines_at + row * 10, (column - 2) * 9 + (row % 2) * 4), hold, 0, 0, 0);
+      }
+    } else if (t == 32) {
+      beacon_objective = b.objective(0, 1, 0, "Destroy the beacon.");
+      b.bot(t, g.site(-10, 0), hold, b.count_row(beacon_objective), 0, g.back());
+    } else if (is_tank(t)) {
+      const int i = tank_index++;
+      const Cell at = g.at(6 + 8 * (i / 2), (i % 2 ? 1 : -1) * 12.0);
+      if (d.kind == MissionKind::TankColumn) {
+        std::vector<ScriptLine> s = {{'W', 60, -1},
+                                     {'G', b.waypoint(g.at(g.distance / 2.0, (i % 2 ? 1 : -1) * 10.0)), -1},
+                                     {'G', b.waypoint(g.site(-28, (i % 2 ? 1 : -1) * 10.0)), -1},
+                                     {'W', 999, -1},
+                                     {'L', 4, -1}};
+        b.bot(t, at, b.script(s), 0, 0, g.ahead());
+      } else {
+        b.bot(t, at, hold, 0, 0, g.ahead());
+      }
+    } else if (is_tripod(t)) {
+      const int i = tripod_index++;
+      b.bot(t, g.at(14, (i % 2 ? 1 : -1) * (20.0 + 8 * (i / 2))), hold, 0, 0, g.ahead());
+    } else if (is_own_craft(t)) {
+      const int i = craft_index++;
+      const int32_t s = b.script({{'G', b.waypoint(g.at(25, -20)), -1}, {'G', b.waypoint(g.at(25, 20)), -1},
+                                  {'G', b.waypoint(g.at(-10, 0)), -1}, {'L', 1, -1}});
+      b.bot(t, g.at(-12, -20 + 10.0 * i), s, 0, 0, g.ahead());
+    } else if (is_segmented(t)) {
+      // The convoy's loop in front of the base.
+      const int32_t w0 = b.waypoint(g.at(15, 35)), w1 = b.waypoint(g.at(70, 35));
+      const int32_t w2 = b.waypoint(g.at(70, -35)), w3 = b.waypoint(g.at(15, -35));
+      const int32_t s = b.script({{'G', w0, -1}, {'G', w1, -1}, {'G', w2, -1}, {'G', w3, -1}, {'L', 1, -1}});
+      const int i = convoy_index++;  // spaced along the loop's first leg
+      b.bot(t, g.at(15 + 12.0 * i, 35), s, convoy_row, 0, g.ahead());
+    } else if (is_cargo(t)) {
+      const int i = cargo_index++;
+      const int32_t arrived = b.count_row(delivered, false, cargo_count);
+      std::vector<ScriptLine> s = wait_lines(30 * FRAMES_PER_SECOND);
+      s.push_back({'G', b.waypoint(g.at(g.distance / 2.0, 15)), -1});
+      s.push_back({'G', b.waypoint({depot.x, depot.y}), -1});
+      s.push_back({'T', arrived, -1});
+      s.push_back({'P', 999, -1});
+      s.push_back({'L', static_cast<int32_t>(s.size()), -1});
+      b.bot(t, g.at(-4 - 8.0 * i, 8), b.script(s), cargo_lost, 0, g.ahead());
+    }
+  }
+
+  // The far side of a mine field.
+  if (d.kind == MissionKind::MineField) {
+    const int32_t obj = b.objective(0, 1, 0, "Cross the mine field.");
+    const Cell far = g.at(mines_at + 35, 0);
+    b.m.layout.zones.push_back({b.count_row(obj, false, 1), far.x, far.y, 12});
+  }
+
+  // Timed rows, each placed in play: a tip after a minute, lightning over the site in the
+  // night and at dusk, supplies dropped at the base at minute four.
+  const char* tip = d.kind == MissionKind::Night ? "Tip: the map view (F4) shows walkers before the fog does."
+                    : d.kind == MissionKind::Hold ? "Tip: the map view (F4) shows where the raiders are."
+                                                  : "Tip: T targets the nearest enemy; your guns follow it.";
+  b.m.timed.push_back({1, b.cue(tip, voiced ? 2 : 0)});
+  if (d.sky == SKY_NIGHT || d.sky == SKY_DUSK) {
+    const Cell c = g.site(-20, 0);
+    b.m.timed.push_back({3, b.row({"effect", 30, 0, 0, 0, 0, 3, c.x, c.y, ""})});
+  }
+  {
+    const Cell c = g.at(-4, 16);
+    b.m.timed.push_back({4, b.row({"spawn_debris", 200 + PICKUP_ITEMS[mission % 6], 0, 0, 0, 0, 1, c.x, c.y, ""})});
+  }
+  (void)post_objective;
+  (void)convoy_objective;
+  return b.m;
+}
+
+int starter_landscape_of(int world, int mission) {
+  const MissionDesign* d = mission_design(world, mission);
+  return d ? d->landscape : 1;
+}
+
+}  // namespace datagen
