@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/main_road.h"
+#include "tests/support/patrol_mission.h"
 #include "tests/support/program_run.h"
 #include "tools/brief_writer.h"
 
@@ -33,9 +34,10 @@ TEST_F(FrameRun, IntroShowsItsThreePicturesSevenSecondsApartThenTheStation) {
   EXPECT_NE(console_.find("Freeing Credits"), std::string::npos);
 }
 
-// View 3 of world 1's first mission: the ground's wireframe, the markers, "YOU" and the
+// View 3 of the patrol mission in place of world 1's first: the ground's wireframe, the markers, "YOU" and the
 // compass inside the tactical picture's window.
 TEST_F(FrameRun, MapViewDrawsTheGroundTheMarkersAndTheCompass) {
+  ASSERT_TRUE(patrolmission::install(start_));
   const std::string script = std::string(LAUNCH_FIRST_MISSION) +
                              "8 key F4 down\n8.1 key F4 up\n10 capture map_view\n"
                              "10.5 key Escape down\n10.6 key Escape up\n11 key Escape down\n11.1 key Escape up\n" +
