@@ -1,27 +1,32 @@
-// Every mission of worlds 1 and 2, played by a pilot who launches it and does nothing for two
-// minutes of machine time: the program runs on without a fault, and a mission lost in that time,
-// by its verdict or by the pilot's bot destroyed, has warned of its cause first ("Warning: ..."
-// on the message line).
+// Campaign missions played by a pilot who launches them and does nothing for two minutes of
+// machine time: the program runs on without a fault, and a mission lost in that time, by its
+// verdict or by the pilot's bot destroyed, has warned of its cause first ("Warning: ..." on the
+// message line). Every mission's world is played so in process (tests/mission); the program plays
+// one of each outcome: the first mission, which nothing ends, a base lost to a raider and a base
+// lost to an air raid.
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "tests/support/campaign_run.h"
-#include "tools/campaign_writer.h"
 
 namespace {
 
 using namespace programrun;
 
-class IdleCampaignRun : public CampaignRun, public testing::WithParamInterface<std::pair<int, int>> {};
+struct IdleCase {
+  int world, mission;
+  bool lost;  // whether two idle minutes lose it
+};
+
+class IdleCampaignRun : public CampaignRun, public testing::WithParamInterface<IdleCase> {};
 
 // The mission starts at 7.28 s of machine time; the map view (no 3D drawing) keeps the run
 // quick, the cockpit comes back for the last seconds to show the clock past 1:58.
 TEST_P(IdleCampaignRun, TwoIdleMinutesEndOnlyInALossThatWasWarnedOf) {
-  const auto [world, mission] = GetParam();
-  install_campaign_mission(world, mission);
+  const IdleCase c = GetParam();
+  install_campaign_mission(c.world, c.mission);
   const std::string script = std::string(LAUNCH_FIRST_MISSION) + "8 key F4 down\n8.1 key F4 up\n" +
                              "125.5 key F1 down\n125.6 key F1 up\n";
   ASSERT_EQ(run(script, 128), 0) << console_;
@@ -31,6 +36,7 @@ TEST_P(IdleCampaignRun, TwoIdleMinutesEndOnlyInALossThatWasWarnedOf) {
   int failed = first_frame_starting(log, "MISSION FAILED");
   for (const LoggedText& t : log)
     if (t.text.find("RUNNER DESTROYED") != std::string::npos && (failed == 0 || t.frame < failed)) failed = t.frame;
+  EXPECT_EQ(failed != 0, c.lost);
   if (failed == 0) {
     EXPECT_FALSE(frames_at(log, 157, 2, 252, "1:59").empty()) << "the mission did not run two minutes";
     return;
@@ -40,16 +46,10 @@ TEST_P(IdleCampaignRun, TwoIdleMinutesEndOnlyInALossThatWasWarnedOf) {
   EXPECT_LT(warned, failed);
 }
 
-std::vector<std::pair<int, int>> campaign_missions() {
-  std::vector<std::pair<int, int>> out;
-  for (int world : {1, 2})
-    for (int mission = 1; mission <= datagen::starter_mission_count(world); ++mission) out.push_back({world, mission});
-  return out;
-}
-
-INSTANTIATE_TEST_SUITE_P(Campaign, IdleCampaignRun, testing::ValuesIn(campaign_missions()),
-                         [](const testing::TestParamInfo<std::pair<int, int>>& p) {
-                           return "World" + std::to_string(p.param.first) + "Mission" + std::to_string(p.param.second);
+INSTANTIATE_TEST_SUITE_P(Campaign, IdleCampaignRun,
+                         testing::Values(IdleCase{1, 1, false}, IdleCase{1, 4, true}, IdleCase{2, 8, true}),
+                         [](const testing::TestParamInfo<IdleCase>& p) {
+                           return "World" + std::to_string(p.param.world) + "Mission" + std::to_string(p.param.mission);
                          });
 
 }  // namespace
