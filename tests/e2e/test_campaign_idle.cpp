@@ -2,8 +2,7 @@
 // machine time: the program runs on without a fault, and a mission lost in that time, by its
 // verdict or by the pilot's bot destroyed, has warned of its cause first ("Warning: ..." on the
 // message line). Every mission's world is played so in process (tests/mission); the program plays
-// one of each outcome: the first mission, which nothing ends, a base lost to a raider and a base
-// lost to an air raid.
+// one of each outcome: the first mission, which nothing ends, and a base lost to a raider.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -47,7 +46,7 @@ TEST_P(IdleCampaignRun, TwoIdleMinutesEndOnlyInALossThatWasWarnedOf) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Campaign, IdleCampaignRun,
-                         testing::Values(IdleCase{1, 1, false}, IdleCase{1, 4, true}, IdleCase{2, 8, true}),
+                         testing::Values(IdleCase{1, 1, false}, IdleCase{1, 4, true}),
                          [](const testing::TestParamInfo<IdleCase>& p) {
                            return "World" + std::to_string(p.param.world) + "Mission" + std::to_string(p.param.mission);
                          });

@@ -67,6 +67,7 @@ class CampaignIdle : public PlayerTest {
     layout_reset();
     Clear_Cues();
     frame_reset();
+    rtl_srand(0);  // as the program seeds it on the virtual clock
     current_world = world;
     current_mission = mission;
     const fs::path folder = dir_ / ("world_" + std::to_string(world)) / ("miss" + std::to_string(mission));
