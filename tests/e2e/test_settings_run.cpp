@@ -13,6 +13,7 @@
 #include "media/sound_files.h"
 #include "tests/support/audio_capture.h"
 #include "tests/support/main_road.h"
+#include "tests/support/patrol_mission.h"
 #include "tests/support/program_run.h"
 #include "tools/sound_writer.h"
 
@@ -412,6 +413,7 @@ TEST_F(SettingsRun, TheTestSoundPlaysOncePerPressHoweverLongItIsHeld) {
 }
 
 TEST_F(SettingsRun, WithVoiceCuesOffAMissionPlaysNoCue) {
+  ASSERT_TRUE(patrolmission::install(start_));
   // Every cue the tone; the console's win plays the mission's win cue.
   for (const auto& entry : fs::directory_iterator(start_ / "GAMEDATA" / "CUES"))
     ASSERT_TRUE(datagen::write_wav(entry.path().string(), tone_of(2)));

@@ -91,7 +91,9 @@ TEST_F(StarterMissions, EveryFolderHoldsWhatItsDesignSays) {
       Reach reach;
       for (Bot* b : units()) {
         unit_types.insert(b->type);
-        EXPECT_EQ(b->team, b->type < 100 ? 1 : 0) << "type " << b->type;
+        // Mines are no one's: they lie in the side's list as team 16.
+        const bool mine = b->type >= 25 && b->type <= 27;
+        EXPECT_EQ(b->team, mine ? 16 : b->type < 100 ? 1 : 0) << "type " << b->type;
         EXPECT_TRUE(in_play(b->position.x / CELL, b->position.y / CELL)) << "type " << b->type;
         reach.rows.insert(b->death_event_1);
         reach.rows.insert(b->death_event_2);
