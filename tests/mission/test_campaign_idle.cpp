@@ -5,6 +5,8 @@
 // warning of its cause ("Warning: ...") on the message line first.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -57,8 +59,9 @@ class CampaignIdle : public PlayerTest {
     int warned_frame = 0;  // the first frame a "Warning:" stood on the message line; 0: never
   };
 
-  // The mission loaded as the run loads it, then two idle minutes of its world, frame by frame.
-  Outcome play_idle(int world, int mission) {
+  // The mission loaded as the run loads it, then `seconds` idle seconds of its world, frame by
+  // frame; `meet` first sets the pilot's bot down 12 cells from the enemy's first unit.
+  Outcome play_idle(int world, int mission, int seconds = IDLE_SECONDS, bool meet = false) {
     Free_World_Lists();
     Clear_Unit_Grid();
     Clear_Building_Grid();
@@ -81,12 +84,25 @@ class CampaignIdle : public PlayerTest {
       ADD_FAILURE() << "no bot to fly";
       return out;
     }
+    if (meet) {
+      const GameObject* foe = nullptr;
+      for (ObjectListNode* n = world_lists[1]; n && !foe; n = n->next) foe = n->object;
+      if (!foe) {
+        ADD_FAILURE() << "no enemy to meet";
+        return out;
+      }
+      // On the way from the foe to the start, as a pilot walking out meets it.
+      const double dx = local_player->position.x - foe->position.x, dy = local_player->position.y - foe->position.y;
+      const double d = std::max(1.0, std::sqrt(dx * dx + dy * dy));
+      local_player->position.x = foe->position.x + static_cast<int32_t>(dx / d * 12 * 1024);
+      local_player->position.y = foe->position.y + static_cast<int32_t>(dy / d * 12 * 1024);
+    }
     message_timer = 0;
     message_text[0] = 0;
     building_grid_dirty = 1;
     time_step = 512;
     mission_start_clock = last_measure_clock = frame_clock = rtl_clock();
-    for (int frame = 1; frame <= IDLE_SECONDS * FRAMES_PER_SECOND; ++frame) {
+    for (int frame = 1; frame <= seconds * FRAMES_PER_SECOND; ++frame) {
       machine_advance_us(1000000 / FRAMES_PER_SECOND);
       frame_clock = rtl_clock();
       Measure_Time_Step();
@@ -119,6 +135,19 @@ class CampaignIdle : public PlayerTest {
 
 TEST_F(CampaignIdle, WorldOneEndsTwoIdleMinutesOnlyInALossThatWasWarnedOf) { play_world(1); }
 TEST_F(CampaignIdle, WorldTwoEndsTwoIdleMinutesOnlyInALossThatWasWarnedOf) { play_world(2); }
+
+// The first contacts of world 1 (the light walker, the four-legged walker, the turret) give a
+// new pilot time to learn: his bot, standing still 12 cells from the enemy, is shot at and
+// still stands after twenty seconds.
+TEST_F(CampaignIdle, AStandingBotLivesTwentySecondsAgainstEachFirstContact) {
+  for (int mission : {22, 2, 3}) {
+    SCOPED_TRACE("world 1 mission " + std::to_string(mission));
+    const Outcome o = play_idle(1, mission, 20, true);
+    EXPECT_EQ(o.lost_frame, 0) << "destroyed " << o.lost_frame / FRAMES_PER_SECOND << " s in";
+    ASSERT_NE(local_player, nullptr);
+    EXPECT_NE(local_player->last_attacker, 0) << "never shot at";
+  }
+}
 
 }  // namespace
 }  // namespace playertest
