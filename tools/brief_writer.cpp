@@ -1,5 +1,6 @@
 #include "tools/brief_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -113,13 +114,16 @@ MissionBriefing starter_briefing(int world, int mission, const MissionFolder& de
     b.summary += "\n";
   }
   const size_t installation_count = l.buildings.size() > 1 ? l.buildings.size() - 1 : 0;
-  b.summary += "\nIntelligence reports " + count_word(l.bots.size(), "enemy unit", "enemy units") + " and " +
+  // The side's own units (types 100 and up) are no enemies.
+  const size_t enemy_count =
+      static_cast<size_t>(std::count_if(l.bots.begin(), l.bots.end(), [](const LayoutBot& u) { return u.type < 100; }));
+  b.summary += "\nIntelligence reports " + count_word(enemy_count, "enemy unit", "enemy units") + " and " +
                count_word(installation_count, "installation", "installations") +
                ". Your command post stands near the drop zone.\n";
 
   const std::string first_goal = design.objectives.empty() ? "Survive." : design.objectives.front().text;
   b.pages = {"Drop zone. " + first_goal,
-             "Enemy forces: " + count_word(l.bots.size(), "unit", "units") + " on patrol.",
+             "Enemy forces: " + count_word(enemy_count, "unit", "units") + " on patrol.",
              "Targets: " + count_word(installation_count, "installation", "installations") + ". Keep the post standing."};
 
   // Over the drop zone towards the enemy, along to the patrols, over the installations, and

@@ -27,6 +27,7 @@ bool is_tank(int32_t t) { return (t >= 109 && t <= 111) || t == 113 || t == 114 
 bool is_tripod(int32_t t) { return t >= 106 && t <= 108; }
 bool is_segmented(int32_t t) { return t >= 121 && t <= 128; }
 bool is_cargo(int32_t t) { return t == 112 || (t >= 115 && t <= 117); }
+bool is_squad_mate(int32_t t) { return t >= 131 && t <= 137; }  // a computer-driven bot of the squad
 
 struct Cell {
   int32_t x, y;
@@ -398,7 +399,7 @@ MissionFolder starter_mission(int world, int mission) {
   // The rest by type.
   int32_t convoy_objective = 0, convoy_row = 0, cargo_objective = 0, cargo_lost = 0, delivered = 0;
   int cargo_count = 0, convoy_count = 0, tank_index = 0, tripod_index = 0, craft_index = 0, turret_index = 0,
-      mine_index = 0, cargo_index = 0, worker_index = 0, convoy_index = 0;
+      mine_index = 0, cargo_index = 0, worker_index = 0, convoy_index = 0, mate_index = 0;
   for (int32_t t : d.units) {
     if (is_segmented(t)) ++convoy_count;
     if (is_cargo(t)) ++cargo_count;
@@ -464,6 +465,10 @@ MissionFolder starter_mission(int world, int mission) {
       const int32_t s = b.script({{'G', w0, -1}, {'G', w1, -1}, {'G', w2, -1}, {'G', w3, -1}, {'L', 1, -1}});
       const int i = convoy_index++;  // spaced along the loop's first leg
       b.bot(t, g.at(15 + 12.0 * i, 35), s, convoy_row, 0, g.ahead());
+    } else if (is_squad_mate(t)) {
+      // Beside the pilot's start, facing the site; it finds its own targets.
+      const int i = mate_index++;
+      b.bot(t, g.at(-2, (i % 2 ? 1 : -1) * (8.0 + 6 * (i / 2))), hold, 0, 0, g.ahead());
     } else if (is_cargo(t)) {
       const int i = cargo_index++;
       const int32_t arrived = b.count_row(delivered, false, cargo_count);

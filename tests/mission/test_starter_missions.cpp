@@ -27,7 +27,7 @@ constexpr int32_t PLAY_MIN = 16, PLAY_MAX = 511 - 16;
 bool in_play(int32_t x, int32_t y) { return x >= PLAY_MIN && x <= PLAY_MAX && y >= PLAY_MIN && y <= PLAY_MAX; }
 
 // The spawn types that make a unit: every row of the factory's table but the empty types 129 and
-// 130, the computer-driven players 131..137 and the plain ground units.
+// 130 and the plain ground units.
 std::vector<int32_t> unit_spawn_types() {
   std::vector<int32_t> out;
   for (int32_t t = 0; t <= 5; ++t) out.push_back(t);
@@ -35,6 +35,7 @@ std::vector<int32_t> unit_spawn_types() {
   for (int32_t t = 23; t <= 29; ++t) out.push_back(t);
   out.push_back(32);
   for (int32_t t = 103; t <= 128; ++t) out.push_back(t);
+  for (int32_t t = 131; t <= 137; ++t) out.push_back(t);
   for (int32_t t = 139; t <= 141; ++t) out.push_back(t);
   return out;
 }
@@ -64,6 +65,15 @@ class StarterMissions : public MissionTest {
     return std::stoi(first.substr(7, 2));
   }
 
+  // Every unit the layout placed, the squad's computer-driven bots among them, but the pilot's own.
+  static std::vector<Bot*> placed_units() {
+    std::vector<Bot*> out;
+    for (int list = 0; list < 2; ++list)
+      for (GameObject* o : listed(list))
+        if (o != local_player) out.push_back(static_cast<Bot*>(o));
+    return out;
+  }
+
   std::filesystem::path folder_;
 };
 
@@ -89,7 +99,7 @@ TEST_F(StarterMissions, EveryFolderHoldsWhatItsDesignSays) {
       // Types and sides: what stands is what the record brings; the enemy's below 100.
       std::set<int32_t> unit_types, building_types;
       Reach reach;
-      for (Bot* b : units()) {
+      for (Bot* b : placed_units()) {
         unit_types.insert(b->type);
         // Mines are no one's: they lie in the side's list as team 16.
         const bool mine = b->type >= 25 && b->type <= 27;
