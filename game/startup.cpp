@@ -27,6 +27,9 @@
 #include "platform/fixmath.h"
 #include "platform/font.h"
 #include "platform/keyboard.h"
+#include "net/roster.h"
+#include "mission/profiles.h"
+#include "objects/world.h"
 #include "platform/startup.h"
 #include "platform/draw2d.h"
 #include "platform/video.h"
@@ -52,6 +55,13 @@ void install_hooks() {
   binding_name_hook = Binding_Name;
   draw_map_terrain_hook = Draw_Map_Terrain;
   draw_map_markers_hook = Draw_Map_Markers;
+  load_profile_hook = Load_Computer_Profile;
+  free_profile_hook = Free_Computer_Profile;
+  team_lists_hook = [](int count) { team_count = std::clamp(std::max(team_count, count), 0, 16); };
+  ejected_hook = [](const char* text) {
+    std::snprintf(message_text, sizeof message_text, "%s", text);
+    message_timer = 50 * 1024;
+  };
   open_mission_hook = [](int32_t n) {
     if (n >= 1 && n <= mission_count && n < MAX_MISSIONS) mission_table[n].state = MISSION_AVAILABLE;
   };

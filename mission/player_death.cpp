@@ -40,7 +40,7 @@ bool anarchy_game() { return play_mode != 0 && game_mode == ANARCHY; }
 // The roster index whose id is `id`; NO_ROSTER_SLOT when none has it.
 int roster_slot_of(int32_t id) {
   last_sender_id = id;
-  return Find_Sender();
+  return Find_Player_Index(id);
 }
 
 bool pilot_wants_out() {

@@ -177,6 +177,29 @@ void Free_Profile_Slot(AiProfile* profile) {
   if (profile->number < PROFILE_SLOTS) profile_slot_used[profile->number] = 0;
 }
 
+namespace {
+// The computer players' profiles live here, in the order of the roster's computer players.
+AiProfile roster_profiles[PROFILE_SLOTS];
+}  // namespace
+
+void Load_Computer_Profile(int slot, int computer_index, int roster_index) {
+  if (computer_index < 0 || computer_index >= PROFILE_SLOTS || slot < 0 || slot >= PROFILE_SLOTS) return;
+  // A profile still held at the place (a roster taken over whole) gives its slot back first.
+  if (ai_profiles[computer_index]) Free_Profile_Slot(ai_profiles[computer_index]);
+  ai_profiles[computer_index] = Load_AI_Profile(&roster_profiles[computer_index], slot, roster_index);
+}
+
+void Free_Computer_Profile(int computer_index) {
+  if (computer_index < 0 || computer_index >= PROFILE_SLOTS) return;
+  Free_Profile_Slot(ai_profiles[computer_index]);
+  for (int i = computer_index; i + 1 < PROFILE_SLOTS; ++i) {
+    roster_profiles[i] = roster_profiles[i + 1];
+    ai_profiles[i] = ai_profiles[i + 1] ? &roster_profiles[i] : nullptr;
+  }
+  roster_profiles[PROFILE_SLOTS - 1] = AiProfile{};
+  ai_profiles[PROFILE_SLOTS - 1] = nullptr;
+}
+
 void profiles_reset() {
   std::fill(std::begin(ai_profiles), std::end(ai_profiles), nullptr);
   std::fill(std::begin(profile_slot_used), std::end(profile_slot_used), uint8_t{0});

@@ -55,5 +55,11 @@ int Weapon_In_Profile_List(const AiProfile* profile, const WeaponMount& mount, i
 int Choose_Profile_Mount(const AiProfile* profile, int count, const WeaponMount* mounts, int32_t item);
 void Free_Profile_Slot(AiProfile* profile);
 
+// The roster's computer players: the profile of one at `computer_index` (its roster index minus
+// the humans) is read from its profile slot; freeing one gives its slot back and moves the
+// profiles behind it down, as their roster entries move.
+void Load_Computer_Profile(int slot, int computer_index, int roster_index);
+void Free_Computer_Profile(int computer_index);
+
 // Back to the start state (tests and benchmarks): no profiles, no slots in use, light classes.
 void profiles_reset();

@@ -8,6 +8,7 @@
 #include "machine/machine.h"
 #include "net/ipx.h"
 #include "net/net.h"
+#include "net/roster.h"
 #include "net/serial.h"
 #include "net/session.h"
 #include "platform/bytes.h"
@@ -30,7 +31,6 @@ namespace {
 constexpr int ID_BYTES = 2;
 constexpr int LENGTH_BYTES = 2;
 constexpr int SERIAL_RUN_MAX = 80;
-constexpr int PLAYER_IN_MISSION = 7;
 constexpr int STATS_LOGGED_TYPES = 50;
 
 uint16_t send_position = 1;
@@ -163,6 +163,7 @@ void Send_To_In_Mission(int length) {
 }
 
 int net_receive(uint8_t* buffer) {
+  rx_from_ipx = 0;
   if (serial_link) return receive_serial(buffer);
   if (!ipx_link) return 0;
   for (;;) {
@@ -190,6 +191,7 @@ int net_receive(uint8_t* buffer) {
     std::memcpy(buffer, recv_buffer + at, size_t(length));
     recv_position = at + length;
     last_sender_id = le::get_i16(buffer + length - ID_BYTES);
+    rx_from_ipx = 1;
     if (debug_mode && buffer[0] < NET_COUNTED_TYPES) ++net_type_counts[buffer[0]].received;
     return length - ID_BYTES;
   }

@@ -10,6 +10,7 @@
 
 #include "machine/machine.h"
 #include "mission/mission.h"
+#include "net/roster.h"
 #include "net/session.h"
 
 int32_t ipx_socket = IPX_SOCKET_BASE;
@@ -51,12 +52,6 @@ namespace {
 constexpr size_t QUEUE_LIMIT = 4096;
 std::vector<std::vector<uint8_t>> queued;
 std::vector<std::vector<uint8_t>> direct;
-// One time of the last ping for every participant, so a ring of pings cannot flood the link.
-int32_t last_ping_clock = 0;
-bool pinged_yet = false;
-char label[COMMENT_BYTES + 40];
-
-bool in_roster(int index) { return index >= 0 && index < std::clamp<int32_t>(roster_count, 0, MAX_PLAYERS); }
 
 }  // namespace
 
@@ -66,62 +61,7 @@ void Alloc_Player_Comments() {
 }
 void Free_Player_Comments() { std::memset(player_comments, 0, sizeof player_comments); }
 
-void Ping_Player(int index) {
-  if (!in_roster(index)) return;
-  const int32_t now = rtl_clock();
-  if (pinged_yet && now - last_ping_clock < send_interval) return;
-  pinged_yet = true;
-  last_ping_clock = now;
-  net_message[0] = PKT_PING;
-  net_send_to(net_message, 1, roster[index].send_address, 0);
-}
-
-void Remove_Player(int index) {
-  // This machine's own removal ends its game: that belongs to the network layer, not built yet.
-  if (!in_roster(index) || index == own_index) return;
-  if (index < human_count) --human_count;
-  for (int i = index; i + 1 < roster_count; ++i) {
-    roster[i] = roster[i + 1];
-    roster_last_heard[i] = roster_last_heard[i + 1];
-    std::memcpy(player_comments[i], player_comments[i + 1], COMMENT_BYTES);
-    comment_time[i] = comment_time[i + 1];
-  }
-  --roster_count;
-  roster[roster_count] = RosterEntry{};
-  roster_last_heard[roster_count] = 0;
-  player_comments[roster_count][0] = 0;
-  comment_time[roster_count] = 0;
-  if (own_index > index) --own_index;
-}
-
-const char* Format_Player_Label(int index, int with_comment) {
-  label[0] = 0;
-  if (play_mode == 0 || !in_roster(index)) return label;
-  const RosterEntry& e = roster[index];
-  const int name_length = static_cast<int>(strnlen(e.name, sizeof e.name));
-  int n;
-  if (team_game && game_mode == 1)
-    n = std::snprintf(label, sizeof label, "%.*s (%s) ", name_length, e.name, (e.team & 1) ? "Evil" : "Good");
-  else if (team_game)
-    n = std::snprintf(label, sizeof label, "%.*s (%d) ", name_length, e.name, e.team);
-  else
-    n = std::snprintf(label, sizeof label, "%.*s ", name_length, e.name);
-  if (with_comment && n >= 0 && static_cast<size_t>(n) < sizeof label) {
-    const char* comment = player_comments[index];
-    const int comment_length = static_cast<int>(strnlen(comment, COMMENT_BYTES));
-    std::snprintf(label + n, sizeof label - static_cast<size_t>(n), " - %.*s", comment_length, comment);
-  }
-  return label;
-}
-
 void Assign_Drones(int32_t, int32_t) {}
-
-int Find_Sender() {
-  const int count = std::clamp<int32_t>(roster_count, 0, MAX_PLAYERS);
-  for (int i = 0; i < count; ++i)
-    if (roster[i].id == last_sender_id) return i;
-  return NO_ROSTER_SLOT;
-}
 
 int32_t Owner_Rank(int32_t net_id) {
   const int32_t humans = std::max<int32_t>(in_game_humans, 1);
@@ -236,8 +176,7 @@ void net_reset() {
   std::fill(std::begin(roster_last_heard), std::end(roster_last_heard), 0);
   std::memset(player_comments, 0, sizeof player_comments);
   std::fill(std::begin(comment_time), std::end(comment_time), 0);
-  last_ping_clock = 0;
-  pinged_yet = false;
+  roster_reset();
 }
 
 // A lone machine is the one that makes every crater.

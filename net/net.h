@@ -98,8 +98,12 @@ extern StreakEntry best_death_streaks[BEST_STREAKS];
 // Player id of the sender of the message being handled.
 extern int32_t last_sender_id;
 
-// The roster index whose id is last_sender_id; NO_ROSTER_SLOT when none has it.
+// The roster index of the sender of the message being handled, NO_ROSTER_SLOT when none: the
+// entry with id last_sender_id, and for a message that came over IPX also with its send address
+// at rx_source_node.
 int Find_Sender();
+// The roster index of the player with this id (the last match), NO_ROSTER_SLOT when none.
+int Find_Player_Index(int32_t id);
 // Rank of the in-game human whose machine simulates the object with this id. Fewer than one
 // human in the game counts as one, so every object is then simulated here.
 int32_t Owner_Rank(int32_t net_id);
@@ -132,7 +136,8 @@ extern int32_t comment_time[MAX_PLAYERS];
 
 // Message 29 to one participant, at most once per send interval over all of them.
 void Ping_Player(int index);
-// Removes a participant; the entries behind it move down with their times and comments.
+// Removes a participant on this machine; the entries behind it move down with their votes,
+// times and comments, and the kill tables with them. A computer player's profile is freed.
 void Remove_Player(int index);
 // The participant's name with its team, and with `with_comment` " - " and its comment, in a
 // shared buffer; empty outside a network game or for an index outside the roster.

@@ -175,7 +175,7 @@ void credit_kill(const Bot* unit) {
   int slot;
   if (play_mode != 0) {
     last_sender_id = player_id;
-    slot = Find_Sender();
+    slot = Find_Player_Index(player_id);
   } else {
     slot = static_cast<int16_t>(player_id) == 0 ? 0 : NO_ROSTER_SLOT;
   }

@@ -1,0 +1,108 @@
+// The roster of a network game and its services: the records as they travel, the votes and
+// agreed options, joining, removing, the sender lookup and the ring of time-out watchers.
+#pragma once
+
+#include <cstdint>
+
+#include "net/net.h"
+
+constexpr int32_t NET_VERSION = 48;
+constexpr int ROSTER_RECORD_BYTES = 47;
+constexpr int VOTE_RECORD_BYTES = 12;
+constexpr int VOTE_BLOCK_BYTES = (MAX_PLAYERS + 1) * VOTE_RECORD_BYTES;  // 16 votes, then game_options
+constexpr int JOIN_ANSWER_BYTES = 494;
+constexpr int ROSTER_TAIL_BYTES = 471;
+constexpr int JOIN_REQUEST_BYTES = 32;
+constexpr int ROSTER_HEAD_RECORDS = 6;  // records 0-5 travel in the join answer, 6-15 in the tail
+// The longest name a roster record keeps, its terminator aside.
+constexpr int ROSTER_NAME_CHARS = 17;
+// The longest typed comment that travels (messages 6 and 36).
+constexpr int COMMENT_CHARS = 60;
+
+// Player states (a roster record's state byte).
+constexpr uint8_t PLAYER_SEARCHING = 1, PLAYER_SETUP = 2, PLAYER_READY = 3, PLAYER_JOINING = 4,
+                  PLAYER_VOTED = 5, PLAYER_EXITED = 6, PLAYER_IN_MISSION = 7, PLAYER_LOADING = 8,
+                  PLAYER_COMPUTER = 9;
+
+// One player's wishes for the game, and (as game_options) the agreed ones.
+struct VoteRecord {
+  uint8_t coop = 0;
+  uint8_t teams = 0;
+  uint8_t map = 0;
+  uint8_t no_regeneration = 0;
+  uint8_t computer_players = 0;
+  uint8_t item_class = 0;
+  uint8_t chassis_class = 0;
+  uint8_t free_reserve = 0;
+  uint8_t unlimited_ammo = 0;
+  uint8_t mission = 1;
+  uint8_t world = 1;
+  uint8_t difficulty = 0;
+};
+extern VoteRecord votes[MAX_PLAYERS];
+extern VoteRecord game_options;
+
+// The highest player id handed out.
+extern int32_t last_player_id;
+// The roster index of the joiner a game-data transfer runs for; NO_ROSTER_SLOT when none.
+extern int32_t transfer_joiner;
+// A cooperative mission is being played (joiners then wait for its end).
+extern int32_t coop_mission_in_progress;
+// Set by the message layer: the message being handled came over IPX, from rx_source_node.
+extern uint8_t rx_from_ipx;
+
+// Calls upward (set by the program): a computer player's profile is read into the profile
+// table at `computer_index` for the roster entry; the profile at `computer_index` is freed and
+// those behind it move down; the team lists in use grow to at least `count`.
+extern void (*load_profile_hook)(int profile_number, int computer_index, int roster_index);
+extern void (*free_profile_hook)(int computer_index);
+extern void (*team_lists_hook)(int count);
+// This machine was dropped during a mission: the text is shown and the mission ends.
+extern void (*ejected_hook)(const char* text);
+
+// The records as they travel: 47 bytes, field by field. Decoding ends the name.
+void Encode_Roster_Entry(const RosterEntry& entry, uint8_t* out);
+RosterEntry Decode_Roster_Entry(const uint8_t* in);
+void Encode_Vote_Record(const VoteRecord& vote, uint8_t* out);
+VoteRecord Decode_Vote_Record(const uint8_t* in);
+// Whether every byte of a vote lies in its table; computer players up to 16 - human_count.
+bool Vote_In_Range(const VoteRecord& vote);
+
+// The text of a join rejection reason; null for a reason without one.
+const char* Rejection_Text(int reason);
+
+// Adds a record on this machine and returns its index; stops the program when 16 are in use.
+int Add_Player(const RosterEntry& record);
+// Message 15 in net_message (`length` bytes): adds its record. Returns the index, or
+// NO_ROSTER_SLOT when the message is refused.
+int Add_Player_From_Message(int length);
+// The host's answer to the join request in net_message: the new index, or NO_ROSTER_SLOT.
+int Handle_Join_Request(int length, int running);
+void Send_Join_Answer(int type, int index, int16_t id);
+// The joiner's side: a join answer (18-20) and the roster tail (22) in net_message. False, with
+// nothing changed, when the message does not hold.
+bool Apply_Join_Answer(int length);
+bool Apply_Roster_Tail(int length);
+// The roster messages every pump reads (10, 14, 15, 17, 29) in net_message, with their sender's
+// authority: 15 only from the host; 17 removes its own sender; 14 naming a human only from that
+// human's watcher or the host, naming a computer player only from the host, naming this machine
+// also from an unknown sender once no other human is left. A message from a roster entry
+// refreshes its last-heard time; unknown senders get a drop notice. False for other types.
+bool Handle_Roster_Message(int length);
+// Message 14 to a sender that is not in the roster (255: look it up first).
+void Send_Drop_Notice(int index);
+// Hands every computer player to a human; returns the selected row, moved to own_index when it
+// names a computer player hosted elsewhere.
+int Share_Computer_Players(int selected);
+// Removes every computer player (from the end).
+void Remove_Computer_Players();
+// The ring watch between missions: pings, then drops, the own predecessor when it falls silent.
+void Net_Watch();
+// Message 10 with the own id and comment when the own last-heard time is `intervals` send
+// intervals old.
+void Send_Keep_Alive(int intervals);
+// Notes that a roster entry was heard from now (never moving the time back).
+void Heard_From(int index);
+
+// Back to the start state (tests).
+void roster_reset();
