@@ -57,7 +57,8 @@ TEST_F(CryochamberRun, AWonGameIsSavedAndLoadedBack) {
                        "13 mouse move 64 -572\n13.2 mouse left down\n13.3 mouse left up\n"  // (476, 158): chamber 3
                        "14 type BETA\n15 key Return down\n15.1 key Return up\n"
                        "17 key Escape down\n17.1 key Escape up\n"  // to the ship room
-                       "19 mouse move -152 -16\n19.5 mouse left down\n19.6 mouse left up\n";  // (400, 150)
+                       "19 mouse move -152 -16\n19.5 mouse left down\n19.6 mouse left up\n"  // (400, 150)
+                       "22 capture holo_loaded\n";
   fs::remove(start_ / "text.log");
   ASSERT_EQ(run(second, 23), 0) << console_;
   const auto again = text_log();
@@ -71,6 +72,7 @@ TEST_F(CryochamberRun, AWonGameIsSavedAndLoadedBack) {
   std::string line22;
   for (int i = 0; i < 22; ++i) std::getline(descriptions, line22);
   EXPECT_FALSE(frames_at(again, 94, 123, 252, line22 + "\\n").empty()) << line22;
+  expect_capture("holo_loaded", 640, 480);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "tests/support/main_road.h"
 #include "tests/support/program_run.h"
+#include "tools/save_writer.h"
 
 namespace {
 
@@ -42,6 +43,30 @@ TEST_F(LostBotsRun, LosingEveryBotStartsTheCampaignAgain) {
   const auto clock = frames_of(log, "0:03");
   EXPECT_TRUE(std::any_of(clock.begin(), clock.end(), [&](int f) { return f > new_game.back(); }));
   EXPECT_TRUE(frames_of(log, "NO MORE CHASSIS AVAILABLE, PLEASE START AGAIN OR LOAD A SAVED GAME").empty());
+}
+
+TEST_F(LostBotsRun, ASaveWithoutABotStartsTheCampaignAgain) {
+  // Chamber 2 holds a game whose bots have no chassis.
+  datagen::SavedGame game;
+  game.states.assign(24, 0);
+  ASSERT_TRUE(datagen::write_saved_game((start_ / "sav2.sav").string(), game));
+  std::ofstream(start_ / "filename.sav", std::ios::binary) << datagen::encode_save_names({"ONE", "EMPTY BAY"});
+  const std::string script = std::string(SKIP_INTRO) + "1.5 mouse move -2000 -2000\n"
+                             "2.5 mouse move 140 440\n3 mouse left down\n3.1 mouse left up\n"  // (80, 230): campaign
+                             "6.5 mouse move -80 -60\n7 mouse left down\n7.1 mouse left up\n"  // (40, 200): cryochamber
+                             "9 mouse move 360 486\n9.2 mouse left down\n9.3 mouse left up\n"  // (220, 443): Load
+                             "10 mouse move -86 -586\n10.2 mouse left down\n10.3 mouse left up\n"  // (177, 150): chamber 2
+                             "12 key Escape down\n12.1 key Escape up\n"  // to the ship room
+                             "13 mouse move -2000 -2000\n13.2 mouse move 160 680\n"  // (90, 350): the arming bay
+                             "13.5 mouse left down\n13.6 mouse left up\n"
+                             "17 key Escape down\n17.1 key Escape up\n";  // the film
+  ASSERT_EQ(run(script, 21), 0) << console_;
+  const auto log = text_log();
+  const auto loaded = frames_at(log, 275, 350, 255, "Game Loaded");
+  ASSERT_FALSE(loaded.empty()) << console_;
+  const auto new_game = frames_at(log, 275, 350, 255, "New Game Initialized");
+  ASSERT_FALSE(new_game.empty()) << console_;
+  EXPECT_GT(new_game.front(), loaded.back());
 }
 
 }  // namespace

@@ -50,13 +50,6 @@ class SettingsRun : public ProgramRun {
   }
 };
 
-// An environment variable set for the program runs of one scope.
-struct ScopedEnv {
-  ScopedEnv(const char* name, const char* value) : name_(name) { setenv(name, value, 1); }
-  ~ScopedEnv() { unsetenv(name_); }
-  const char* name_;
-};
-
 TEST_F(SettingsRun, OptionsBarsTogglesAndTheFileKeptOverARestart) {
   const std::string script = std::string(TO_OPTIONS) +
                              "4.5 mouse move 304 -64\n"  // (342, 188): the effects bar

@@ -61,6 +61,13 @@ inline std::vector<int> frames_at(const std::vector<LoggedText>& log, int x, int
   return frames;
 }
 
+// An environment variable set for the program runs of one scope.
+struct ScopedEnv {
+  ScopedEnv(const char* name, const char* value) : name_(name) { setenv(name, value, 1); }
+  ~ScopedEnv() { unsetenv(name_); }
+  const char* name_;
+};
+
 class ProgramRun : public testing::Test {
  protected:
   void SetUp() override {
