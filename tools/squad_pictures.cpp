@@ -395,7 +395,9 @@ std::vector<uint8_t> make_chassis_picture(int chassis) {
   for (int m = 0; m < plan.mounts; ++m) recess(local(plan.mount[m]));
   recess(local(plan.reactor));
   recess(local(plan.shield));
-  p.text(std::to_string(c), hull.x1 - 4, hull.y1 - 6, ramp16(YELLOW, 0.9));
+  // The chassis number on the hull's corner, kept inside the picture where the hull runs past
+  // its top.
+  p.text(std::to_string(c), std::max(1, hull.x1 - 4), std::max(1, hull.y1 - 6), ramp16(YELLOW, 0.9));
   return p.px;
 }
 

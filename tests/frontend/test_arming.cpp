@@ -9,41 +9,13 @@
 #include "mission/mission.h"
 #include "mission/profiles.h"
 #include "tests/frontend/station_fixture.h"
+#include "tests/support/hands.h"
 #include "tools/save_writer.h"
 #include "tools/squad_pictures.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Input script lines: presses, drags and releases at places, the cursor moved there first (a
-// mouse move is twice the cursor's).
-struct Hands {
-  int x = 320, y = 240;
-  std::string lines;
-  Hands& move(double t, int to_x, int to_y) {
-    char line[100];
-    std::snprintf(line, sizeof line, "%g mouse move %d %d\n", t, 2 * (to_x - x), 2 * (to_y - y));
-    lines += line;
-    x = to_x;
-    y = to_y;
-    return *this;
-  }
-  Hands& press(double t, int at_x, int at_y) {
-    move(t, at_x, at_y);
-    lines += std::to_string(t + 0.1) + " mouse left down\n";
-    return *this;
-  }
-  Hands& release(double t, int at_x, int at_y) {
-    move(t, at_x, at_y);
-    lines += std::to_string(t + 0.1) + " mouse left up\n";
-    return *this;
-  }
-  Hands& click(double t, int at_x, int at_y) { return press(t, at_x, at_y).release(t + 0.2, at_x, at_y); }
-  Hands& drag(double t, int from_x, int from_y, int to_x, int to_y) {
-    return press(t, from_x, from_y).release(t + 0.3, to_x, to_y);
-  }
-};
 
 // Chassis 1's slots, the leave door and the racks' places on the screen.
 constexpr int GUN_X = 178, GUN_Y = 254, REACTOR_X = 186, REACTOR_Y = 205, MOUNT_X = 212, MOUNT_Y = 158;
