@@ -143,6 +143,24 @@ TEST_F(Link, ReceivedMessagesComeOneByOneWithTheirSender) {
   EXPECT_EQ(net_receive(in), 0);
 }
 
+// Draining drops the rest of the datagram being read and every datagram waiting.
+TEST_F(Link, DrainingDropsEverythingWaiting) {
+  WirePeer peer(base, 1);
+  ASSERT_TRUE(peer.bound());
+  open_link(2);
+  peer.send_ipx(0, TEST_SOCKET, 0, WirePeer::datagram({bytes({10, 1, 2}), bytes({29})}, 5));
+  peer.send_ipx(0, TEST_SOCKET, 1, WirePeer::datagram({bytes({29})}, 5));
+  arrive();
+  uint8_t in[NET_BUFFER_BYTES];
+  ASSERT_EQ(net_receive(in), 3);
+  net_drain();
+  EXPECT_EQ(net_receive(in), 0);
+  peer.send_ipx(0, TEST_SOCKET, 2, WirePeer::datagram({bytes({17, 4, 0})}, 5));
+  arrive();
+  ASSERT_EQ(net_receive(in), 3) << "what comes later is read again";
+  EXPECT_EQ(in[0], 17);
+}
+
 // Broken datagrams lose their rest (error 2) and the next datagram is still read.
 TEST_F(Link, BrokenDatagramsAreDroppedFromTheBreakOn) {
   struct Case {
