@@ -1,5 +1,6 @@
 // The real program on campaign missions, seen as a pilot sees them: an air raid's craft coming
-// over the base after their warning, and a night mission's base in the dark and the fog.
+// over the base after their warning, a night mission's base in the dark and the fog, and a
+// convoy on its loop.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -33,6 +34,17 @@ TEST_F(CampaignViews, ANightMissionsBaseInTheDarkAndTheFog) {
   ASSERT_EQ(run(script, 17), 0);
   expect_capture("night_cockpit", 320, 200);
   expect_capture("night_outside", 320, 200);
+}
+
+// World 1's convoy run: the pilot turns a little left and walks towards the loop, where the
+// side's segmented transports drive past, 11 s into the mission.
+TEST_F(CampaignViews, AConvoyDrivesItsLoopBeforeTheBase) {
+  install_campaign_mission(1, 7);
+  const std::string script = std::string(LAUNCH_FIRST_MISSION) + "8 key Left down\n8.45 key Left up\n"
+                             "8.5 key Up down\n12 key Up up\n19 capture convoy\n";
+  ASSERT_EQ(run(script, 20), 0);
+  EXPECT_GT(first_frame_starting(text_log(), "Convoy Run."), 0);
+  expect_capture("convoy", 320, 200);
 }
 
 }  // namespace
