@@ -167,7 +167,7 @@ void Screen::Pause(int32_t seconds) {
   }
 }
 
-void Screen::Draw_Net_Status() {}
+void Screen::Draw_Net_Status() { Draw_Net_Status_Lines(); }
 
 namespace {
 constexpr int32_t CD_SERVICE_TICKS = 500;
@@ -202,6 +202,8 @@ void Screen::Idle() {
     }
     if (file[0]) Play_Voice_File(file);
   }
+  if (play_mode == 0) return;
+  Lobby_Pump();
   Draw_Net_Status();
 }
 
