@@ -158,9 +158,9 @@ void load_palette(const char* path) {
     palette[i] = static_cast<uint8_t>(std::clamp<int64_t>(component, 0, 63));
   }
   for (int t = 0; t < NUM_SHADE_TABLES; ++t) {
-    // The tables are normally allocated by graphics_init; a palette read before it still has
-    // somewhere to go.
-    if (!shade_tables[t]) shade_tables[t] = new uint8_t[256];
+    // The tables are normally allocated by graphics_init; a palette read before it uses the
+    // shade block's rows, which nothing has to free.
+    if (!shade_tables[t]) shade_tables[t] = shade_block + t * 256;
     const uint8_t* table = data.data() + 768 + t * 256;
     std::memcpy(shade_tables[t], table, 256);
     std::memcpy(shade_block + t * 256, table, 256);
