@@ -81,7 +81,7 @@ void CryochamberScreen::Enter() {
   Load_Screen_Picture("cryoroom");
   free_pictures();
   for (int c = 0; c < MAX_SAVE_SLOTS; ++c) {
-    char file[16];
+    char file[24];  // room for any int the format could print
     std::snprintf(file, sizeof file, "cryo%d.pcx", c + 1);
     chamber_pictures[c] = Load_Screen_Sprite(file, 64);
   }

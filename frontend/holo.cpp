@@ -134,7 +134,7 @@ void HoloprojectorScreen::Enter() {
   change_directory(path);
   load_pcx_into(screen_background, sizeof screen_background, "hworld.pcx");
   for (int i = 0; i < 5; ++i) {
-    char name[16];
+    char name[24];  // room for any int the format could print
     std::snprintf(name, sizeof name, "holob%d.pcx", i + 1);
     std::free(button_pictures[i]);
     button_pictures[i] = load_pcx_of_size(name, PICTURE_SIZES[i], PICTURE_SIZES[i]);

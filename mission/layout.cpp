@@ -251,7 +251,7 @@ void Load_Mission_Data() {
   std::memset(mission_counters, 0, sizeof mission_counters);
   Load_Events("trig.dat");
   for (int32_t slot = 0; slot < NUM_BOT_SCRIPTS; ++slot) {
-    char name[16];
+    char name[24];  // room for any int the format could print
     std::snprintf(name, sizeof name, "%dbot.dat", slot);
     Load_Bot_Script(name, slot);
   }

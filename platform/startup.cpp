@@ -85,7 +85,7 @@ std::string resolve_from_start(const std::string& start, const std::string& entr
 
 // The probe's scratch file takes a name that nothing in the directory uses.
 std::string scratch_file_name() {
-  char name[16];
+  char name[24];  // room for any int the format could print
   for (int i = 0; i < 1000; ++i) {
     std::snprintf(name, sizeof name, "VDSCR%03d.TMP", i);
     std::string host = dos_host_path(name);
