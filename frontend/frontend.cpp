@@ -12,6 +12,7 @@
 #include "frontend/globe.h"
 #include "frontend/graphics.h"
 #include "frontend/holo.h"
+#include "frontend/intel.h"
 #include "frontend/login.h"
 #include "frontend/options.h"
 #include "frontend/results.h"
@@ -39,33 +40,9 @@ class StandInScreen : public Screen {
     current_screen = next();
     done = 1;
   }
-  void Leave() override {
-    switch (id_) {
-      case SCREEN_BRIEFING:
-      case SCREEN_INTEL:
-        previous_screen = id_;
-        break;
-      case SCREEN_INTRO:
-        previous_screen = id_;
-        intro_done = 1;
-        break;
-      case SCREEN_DEBRIEFING:
-        bot_lost = 0;
-        break;
-      default:
-        break;
-    }
-  }
-
  private:
   int32_t next() const {
     switch (id_) {
-      case SCREEN_BRIEFING:
-      case SCREEN_INTEL:
-        return SCREEN_SHIP_ROOM;
-      case SCREEN_INTRO:
-      case SCREEN_INSTRUCTIONS:
-        return SCREEN_STATION;
       case SCREEN_NET_SEARCH:
       case SCREEN_MISSION_VOTE:
       case SCREEN_NET_SETUP:
@@ -73,16 +50,6 @@ class StandInScreen : public Screen {
         return SCREEN_LOGIN;
       case SCREEN_KILL_SCORES:
         return SCREEN_DEBRIEFING;
-      case SCREEN_WORLD_FILM:
-        return SCREEN_CLOSING;
-      case SCREEN_CREDITS:
-        return SCREEN_QUIT;
-      case SCREEN_DEFEAT_FILM:
-        return SCREEN_CRYOCHAMBER;
-      case SCREEN_CLOSING:
-        return SCREEN_CREDITS;
-      case SCREEN_DEBRIEFING:
-        return bot_lost ? SCREEN_ARMING_BAY : SCREEN_HOLOPROJECTOR;
       default:
         return SCREEN_SHIP_ROOM;
     }
@@ -92,14 +59,13 @@ class StandInScreen : public Screen {
 };
 
 StandInScreen net_search(SCREEN_NET_SEARCH, "Network search"),
-    intel(SCREEN_INTEL, "Intelligence"),
     mission_vote(SCREEN_MISSION_VOTE, "Mission vote"),
     net_setup(SCREEN_NET_SETUP, "Network setup"),
     kill_scores(SCREEN_KILL_SCORES, "Kill scores"), serial_login(SCREEN_SERIAL_LOGIN, "Serial login");
 
 Screen* const SCREENS[NUM_SCREEN_IDS] = {
     nullptr,      &ship_room_screen, &briefing_screen, &arming_bay_screen, &options_screen, &login_screen, &net_search,
-    &graphics_screen, &intel,        &results_screen, &mission_vote, nullptr, &controls_screen, &holoprojector_screen,
+    &graphics_screen, &intel_screen, &results_screen, &mission_vote, nullptr, &controls_screen, &holoprojector_screen,
     &station_screen, nullptr,       nullptr,     &net_setup,   &cryochamber_screen, &kill_scores, &serial_login,
     &intro_screen, &instructions_screen, &world_film_screen, &credits_screen, &defeat_film_screen,
     &closing_screen, &debriefing_screen};
@@ -191,6 +157,7 @@ void frontend_reset() {
   mapview_reset();
   films_reset();
   briefing_reset();
+  intel_reset();
   station_reset();
   results_reset();
   options_reset();

@@ -5,6 +5,7 @@
 #include "tools/animation_writer.h"
 #include "tools/bitmap_writer.h"
 #include "tools/brief_writer.h"
+#include "tools/intel_writer.h"
 #include "tools/campaign_writer.h"
 #include "tools/building_writer.h"
 #include "tools/ebt_writer.h"
@@ -63,6 +64,7 @@ bool build_starter_data(const std::string& start_dir) {
   ok = ok && write_starter_terrains(data);
   ok = ok && write_starter_missions(data);
   ok = ok && write_starter_briefings(data);
+  ok = ok && write_intel_reports(data);
   ok = ok && write_transition_pictures((std::filesystem::path(data) / "SCREENS").string());
   ok = ok && write_cockpit_pictures((std::filesystem::path(data) / "SCREENS").string());
   ok = ok && write_starter_campaign(data);
