@@ -96,10 +96,14 @@ int32_t Next_Known_Type(const uint8_t* seen, int32_t from, int32_t step) {
   return from;
 }
 
-void IntelScreen::Enter() {
-  types_seen[INTEL_FIRST_TYPE] = 1;
+void Forget_Unlisted_Types(uint8_t* seen) {
+  seen[INTEL_FIRST_TYPE] = 1;
   for (int32_t t = 0; t < NUM_INTEL_TYPES; ++t)
-    if (!Has_Intel_Entry(t)) types_seen[t] = 0;
+    if (!Has_Intel_Entry(t)) seen[t] = 0;
+}
+
+void IntelScreen::Enter() {
+  Forget_Unlisted_Types(types_seen);
   for (int32_t t = 0; t < NUM_INTEL_TYPES; ++t) {
     std::free(texts[t]);
     texts[t] = nullptr;
@@ -170,6 +174,19 @@ void IntelScreen::Advance_Animation() {
   }
 }
 
+void IntelScreen::Advance_Spin() {
+  // Whole turns are dropped so that the angle never runs out of range.
+  spin = int32_t((int64_t(spin) + int64_t(speed) * 8) % INTEL_SPIN_TURN);
+}
+
+void IntelScreen::Count_Frame(int32_t now) {
+  if (++frame_count < 11) return;
+  frame_count = 0;
+  // A stall (a slow disc, a debugger) must not send the model spinning or skip keyframes.
+  speed = std::clamp(int32_t((int64_t(now) - measured_at) * 1024 / 10), int32_t{0}, MAX_INTEL_SPEED);
+  measured_at = now;
+}
+
 void IntelScreen::click(int32_t button, bool fresh) {
   switch (button) {
     case 0:
@@ -234,8 +251,7 @@ void IntelScreen::Frame() {
   Advance_Animation();
   clip_window = {15, 300, 6, 170};
   if (model) {
-    // Whole turns are dropped so that the angle never runs out of range.
-    spin = int32_t((int64_t(spin) + int64_t(speed) * 8) % INTEL_SPIN_TURN);
+    Advance_Spin();
     model->position = {int32_t(int64_t(placement.x) * distance / 1024), int32_t(int64_t(placement.y) * distance / 1024),
                        int32_t(int64_t(placement.z) * distance / 1024)};
     model->orientation = mat_mul(mat_from_angles(spin / 1024, 0, 0), mat_from_angles(0, 128, 0));
@@ -261,12 +277,7 @@ void IntelScreen::Frame() {
   caption();
   Chat_Tick();
   Idle();
-  if (++frame_count >= 11) {
-    frame_count = 0;
-    const int32_t now = rtl_clock();
-    speed = std::clamp(int32_t(int64_t(now - measured_at) * 1024 / 10), int32_t{0}, MAX_INTEL_SPEED);
-    measured_at = now;
-  }
+  Count_Frame(rtl_clock());
   Front_End_Input(*this);
   if (pictures[2]) blit_sprite128(pictures[2], 267, 315);
   Draw_Mouse_Cursor();

@@ -21,6 +21,8 @@ constexpr int32_t INTEL_SPIN_TURN = 4096 * 1024;
 bool Has_Intel_Entry(int32_t type);
 // Where the type's model stands, per unit of distance (right, depth, up; 1024 = 1.0).
 FixVector Intel_Placement(int32_t type);
+// Marks the first chassis known and forgets every type without a report (on entering the screen).
+void Forget_Unlisted_Types(uint8_t* seen);
 // The known type after `from` going by `step` (+1 or -1) through 0..141, wrapping; `from`
 // itself when no other is known.
 int32_t Next_Known_Type(const uint8_t* seen, int32_t from, int32_t step);
@@ -36,6 +38,10 @@ class IntelScreen : public Screen {
   void Build_Intel_Model(int32_t type);
   // The keyframe blend's step for one frame.
   void Advance_Animation();
+  // The model's turn for one frame, whole turns dropped.
+  void Advance_Spin();
+  // Every 11th frame: the frame time from the clock ticks since the last measurement.
+  void Count_Frame(int32_t now);
 
   char* texts[NUM_INTEL_TYPES] = {};
   int32_t current_type = INTEL_FIRST_TYPE;

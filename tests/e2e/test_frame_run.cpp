@@ -206,3 +206,16 @@ TEST_F(FrameRun, WinningTheFinalMissionsLeadsToWorldTwoAndToTheCredits) {
 }
 
 }  // namespace
+
+namespace {
+
+// "-netgame" in the settings skips the whole intro, films and pictures: the login of a network
+// game shows within the first seconds, where the intro alone would take nearly half a minute.
+TEST_F(FrameRun, NetgameSkipsTheWholeIntro) {
+  std::ofstream(start_ / "vdrake.ini") << "-netgame\n-handle ACE\n";
+  run("", 4);
+  EXPECT_NE(console_.find("Jump quick to IPX game"), std::string::npos) << console_;
+  EXPECT_FALSE(frames_of(text_log(), "Login to Network Game").empty()) << console_;
+}
+
+}  // namespace

@@ -52,10 +52,12 @@ TEST_F(IntelRun, TheConsolesWordShowsEveryTypeInTurn) {
     // As the text log shows it: the reader's leading space, each line end as "\n".
     std::string text = " ";
     for (const datagen::IntelReport& r : datagen::starter_intel_reports())
-      if (r.type == type)
-        for (size_t i = 0; i < r.text.size(); ++i)
-          if (r.text[i] == '\n') text += "\\n";
-          else if (r.text[i] != '\r') text += r.text[i];
+      if (r.type == type) {
+        for (char c : r.text) {
+          if (c == '\n') text += "\\n";
+          else if (c != '\r') text += c;
+        }
+      }
     const std::vector<int> frames = frames_at(log, 300, 50, 252, text);
     ASSERT_FALSE(frames.empty()) << type;
     int after = 0;
