@@ -22,6 +22,7 @@
 #include "tests/support/starter_cache.h"
 #include "tools/datagen.h"
 #include "tools/font_writer.h"
+#include "tools/intel_writer.h"
 #include "tools/palette_writer.h"
 #include "tools/pcx_writer.h"
 #include "tools/sky_writer.h"
@@ -234,6 +235,29 @@ TEST_F(Writers, StarterDataHoldsFontsPaletteAndCheckPictures) {
     std::set<uint8_t> colours(picture, picture + size_t(w) * h);
     EXPECT_EQ(colours.size(), 256u) << "every colour shows";
     std::free(picture);
+  }
+  fs::remove_all(start);
+}
+
+// The intelligence screen wraps only at its clip edge, 30 pixels past the black text pane
+// (640x480 x 300..570), so every report line must end inside the pane by itself.
+TEST_F(Writers, IntelReportLinesFitTheTextPane) {
+  fs::path start = fs::temp_directory_path() / ("vdi" + std::to_string(::getpid()));
+  fs::remove_all(start);
+  ASSERT_TRUE(vd_test::install_starter_data(start.string()));
+  load_font_hi((start / "GAMEDATA" / "graphics" / "svgafont.pcx").c_str());
+  for (const datagen::IntelReport& r : datagen::starter_intel_reports()) {
+    size_t from = 0;
+    while (from < r.text.size()) {
+      size_t end = r.text.find("\r\n", from);
+      if (end == std::string::npos) end = r.text.size();
+      const std::string line = r.text.substr(from, end - from);
+      int width = 0;
+      for (char c : line) width += font_widths_hi[uint8_t(c)];
+      EXPECT_LE(line.size(), 30u) << r.type << ": " << line;
+      EXPECT_LE(300 + width, 571) << r.type << ": " << line;
+      from = end + 2;
+    }
   }
   fs::remove_all(start);
 }
