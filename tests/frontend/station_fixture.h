@@ -65,6 +65,7 @@ class StationScreensTest : public FrontEndTest {
     settings.text_log = (dir_ / "texts.log").string();
     settings.input_script = (dir_ / "script.txt").string();
     settings.quit_after = quit_after;
+    if (net_port_base_ != 0) settings.net_port_base = net_port_base_;
     machine_init(settings);
     reset_all();
     ASSERT_EQ(dos_chdir(dir_.c_str()), 0);
@@ -110,4 +111,5 @@ class StationScreensTest : public FrontEndTest {
   }
 
   std::filesystem::path dir_;
+  int net_port_base_ = 0;  // the stand-in network's ports when not 0 (the default's otherwise)
 };

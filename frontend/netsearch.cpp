@@ -1,0 +1,275 @@
+// The network search screen. Every searcher broadcasts a join request every four seconds; a
+// host answers with the roster or a rejection. When nobody answers for six seconds, the
+// searcher with the lowest node value becomes the host and the others search again and find
+// it by its answer.
+#include "frontend/netsearch.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "frontend/frontend.h"
+#include "machine/machine.h"
+#include "media/sound.h"
+#include "mission/mission.h"
+#include "mission/profiles.h"
+#include "net/ipx.h"
+#include "net/net.h"
+#include "net/roster.h"
+#include "net/session.h"
+#include "platform/bytes.h"
+#include "platform/draw2d.h"
+#include "platform/font.h"
+#include "platform/video.h"
+
+int32_t coop_join_pending = 0;
+uint8_t fresh_team_per_player = 1;
+NetSearchScreen net_search_screen;
+
+namespace {
+constexpr int SOUND_CLICK = 79;
+constexpr int32_t REQUEST_INTERVALS = 4;
+constexpr int32_t SEARCH_SECONDS = 5;  // a round ends once more than this many whole seconds passed
+constexpr int32_t KEEP_ALIVE_GRACE = 200;
+constexpr uint8_t TEXT_COLOUR = 252;
+constexpr uint8_t RESULT_COLOUR = 47;
+
+void wait_a_second() {
+  const int32_t start = rtl_clock();
+  while (rtl_clock() - start < CLOCKS_PER_SECOND && !machine_quit_requested()) rtl_delay(10);
+}
+
+void send_join_request() {
+  uint8_t m[JOIN_REQUEST_BYTES] = {};
+  m[0] = PKT_JOIN_REQUEST;
+  m[1] = static_cast<uint8_t>(NET_VERSION);
+  std::memcpy(m + 2, roster[0].node, 6);
+  std::memcpy(m + 8, roster[0].network, 4);
+  std::memcpy(m + 12, roster[0].name, 18);
+  net_send_now(m, JOIN_REQUEST_BYTES, 0);
+}
+}  // namespace
+
+int32_t Node_Value(const uint8_t* node) {
+  int32_t value = 0;
+  for (int i = 0; i < 6; ++i) value += node[i] << i;
+  return value;
+}
+
+void NetSearchScreen::Enter() {
+  clear_net_stats();
+  clip_window = {0, 318, 0, 199};
+  done = 0;
+  last_button = 1;
+  caption_shown = 0;
+  Load_Screen_Picture("multplay");
+  for (Button& b : buttons) b = Button{};
+  Set_Button(*this, 0, 213, 328, 256, 342, Button_Enabled());
+}
+
+void NetSearchScreen::Draw_Background() {
+  copy_full_frame(screen_background);
+  draw_rect_outline(213, 328, 256, 342, TEXT_COLOUR);
+  draw_text_hi("Abort", 215, 330, RESULT_COLOUR);
+  draw_text_hi("Searching for network game", 255, 186, TEXT_COLOUR);
+}
+
+void NetSearchScreen::show(const char* text) {
+  draw_text_hi(text, 160, 350, RESULT_COLOUR);
+  present_frame();
+  wait_a_second();
+}
+
+void NetSearchScreen::Take_Message(int length) {
+  if (result != SEARCH_NONE || length < 1) return;
+  switch (net_message[0]) {
+    case PKT_JOIN_REQUEST:
+      // Only a searcher's own node counts, so nobody can win the election for another.
+      if (length < JOIN_REQUEST_BYTES || (rx_from_ipx && std::memcmp(net_message + 2, rx_source_node, 6) != 0)) break;
+      lowest_value = std::min(lowest_value, Node_Value(net_message + 2));
+      break;
+    case PKT_REJECTED:
+      if (length < 5) break;
+      result = SEARCH_REJECTED;
+      reason = le::get_i32(net_message + 1);
+      break;
+    case PKT_JOIN_SETUP:
+    case PKT_JOIN_ARMING:
+    case PKT_JOIN_IN_PROGRESS:
+      if (Apply_Join_Answer(length)) result = SEARCH_SETUP + (net_message[0] - PKT_JOIN_SETUP);
+      break;
+    case PKT_ROSTER_TAIL: Apply_Roster_Tail(length); break;
+    default: break;
+  }
+}
+
+const char* NetSearchScreen::Result_Text() const {
+  static char text[80];
+  switch (result) {
+    case SEARCH_NOBODY: return lowest_value < own_value ? "Trying again.." : "Starting game..";
+    case SEARCH_REJECTED: {
+      // A reason without a text of its own shows its number.
+      const char* why = Rejection_Text(reason);
+      char number[16];
+      if (!why) {
+        std::snprintf(number, sizeof number, "%d", reason);
+        why = number;
+      }
+      std::snprintf(text, sizeof text, "%s  %s", "Rejected:", why);
+      return text;
+    }
+    case SEARCH_SETUP: return "Joining game (voting)";
+    case SEARCH_ARMING: return game_options.coop ? "Joining Coop Game" : "Joining anarchy game (still arming)";
+    case SEARCH_IN_PROGRESS: return "Joining anarchy game (in progress)";
+    default: return "Search aborted";
+  }
+}
+
+bool NetSearchScreen::search() {
+  for (int i = 0; i < MAX_PLAYERS; ++i) votes[i] = VoteRecord{};
+  game_options = VoteRecord{};
+  Remove_Computer_Players();
+  profile_count = 0;
+  transfer_joiner = NO_ROSTER_SLOT;
+  current_screen = SCREEN_LOGIN;
+  copy_full_frame(screen_background);
+
+  failed = false;
+  if (!ipx_socket_open && !solo_game) {
+    const int status = ipx_init(ipx_socket);
+    if (status != IPX_OK) {
+      char text[120];
+      std::snprintf(text, sizeof text, "%s: %s", "IPX initialization failed", ipx_status_text(status));
+      show(text);
+      ipx_link = 0;
+      play_mode = 0;
+      ipx_socket_open = 0;
+      done = 1;
+      failed = true;
+      return false;
+    }
+    ipx_socket_open = 1;
+  }
+  // The roster starts again with the own entry alone.
+  RosterEntry& own = roster[0];
+  own = RosterEntry{};
+  std::snprintf(own.name, sizeof own.name, "%s", player_handle);
+  if (ipx_socket_open) {
+    std::memcpy(own.node, ipx_get_my_node_address(), 6);
+    std::memcpy(own.network, ipx_get_my_network_number(), 4);
+    std::memcpy(own.send_address, own.node, 6);
+  }
+  own.state = PLAYER_SEARCHING;
+  own.id = static_cast<int16_t>(own_id);
+  own.chassis = 1;
+  roster_count = 1;
+  human_count = 1;
+  own_index = 0;
+
+  result = SEARCH_NONE;
+  reason = 0;
+  ipx_link = 1;
+  if (solo_game) {
+    ipx_link = 0;
+    result = SEARCH_NOBODY;
+    votes[0].coop = 0;
+    votes[0].computer_players = 3;
+  }
+  net_drain();
+  const int32_t start = rtl_clock();
+  own_value = lowest_value = Node_Value(own.node);
+  requested = false;
+  while (!done && result == SEARCH_NONE && !machine_quit_requested()) {
+    Draw_Background();
+    const int32_t now = rtl_clock();
+    if (!requested || now - last_request > REQUEST_INTERVALS * send_interval) {
+      send_join_request();
+      last_request = now;
+      requested = true;
+    }
+    for (int length; (length = net_receive(net_message)) != 0;)
+      if (length > 0) Take_Message(length);
+    Draw_Mouse_Cursor();
+    Front_End_Input(*this);
+    const bool down = Click_Down();
+    if (down && !click_latch && result == SEARCH_NONE && Find_Button(*this, cursor_x, cursor_y) == 0) {
+      Play_Sound(SOUND_CLICK);
+      done = 1;
+    }
+    click_latch = down ? 1 : 0;
+    present_frame();
+    if (result == SEARCH_NONE && (rtl_clock() - start) / CLOCKS_PER_SECOND > SEARCH_SECONDS) result = SEARCH_NOBODY;
+  }
+  return result != SEARCH_NONE;
+}
+
+void NetSearchScreen::Run() {
+  bool again = true;
+  while (again) {
+    again = false;
+    const bool found = search();
+    coop_join_pending = 0;
+    fresh_team_per_player = 1;
+    if (!found) {
+      current_screen = SCREEN_LOGIN;  // ESC acts as on the login screen it names meanwhile
+      if (!failed) {
+        ipx_link = 0;
+        play_mode = 0;
+        show(Result_Text());
+      }
+      return;
+    }
+    const char* text = Result_Text();
+    switch (result) {
+      case SEARCH_NOBODY:
+        if (lowest_value < own_value) {
+          show(text);
+          again = !machine_quit_requested();
+          if (!again) return;
+          continue;
+        }
+        roster[0].state = PLAYER_SETUP;
+        roster_count = 1;
+        human_count = 1;
+        own_index = 0;
+        show(text);
+        break;
+      case SEARCH_REJECTED:
+        show(text);
+        ipx_link = 1;
+        net_drain();
+        ipx_link = 0;
+        play_mode = 0;
+        return;
+      case SEARCH_SETUP:
+        show(text);
+        roster[own_index].state = PLAYER_SETUP;
+        fresh_team_per_player = 1;
+        break;
+      case SEARCH_ARMING:
+        show(text);
+        roster[own_index].state = PLAYER_JOINING;
+        fresh_team_per_player = 0;
+        if (game_options.coop && human_count > 1) coop_join_pending = 1;
+        break;
+      case SEARCH_IN_PROGRESS:
+        show(text);
+        roster[own_index].state = PLAYER_IN_MISSION;
+        play_mode = 2;
+        fresh_team_per_player = 0;
+        break;
+      default: break;
+    }
+  }
+  ipx_link = solo_game ? 0 : 1;
+  serial_link = 0;
+  if (play_mode == 0) play_mode = 1;
+  current_screen = SCREEN_NET_SETUP;
+  roster_last_heard[own_index] = rtl_clock() + KEEP_ALIVE_GRACE;
+}
+
+void netsearch_reset() {
+  coop_join_pending = 0;
+  fresh_team_per_player = 1;
+  net_search_screen.result = SEARCH_NONE;
+  net_search_screen.reason = 0;
+}
