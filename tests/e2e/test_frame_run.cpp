@@ -210,8 +210,10 @@ TEST_F(FrameRun, WinningTheFinalMissionsLeadsToWorldTwoAndToTheCredits) {
 namespace {
 
 // "-netgame" in the settings skips the whole intro, films and pictures: the login of a network
-// game shows within the first seconds, where the intro alone would take nearly half a minute.
+// game shows within the first seconds (after the search, which without an IPX driver gives up
+// at once), where the intro alone would take nearly half a minute.
 TEST_F(FrameRun, NetgameSkipsTheWholeIntro) {
+  ScopedEnv no_ipx("VD_IPX", "off");
   std::ofstream(start_ / "vdrake.ini") << "-netgame\n-handle ACE\n";
   run("", 4);
   EXPECT_NE(console_.find("Jump quick to IPX game"), std::string::npos) << console_;

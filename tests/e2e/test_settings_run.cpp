@@ -81,7 +81,11 @@ TEST_F(SettingsRun, OptionsBarsTogglesAndTheFileKeptOverARestart) {
   EXPECT_FALSE(frames_at(again, 447, 69, 252, "Off").empty());
 }
 
+// Without an IPX driver a search gives up at once and says why.
+constexpr const char* NO_IPX = "IPX initialization failed: IPX not installed";
+
 TEST_F(SettingsRun, QuickNetworkStartSearchesOnceThenTheLoginLeadsBackToTheStation) {
+  ScopedEnv no_ipx("VD_IPX", "off");
   for (const char* option : {"-ipxgame", "-netgame"}) {
     SCOPED_TRACE(option);
     std::ofstream(start_ / "vdrake.ini") << option << "\n-handle ACE\n";
@@ -92,12 +96,8 @@ TEST_F(SettingsRun, QuickNetworkStartSearchesOnceThenTheLoginLeadsBackToTheStati
                                   ? "6 key Escape down\n6.1 key Escape up\n"
                                   : "5.5 mouse move -2000 -2000\n5.7 mouse move 60 380\n6 mouse left down\n6.1 mouse left up\n";
     ASSERT_EQ(run(std::string(VD_SKIP_INTRO) + leave, 9), 0) << console_;
-    size_t searches = 0;
-    for (size_t at = console_.find("Screen 6 (Network search)"); at != std::string::npos;
-         at = console_.find("Screen 6 (Network search)", at + 1))
-      ++searches;
-    EXPECT_EQ(searches, 1u) << console_;
     const auto log = text_log();
+    EXPECT_EQ(frames_at(log, 160, 350, 47, NO_IPX).size(), 1u) << console_;
     for (const char* label : {"Login to Network Game", "Login to Serial Game", "Dial Modem", "Answer Modem",
                               "Options", "Change Callsign", "Single Player Game"})
       EXPECT_FALSE(frames_of(log, label).empty()) << label;
@@ -224,6 +224,7 @@ TEST_F(SettingsRun, BrightnessAtItsExtremesAndTheWordsKeptOverARestart) {
 }
 
 TEST_F(SettingsRun, TheLoginsButtonsLeaveForTheirScreensAndComeBack) {
+  ScopedEnv no_ipx("VD_IPX", "off");
   std::ofstream(start_ / "vdrake.ini") << "-ipxgame\n-handle ACE\n";
   // From (10, 10) each time: network (311, 112), serial (311, 146), setup (10, 30), above the
   // left exit that covers the rest of its strip, and single player (311, 321).
@@ -233,13 +234,17 @@ TEST_F(SettingsRun, TheLoginsButtonsLeaveForTheirScreensAndComeBack) {
                              "10 mouse move -2000 -2000\n10.5 mouse move 0 40\n11 mouse left down\n11.1 mouse left up\n"
                              "13 mouse move -2000 -2000\n13.5 mouse move 602 622\n14 mouse left down\n14.1 mouse left up\n";
   ASSERT_EQ(run(script, 17), 0) << console_;
-  // The quick start's search, then one screen a button, each back to the login.
+  // The quick start's search, then one screen a button, each back to the login: two searches
+  // that find no driver, the serial login, the setup, and the single-player game that needs no
+  // driver and hosts.
+  const auto log = text_log();
+  EXPECT_EQ(frames_at(log, 160, 350, 47, NO_IPX).size(), 2u) << console_;
+  EXPECT_EQ(frames_at(log, 160, 350, 47, "Starting game..").size(), 1u) << console_;
   std::vector<std::string> screens;
   for (size_t at = console_.find("Screen "); at != std::string::npos; at = console_.find("Screen ", at + 1))
     screens.push_back(console_.substr(at, console_.find('\n', at) - at));
-  EXPECT_EQ(screens, (std::vector<std::string>{"Screen 6 (Network search)", "Screen 6 (Network search)",
-                                               "Screen 20 (Serial login)", "Screen 17 (Network setup)",
-                                               "Screen 6 (Network search)"}));
+  EXPECT_EQ(screens, (std::vector<std::string>{"Screen 20 (Serial login)", "Screen 17 (Network setup)",
+                                               "Screen 17 (Network setup)"}));
   // The login drawn in five spells, one after each of those screens.
   const std::vector<int> login = frames_of(text_log(), "Login to Network Game");
   ASSERT_FALSE(login.empty());
