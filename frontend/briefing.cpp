@@ -337,7 +337,8 @@ void BriefingScreen::Run() {
       const int32_t ticks = std::max(rtl_clock() - leg_started_at, 1);
       frames_per_leg = std::clamp(int32_t(int64_t(frames_per_leg) * LEG_TICKS / ticks), MIN_FRAMES, MAX_FRAMES);
     }
-    if (!interrupted && running(*this)) Toggle_Summary();
+    // A whole pass of the summary follows each flight, and a whole flight each summary pass.
+    if (!interrupted && running(*this)) summary_mode = !summary_mode;
   }
   Stop_Sound(VOICE_SOUND);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/audio_capture.h"
 #include "tests/support/main_road.h"
 #include "tests/support/patrol_mission.h"
 #include "tests/support/program_run.h"
@@ -18,11 +19,13 @@ using namespace programrun;
 class FrameRun : public ProgramRun {};
 
 // Without input the opening film (about 4 s) is followed by the three pictures, 7 s each, then
-// the film into the station; the station shows by 27.5 s.
+// the film into the station; the station shows by 27.5 s, with the disc's music.
 TEST_F(FrameRun, IntroShowsItsThreePicturesSevenSecondsApartThenTheStation) {
+  ScopedEnv disc("VD_CD", "disc");
+  ScopedEnv audio("VD_AUDIO_CAPTURE", "heard.wav");
   const std::string script = "6 capture intro_publisher\n12.5 capture intro_maker\n13.5 capture intro_maker_later\n"
                              "20 capture intro_title\n27.5 capture intro_station\n" +
-                             leave_from_station(28);
+                             leave_from_station(32);
   EXPECT_EQ(run(script, 45), 0);
   expect_capture("intro_publisher", 640, 480);
   expect_capture("intro_maker", 640, 480);
@@ -32,6 +35,11 @@ TEST_F(FrameRun, IntroShowsItsThreePicturesSevenSecondsApartThenTheStation) {
   const std::vector<LoggedText> log = text_log();
   ASSERT_FALSE(frames_of(log, "Go on Campaign").empty());
   EXPECT_NE(console_.find("Freeing Credits"), std::string::npos);
+  // The music (peaks above 10000) starts with the station, not before: the title picture is
+  // quiet.
+  const std::vector<int16_t> heard = captured_left(start_ / "heard.wav");
+  for (double t = 15; t < 19.9; t += 0.1) EXPECT_LT(captured_peak(heard, t, t + 0.1), 10000) << "the title at " << t << " s";
+  for (double t = 28.5; t < 31.9; t += 0.1) EXPECT_GE(captured_peak(heard, t, t + 0.1), 10000) << "the station at " << t << " s";
 }
 
 // View 3 of the patrol mission in place of world 1's first: the ground's wireframe, the markers, "YOU" and the

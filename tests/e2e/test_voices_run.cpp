@@ -1,0 +1,141 @@
+// The real program speaks the briefing's and the debriefing's pages: each voice file is replaced
+// by a pure tone of its own pitch, so that the capture tells which one sounded, when and for how
+// long.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "tests/support/audio_capture.h"
+#include "tests/support/main_road.h"
+#include "tests/support/program_run.h"
+#include "tools/sound_writer.h"
+
+namespace {
+
+using namespace programrun;
+
+constexpr double TONE_SECONDS = 0.8;
+constexpr double WINDOW_SECONDS = 0.05;
+
+// A voice file's stand-in: a steady tone at 11025 Hz, 16-bit mono.
+datagen::Pcm tone(double hz) {
+  datagen::Pcm p;
+  p.rate = 11025;
+  p.bits = 16;
+  p.channels = 1;
+  const size_t frames = size_t(TONE_SECONDS * p.rate);
+  for (size_t i = 0; i < frames; ++i) p.values.push_back(int16_t(16000 * std::sin(2 * M_PI * hz * double(i) / p.rate)));
+  return p;
+}
+
+// The amplitude of one frequency over a stretch of the capture (Goertzel).
+double amplitude_at(const std::vector<int16_t>& left, size_t from, size_t count, double hz) {
+  const double k = 2 * std::cos(2 * M_PI * hz / CAPTURE_RATE);
+  double s1 = 0, s2 = 0;
+  for (size_t i = from; i < from + count; ++i) {
+    const double s0 = left[i] + k * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  return 2 * std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - k * s1 * s2)) / double(count);
+}
+
+struct Heard {
+  int voice;               // index into the pitches
+  double from, seconds;    // machine time
+};
+
+// Each stretch of the capture in which one of the pitches sounds, in order.
+std::vector<Heard> voices_heard(const std::vector<int16_t>& left, const std::vector<double>& pitches) {
+  const size_t window = size_t(WINDOW_SECONDS * CAPTURE_RATE);
+  std::vector<Heard> heard;
+  // A click's brief ring at one of the pitches is no voice.
+  const auto drop_blip = [&heard] {
+    if (!heard.empty() && heard.back().seconds < 0.25) heard.pop_back();
+  };
+  int last = -1;
+  for (size_t at = 0; at + window <= left.size(); at += window) {
+    int loudest = -1;
+    double best = 1500;  // well above what the screens' own sounds leave at these pitches
+    for (size_t v = 0; v < pitches.size(); ++v) {
+      const double a = amplitude_at(left, at, window, pitches[v]);
+      if (a > best) best = a, loudest = int(v);
+    }
+    if (loudest >= 0 && loudest == last) heard.back().seconds += WINDOW_SECONDS;
+    else if (loudest >= 0) drop_blip(), heard.push_back({loudest, double(at) / CAPTURE_RATE, WINDOW_SECONDS});
+    last = loudest;
+  }
+  drop_blip();
+  return heard;
+}
+
+class VoicesRun : public ProgramRun {
+ protected:
+  // World 1 mission 1's voice files of one kind ("b" briefing, "d" won) become tones.
+  void install_tones(const char* kind, const std::vector<double>& pitches) {
+    for (size_t page = 1; page <= pitches.size(); ++page) {
+      const std::string name = "w1m1" + std::string(kind) + std::to_string(page) + ".wav";
+      ASSERT_TRUE(datagen::write_wav((start_ / "GAMEDATA" / "BRIEFS" / name).string(), tone(pitches[page - 1])));
+    }
+  }
+  // The tones heard, each for its whole length, in page order.
+  std::vector<Heard> heard_in_turn(const std::vector<double>& pitches) {
+    const std::vector<Heard> heard = voices_heard(captured_left(start_ / "heard.wav"), pitches);
+    std::string listed;
+    for (const Heard& h : heard) listed += " " + std::to_string(h.voice) + "@" + std::to_string(h.from);
+    EXPECT_GE(heard.size(), pitches.size()) << listed;
+    for (size_t i = 0; i < heard.size(); ++i) {
+      EXPECT_EQ(heard[i].voice, int(i % pitches.size())) << listed;
+      EXPECT_NEAR(heard[i].seconds, TONE_SECONDS, 0.15) << "at " << heard[i].from << " s";
+    }
+    return heard;
+  }
+};
+
+// The briefing of world 1's first mission flies its four key points, three legs that show its
+// three pages; each page's voice sounds once a flight.
+TEST_F(VoicesRun, TheBriefingSpeaksEachPageOnce) {
+  const std::vector<double> pitches = {500, 800, 1100};
+  install_tones("b", pitches);
+  ScopedEnv audio("VD_AUDIO_CAPTURE", "heard.wav");
+  const std::string script = std::string(SKIP_INTRO) +
+                             "1.5 mouse move -2000 -2000\n"
+                             "2.5 mouse move 140 440\n3 mouse left down\n3.1 mouse left up\n"  // (80, 230): campaign
+                             "6 mouse move 640 -160\n6.5 mouse left down\n6.6 mouse left up\n"  // (400, 150)
+                             "9 mouse move -560 610\n9.5 mouse left down\n9.52 mouse left up\n"  // (120, 455)
+                             "24 mouse move 420 -14\n24.5 mouse left down\n24.6 mouse left up\n"  // (330, 448)
+                             "26 key Escape down\n26.1 key Escape up\n"  // the holoprojector
+                             "27 key Escape down\n27.1 key Escape up\n" +  // the ship room
+                             leave_from_station(29);
+  EXPECT_EQ(run(script, 60), 0);
+  // Each flight speaks the pages once; between two flights a pass of the summary (three legs
+  // of 1.2 s) is silent.
+  const std::vector<Heard> heard = heard_in_turn(pitches);
+  ASSERT_GE(heard.size(), 4u);
+  EXPECT_GE(heard[3].from - (heard[2].from + heard[2].seconds), 3.0);
+}
+
+// After world 1's first mission is won from the console, the debriefing speaks its three pages
+// one after the other.
+TEST_F(VoicesRun, TheDebriefingOfAWinSpeaksItsPagesInTurn) {
+  const std::vector<double> pitches = {1700, 2100, 2500};
+  install_tones("d", pitches);
+  ScopedEnv audio("VD_AUDIO_CAPTURE", "heard.wav");
+  const std::string script = std::string(LAUNCH_FIRST_MISSION) +
+                             "12 key Return down\n12.1 key Return up\n13 type byebyeglomp\n"
+                             "14 key Return down\n14.1 key Return up\n"
+                             "17 key Escape down\n17.1 key Escape up\n"  // the mission, decided, ends
+                             "18 key Escape down\n18.1 key Escape up\n"  // results: the debriefing
+                             "25 key Escape down\n25.1 key Escape up\n"  // the holoprojector
+                             "26 key Escape down\n26.1 key Escape up\n"  // the ship room
+                             "27 key Escape down\n27.1 key Escape up\n" +  // the station
+                             leave_from_station(29);
+  EXPECT_EQ(run(script, 60), 0);
+  const std::vector<LoggedText> log = text_log();
+  ASSERT_FALSE(frames_at(log, 40, 60, 252, "Mission Debriefing").empty());
+  EXPECT_EQ(heard_in_turn(pitches).size(), pitches.size());
+}
+
+}  // namespace
