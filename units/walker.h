@@ -175,8 +175,9 @@ void Chatter(const GroundBot& unit);
 // Ends a walker's Draw: the far flush for a unit the scene marked far, else the clipped one.
 void Flush_Walker(const GameObject& unit);
 
-// The segment against the unit's box, taken around the body's world position.
-bool Segment_Meets_Box(const GroundBot& unit, FixVector p0, FixVector p1, FixVector* hit);
+// The segment against the unit's box, taken around the body's world position. A segment that
+// enters the box is carried on to the box's far side (p1 moved), for the parts' tests.
+bool Segment_Meets_Box(const GroundBot& unit, FixVector p0, FixVector& p1, FixVector* hit);
 // A blow on an aimed torso turns it away from the box face it entered and stops the walker.
 void Knock_Torso(GroundBot& unit);
 constexpr int32_t TORSO_KNOCK = 512;

@@ -96,6 +96,30 @@ TEST_F(Bipeds, ATorsoHitTurnsTheTorsoAwayByTheFaceItStruck) {
   EXPECT_EQ(t.b.aim_yaw, -512);
 }
 
+// A shot flies in steps, one a frame; at a high frame rate a step (here 1400 of the box's 2048
+// from its face to the body) ends before the torso, and the next starts inside the box, which
+// is no entry. The step that enters the box still finds the torso on its line; a step that
+// starts inside the box (the walker's own shot leaving its guns) never hits.
+TEST_F(Bipeds, AShotInShortStepsHitsTheTorsoFromTheStepThatEntersTheBox) {
+  struct Case {
+    const char* what;
+    int32_t from_y, to_y;  // along y through the torso's centre
+    int hit;
+  } cases[] = {
+      {"the step that enters the box, ending short of the torso", -3000, -1600, 1},
+      {"a step wholly before the box", -4600, -3200, 0},
+      {"a step that starts inside the box", -1600, -200, 0},
+      {"a step from inside through the torso", -600, 800, 0},
+  };
+  for (const Case& c : cases) {
+    Target t;
+    FixVector hit;
+    EXPECT_EQ(t.b.Hit_Segment(vec_add(t.centre, {0, c.from_y, 0}), vec_add(t.centre, {0, c.to_y, 0}), &hit), c.hit)
+        << c.what;
+    EXPECT_EQ(hit_part == &t.b.parts[0] || hit_part == &t.b.body, c.hit == 1) << c.what;
+  }
+}
+
 TEST_F(Bipeds, ADroneOrAProbeOnlyAnswersHitOrMiss) {
   {
     Target t;
