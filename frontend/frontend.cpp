@@ -15,6 +15,7 @@
 #include "frontend/intel.h"
 #include "frontend/login.h"
 #include "frontend/netsearch.h"
+#include "frontend/netsetup.h"
 #include "frontend/options.h"
 #include "frontend/results.h"
 #include "frontend/screen.h"
@@ -60,13 +61,12 @@ class StandInScreen : public Screen {
 };
 
 StandInScreen mission_vote(SCREEN_MISSION_VOTE, "Mission vote"),
-    net_setup(SCREEN_NET_SETUP, "Network setup"),
     kill_scores(SCREEN_KILL_SCORES, "Kill scores"), serial_login(SCREEN_SERIAL_LOGIN, "Serial login");
 
 Screen* const SCREENS[NUM_SCREEN_IDS] = {
     nullptr,      &ship_room_screen, &briefing_screen, &arming_bay_screen, &options_screen, &login_screen, &net_search_screen,
     &graphics_screen, &intel_screen, &results_screen, &mission_vote, nullptr, &controls_screen, &holoprojector_screen,
-    &station_screen, nullptr,       nullptr,     &net_setup,   &cryochamber_screen, &kill_scores, &serial_login,
+    &station_screen, nullptr,       nullptr,     &net_setup_screen,   &cryochamber_screen, &kill_scores, &serial_login,
     &intro_screen, &instructions_screen, &world_film_screen, &credits_screen, &defeat_film_screen,
     &closing_screen, &debriefing_screen};
 
@@ -165,6 +165,7 @@ void frontend_reset() {
   arming_reset();
   idle_reset();
   netsearch_reset();
+  netsetup_reset();
   campaign_reset();
   screens_reset();
   quit_game = 0;

@@ -47,8 +47,10 @@ void take_comment(int sender, int length) {
   comment_time[sender] = rtl_clock();
 }
 
+}  // namespace
+
 // Message 16: the named entry must be the sender or a computer player the sender hosts.
-void take_team(int sender, int length) {
+void Take_Team(int sender, int length) {
   if (length < 4 || !known(sender)) return;
   const int named = Find_Player_Index(le::get_i16(net_message + 1));
   if (!known(named)) return;
@@ -60,6 +62,8 @@ void take_team(int sender, int length) {
   roster[named].team = team;
   if (team_lists_hook) team_lists_hook(team + 1);
 }
+
+namespace {
 
 // Message 21: the sender's bot design and its mission vote.
 void take_mission_vote(int sender, int length) {
@@ -129,7 +133,7 @@ void pump_messages() {
           if (game_options.coop && length >= 4) kill_matrix[sender * MAX_PLAYERS] = net_message[3];
         }
         break;
-      case PKT_TEAM: take_team(sender = Find_Sender(), length); break;
+      case PKT_TEAM: Take_Team(sender = Find_Sender(), length); break;
       case PKT_MISSION_VOTE:
         sender = Find_Sender();
         if (!known(sender))

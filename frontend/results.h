@@ -6,11 +6,8 @@
 #include <cstdint>
 
 #include "frontend/screen.h"
+#include "net/roster.h"
 
-constexpr uint8_t PLAYER_READY = 3;
-constexpr uint8_t PLAYER_EXITED = 6;
-constexpr uint8_t PLAYER_IN_MISSION = 7;
-constexpr uint8_t PLAYER_COMPUTER = 9;
 constexpr int32_t NET_INTERVAL = 100;
 
 class ResultsScreen : public Screen {

@@ -473,6 +473,14 @@ void Send_Drop_Notice(int index) {
   send_id_message(PKT_DROPPED, static_cast<int16_t>(last_sender_id), true);
 }
 
+bool Drop_Allowed(int named, int sender) {
+  if (!in_roster(named)) return false;
+  const int h = humans();
+  if (named == own_index && !in_roster(sender) && h == 1) return true;
+  if (roster[named].state == PLAYER_COMPUTER || named >= h) return sender == 0;
+  return sender == 0 || (in_roster(sender) && h > 0 && sender == (named + 1) % h);
+}
+
 bool Handle_Roster_Message(int length) {
   const uint8_t type = net_message[0];
   if (type != PKT_KEEP_ALIVE && type != PKT_DROPPED && type != PKT_PLAYER_ADDED && type != PKT_LEAVE &&
@@ -495,15 +503,7 @@ bool Handle_Roster_Message(int length) {
     case PKT_DROPPED: {
       if (length < 3) break;
       const int named = Find_Player_Index(le::get_i16(net_message + 1));
-      if (!in_roster(named)) break;
-      const int h = humans();
-      bool allowed;
-      if (roster[named].state == PLAYER_COMPUTER || named >= h)
-        allowed = sender == 0;
-      else
-        allowed = sender == 0 || (in_roster(sender) && h > 0 && sender == (named + 1) % h);
-      if (named == own_index && !in_roster(sender) && h == 1) allowed = true;
-      if (allowed) Remove_Player(named);
+      if (Drop_Allowed(named, sender)) Remove_Player(named);
       break;
     }
     default: break;
@@ -575,19 +575,20 @@ const char* Format_Player_Label(int index, int with_comment) {
   return label;
 }
 
-void Net_Watch() {
-  if (!in_roster(own_index)) return;
+int Net_Watch() {
+  if (!in_roster(own_index)) return NO_ROSTER_SLOT;
   const int32_t now = rtl_clock();
-  if (since(now, roster_last_heard[own_index]) >= STALL_INTERVALS * send_interval) return;
+  if (since(now, roster_last_heard[own_index]) >= STALL_INTERVALS * send_interval) return NO_ROSTER_SLOT;
   const int watched = own_index == 0 ? humans() - 1 : own_index - 1;
-  if (watched < 0 || watched == own_index || watched >= entries()) return;
+  if (watched < 0 || watched == own_index || watched >= entries()) return NO_ROSTER_SLOT;
   const int32_t silence = since(now, roster_last_heard[watched]);
   if (silence > net_timeout * send_interval) {
     send_id_message(PKT_DROPPED, roster[watched].id, false);
     Remove_Player(watched);
-  } else if (silence > net_timeout_half * send_interval) {
-    Ping_Player(watched);
+    return watched;
   }
+  if (silence > net_timeout_half * send_interval) Ping_Player(watched);
+  return NO_ROSTER_SLOT;
 }
 
 void Send_Keep_Alive(int intervals) {

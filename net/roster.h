@@ -89,6 +89,10 @@ bool Apply_Roster_Tail(int length);
 // also from an unknown sender once no other human is left. A message from a roster entry
 // refreshes its last-heard time; unknown senders get a drop notice. False for other types.
 bool Handle_Roster_Message(int length);
+// Whether `sender` (a roster index, NO_ROSTER_SLOT when unknown) may drop the entry `named`:
+// the host anybody, a human's watcher (the next human in the ring) that human, and a machine
+// left without another human may hear its own drop from anybody.
+bool Drop_Allowed(int named, int sender);
 // Message 14 to a sender that is not in the roster (255: look it up first).
 void Send_Drop_Notice(int index);
 // Hands every computer player to a human; returns the selected row, moved to own_index when it
@@ -97,7 +101,8 @@ int Share_Computer_Players(int selected);
 // Removes every computer player (from the end).
 void Remove_Computer_Players();
 // The ring watch between missions: pings, then drops, the own predecessor when it falls silent.
-void Net_Watch();
+// Returns the index it dropped, NO_ROSTER_SLOT when none.
+int Net_Watch();
 // Message 10 with the own id and comment when the own last-heard time is `intervals` send
 // intervals old.
 void Send_Keep_Alive(int intervals);

@@ -79,6 +79,18 @@ struct Panel {
       x += ch == ' ' ? 8 : right + 2;
     }
   }
+  // Text in the small 8x8 font, for the captions of narrow buttons.
+  void small(const std::string& text, int x, int y, uint8_t ink) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      const std::vector<uint8_t> cell = font_cell(8, static_cast<unsigned char>(text[i]), 1);
+      for (int cy = 0; cy < 8; ++cy)
+        for (int cx = 0; cx < 8; ++cx)
+          if (cell[size_t(cy) * 8 + cx]) put(x + int(i) * 8 + cx, y + cy, ink);
+    }
+  }
+  void small_label(const Box& b, const std::string& t, uint8_t ink) {
+    small(t, (b.x1 + b.x2 + 1) / 2 - int(t.size()) * 4, (b.y1 + b.y2 + 1) / 2 - 4, ink);
+  }
   // A label centred in a button's area.
   void label(const Box& b, const std::string& t, uint8_t ink) {
     text(t, (b.x1 + b.x2) / 2 - text_width(t) / 2, (b.y1 + b.y2) / 2 - 6, ink);
@@ -275,6 +287,135 @@ std::vector<uint8_t> make_login_picture() {
   return p.px;
 }
 
+namespace {
+
+// The network setup screen's texts: 248 the marks, 252 the own rows, 255 the rest.
+constexpr uint8_t NET_INK = 247, NET_HEAD = 253;
+
+Palette net_palette() {
+  return with_readable({{247, {200, 210, 220}}, {248, {255, 176, 40}}, {252, {110, 255, 120}},
+                        {253, {150, 200, 255}}, {255, {255, 255, 255}}});
+}
+
+// What every panel of the setup screen's left strip holds: its frame, its title, the ready
+// button and, unless it is a computer player's, the anarchy and cooperative buttons.
+void net_panel_frame(Panel& p, const std::string& title) {
+  p.metal(0, 0, 209, H - 1, 0.2, 517);
+  p.bevel({0, 0, 209, H - 1}, grey(0.55), grey(0.05));
+  p.text(title, 105 - p.text_width(title) / 2, 24, NET_HEAD);
+  p.button({57, 448, 157, 468});
+  p.label({57, 448, 157, 468}, "READY", NET_INK);
+}
+
+void net_team_buttons(Panel& p) {
+  p.text("Team", 36, 128, NET_INK);
+  p.button({169, 121, 189, 134});
+  p.small_label({169, 121, 189, 134}, "+", NET_INK);
+  p.button({169, 139, 189, 152});
+  p.small_label({169, 139, 189, 152}, "-", NET_INK);
+}
+
+void net_mode_buttons(Panel& p, bool teams) {
+  p.button({33, 62, 101, 79});
+  p.small_label({33, 62, 101, 79}, "ANARCHY", NET_INK);
+  p.button({127, 62, 195, 79});
+  p.small_label({127, 62, 195, 79}, "COOP", NET_INK);
+  if (!teams) return;
+  p.button({33, 96, 101, 113});
+  p.small_label({33, 96, 101, 113}, "TEAMS", NET_INK);
+  net_team_buttons(p);
+}
+
+// A "+" and "-" pair with its caption; the game draws the number at (130, y + 9).
+void net_stepper(Panel& p, const std::string& caption, int y1, int y2) {
+  p.text(caption, 36, y1 + 4, NET_INK);
+  p.fill(122, y1 + 4, 158, y2 - 2, grey(0.08));
+  p.button({164, y1, 178, y2});
+  p.small_label({164, y1, 178, y2}, "-", NET_INK);
+  p.button({182, y1, 196, y2});
+  p.small_label({182, y1, 196, y2}, "+", NET_INK);
+}
+
+// The option columns of a row, as the game draws them (x of each, small captions above).
+void net_option_captions(Panel& p, int y) {
+  const std::pair<int, const char*> columns[] = {{310, "TM"},  {333, "MODE"}, {377, "SH"},  {401, "RG"},
+                                                 {435, "AM"},  {459, "WPN"},  {494, "MAP"}, {526, "BOT"},
+                                                 {567, "CP"},  {588, "MIS"}};
+  for (const auto& [x, caption] : columns) p.small(caption, x, y, NET_HEAD);
+}
+
+std::vector<uint8_t> panel_of(const Panel& p) {
+  std::vector<uint8_t> out(size_t(210) * H);
+  for (int y = 0; y < H; ++y)
+    std::copy(p.px.begin() + y * W, p.px.begin() + y * W + 210, out.begin() + size_t(y) * 210);
+  return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> make_net_setup_picture() {
+  Panel p;
+  p.metal(0, 0, W - 1, H - 1, 0.24, 419);
+  // The anarchy panel on the left: every vote button.
+  net_panel_frame(p, "VOTE");
+  net_mode_buttons(p, true);
+  p.button({33, 170, 100, 186});
+  p.small_label({33, 170, 100, 186}, "SHIELDS", NET_INK);
+  p.button({127, 170, 195, 187});
+  p.small_label({127, 170, 195, 187}, "REGEN", NET_INK);
+  p.button({66, 200, 156, 218});
+  p.small_label({66, 200, 156, 218}, "UNLIM AMMO", NET_INK);
+  p.small("MAP", 40, 240, NET_HEAD);
+  p.small("WEAPON", 89, 240, NET_HEAD);
+  p.small("BOTS", 159, 240, NET_HEAD);
+  const char* maps[4] = {"FULL", "NOMAP", "HALF", "NONE"};
+  const Box map_boxes[4] = {{31, 253, 73, 269}, {31, 275, 73, 291}, {31, 297, 73, 313}, {31, 320, 73, 335}};
+  for (int k = 0; k < 4; ++k) {
+    p.button(map_boxes[k]);
+    p.small_label(map_boxes[k], maps[k], NET_INK);
+  }
+  const char* classes[3] = {"LT", "MED", "HVY"};
+  const Box items[3] = {{92, 254, 134, 270}, {92, 276, 134, 292}, {92, 298, 134, 314}};
+  const Box chassis[3] = {{154, 254, 196, 270}, {154, 277, 196, 292}, {154, 299, 196, 314}};
+  for (int k = 0; k < 3; ++k) {
+    p.button(items[k]);
+    p.small_label(items[k], classes[k], NET_INK);
+    p.button(chassis[k]);
+    p.small_label(chassis[k], classes[k], NET_INK);
+  }
+  net_stepper(p, "CPUs", 343, 363);
+  net_stepper(p, "Mission", 374, 397);
+  // The roster on the right, the two views above it and the agreed options below.
+  p.text("PLAYERS", 380, 44, NET_HEAD);
+  p.button({253, 17, 353, 37});
+  p.label({253, 17, 353, 37}, "COMMENTS", NET_INK);
+  p.button({500, 17, 600, 37});
+  p.label({500, 17, 600, 37}, "OPTIONS", NET_INK);
+  p.fill(212, 78, 627, 384, grey(0.06));
+  p.bevel({211, 77, 628, 385}, grey(0.04), grey(0.5));
+  net_option_captions(p, 66);
+  p.fill(222, 426, 630, 470, grey(0.08));
+  p.bevel({221, 425, 631, 471}, grey(0.04), grey(0.5));
+  net_option_captions(p, 400);
+  p.small("AGREED", 231, 408, NET_HEAD);
+  return p.px;
+}
+
+std::vector<uint8_t> make_net_panel(int kind) {
+  Panel p;
+  if (kind == 1) {
+    net_panel_frame(p, "COMPUTER");
+    net_team_buttons(p);
+    p.small("RIGHT CLICK ITS ROW", 29, 200, NET_INK);
+    p.small("TO CHANGE ITS TEAM", 33, 214, NET_INK);
+  } else {
+    net_panel_frame(p, "COOPERATIVE");
+    net_mode_buttons(p, kind == 3);
+    net_stepper(p, "World", 374, 397);
+  }
+  return panel_of(p);
+}
+
 bool write_graphix_cfg(const std::string& path) {
   std::ofstream out(path, std::ios::binary);
   for (int32_t v : {0xFC00, 1, 1, 63, 1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 1, 2, 1, 368, 368})
@@ -295,6 +436,11 @@ bool write_settings_pictures(const std::string& screens_folder) {
   ok = ok && write_palette_file((dir / "contgui.pal").string(), controls_palette());
   ok = ok && write_pcx((dir / "multplay.pcx").string(), W, H, make_login_picture(), general_palette());
   ok = ok && write_palette_file((dir / "multplay.pal").string(), general_palette());
+  ok = ok && write_pcx((dir / "atnet1.pcx").string(), W, H, make_net_setup_picture(), net_palette());
+  ok = ok && write_palette_file((dir / "netscrns.pal").string(), net_palette());
+  const std::pair<int, const char*> panels[] = {{1, "computer.pcx"}, {2, "coop.pcx"}, {3, "coopteam.pcx"}};
+  for (const auto& [kind, file] : panels)
+    ok = ok && write_pcx((dir / file).string(), 210, H, make_net_panel(kind), net_palette());
   return ok;
 }
 

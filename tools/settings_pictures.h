@@ -1,6 +1,6 @@
-// The backgrounds of the settings screens (options, graphics and realism, controls) and of the
-// multi-player login, in "SCREENS": 640x480 panels with every button's area drawn where the
-// game's rectangle lies and the labels the game does not draw itself; each has its own ".pal"
+// The backgrounds of the settings screens (options, graphics and realism, controls), of the
+// multi-player login and of the network setup, in "SCREENS": 640x480 panels with every button's
+// area drawn where the game's rectangle lies and the labels the game does not draw itself; each has its own ".pal"
 // (the general palette with the colours the screen's texts use made readable).
 #pragma once
 
@@ -19,6 +19,11 @@ Palette graphics_palette();
 std::vector<uint8_t> make_controls_picture();
 Palette controls_palette();
 std::vector<uint8_t> make_login_picture();
+// The network setup screen ("atnet1.pcx", palette "netscrns.pal"): the anarchy vote panel on the
+// left, the roster and the agreed options on the right; and its 210x480 left panels, kind 1 a
+// computer player's, 2 the cooperative one without teams, 3 the cooperative one with them.
+std::vector<uint8_t> make_net_setup_picture();
+std::vector<uint8_t> make_net_panel(int kind);
 
 // The starter "graphix.cfg": the game's start values with the longest texture distance (FC00h)
 // and difficulty 1.
