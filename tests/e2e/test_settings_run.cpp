@@ -227,24 +227,28 @@ TEST_F(SettingsRun, TheLoginsButtonsLeaveForTheirScreensAndComeBack) {
   ScopedEnv no_ipx("VD_IPX", "off");
   std::ofstream(start_ / "vdrake.ini") << "-ipxgame\n-handle ACE\n";
   // From (10, 10) each time: network (311, 112), serial (311, 146), setup (10, 30), above the
-  // left exit that covers the rest of its strip, and single player (311, 321).
+  // left exit that covers the rest of its strip, and single player (311, 321); ESC leaves each
+  // setup screen.
   const std::string script = std::string(VD_SKIP_INTRO) +
                              "4 mouse move -2000 -2000\n4.5 mouse move 602 204\n5 mouse left down\n5.1 mouse left up\n"
                              "7 mouse move -2000 -2000\n7.5 mouse move 602 272\n8 mouse left down\n8.1 mouse left up\n"
                              "10 mouse move -2000 -2000\n10.5 mouse move 0 40\n11 mouse left down\n11.1 mouse left up\n"
-                             "13 mouse move -2000 -2000\n13.5 mouse move 602 622\n14 mouse left down\n14.1 mouse left up\n";
-  ASSERT_EQ(run(script, 17), 0) << console_;
+                             "12 key Escape down\n12.1 key Escape up\n"
+                             "13 mouse move -2000 -2000\n13.5 mouse move 602 622\n14 mouse left down\n14.1 mouse left up\n"
+                             "16.5 key Escape down\n16.6 key Escape up\n";
+  ASSERT_EQ(run(script, 18), 0) << console_;
   // The quick start's search, then one screen a button, each back to the login: two searches
-  // that find no driver, the serial login, the setup, and the single-player game that needs no
-  // driver and hosts.
+  // that find no driver, the serial login, the setup without a game (it counts down at once)
+  // and the single-player game that needs no driver and hosts.
   const auto log = text_log();
   EXPECT_EQ(frames_at(log, 160, 350, 47, NO_IPX).size(), 2u) << console_;
   EXPECT_EQ(frames_at(log, 160, 350, 47, "Starting game..").size(), 1u) << console_;
+  EXPECT_FALSE(frames_at(log, 231, 432, 255, "FINAL").empty());
+  EXPECT_FALSE(frames_at(log, 231, 432, 255, "CURRENT").empty());
   std::vector<std::string> screens;
   for (size_t at = console_.find("Screen "); at != std::string::npos; at = console_.find("Screen ", at + 1))
     screens.push_back(console_.substr(at, console_.find('\n', at) - at));
-  EXPECT_EQ(screens, (std::vector<std::string>{"Screen 20 (Serial login)", "Screen 17 (Network setup)",
-                                               "Screen 17 (Network setup)"}));
+  EXPECT_EQ(screens, (std::vector<std::string>{"Screen 20 (Serial login)"}));
   // The login drawn in five spells, one after each of those screens.
   const std::vector<int> login = frames_of(text_log(), "Login to Network Game");
   ASSERT_FALSE(login.empty());
