@@ -2,6 +2,8 @@
 // and the mission's wireframe map view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -227,5 +229,59 @@ TEST_F(FrameRun, NetgameSkipsTheWholeIntro) {
   EXPECT_NE(console_.find("Jump quick to IPX game"), std::string::npos) << console_;
   EXPECT_FALSE(frames_of(text_log(), "Login to Network Game").empty()) << console_;
 }
+
+}  // namespace
+
+namespace {
+
+// "Planet View" leads straight from the briefing or the intelligence screen back to the
+// holoprojector: every picture shown around the click, captured twice a frame, has something
+// on it.
+class PlanetViewRun : public ProgramRun {
+ protected:
+  // From the holoprojector, the cursor at (400, 150) by 6.6 s: the screen's button at `screen`
+  // (a mouse move), pressed at 9.5 s; "Planet View" (330, 448) pressed at 12.5 s.
+  void expect_no_black_frame(const std::string& to_screen, const std::string& to_planet_view) {
+    std::string script = std::string(SKIP_INTRO) +
+                         "1.5 mouse move -2000 -2000\n"
+                         "2.5 mouse move 140 440\n3 mouse left down\n3.1 mouse left up\n"  // (80, 230): campaign
+                         "6 mouse move 640 -160\n6.5 mouse left down\n6.6 mouse left up\n" +  // (400, 150)
+                         "9 mouse move " + to_screen + "\n9.5 mouse left down\n9.52 mouse left up\n" +
+                         "12 mouse move " + to_planet_view + "\n12.5 mouse left down\n12.6 mouse left up\n";
+    char line[64];
+    for (int i = 0; i < 50; ++i) {
+      std::snprintf(line, sizeof line, "%.3f capture switch_%02d\n", 12.45 + i * 0.007, i);
+      script += line;
+    }
+    script += "14 key Escape down\n14.1 key Escape up\n"  // the holoprojector
+              "15 key Escape down\n15.1 key Escape up\n" +  // the ship room
+              leave_from_station(17);
+    EXPECT_EQ(run(script, 40), 0);
+    std::vector<uint8_t> first, last;
+    for (int i = 0; i < 50; ++i) {
+      int w = 0, h = 0;
+      std::vector<uint8_t> rgb;
+      char name[32];
+      std::snprintf(name, sizeof name, "switch_%02d.png", i);
+      ASSERT_TRUE(read_png_rgb((start_ / "captures" / name).string(), w, h, rgb)) << name;
+      EXPECT_TRUE(std::any_of(rgb.begin(), rgb.end(), [](uint8_t c) { return c > 8; })) << name << " is black";
+      if (i == 0) first = rgb;
+      last = rgb;
+    }
+    EXPECT_NE(first, last) << "no switch within the captures";
+    // The holoprojector after the screen: its mission description under the globe, after the
+    // briefing's page line or the intelligence report.
+    int screen = 0, holoprojector = 0;
+    for (const LoggedText& t : text_log()) {
+      if ((t.x == 55 && t.y == 20) || (t.x == 300 && t.y == 50)) screen = t.frame;
+      if (t.x == 94 && t.y == 123) holoprojector = t.frame;
+    }
+    EXPECT_GT(screen, 0);
+    EXPECT_GT(holoprojector, screen);
+  }
+};
+
+TEST_F(PlanetViewRun, FromTheBriefing) { expect_no_black_frame("-560 610", "420 -14"); }      // (120, 455)
+TEST_F(PlanetViewRun, FromIntelligence) { expect_no_black_frame("260 600", "-400 -4"); }     // (530, 450)
 
 }  // namespace
