@@ -65,7 +65,7 @@ struct Picture {
   // Text in the 8x8 font, `scale` pixels a font pixel, its top-left corner at (x, y).
   void text(const std::string& s, int x, int y, uint8_t ink, int scale = 1) {
     for (size_t i = 0; i < s.size(); ++i) {
-      const std::vector<uint8_t> cell = font_cell(8, static_cast<unsigned char>(s[i]), 1);
+      const std::vector<uint8_t> cell = lettering_cell(8, static_cast<unsigned char>(s[i]), 1);
       for (int cy = 0; cy < 8; ++cy)
         for (int cx = 0; cx < 8; ++cx)
           if (cell[size_t(cy) * 8 + cx])

@@ -57,7 +57,7 @@ struct Panel {
   int text_width(const std::string& text) const {
     int w = 0;
     for (unsigned char ch : text) {
-      const std::vector<uint8_t> cell = font_cell(16, ch, 1);
+      const std::vector<uint8_t> cell = lettering_cell(16, ch, 1);
       int right = -1;
       for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
@@ -68,7 +68,7 @@ struct Panel {
   }
   void text(const std::string& text, int x, int y, uint8_t ink) {
     for (unsigned char ch : text) {
-      const std::vector<uint8_t> cell = font_cell(16, ch, 1);
+      const std::vector<uint8_t> cell = lettering_cell(16, ch, 1);
       int right = -1;
       for (int cy = 0; cy < 16; ++cy)
         for (int cx = 0; cx < 16; ++cx)

@@ -245,7 +245,7 @@ TEST_F(ScoreScreens, ParticipantLines) {
 // A single-player mission's screen: two-line texts, a failed must-hold and a forced loss.
 TEST_F(ScoreScreens, ObjectivesPictureOverTheTacticalPicture) {
   objective(1, 1, 4, "Destroy the patrolling units");
-  objective(2, 0, 1, "Keep the command post standing", 1);
+  objective(2, 0, 1, "Keep the command post standing until the convoy is through", 1);
   objective(3, 2, 2, "Reach the pass");
   kill_matrix[0] = 3;
   mission_outcome = -1;

@@ -221,8 +221,8 @@ TEST_F(Writers, StarterDataHoldsFontsPaletteAndCheckPictures) {
   load_font_hi((graphics / "svgafont.pcx").c_str());
   EXPECT_EQ(font_cells, 224);
   EXPECT_EQ(font_cells_hi, 224);
-  EXPECT_EQ(font_widths[uint8_t('A')], 6);
-  EXPECT_EQ(font_widths_hi[uint8_t('A')], 11);
+  EXPECT_EQ(font_widths[uint8_t('A')], 5);
+  EXPECT_EQ(font_widths_hi[uint8_t('A')], 6);
   load_palette((graphics / "test.pal").c_str());
   datagen::Palette general = datagen::general_palette();
   EXPECT_EQ(std::memcmp(palette, general.data(), 768), 0);
