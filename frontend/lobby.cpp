@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "frontend/arming.h"
 #include "frontend/campaign.h"
 #include "frontend/screen.h"
 #include "machine/machine.h"
+#include "mission/events.h"
 #include "mission/mission.h"
 #include "net/net.h"
 #include "net/roster.h"
@@ -70,9 +72,12 @@ void take_mission_vote(int sender, int length) {
   if (length < 13 || !known(sender)) return;
   const uint8_t* m = net_message;
   const int mission = m[4];
-  if (mission < 1 || mission > mission_count || m[3] < 1 || m[3] > 7 || m[11] < 103 || m[11] > 105 || m[12] < 100 ||
-      m[12] > 102)
-    return;
+  // Every item fits the slot it sits in (an empty gun or mount slot holds 0): the slots of the
+  // first gun, launcher, reactor and shield ids.
+  const int32_t gun = Item_Slot(1), mount = Item_Slot(50), reactor = Item_Slot(103), shield = Item_Slot(100);
+  bool items_fit = (m[6] == 0 || Item_Slot(m[6]) == gun) && Item_Slot(m[11]) == reactor && Item_Slot(m[12]) == shield;
+  for (int k = 7; k <= 10; ++k) items_fit = items_fit && (m[k] == 0 || Item_Slot(m[k]) == mount);
+  if (mission < 1 || mission > mission_count || m[3] < 1 || m[3] > NUM_CHASSIS || !items_fit) return;
   RosterEntry& e = roster[sender];
   e.chassis = m[3];
   e.main_gun = m[6];
@@ -141,6 +146,19 @@ void pump_messages() {
         else
           take_mission_vote(sender, length);
         break;
+      case PKT_TRIGGER:
+        // An objective event of the cooperative mission under way, from a player of the game.
+        sender = Find_Sender();
+        if (known(sender) && length >= 10 && coop_mission_running && net_message[1] < MAX_EVENTS &&
+            event_rows[net_message[1]].type == EVENT_OBJECTIVE)
+          Run_Event(le::get_i32(net_message + 2), le::get_i32(net_message + 6), net_message[1]);
+        break;
+      case PKT_KILL: {
+        sender = Find_Sender();
+        int victim, killer;
+        if (known(sender) && Find_Kill_Pair(length, &victim, &killer)) Record_Kill(victim, killer);
+        break;
+      }
       case PKT_MISSION_STATES:
         if (Find_Sender() == 0) Receive_Mission_States(net_message, length);
         break;

@@ -442,6 +442,14 @@ void NetSetupScreen::Take_Message(int length) {
   }
 }
 
+void NetSetupScreen::Pump_Messages() {
+  for (int length; !done && (length = net_receive(net_message)) != 0;) {
+    if (length < 0) continue;
+    if (static_cast<uint16_t>(last_sender_id) == own_id && net_message[0] != PKT_JOIN_REQUEST) continue;
+    Take_Message(length);
+  }
+}
+
 void NetSetupScreen::frame() {
   Draw_Background();
   team_game = game_options.teams;
@@ -475,11 +483,7 @@ void NetSetupScreen::frame() {
   }
   right_latch = right ? 1 : 0;
 
-  for (int length; !done && (length = net_receive(net_message)) != 0;) {
-    if (length < 0) continue;
-    if (static_cast<uint16_t>(last_sender_id) == own_id && net_message[0] != PKT_JOIN_REQUEST) continue;
-    Take_Message(length);
-  }
+  Pump_Messages();
 
   if (!done) {
     const int dropped = Net_Watch();

@@ -18,6 +18,8 @@ class NetSetupScreen : public Screen {
   void Leave() override;
   void Draw_Background() override;
 
+  // Every waiting message (own ones skipped, except join requests), until one ends the screen.
+  void Pump_Messages();
   // One received message in net_message (`length` bytes), as the screen's pump takes it.
   void Take_Message(int length);
   // The actions of a left click on a button (sound aside).

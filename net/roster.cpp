@@ -473,6 +473,13 @@ void Send_Drop_Notice(int index) {
   send_id_message(PKT_DROPPED, static_cast<int16_t>(last_sender_id), true);
 }
 
+bool Find_Kill_Pair(int length, int* victim, int* killer) {
+  if (length < 5) return false;
+  *victim = Find_Player_Index(le::get_i16(net_message + 1));
+  *killer = Find_Player_Index(le::get_i16(net_message + 3));
+  return in_roster(*victim) && in_roster(*killer);
+}
+
 bool Drop_Allowed(int named, int sender) {
   if (!in_roster(named)) return false;
   const int h = humans();

@@ -93,6 +93,9 @@ bool Handle_Roster_Message(int length);
 // the host anybody, a human's watcher (the next human in the ring) that human, and a machine
 // left without another human may hear its own drop from anybody.
 bool Drop_Allowed(int named, int sender);
+// Message 5 in net_message: the roster indexes of the victim (bytes 1-2) and the killer (bytes
+// 3-4), the last match of each; true only when both are found.
+bool Find_Kill_Pair(int length, int* victim, int* killer);
 // Message 14 to a sender that is not in the roster (255: look it up first).
 void Send_Drop_Notice(int index);
 // Hands every computer player to a human; returns the selected row, moved to own_index when it

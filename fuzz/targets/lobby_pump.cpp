@@ -1,10 +1,12 @@
 // seeds:
 // A received datagram on a lobby of three humans and a computer player, pumped as every screen
-// between missions pumps it; the first byte picks the own roster index. Afterwards the roster
+// between missions pumps it or, with bit 4 of the first byte, as the setup screen reads it; the
+// first byte modulo 3 picks the own roster index. Afterwards the roster
 // holds together: no more humans than entries, at most 16, names ended, teams in the lists.
 #include <cstdlib>
 
 #include "frontend/lobby.h"
+#include "frontend/netsetup.h"
 #include "fuzz/net_link_setup.h"
 #include "net/roster.h"
 #include "net/session.h"
@@ -34,7 +36,12 @@ FUZZ_BYTES(data, size) {
   fragment[22] = 9;
   std::memcpy(fragment + 34, data + 1, n);
   fuzz_complete_listen(fragment, sizeof fragment);
-  fuzz_run([] { Lobby_Pump(); });
+  if (data[0] & 0x10) {
+    net_setup_screen.done = 0;
+    fuzz_run([] { net_setup_screen.Pump_Messages(); });
+  } else {
+    fuzz_run([] { Lobby_Pump(); });
+  }
   if (human_count < 0 || human_count > roster_count || roster_count > MAX_PLAYERS) std::abort();
   for (int i = 0; i < roster_count; ++i)
     if (std::memchr(roster[i].name, 0, sizeof roster[i].name) == nullptr || roster[i].team > 15) std::abort();

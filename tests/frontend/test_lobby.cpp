@@ -6,6 +6,8 @@
 #include <string>
 
 #include "frontend/lobby.h"
+#include "frontend/campaign.h"
+#include "mission/events.h"
 #include "net/roster.h"
 #include "tests/net/net_fixture.h"
 
@@ -117,6 +119,111 @@ TEST_F(Lobby, KeepAliveEveryIntervalOrTwoWhileSomebodyPlays) {
   roster[2].state = PLAYER_IN_MISSION;
   EXPECT_EQ(sent_after(150), 0);
   EXPECT_EQ(sent_after(201), 1);
+}
+
+// Message 21: the sender's bot design and mission vote, taken only when the mission is one of
+// the world's and every part fits where it sits.
+TEST_F(Lobby, AMissionVoteOutsideItsRangesIsRefused) {
+  mission_count = 5;
+  const uint16_t one = OWN_ID + 1;
+  // id, chassis, mission, difficulty, gun, four mounts, reactor, shield
+  const auto vote = [&](uint8_t chassis, uint8_t mission, uint8_t gun, uint8_t mount, uint8_t reactor,
+                        uint8_t shield) {
+    return std::vector<uint8_t>{PKT_MISSION_VOTE, uint8_t(one), uint8_t(one >> 8), chassis, mission, 1, gun, mount,
+                                0, 0, 0, reactor, shield};
+  };
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> message;
+    bool taken;
+  } cases[] = {
+      {"a design that holds", vote(3, 4, 1, 51, 103, 100), true},
+      {"no gun and no launchers", vote(3, 4, 0, 0, 105, 102), true},
+      {"mission 0", vote(3, 0, 1, 51, 103, 100), false},
+      {"a mission past the world's", vote(3, 6, 1, 51, 103, 100), false},
+      {"chassis 0", vote(0, 4, 1, 51, 103, 100), false},
+      {"chassis 8", vote(8, 4, 1, 51, 103, 100), false},
+      {"a launcher as the gun", vote(3, 4, 51, 51, 103, 100), false},
+      {"a gun as a launcher", vote(3, 4, 1, 7, 103, 100), false},
+      {"a shield as a launcher", vote(3, 4, 1, 100, 103, 100), false},
+      {"a shield as the reactor", vote(3, 4, 1, 51, 101, 100), false},
+      {"a reactor as the shield", vote(3, 4, 1, 51, 103, 104), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    roster[1].state = PLAYER_SETUP;
+    roster[1].chassis = 1;
+    votes[1].mission = 1;
+    from(1, one, {c.message});
+    EXPECT_EQ(roster[1].state, c.taken ? PLAYER_VOTED : PLAYER_SETUP);
+    EXPECT_EQ(roster[1].chassis, c.taken ? c.message[3] : 1);
+    EXPECT_EQ(votes[1].mission, c.taken ? c.message[4] : 1);
+  }
+}
+
+// Message 3 between missions: an objective event of the cooperative mission under way, from a
+// player of the game, on a row of the table.
+TEST_F(Lobby, ATriggerRunsOnlyAnObjectiveRowOfTheRunningCooperativeMission) {
+  objective_count = 1;
+  event_rows[5].type = EVENT_OBJECTIVE;
+  event_rows[5].a = 1;
+  event_rows[5].c = 1;
+  event_rows[5].limit = 100;
+  event_rows[6].type = EVENT_COUNTER;
+  event_rows[6].limit = 100;
+  const auto trigger = [](int row) {
+    std::vector<uint8_t> m(10, 0);
+    m[0] = PKT_TRIGGER;
+    m[1] = static_cast<uint8_t>(row);
+    return m;
+  };
+  struct Case {
+    const char* what;
+    int32_t running;
+    int slot;
+    uint16_t claimed;
+    std::vector<uint8_t> message;
+    int32_t progress;
+  } cases[] = {
+      {"an objective row", 1, 1, OWN_ID + 1, trigger(5), 1},
+      {"no cooperative mission runs", 0, 1, OWN_ID + 1, trigger(5), 0},
+      {"another kind of row", 1, 1, OWN_ID + 1, trigger(6), 0},
+      {"row 70, past the table", 1, 1, OWN_ID + 1, trigger(70), 0},
+      {"row 255", 1, 1, OWN_ID + 1, trigger(255), 0},
+      {"from an unknown sender", 1, 5, 0x0999, trigger(5), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    coop_mission_running = c.running;
+    objectives[1].current = 0;
+    from(c.slot, c.claimed, {c.message});
+    EXPECT_EQ(objectives[1].current, c.progress);
+  }
+  coop_mission_running = 0;
+}
+
+TEST(KillPair, BothPlayersMustBeInTheRoster) {
+  net_reset();
+  roster_count = 2;
+  roster[0].id = 7;
+  roster[1].id = 9;
+  struct Case {
+    int16_t victim, killer;
+    bool found;
+    int v, k;
+  } cases[] = {{7, 9, true, 0, 1}, {9, 9, true, 1, 1}, {7, 8, false, 0, 16}, {3, 9, false, 16, 1}};
+  for (const Case& c : cases) {
+    net_message[0] = PKT_KILL;
+    net_message[1] = uint8_t(c.victim), net_message[2] = 0;
+    net_message[3] = uint8_t(c.killer), net_message[4] = 0;
+    int v = -1, k = -1;
+    EXPECT_EQ(Find_Kill_Pair(5, &v, &k), c.found);
+    EXPECT_EQ(v, c.v);
+    EXPECT_EQ(k, c.k);
+  }
+  int v = -1, k = -1;
+  EXPECT_FALSE(Find_Kill_Pair(4, &v, &k)) << "too short to name the killer";
+  net_reset();
 }
 
 }  // namespace
