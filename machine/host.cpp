@@ -739,6 +739,17 @@ MachineSettings machine_settings_from_env() {
       bad("VD_SOUND", "stereo, mono or none", v);
     }
   }
+  if (std::string v = env("VD_HOST_AUDIO"); !v.empty()) {
+    if (v == "auto") {
+      s.host_audio = MachineSettings::HostAudio::Auto;
+    } else if (v == "on") {
+      s.host_audio = MachineSettings::HostAudio::On;
+    } else if (v == "off") {
+      s.host_audio = MachineSettings::HostAudio::Off;
+    } else {
+      bad("VD_HOST_AUDIO", "auto, on or off", v);
+    }
+  }
   s.audio_capture = env("VD_AUDIO_CAPTURE");
   s.cd_folder = env("VD_CD");
   if (std::string v = env("VD_CD_DRIVE"); !v.empty()) {

@@ -160,6 +160,9 @@ struct MachineSettings {
   enum class Tracker { None, Mouse, Script } tracker = Tracker::None;
   // VD_SOUND: the sound card's digital driver plays stereo, one channel, or refuses to start.
   enum class Sound { Stereo, Mono, None } sound = Sound::Stereo;
+  // VD_HOST_AUDIO: under the real clock the host's audio device plays the output in window
+  // mode (Auto), also headless (On), or never (Off).
+  enum class HostAudio { Auto, On, Off } host_audio = HostAudio::Auto;
   std::string audio_capture;  // VD_AUDIO_CAPTURE: WAV file of the sound output, empty for none
   std::string cd_folder;      // VD_CD: folder of the disc in the CD drive, empty for no drive
   char cd_drive = 'D';        // VD_CD_DRIVE: the CD drive's letter (never A)

@@ -512,7 +512,10 @@ void soundcard_attach() {
       write_capture_header();
     }
   }
-  if (s.display == DisplayKind::Window && s.clock == ClockKind::Real) open_host_device();
+  // The host device takes the output at the real pace: the virtual clock runs at its own.
+  const bool host = s.host_audio == MachineSettings::HostAudio::On ||
+                    (s.host_audio == MachineSettings::HostAudio::Auto && s.display == DisplayKind::Window);
+  if (host && s.clock == ClockKind::Real) open_host_device();
   machine_add_timer(due, run);
 }
 

@@ -13,8 +13,9 @@
 //
 // Passes, timer events (at exact multiples of 1/rate of machine time) and sample callbacks
 // run with interrupts off, and wait while the game has them off. Headless or under the
-// virtual clock each pass runs at its moment of machine time; in a window with the real clock
-// the passes run about 50 ms ahead and the host's audio device plays them.
+// virtual clock each pass runs at its moment of machine time; with the host's audio device
+// (a window or VD_HOST_AUDIO=on, under the real clock) the passes run about 50 ms ahead and the
+// device plays them.
 #pragma once
 
 #include <cstdint>

@@ -10,6 +10,12 @@ namespace datagen {
 namespace {
 
 constexpr uint32_t PIT_HZ = 1193182;
+// Frames of sound the film carries ahead of its pictures: more than a sound card mixes ahead
+// of what is heard (a window's host device mixes 50 ms ahead; a frame is 67 ms).
+constexpr uint64_t AUDIO_LEAD_FRAMES = 2;
+// The sound buffer size in slices: the player's ring, half as large again, holds the slice
+// playing, the ones ahead and the one being written.
+constexpr uint32_t AUDIO_BUFFER_SLICES = 4;
 
 void put16(std::vector<uint8_t>& v, uint32_t x) {
   v.push_back(uint8_t(x));
@@ -351,8 +357,25 @@ std::vector<uint8_t> FilmEncoder::audio_segment(const std::vector<int16_t>& samp
   put16(seg, length);
   seg.insert(seg.end(), body.begin(), body.end());
   if (record) decoded_.insert(decoded_.end(), heard.begin(), heard.end());
-  audio_buffer_ = std::max(audio_buffer_, 2 * length);
+  audio_buffer_ = std::max(audio_buffer_, AUDIO_BUFFER_SLICES * length);
   return seg;
+}
+
+void FilmEncoder::audio_slice(uint64_t from, uint64_t to, std::vector<std::vector<uint8_t>>& segs) {
+  if (silence_next_) {
+    std::vector<uint8_t> seg = {9, 0};
+    uint32_t length = uint32_t(to - from) * (o_.stereo ? 2 : 1) * (o_.bits16 ? 2 : 1);
+    put16(seg, 0);
+    put16(seg, 1);
+    put16(seg, length);
+    segs.push_back(seg);
+    decoded_.insert(decoded_.end(), size_t(to - from) * (o_.stereo ? 2 : 1), 0);
+    audio_buffer_ = std::max(audio_buffer_, AUDIO_BUFFER_SLICES * length);
+    silence_next_ = false;
+  } else {
+    segs.push_back(audio_segment(samples_, from, to, 1, true));
+  }
+  if (!samples2_.empty()) segs.push_back(audio_segment(samples2_, from, to, 2, false));
 }
 
 void FilmEncoder::frame(const std::vector<uint8_t>& pixels, Kind kind) {
@@ -360,21 +383,16 @@ void FilmEncoder::frame(const std::vector<uint8_t>& pixels, Kind kind) {
   target.resize(cur_.size(), 0);
   std::vector<std::vector<uint8_t>> segs;
   if (o_.audio && !samples_.empty()) {
-    uint64_t from = sample_at(frames_), to = sample_at(frames_ + 1);
-    if (silence_next_) {
-      std::vector<uint8_t> seg = {9, 0};
-      uint32_t length = uint32_t(to - from) * (o_.stereo ? 2 : 1) * (o_.bits16 ? 2 : 1);
-      put16(seg, 0);
-      put16(seg, 1);
-      put16(seg, length);
-      segs.push_back(seg);
-      decoded_.insert(decoded_.end(), size_t(to - from) * (o_.stereo ? 2 : 1), 0);
-      audio_buffer_ = std::max(audio_buffer_, 2 * length);
-      silence_next_ = false;
-    } else {
-      segs.push_back(audio_segment(samples_, from, to, 1, true));
+    // The sound runs AUDIO_LEAD_FRAMES ahead of the pictures: the first frame carries its own
+    // slice and the next ones, so that the player's queue always holds more than a sound
+    // card mixes ahead of what is heard. Slices past the end of the sound are not written.
+    const uint64_t sound_frames = samples_.size() / (o_.stereo ? 2 : 1);
+    const uint64_t first = frames_ == 0 ? 0 : frames_ + AUDIO_LEAD_FRAMES;
+    for (uint64_t slice = first; slice <= frames_ + AUDIO_LEAD_FRAMES; ++slice) {
+      const uint64_t from = sample_at(slice), to = sample_at(slice + 1);
+      if (slice > 0 && from >= sound_frames) break;
+      audio_slice(from, to, segs);
     }
-    if (!samples2_.empty()) segs.push_back(audio_segment(samples2_, from, to, 2, false));
   }
   segs.push_back({4, 0});
   // Palette changes reach the screen with the show: it names the entries that changed.

@@ -56,13 +56,14 @@ class FilmEncoder {
   void palette_packed(const std::array<uint8_t, 768>& rgb, const std::array<bool, 256>& which);
   void gradient(const std::array<uint8_t, 6>& bytes);
   // The whole film's sound, interleaved left and right when stereo; 8-bit sound is unsigned.
-  // Each frame's chunk carries the slice due in its frame period.
+  // Each frame's chunk carries the slice due two frame periods later; the first carries the
+  // first three.
   void audio(const std::vector<int16_t>& samples);
   // A second sound stream (stream mask bit 1), the same length.
   void second_audio(const std::vector<int16_t>& samples);
   // A segment for the next frame's chunk, before its frame.
   void extra_segment(uint8_t op, uint8_t version, const std::vector<uint8_t>& data);
-  // Silence in place of the next frame's sound.
+  // Silence in place of the next slice of sound written.
   void silence_next();
 
   // A frame of W x 8 lines x pixels (x F fields' lines), B bytes a pixel, little-endian.
@@ -85,6 +86,7 @@ class FilmEncoder {
   void block_frame(const std::vector<uint8_t>& target);
   void block_frame16(const std::vector<uint8_t>& target);
   void word_frame(const std::vector<uint8_t>& target, bool skip, std::vector<std::vector<uint8_t>>& segs);
+  void audio_slice(uint64_t from, uint64_t to, std::vector<std::vector<uint8_t>>& segs);
   std::vector<uint8_t> audio_segment(const std::vector<int16_t>& samples, uint64_t from, uint64_t to,
                                      uint16_t mask, bool record);
 

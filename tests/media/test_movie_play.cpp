@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "machine/cdrom.h"
@@ -22,6 +24,8 @@
 #include "platform/keyboard.h"
 #include "platform/startup.h"
 #include "platform/video.h"
+#include "tests/media/movie_fixture.h"
+#include "tests/support/audio_capture.h"
 #include "tests/support/png_read.h"
 #include "tests/support/test_support.h"
 #include "tools/datagen.h"
@@ -196,7 +200,7 @@ TEST_F(PlayMovie, FullScreenShowsEveryFrameStretchedOn350Lines) {
   EXPECT_NE(cd_playing, 0);  // a front-end track again
 }
 
-TEST_F(PlayMovie, EachClickComesWithinAFramePeriodOfItsCut) {
+TEST_F(PlayMovie, EachClickIsHeardWithinAFramePeriodAfterItsCutShows) {
   start("");
   ASSERT_EQ(Play_Movie("intro.mve"), 1);
   machine_shutdown();  // finishes the sound capture
@@ -208,12 +212,14 @@ TEST_F(PlayMovie, EachClickComesWithinAFramePeriodOfItsCut) {
     at += shot.second;
   }
   ASSERT_EQ(c.size(), cuts.size());
-  // The same run again (the clock is virtual), capturing a period before and after each click.
+  // The same run again (the clock is virtual), capturing a period before each click and just
+  // after it: the cut is on the screen when its click is heard, and had not been a period
+  // before. (A capture shows the picture of the last refresh: up to 1/70 s old. The frame after
+  // a cut is black, which tells no frame from another, so the capture after comes at once.)
   std::vector<double> times;
-  // A capture shows the picture of the last refresh: up to 1/70 s old.
   for (double t : c) {
     times.push_back(t - PERIOD);
-    times.push_back(t + PERIOD + 1.0 / 70);
+    times.push_back(t + 1.0 / 70);
   }
   cdaudio_reset();
   sound_reset();
@@ -338,6 +344,51 @@ TEST_F(PlayMovie, WithoutASoundDeviceTheFilmPlaysSilentToItsEnd) {
   EXPECT_EQ(movie_frames_shown, source.size());
   EXPECT_GE(rtl_clock(), int32_t(source.size() * PERIOD * 100) - 10);  // at the film's own pace
   Stop_Sound_Driver();
+}
+
+TEST_F(PlayMovie, FromASlowDiscThroughTheHostDeviceTheSoundNeverRunsDry) {
+  // The host device's path under the real clock: SDL's stand-in driver takes the sound at the
+  // real pace and the kit mixes 50 ms ahead of what is heard. The film comes from a slow disc,
+  // each chunk 20 ms late; a film whose sound came just in time for its frame ran dry at every
+  // frame.
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  MachineSettings s = headless_machine();
+  s.host_audio = MachineSettings::HostAudio::On;
+  s.clock = ClockKind::Real;
+  s.audio_capture = (dir / "out.wav").string();
+  machine_init(s);
+  unsetenv("SDL_AUDIODRIVER");
+  ASSERT_EQ(kit_start(0, 0), 0);
+  ASSERT_EQ(kit_timer_start(1000, 0), 0);
+  DigitalDriverStart ds;
+  ds.rate = KIT_OUTPUT_RATE;
+  ds.dma_buffer_size = 0x1000;
+  ASSERT_EQ(kit_driver_start(&ds, &sound_driver), 0);
+  std::vector<uint8_t> screen(size_t(640) * 480);
+  SetMovieScreenMemory(screen.data(), 640, 480, 640, false);
+  SetMovieSoundDriver(sound_driver);
+  SetMovieReadCallback([](intptr_t handle, void* buffer, uint32_t count) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return read_memory_film(handle, buffer, count);
+  });
+  MemoryFilm film;
+  film.bytes = datagen::encode_starter_film(0, nullptr, nullptr);
+  EXPECT_GE(RunMovie(reinterpret_cast<intptr_t>(&film), 0, 0, 0), 0);
+  machine_shutdown();  // finishes the capture
+
+  // The hum never rests on zero: a run of 2 ms of silence between the film's first and last
+  // sound is a gap. A loaded machine may stall once or twice; a starved queue gaps every frame.
+  const std::vector<int16_t> left = captured_left(dir / "out.wav");
+  size_t first = 0, last = left.size();
+  while (first < left.size() && left[first] == 0) ++first;
+  while (last > first && left[last - 1] == 0) --last;
+  ASSERT_GT(last - first, size_t(KIT_OUTPUT_RATE) * 3);  // the film's 3.7 seconds
+  int gaps = 0;
+  for (size_t i = first, run = 0; i < last; ++i) {
+    run = left[i] == 0 ? run + 1 : 0;
+    if (run == size_t(KIT_OUTPUT_RATE) / 500) ++gaps;
+  }
+  EXPECT_LE(gaps, 2);
 }
 
 TEST_F(PlayMovie, NotPlayed) {
