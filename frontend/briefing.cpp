@@ -7,6 +7,7 @@
 
 #include "frontend/campaign.h"
 #include "frontend/frontend.h"
+#include "frontend/holo_panel.h"
 #include "frontend/holo.h"
 #include "frontend/lobby.h"
 #include "frontend/mapview.h"
@@ -48,15 +49,8 @@ constexpr Rect BRIEFING_BUTTONS[7] = {{222, 401, 268, 420}, {402, 401, 449, 426}
                                       {39, 438, 205, 478},  {459, 430, 614, 478}, {256, 425, 403, 472},
                                       {1, 60, 61, 376}};
 constexpr Rect DEBRIEFING_BUTTONS[3] = {{0, 0, 86, 413}, {557, 4, 636, 413}, {256, 425, 403, 472}};
-constexpr int PICTURE_SIZES[3] = {64, 64, 128};
-constexpr const char* PICTURE_NAMES[3] = {"holob1.pcx", "holob2.pcx", "holob5.pcx"};
 
 bool running(const Screen& s) { return !s.done && !quit_game && !machine_quit_requested(); }
-
-void leave_to(Screen& screen, int32_t id) {
-  current_screen = id;
-  screen.done = 1;
-}
 
 bool mouse_click() { return mouse.present && mouse.left; }
 
@@ -109,16 +103,7 @@ void BriefingScreen::Enter() {
   resume_key_point = -1;
   key_point = 0;
 
-  char path[300];
-  std::snprintf(path, sizeof path, "%s%s", data_dirs[7].c_str(), "\\screens");
-  change_directory(path);
-  load_pcx_into(screen_background, sizeof screen_background, "hbrief.pcx");
-  for (int i = 0; i < 3; ++i) {
-    std::free(pictures[i]);
-    pictures[i] = load_pcx_of_size(PICTURE_NAMES[i], PICTURE_SIZES[i], PICTURE_SIZES[i]);
-  }
-  load_palette("hbrief.pal");
-  std::memcpy(screen_palette, palette, sizeof screen_palette);
+  Load_Holo_Screen("hbrief", pictures);
   change_directory(data_dirs[0]);
 
   std::free(text);
@@ -202,14 +187,14 @@ void BriefingScreen::Toggle_Summary() {
 void BriefingScreen::click(int32_t button, bool fresh) {
   switch (button) {
     case 0:
-      if (pictures[0]) blit_sprite64(pictures[0], 223, 404);
+      Draw_Held_Arrow(pictures, true);
       if (fresh) {
         Play_Sound(SOUND_CLICK);
         scroll = std::min(scroll + 7, 20);
       }
       break;
     case 1:
-      if (pictures[1]) blit_sprite64(pictures[1], 405, 401);
+      Draw_Held_Arrow(pictures, false);
       if (fresh) {
         Play_Sound(SOUND_CLICK);
         scroll = std::max(scroll - 7, -60);
@@ -218,10 +203,8 @@ void BriefingScreen::click(int32_t button, bool fresh) {
     case 2:
     case 4:
     case 5:
-      if (fresh) {
-        Play_Sound(SOUND_CLICK);
-        leave_to(*this, button == 2 ? SCREEN_SHIP_ROOM : button == 4 ? SCREEN_INTEL : SCREEN_HOLOPROJECTOR);
-      }
+      Leave_On_Click(*this, fresh, SOUND_CLICK,
+                     button == 2 ? SCREEN_SHIP_ROOM : button == 4 ? SCREEN_INTEL : SCREEN_HOLOPROJECTOR);
       break;
     case 3:
       if (fresh) {
@@ -230,10 +213,7 @@ void BriefingScreen::click(int32_t button, bool fresh) {
       }
       break;
     case 6:
-      if (fresh) {
-        Play_Sound(SOUND_LAUNCH);
-        leave_to(*this, play_mode != 0 ? SCREEN_MISSION_VOTE : SCREEN_MISSION);
-      }
+      Leave_On_Click(*this, fresh, SOUND_LAUNCH, Launch_Screen());
       break;
     default:
       break;
@@ -241,28 +221,14 @@ void BriefingScreen::click(int32_t button, bool fresh) {
 }
 
 void BriefingScreen::caption() {
-  caption_shown = 1;
-  switch (hovered_button) {
-    case 2:
-      draw_text_hi("Exit", 589, 173, CAPTION_COLOUR);
-      break;
-    case 3:
-      draw_text_hi(summary_mode ? "Mission Briefing" : "Briefing Summary", 39, 418, CAPTION_COLOUR);
-      break;
-    case 4:
-      draw_text_hi("Intelligence", 459, 410, CAPTION_COLOUR);
-      break;
-    case 5:
-      draw_text_hi("Planet View", 286, 410, CAPTION_COLOUR);
-      break;
-    case 6:
-      draw_text_hi(launch_caption[0], 9, 139, CAPTION_COLOUR);
-      draw_text_hi(launch_caption[1], 9, 152, CAPTION_COLOUR);
-      break;
-    default:
-      caption_shown = 0;
-      break;
-  }
+  const HoloCaption captions[7] = {HoloCaption::None,
+                                   HoloCaption::None,
+                                   HoloCaption::Exit,
+                                   summary_mode ? HoloCaption::MissionBriefing : HoloCaption::BriefingSummary,
+                                   HoloCaption::Intelligence,
+                                   HoloCaption::PlanetView,
+                                   HoloCaption::Launch};
+  caption_shown = Draw_Hovered_Caption(captions, hovered_button) ? 1 : 0;
 }
 
 void BriefingScreen::Frame() {
@@ -295,7 +261,7 @@ void BriefingScreen::Frame() {
   click_latch = down ? 1 : 0;
   Chat_Tick();
   Idle();
-  if (pictures[2]) blit_sprite128(pictures[2], 267, 315);
+  Draw_Projector(pictures.projector);
   Draw_Mouse_Cursor();
   present_frame();
   camera.position = vec_add(camera.position, position_step);
@@ -346,10 +312,7 @@ void BriefingScreen::Run() {
 void BriefingScreen::Leave() {
   std::free(text);
   text = nullptr;
-  for (uint8_t*& p : pictures) {
-    std::free(p);
-    p = nullptr;
-  }
+  Free_Holo_Pictures(pictures);
   Free_Briefing_Pages();
   change_directory(data_dirs[0]);
   front_end_music();
@@ -423,10 +386,8 @@ void DebriefingScreen::Run() {
     Front_End_Input(*this);
     hovered_button = Find_Button(*this, cursor_x, cursor_y);
     const bool down = mouse_click() || controls.bindings[CLICK_BINDING].state != 0;
-    if (down && !click_latch && hovered_button != NO_BUTTON) {
-      Play_Sound(SOUND_CLICK);
-      leave_to(*this, bot_lost || !Update_Bot_Weight() ? SCREEN_ARMING_BAY : SCREEN_HOLOPROJECTOR);
-    }
+    if (down && !click_latch && hovered_button != NO_BUTTON)
+      Leave_On_Click(*this, true, SOUND_CLICK, bot_lost || !Update_Bot_Weight() ? SCREEN_ARMING_BAY : SCREEN_HOLOPROJECTOR);
     click_latch = down ? 1 : 0;
     clip_window = {0, 295, 0, 199};
     draw_text_hi("Mission Debriefing", 40, 60, TEXT_COLOUR);
@@ -455,10 +416,7 @@ void DebriefingScreen::Leave() {
 void briefing_reset() {
   std::free(briefing_screen.text);
   briefing_screen.text = nullptr;
-  for (uint8_t*& p : briefing_screen.pictures) {
-    std::free(p);
-    p = nullptr;
-  }
+  Free_Holo_Pictures(briefing_screen.pictures);
   std::free(debriefing_screen.text);
   debriefing_screen.text = nullptr;
   debrief_voice_page = 0;

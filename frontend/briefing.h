@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "frontend/holo_panel.h"
 #include "frontend/screen.h"
 #include "platform/fixmath.h"
 
@@ -34,7 +35,7 @@ class BriefingScreen : public Screen {
   int32_t last_page_played = -1;  // none
   int32_t resume_key_point = -1;  // where the flight goes on after the summary, -1 none
   char* text = nullptr;           // "info.txt"
-  uint8_t* pictures[3] = {};      // "holob1", "holob2", "holob5"
+  HoloPictures pictures;
 
  private:
   void click(int32_t button, bool fresh);

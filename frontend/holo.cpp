@@ -9,6 +9,7 @@
 #include "frontend/campaign.h"
 #include "frontend/frontend.h"
 #include "frontend/globe.h"
+#include "frontend/holo_panel.h"
 #include "frontend/lobby.h"
 #include "machine/machine.h"
 #include "media/cdaudio.h"
@@ -29,7 +30,6 @@ HoloprojectorScreen holoprojector_screen;
 namespace {
 constexpr int SOUND_CLICK = 79;
 constexpr int SOUND_LAUNCH = 81;
-constexpr uint8_t CAPTION_COLOUR = 255;
 constexpr uint8_t AVAILABLE_COLOUR = 252;
 constexpr uint8_t COMPLETED_COLOUR = 248;
 constexpr uint8_t CURRENT_COLOUR = 255;
@@ -311,34 +311,12 @@ void HoloprojectorScreen::Frame() {
     }
   }
   clip_window = {0, 318, 0, 199};
-  caption_shown = 1;
-  switch (hovered_button) {
-    case 3:
-      draw_text_hi("Exit", 589, 173, CAPTION_COLOUR);
-      break;
-    case 4:
-      draw_text_hi("Mission Briefing", 39, 418, CAPTION_COLOUR);
-      break;
-    case 5:
-      draw_text_hi("Planet View", 286, 410, CAPTION_COLOUR);
-      break;
-    case 6:
-      draw_text_hi("Next Mission", 402, 387, CAPTION_COLOUR);
-      break;
-    case 7:
-      draw_text_hi("Previous Mission", 222, 387, CAPTION_COLOUR);
-      break;
-    case 8:
-      draw_text_hi("Intelligence", 459, 410, CAPTION_COLOUR);
-      break;
-    case 9:
-      draw_text_hi(launch_caption[0], 9, 139, CAPTION_COLOUR);
-      draw_text_hi(launch_caption[1], 9, 152, CAPTION_COLOUR);
-      break;
-    default:
-      caption_shown = 0;
-      break;
-  }
+  static constexpr HoloCaption CAPTIONS[10] = {
+      HoloCaption::None,        HoloCaption::None,         HoloCaption::None,
+      HoloCaption::Exit,        HoloCaption::MissionBriefing, HoloCaption::PlanetView,
+      HoloCaption::NextMission, HoloCaption::PreviousMission, HoloCaption::Intelligence,
+      HoloCaption::Launch};
+  caption_shown = Draw_Hovered_Caption(CAPTIONS, hovered_button) ? 1 : 0;
   if (++frame_counter >= 11) {
     frame_counter = 0;
     const int32_t now = rtl_clock();
@@ -347,7 +325,7 @@ void HoloprojectorScreen::Frame() {
   }
   Chat_Tick();
   Idle();
-  if (button_pictures[4]) blit_sprite128(button_pictures[4], 267, 315);
+  Draw_Projector(button_pictures[4]);
   Draw_Mouse_Cursor();
   present_frame();
 }

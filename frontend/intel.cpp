@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "frontend/campaign.h"
 #include "frontend/frontend.h"
+#include "frontend/holo.h"
+#include "frontend/holo_panel.h"
 #include "frontend/lobby.h"
 #include "machine/machine.h"
 #include "media/sound.h"
@@ -31,7 +32,6 @@ namespace {
 constexpr int SOUND_CLICK = 79;
 constexpr int SOUND_LAUNCH = 81;
 constexpr uint8_t TEXT_COLOUR = 252;
-constexpr uint8_t CAPTION_COLOUR = 255;
 constexpr int TEXT_DIR = 10;
 constexpr int F1_KEY = 0x3B;
 
@@ -40,8 +40,6 @@ struct Rect {
 };
 constexpr Rect BUTTONS[6] = {{222, 401, 268, 420}, {402, 401, 449, 426}, {578, 33, 639, 391},
                              {256, 425, 403, 472}, {39, 438, 205, 472},  {1, 60, 61, 376}};
-constexpr int PICTURE_SIZES[3] = {64, 64, 128};
-constexpr const char* PICTURE_NAMES[3] = {"holob1.pcx", "holob2.pcx", "holob5.pcx"};
 
 constexpr int32_t ENTRY_TYPES[] = {0,   1,   2,   3,   4,   5,   9,   12,  13,  15,  18,  19,  20,
                                    23,  24,  28,  29,  32,  103, 106, 112, 115, 116, 118, 119, 121,
@@ -69,11 +67,6 @@ constexpr PlacementRow DEFAULT_PLACEMENT = {-1, -0.614, 2.018, -0.297};
 int32_t fixed(double v) { return int32_t(v * 1024.0 + (v < 0 ? -0.5 : 0.5)); }
 
 bool running(const Screen& s) { return !s.done && !quit_game && !machine_quit_requested(); }
-
-void leave_to(Screen& screen, int32_t id) {
-  current_screen = id;
-  screen.done = 1;
-}
 
 bool mouse_click() { return mouse.present && mouse.left; }
 }  // namespace
@@ -135,16 +128,7 @@ void IntelScreen::Enter() {
   camera.view = mat_identity;
   clip_window = {0, 319, 0, 199};
 
-  char path[300];
-  std::snprintf(path, sizeof path, "%s%s", data_dirs[7].c_str(), "\\screens");
-  change_directory(path);
-  load_pcx_into(screen_background, sizeof screen_background, "hintel.pcx");
-  for (int i = 0; i < 3; ++i) {
-    std::free(pictures[i]);
-    pictures[i] = load_pcx_of_size(PICTURE_NAMES[i], PICTURE_SIZES[i], PICTURE_SIZES[i]);
-  }
-  load_palette("hintel.pal");
-  std::memcpy(screen_palette, palette, sizeof screen_palette);
+  Load_Holo_Screen("hintel", pictures);
   change_directory(data_dirs[2] + "\\bitmaps");
   load_billboard_library("weapons.lib", 0);
   change_directory(data_dirs[0]);
@@ -191,7 +175,7 @@ void IntelScreen::click(int32_t button, bool fresh) {
   switch (button) {
     case 0:
     case 1:
-      if (pictures[button]) blit_sprite64(pictures[button], button == 0 ? 223 : 405, button == 0 ? 404 : 401);
+      Draw_Held_Arrow(pictures, button == 0);
       if (fresh) {
         Play_Sound(SOUND_CLICK);
         current_type = Next_Known_Type(types_seen, current_type, button == 0 ? -1 : 1);
@@ -201,16 +185,11 @@ void IntelScreen::click(int32_t button, bool fresh) {
     case 2:
     case 3:
     case 4:
-      if (fresh) {
-        Play_Sound(SOUND_CLICK);
-        leave_to(*this, button == 2 ? SCREEN_SHIP_ROOM : button == 3 ? SCREEN_HOLOPROJECTOR : SCREEN_BRIEFING);
-      }
+      Leave_On_Click(*this, fresh, SOUND_CLICK,
+                     button == 2 ? SCREEN_SHIP_ROOM : button == 3 ? SCREEN_HOLOPROJECTOR : SCREEN_BRIEFING);
       break;
     case 5:
-      if (fresh) {
-        Play_Sound(SOUND_LAUNCH);
-        leave_to(*this, play_mode != 0 ? SCREEN_MISSION_VOTE : SCREEN_MISSION);
-      }
+      Leave_On_Click(*this, fresh, SOUND_LAUNCH, Launch_Screen());
       break;
     default:
       break;
@@ -218,31 +197,10 @@ void IntelScreen::click(int32_t button, bool fresh) {
 }
 
 void IntelScreen::caption() {
-  caption_shown = 1;
-  switch (hovered_button) {
-    case 0:
-      draw_text_hi("Previous", 222, 381, CAPTION_COLOUR);
-      break;
-    case 1:
-      draw_text_hi("Next", 402, 381, CAPTION_COLOUR);
-      break;
-    case 2:
-      draw_text_hi("Exit", 589, 173, CAPTION_COLOUR);
-      break;
-    case 3:
-      draw_text_hi("Planet View", 286, 410, CAPTION_COLOUR);
-      break;
-    case 4:
-      draw_text_hi("Mission Briefing", 39, 418, CAPTION_COLOUR);
-      break;
-    case 5:
-      draw_text_hi(launch_caption[0], 9, 139, CAPTION_COLOUR);
-      draw_text_hi(launch_caption[1], 9, 152, CAPTION_COLOUR);
-      break;
-    default:
-      caption_shown = 0;
-      break;
-  }
+  static constexpr HoloCaption CAPTIONS[6] = {HoloCaption::Previous,   HoloCaption::Next,
+                                              HoloCaption::Exit,       HoloCaption::PlanetView,
+                                              HoloCaption::MissionBriefing, HoloCaption::Launch};
+  caption_shown = Draw_Hovered_Caption(CAPTIONS, hovered_button) ? 1 : 0;
 }
 
 void IntelScreen::Frame() {
@@ -279,7 +237,7 @@ void IntelScreen::Frame() {
   Idle();
   Count_Frame(rtl_clock());
   Front_End_Input(*this);
-  if (pictures[2]) blit_sprite128(pictures[2], 267, 315);
+  Draw_Projector(pictures.projector);
   Draw_Mouse_Cursor();
   present_frame();
 }
@@ -297,10 +255,7 @@ void IntelScreen::Leave() {
     t = nullptr;
   }
   free_billboard_library();
-  for (uint8_t*& p : pictures) {
-    std::free(p);
-    p = nullptr;
-  }
+  Free_Holo_Pictures(pictures);
   delete model;
   model = nullptr;
   previous_screen = SCREEN_INTEL;
@@ -312,10 +267,7 @@ void intel_reset() {
     std::free(t);
     t = nullptr;
   }
-  for (uint8_t*& p : s.pictures) {
-    std::free(p);
-    p = nullptr;
-  }
+  Free_Holo_Pictures(s.pictures);
   delete s.model;
   s.model = nullptr;
   s.speed = 2048;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "frontend/holo_panel.h"
 #include "frontend/screen.h"
 #include "platform/fixmath.h"
 
@@ -51,7 +52,7 @@ class IntelScreen : public Screen {
   int32_t speed = 2048;
   int32_t frame_count = 0;
   int32_t measured_at = 0;
-  uint8_t* pictures[3] = {};  // "holob1", "holob2", "holob5"
+  HoloPictures pictures;
   int32_t spin = 0;
   int32_t previous_keyframe = 0, keyframe = 0, blend = 0;
 
