@@ -217,7 +217,10 @@ void Load_Events(const char* name) {
   int32_t count = Line_Count(line);
   if (count > CONSOLE_EVENT_ROW - 1) count = CONSOLE_EVENT_ROW - 1;
   for (int32_t n = 1; n <= count;) {
-    if (!Read_Line(file, line, sizeof line)) break;
+    if (!Read_Line(file, line, sizeof line)) {
+      Report_Short_Table(name, n - 1, count);
+      break;
+    }
     if (line[0] == ';') continue;
     Parse_Event_Line(line, n);
     ++n;
@@ -237,7 +240,10 @@ void Load_Timed_Events(const char* name) {
   timed_event_count = count;
   int32_t minute = 0, row = 0;
   for (int32_t i = 0; i < count;) {
-    if (!Read_Line(file, line, sizeof line)) break;
+    if (!Read_Line(file, line, sizeof line)) {
+      Report_Short_Table(name, i, count);
+      break;
+    }
     if (line[0] == ';') continue;
     int at = 0;
     Short_Number(line, at, ",;", &minute);
@@ -269,7 +275,10 @@ void Load_Objectives(const char* name) {
   if (count > MAX_OBJECTIVES - 1) count = MAX_OBJECTIVES - 1;
   objective_count = count;
   for (int32_t n = 1; n <= count;) {
-    if (!Read_Line(file, line, sizeof line)) break;
+    if (!Read_Line(file, line, sizeof line)) {
+      Report_Short_Table(name, n - 1, count);
+      break;
+    }
     if (line[0] == ';') continue;
     Objective& o = objectives[n];
     int at = 0;

@@ -39,7 +39,10 @@ void Load_Bot_Script(const char* name, int32_t slot) {
   // A field of more than three digits keeps the value of the line before.
   int32_t a = 0, b = 0;
   for (int32_t n = 1; n <= count;) {
-    if (!Read_Line(file, line, sizeof line)) break;
+    if (!Read_Line(file, line, sizeof line)) {
+      Report_Short_Table(name, n - 1, count);
+      break;
+    }
     if (line[0] == ';') continue;
     const uint8_t command = command_of(line[0]);
     int at = 0;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "machine/machine.h"
+
 namespace text_tables {
 
 int32_t Line_Count(const char* first_line) {
@@ -19,6 +21,10 @@ int32_t Line_Count(const char* first_line) {
     }
   }
   return count;
+}
+
+void Report_Short_Table(const char* name, int32_t rows, int32_t count) {
+  con_printf("%s ends after %d of its %d rows\n", name, rows, count);
 }
 
 bool Read_Line(FILE* file, char* line, int size) {

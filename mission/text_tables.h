@@ -18,6 +18,9 @@ bool Read_Line(FILE* file, char* line, int size);
 // onto the ending character; false (nothing moved) when the field is longer, empty or not digits.
 bool Short_Number(const char* line, int& at, const char* ends, int32_t* value);
 
+// The console line for a table whose file ends before the rows its count promises.
+void Report_Short_Table(const char* name, int32_t rows, int32_t count);
+
 // Moves `at` onto the next character of `chars` (or onto the terminator).
 void Skip_To(const char* line, int& at, const char* chars);
 
