@@ -25,8 +25,9 @@ class FrameRun : public ProgramRun {};
 TEST_F(FrameRun, IntroShowsItsThreePicturesSevenSecondsApartThenTheStation) {
   ScopedEnv disc("VD_CD", "disc");
   ScopedEnv audio("VD_AUDIO_CAPTURE", "heard.wav");
-  const std::string script = "6 capture intro_publisher\n12.5 capture intro_maker\n13.5 capture intro_maker_later\n"
-                             "20 capture intro_title\n27.5 capture intro_station\n" +
+  const std::string script = "2 capture intro_film\n6 capture intro_publisher\n12.5 capture intro_maker\n"
+                             "13.5 capture intro_maker_later\n20 capture intro_title\n26.5 capture station_film\n"
+                             "27.5 capture intro_station\n" +
                              leave_from_station(32);
   EXPECT_EQ(run(script, 45), 0);
   expect_capture("intro_publisher", 640, 480);
@@ -34,12 +35,26 @@ TEST_F(FrameRun, IntroShowsItsThreePicturesSevenSecondsApartThenTheStation) {
   expect_capture("intro_title", 640, 480);
   // The maker's picture appeared between 6 and 12.5 s and still shows a second later.
   expect_capture("intro_maker_later", 640, 480);
+  // The opening film before the pictures and the film into the station after them, full width
+  // and 350 rows high, each its own.
+  std::vector<uint8_t> films[2];
+  int i = 0;
+  for (const char* film : {"intro_film", "station_film"}) {
+    int w = 0, h = 0;
+    ASSERT_TRUE(read_png_rgb((start_ / "captures" / (std::string(film) + ".png")).string(), w, h, films[i++])) << film;
+    EXPECT_EQ(w, 640) << film;
+    EXPECT_EQ(h, 350) << film;
+  }
+  EXPECT_NE(films[0], films[1]);
   const std::vector<LoggedText> log = text_log();
   ASSERT_FALSE(frames_of(log, "Go on Campaign").empty());
   EXPECT_NE(console_.find("Freeing Credits"), std::string::npos);
   // The music (peaks above 10000) starts with the station, not before: the title picture is
   // quiet.
   const std::vector<int16_t> heard = captured_left(start_ / "heard.wav");
+  // The maker's voice with its picture, the publisher's picture silent.
+  EXPECT_LT(captured_peak(heard, 6, 10), 100);
+  EXPECT_GE(captured_peak(heard, 10.5, 13), 2000);
   for (double t = 15; t < 19.9; t += 0.1) EXPECT_LT(captured_peak(heard, t, t + 0.1), 10000) << "the title at " << t << " s";
   for (double t = 28.5; t < 31.9; t += 0.1) EXPECT_GE(captured_peak(heard, t, t + 0.1), 10000) << "the station at " << t << " s";
 }
@@ -181,6 +196,7 @@ TEST_F(FrameRun, WinningTheFinalMissionsLeadsToWorldTwoAndToTheCredits) {
                              "93.1 key Escape up\n"
                              "94 key Escape down\n"
                              "94.1 key Escape up\n"
+                             "95 capture last_world_film\n"
                              "100 key Escape down\n"
                              "100.1 key Escape up\n";
   EXPECT_EQ(run(script, 130), 0);
@@ -206,6 +222,12 @@ TEST_F(FrameRun, WinningTheFinalMissionsLeadsToWorldTwoAndToTheCredits) {
   ASSERT_TRUE(read_png_rgb((start_ / "captures" / "world_film.png").string(), w, h, rgb));
   EXPECT_EQ(w, 640);
   EXPECT_EQ(h, 350);
+  // And world 2's own film after its last mission's results, before the credits.
+  std::vector<uint8_t> last;
+  ASSERT_TRUE(read_png_rgb((start_ / "captures" / "last_world_film.png").string(), w, h, last));
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 350);
+  EXPECT_NE(last, rgb);
   // World 2's end: the credits from row 470, and the program's end.
   std::vector<int> credits;
   for (const LoggedText& t : log)

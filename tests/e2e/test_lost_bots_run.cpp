@@ -31,6 +31,7 @@ TEST_F(LostBotsRun, LosingEveryBotStartsTheCampaignAgain) {
                              at(23.5, " key Escape down\n") + at(23.6, " key Escape up\n") +   // the bay
                              launch(25) + ctrl_x(30.6) +
                              at(40, " key Escape down\n") + at(40.1, " key Escape up\n") +     // results
+                             at(40.5, " capture defeat_film\n") +
                              at(41, " key Escape down\n") + at(41.1, " key Escape up\n") +     // the film
                              at(44, " mouse move -2000 -2000\n") + at(44.2, " mouse move 620 40\n") +
                              at(44.5, " mouse left down\n") + at(44.6, " mouse left up\n") +  // (320, 30): exit
@@ -43,6 +44,12 @@ TEST_F(LostBotsRun, LosingEveryBotStartsTheCampaignAgain) {
   const auto clock = frames_of(log, "0:03");
   EXPECT_TRUE(std::any_of(clock.begin(), clock.end(), [&](int f) { return f > new_game.back(); }));
   EXPECT_TRUE(frames_of(log, "NO MORE CHASSIS AVAILABLE, PLEASE START AGAIN OR LOAD A SAVED GAME").empty());
+  // The defeat film between the results and the cryochamber: full width, 350 rows.
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgb;
+  ASSERT_TRUE(read_png_rgb((start_ / "captures" / "defeat_film.png").string(), w, h, rgb));
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 350);
 }
 
 TEST_F(LostBotsRun, ASaveWithoutABotStartsTheCampaignAgain) {

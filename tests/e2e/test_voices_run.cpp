@@ -1,15 +1,18 @@
 // The real program speaks the briefing's and the debriefing's pages: each voice file is replaced
 // by a pure tone of its own pitch, so that the capture tells which one sounded, when and for how
-// long.
+// long. With the voices off the briefing's legs keep their own pace.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/audio_capture.h"
 #include "tests/support/main_road.h"
 #include "tests/support/program_run.h"
+#include "tools/brief_writer.h"
+#include "tools/mission_writer.h"
 #include "tools/sound_writer.h"
 
 namespace {
@@ -69,6 +72,28 @@ std::vector<Heard> voices_heard(const std::vector<int16_t>& left, const std::vec
   }
   drop_blip();
   return heard;
+}
+
+// A text file as the text log shows it: the reader's leading blank, line ends as "\n".
+std::string as_logged(const std::string& text) {
+  std::string out = " ";
+  for (char c : text) {
+    if (c == '\n') out += "\\n";
+    else if (c != '\r') out += c;
+  }
+  return out;
+}
+
+// The lengths of the unbroken runs of frames in which the text was drawn there.
+std::vector<int> runs_of(const std::vector<LoggedText>& log, int x, int y, const std::string& text) {
+  std::vector<int> runs;
+  int last = -2;
+  for (int f : frames_at(log, x, y, 252, text)) {
+    if (f == last + 1) ++runs.back();
+    else if (f != last) runs.push_back(1);
+    last = f;
+  }
+  return runs;
 }
 
 class VoicesRun : public ProgramRun {
@@ -135,7 +160,59 @@ TEST_F(VoicesRun, TheDebriefingOfAWinSpeaksItsPagesInTurn) {
   EXPECT_EQ(run(script, 60), 0);
   const std::vector<LoggedText> log = text_log();
   ASSERT_FALSE(frames_at(log, 40, 60, 252, "Mission Debriefing").empty());
+  const datagen::MissionBriefing briefing = datagen::starter_briefing(1, 1, datagen::starter_mission(1, 1));
+  EXPECT_FALSE(frames_at(log, 40, 85, 252, as_logged(briefing.win)).empty());
   EXPECT_EQ(heard_in_turn(pitches).size(), pitches.size());
+}
+
+// With the briefing voices off in "options.cfg" nothing waits for a voice: after a first leg of
+// 5 frames every leg takes about 1.2 s, 84 frames. In the summary between two flights the
+// right arrow scrolls the text up 7 rows and the left arrow back.
+TEST_F(VoicesRun, WithoutVoicesTheLegsSettleNearEightyFourFramesAndTheSummaryScrolls) {
+  // Reversed stereo, preset, volumes, pitch shift, sample bits, voice cues, briefing voices off,
+  // dead zone.
+  std::string options;
+  for (int32_t v : {0, 1, 100, 100, 1, 16, 1, 0, 0})
+    for (int b = 0; b < 4; ++b) options.push_back(char(uint32_t(v) >> (8 * b) & 0xFF));
+  std::ofstream(start_ / "options.cfg", std::ios::binary) << options;
+  ScopedEnv audio("VD_AUDIO_CAPTURE", "heard.wav");
+  const std::string script = std::string(SKIP_INTRO) +
+                             "1.5 mouse move -2000 -2000\n"
+                             "2.5 mouse move 140 440\n3 mouse left down\n3.1 mouse left up\n"  // (80, 230): campaign
+                             "6 mouse move 640 -160\n6.5 mouse left down\n6.6 mouse left up\n"  // (400, 150)
+                             "9 mouse move -560 610\n9.5 mouse left down\n9.52 mouse left up\n"  // (120, 455)
+                             // The first flight ends near 12 s; the summary shows until near 15.7 s.
+                             "12.5 mouse move 610 -84\n13 mouse left down\n13.1 mouse left up\n"   // (425, 413)
+                             "13.5 mouse move -360 -6\n14 mouse left down\n14.1 mouse left up\n"  // (245, 410)
+                             "22 mouse move 170 76\n22.5 mouse left down\n22.6 mouse left up\n"   // (330, 448)
+                             "24 key Escape down\n24.1 key Escape up\n"  // the holoprojector
+                             "25 key Escape down\n25.1 key Escape up\n" +  // the ship room
+                             leave_from_station(27);
+  EXPECT_EQ(run(script, 60), 0);
+  const std::vector<LoggedText> log = text_log();
+  const datagen::MissionBriefing briefing = datagen::starter_briefing(1, 1, datagen::starter_mission(1, 1));
+  // Pages 1, 2 and 3 start the three legs; only the very first leg is short.
+  std::vector<int> legs;
+  for (const std::string& page : briefing.pages) {
+    const std::vector<int> runs = runs_of(log, 55, 20, page);
+    legs.insert(legs.end(), runs.begin(), runs.end());
+  }
+  ASSERT_GE(legs.size(), 6u) << "two flights";
+  EXPECT_LE(legs[0], 6);
+  for (size_t i = 1; i < legs.size(); ++i) {
+    EXPECT_GE(legs[i], 80) << i;
+    EXPECT_LE(legs[i], 88) << i;
+  }
+  // The summary at row 20, then 13, then back at 20.
+  const std::string summary = as_logged(briefing.summary);
+  const std::vector<int> at_20 = frames_at(log, 55, 20, 252, summary);
+  const std::vector<int> at_13 = frames_at(log, 55, 13, 252, summary);
+  ASSERT_FALSE(at_20.empty());
+  ASSERT_FALSE(at_13.empty());
+  EXPECT_LT(at_20.front(), at_13.front());
+  EXPECT_GT(at_20.back(), at_13.back());
+  // No voice speaks over the first flight.
+  EXPECT_LT(captured_peak(captured_left(start_ / "heard.wav"), 9.7, 12), 100);
 }
 
 }  // namespace
