@@ -186,7 +186,8 @@ bool NetSearchScreen::search() {
       last_request = now;
       requested = true;
     }
-    for (int length; (length = net_receive(net_message)) != 0;)
+    // What follows an answer (the host's news of other joiners) waits for the setup screen.
+    for (int length; result == SEARCH_NONE && (length = net_receive(net_message)) != 0;)
       if (length > 0) Take_Message(length);
     Draw_Mouse_Cursor();
     Front_End_Input(*this);

@@ -68,6 +68,24 @@ struct ScopedEnv {
   const char* name_;
 };
 
+// The capture <name>.png of `folder` compared with its reviewed picture
+// tests/e2e/golden/<name>.png (VD_UPDATE_GOLDEN=1 keeps the capture as the new reference instead).
+inline void expect_capture_in(const fs::path& folder, const std::string& name, int width, int height) {
+  const fs::path capture = folder / (name + ".png");
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgb;
+  ASSERT_TRUE(read_png_rgb(capture.string(), w, h, rgb)) << name;
+  EXPECT_EQ(w, width) << name;
+  EXPECT_EQ(h, height) << name;
+  const std::string golden = std::string(VD_TEST_SOURCE_DIR) + "/tests/e2e/golden/" + name + ".png";
+  if (std::getenv("VD_UPDATE_GOLDEN")) fs::copy_file(capture, golden, fs::copy_options::overwrite_existing);
+  if (!png_matches(golden, w, h, rgb)) {
+    const std::string kept = std::string(VD_TEST_BINARY_DIR) + "/" + name + ".png";
+    fs::copy_file(capture, kept, fs::copy_options::overwrite_existing);
+    ADD_FAILURE() << "the capture differs from " << golden << "; see " << kept;
+  }
+}
+
 class ProgramRun : public testing::Test {
  protected:
   void SetUp() override {
@@ -99,22 +117,9 @@ class ProgramRun : public testing::Test {
 
   std::vector<LoggedText> text_log() const { return read_text_log(start_ / "text.log"); }
 
-  // The capture compared with its reviewed picture tests/e2e/golden/<name>.png
-  // (VD_UPDATE_GOLDEN=1 keeps the capture as the new reference instead).
+  // The capture compared with its reviewed picture (expect_capture_in).
   void expect_capture(const std::string& name, int width, int height) {
-    const fs::path capture = start_ / "captures" / (name + ".png");
-    int w = 0, h = 0;
-    std::vector<uint8_t> rgb;
-    ASSERT_TRUE(read_png_rgb(capture.string(), w, h, rgb)) << name;
-    EXPECT_EQ(w, width) << name;
-    EXPECT_EQ(h, height) << name;
-    const std::string golden = std::string(VD_TEST_SOURCE_DIR) + "/tests/e2e/golden/" + name + ".png";
-    if (std::getenv("VD_UPDATE_GOLDEN")) fs::copy_file(capture, golden, fs::copy_options::overwrite_existing);
-    if (!png_matches(golden, w, h, rgb)) {
-      const std::string kept = std::string(VD_TEST_BINARY_DIR) + "/" + name + ".png";
-      fs::copy_file(capture, kept, fs::copy_options::overwrite_existing);
-      ADD_FAILURE() << "the capture differs from " << golden << "; see " << kept;
-    }
+    expect_capture_in(start_ / "captures", name, width, height);
   }
 
   fs::path start_;

@@ -1,0 +1,260 @@
+// The network lobby played through the real program: several copies started together on the
+// stand-in network (loopback only, in lockstep on the virtual clock) find each other, elect a
+// host, join its setup screen, vote, chat, pick teams and start the game; players are refused,
+// leave with ESC or fall silent and are dropped.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/net_launcher.h"
+#include "tests/support/program_run.h"
+#include "tests/support/starter_cache.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using programrun::frames_at;
+using programrun::frames_of;
+using programrun::LoggedText;
+
+// A script's mouse: (-2000, -2000) puts the cursor at (10, 10); a move is twice the cursor's.
+std::string click_at(double t, int x, int y, const char* button = "left") {
+  char s[200];
+  std::snprintf(s, sizeof s,
+                "%.2f mouse move -2000 -2000\n%.2f mouse move %d %d\n%.2f mouse %s down\n%.2f mouse %s up\n", t,
+                t + 0.05, 2 * (x - 10), 2 * (y - 10), t + 0.1, button, t + 0.2, button);
+  return s;
+}
+// The centre of a setup screen button.
+struct Point {
+  int x, y;
+};
+// The intro skipped, the station's communications terminal (329, 212) opens the login.
+constexpr const char* TO_LOGIN =
+    "0.2 key Escape down\n1 key Escape up\n1.5 mouse move -2000 -2000\n2.5 mouse move 638 404\n"
+    "3 mouse left down\n3.1 mouse left up\n";
+constexpr Point NETWORK_LOGIN{311, 112}, SINGLE_PLAYER{311, 321};
+constexpr Point COOP{161, 70}, READY{107, 458}, MORE_CPUS{189, 353}, TEAM_UP{179, 127}, OPTIONS_VIEW{550, 27},
+                TEAMS{67, 104};
+
+class LobbyRun : public testing::Test {
+ protected:
+  // `machines` copies of the starter data as PLAYERn, each quick-starting a network game unless
+  // it is among `from_station` (those start at the station).
+  void prepare(int machines, std::vector<int> from_station = {}) {
+    run_ = std::make_unique<netlaunch::Launcher>(machines, "vd_lobby");
+    const fs::path starter = fs::path(VD_TEST_BINARY_DIR) / ("lobby_starter_" + std::to_string(::getpid()));
+    fs::remove_all(starter);
+    ASSERT_TRUE(vd_test::install_starter_data(starter));
+    ASSERT_TRUE(run_->add_start_dirs(starter));
+    fs::remove_all(starter);
+    for (int slot = 0; slot < machines; ++slot)
+      if (std::find(from_station.begin(), from_station.end(), slot) == from_station.end()) ini(slot, "-ipxgame");
+  }
+  void ini(int slot, const std::string& line) {
+    std::ofstream(run_->dir(slot) / "vdrake.ini", std::ios::app) << line << "\r\n";
+  }
+  // Starts every machine in lockstep for `seconds` of machine time and waits for them.
+  void play(int seconds, int synced) {
+    for (int slot = 0; slot < run_->machines(); ++slot)
+      ASSERT_TRUE(run_->start(slot, VD_TEST_BINARY_DIR "/vandrake", {},
+                              {"VD_CLOCK=virtual", "VD_QUIT_AFTER=" + std::to_string(seconds),
+                               "VD_NET_SYNC=" + std::to_string(synced)}));
+    ASSERT_TRUE(run_->wait(240)) << run_->logs();
+  }
+  std::vector<LoggedText> log(int slot) const { return programrun::read_text_log(run_->dir(slot) / "text.log"); }
+  // The roster's rows as the setup screen last drew them in frame `frame` (0: the last frame
+  // with any row).
+  static std::vector<std::string> rows(const std::vector<LoggedText>& log, int frame = 0) {
+    if (frame == 0)
+      for (const LoggedText& t : log)
+        if (t.x == 219 && (t.y - 85) % 19 == 0 && t.y >= 85 && t.y < 85 + 19 * 16) frame = t.frame;
+    std::map<int, std::string> by_row;
+    for (const LoggedText& t : log)
+      if (t.frame == frame && t.x == 219 && t.y >= 85 && (t.y - 85) % 19 == 0) by_row[(t.y - 85) / 19] = t.text;
+    std::vector<std::string> out;
+    for (const auto& [i, text] : by_row) out.push_back(text);
+    return out;
+  }
+  // The first frame of the login after the setup screen was left.
+  static int login_after_lobby(const std::vector<LoggedText>& log) {
+    int lobby = 0;
+    for (const LoggedText& t : log)
+      if (t.x == 231 && t.y == 432) lobby = t.frame;
+    for (int frame : frames_of(log, "Login to Network Game"))
+      if (frame > lobby) return frame;
+    return 0;
+  }
+  static bool shows(const std::vector<LoggedText>& log, const std::string& text) { return !frames_of(log, text).empty(); }
+
+  std::unique_ptr<netlaunch::Launcher> run_;
+};
+
+// Four machines started together: the lowest node hosts and the others join it in one order
+// everywhere (slots 0, 3, 2, 1); in that order they vote cooperative 1, 0, 0, 1 (anarchy wins)
+// and computer players 2, 0, 4, 0 (three), and teams on; one changes its team and another types
+// a line; all ready, "FINAL" counts down and every machine goes to the arming bay.
+TEST_F(LobbyRun, FourJoinVoteChatAndStartAnAnarchyGame) {
+  prepare(4);
+  std::string s0 = click_at(11, MORE_CPUS.x, MORE_CPUS.y) + click_at(11.5, MORE_CPUS.x, MORE_CPUS.y) +
+                   click_at(12, TEAMS.x, TEAMS.y) + click_at(12.5, COOP.x, COOP.y);
+  std::string s1 = click_at(11, COOP.x, COOP.y) + click_at(13.5, TEAM_UP.x, TEAM_UP.y) +
+                   click_at(14, OPTIONS_VIEW.x, OPTIONS_VIEW.y);
+  std::string s2 = "11.5 type hello\n";
+  for (int k = 0; k < 4; ++k) s2 += click_at(12 + 0.5 * k, MORE_CPUS.x, MORE_CPUS.y);
+  std::string s3 = click_at(12.5, TEAMS.x, TEAMS.y) + "16.5 capture lobby\n";
+  std::string* scripts[4] = {&s0, &s1, &s2, &s3};
+  for (int slot = 0; slot < 4; ++slot) {
+    *scripts[slot] += click_at(17, READY.x, READY.y);
+    run_->script(slot, *scripts[slot]);
+  }
+  play(25, 4);
+
+  const std::vector<std::string> joined = {"PLAYER1 (0) ", "PLAYER4 (0) ", "PLAYER3 (0) ", "PLAYER2 (1) "};
+  for (int slot = 0; slot < 4; ++slot) {
+    SCOPED_TRACE(slot);
+    const auto l = log(slot);
+    if (slot == 0) {
+      EXPECT_TRUE(shows(l, "Starting game..")) << run_->logs();
+      EXPECT_FALSE(shows(l, "Trying again.."));
+    } else {
+      EXPECT_LT(frames_of(l, "Trying again..").at(0), frames_of(l, "Joining game (voting)").at(0));
+    }
+    // The last rows before the countdown: the four in the host's order, then three computer players.
+    const int final_frame = frames_at(l, 231, 432, 255, "FINAL").at(0);
+    const auto last = rows(l, final_frame - 1);
+    ASSERT_EQ(last.size(), 7u) << testing::PrintToString(last);
+    EXPECT_EQ(std::vector<std::string>(last.begin(), last.begin() + 4), joined);
+    // The agreed options: anarchy, teams, three computer players.
+    const auto anarchy = frames_at(l, 333, 445, 255, "ANARCHY");
+    EXPECT_NE(std::find(anarchy.begin(), anarchy.end(), final_frame - 1), anarchy.end());
+    EXPECT_TRUE(frames_at(l, 333, 445, 255, "COOP").empty());
+    EXPECT_FALSE(frames_at(l, 310, 445, 255, "Yes").empty());
+    EXPECT_FALSE(frames_at(l, 567, 445, 255, "3").empty());
+    // The count-down lasts five seconds, then the arming bay.
+    EXPECT_NEAR(double(frames_at(l, 231, 432, 255, "FINAL").size()), 5 * 70, 10);
+    EXPECT_FALSE(frames_at(l, 81, 351, 101, "Bot Number : 1").empty()) << "the arming bay";
+  }
+  // The typed line is PLAYER3's comment on every other machine's comment view.
+  for (int slot : {0, 1, 3}) EXPECT_FALSE(frames_of(log(slot), "hello_").empty()) << slot;
+  // PLAYER2's options view: the cooperative votes of rows 0 and 3 (PLAYER1 and itself) beside
+  // the others' anarchy and the agreed anarchy.
+  const auto l1 = log(1);
+  const auto coop0 = frames_at(l1, 333, 85, 255, "COOP"), coop3 = frames_at(l1, 333, 142, 255, "COOP");
+  ASSERT_FALSE(coop0.empty()) << run_->dir(1);
+  ASSERT_FALSE(coop3.empty());
+  EXPECT_EQ(frames_at(l1, 333, 104, 255, "ANARCHY").back(), coop0.back());
+  EXPECT_EQ(frames_at(l1, 333, 445, 255, "ANARCHY").back(), coop0.back());
+  // What PLAYER4 saw before all were ready: the rows with their teams and comments.
+  programrun::expect_capture_in(run_->dir(3) / "captures", "lobby", 640, 480);
+}
+
+// A player under a name already in the game is refused, and so is one who comes when the roster
+// is full of humans and computer players.
+TEST_F(LobbyRun, ATakenNameAndAFullGameAreRefused) {
+  prepare(4, {3});
+  ini(2, "-handle PLAYER2");
+  std::string host;
+  for (int k = 0; k < 14; ++k) host += click_at(11 + 0.3 * k, MORE_CPUS.x, MORE_CPUS.y);
+  run_->script(0, host);
+  run_->script(3, std::string(TO_LOGIN) + click_at(18, NETWORK_LOGIN.x, NETWORK_LOGIN.y));
+  play(22, 4);
+  const auto l0 = log(0), l1 = log(1), l2 = log(2), l3 = log(3);
+  // One of the two PLAYER2s joined, the other was refused and went back to the login.
+  const auto& refused = shows(l1, "Rejected:  name already in use") ? l1 : l2;
+  const auto& joined = &refused == &l1 ? l2 : l1;
+  EXPECT_TRUE(shows(refused, "Rejected:  name already in use")) << run_->logs();
+  EXPECT_TRUE(shows(refused, "Login to Network Game"));
+  EXPECT_TRUE(shows(joined, "Joining game (voting)"));
+  // Two humans and fourteen computer players fill the roster; the late comer is refused.
+  EXPECT_EQ(rows(l0).size(), 16u);
+  EXPECT_EQ(rows(joined).size(), 16u);
+  EXPECT_TRUE(shows(l3, "Rejected:  game full")) << run_->logs();
+  EXPECT_EQ(rows(l0).size(), 16u);
+}
+
+// ESC on one setup screen removes its row everywhere; the two left vote cooperative, are ready,
+// and both go to the ship room.
+TEST_F(LobbyRun, EscLeavesTheLobbyAndACooperativeGameGoesToTheShipRoom) {
+  prepare(3);
+  run_->script(2, "11 key Escape down\n11.1 key Escape up\n");
+  // ESC once in the ship room of a network game asks for a second one.
+  for (int slot : {0, 1})
+    run_->script(slot, click_at(12, COOP.x, COOP.y) + click_at(14, READY.x, READY.y) +
+                           "21.5 key Escape down\n21.6 key Escape up\n");
+  play(23, 3);
+  const auto l2 = log(2);
+  EXPECT_GT(login_after_lobby(l2), 0);
+  EXPECT_EQ(rows(l2).size(), 3u);
+  for (int slot : {0, 1}) {
+    SCOPED_TRACE(slot);
+    const auto l = log(slot);
+    const int final_frame = frames_at(l, 231, 432, 255, "FINAL").at(0);
+    const auto last = rows(l, final_frame - 1);
+    EXPECT_EQ(last, (std::vector<std::string>{"PLAYER1 ", "PLAYER2 "}));
+    EXPECT_FALSE(frames_at(l, 333, 445, 255, "COOP").empty());
+    EXPECT_FALSE(frames_at(l, 240, 430, 255, "ESC again to exit multi-player game").empty()) << "the ship room";
+  }
+}
+
+// A machine that falls silent shows "ABOUT TO TIMEOUT" on the others after five seconds and is
+// dropped after twenty; when it is heard again (its own time-out is 40 s, so it still holds the
+// others) it learns of its drop and goes to the login.
+TEST_F(LobbyRun, ASilentPlayerTimesOutAndLearnsOfItsDropWhenHeardAgain) {
+  prepare(3);
+  ini(2, "-timeout 40");
+  run_->script(2, "15 net cut\n40 net restore\n");
+  // The others type a letter as it falls silent: its frame marks the moment.
+  run_->script(0, "15 type x\n");
+  run_->script(1, "15 type y\n");
+  play(44, 3);
+  const auto l2 = log(2);
+  EXPECT_GT(login_after_lobby(l2), 0);
+  EXPECT_EQ(rows(l2).size(), 3u) << "it still held the others";
+  for (int slot : {0, 1}) {
+    SCOPED_TRACE(slot);
+    const auto l = log(slot);
+    const int cut = frames_of(l, slot == 0 ? "x_" : "y_").at(0);
+    // Its row: PLAYER3's label, then its comment or the warning.
+    int row_y = 0;
+    for (const LoggedText& t : l)
+      if (t.x == 219 && t.text.rfind("PLAYER3", 0) == 0) row_y = t.y;
+    ASSERT_NE(row_y, 0);
+    int first_warning = 0, last_row = 0;
+    for (const LoggedText& t : l)
+      if (t.x == 219 && t.y == row_y && t.text.rfind("PLAYER3", 0) == 0) last_row = t.frame;
+    for (const LoggedText& t : l)
+      if (t.y == row_y && t.frame <= last_row && t.text == "ABOUT TO TIMEOUT" && first_warning == 0)
+        first_warning = t.frame;
+    // Frames at 70 a second; it was last heard within the second before the cut (its keep-alive
+    // goes every second): silent for more than 5 s shows the warning, for more than 20 s drops it.
+    EXPECT_GE(first_warning - cut, 4 * 70);
+    EXPECT_LE(first_warning - cut, 5 * 70 + 2);
+    EXPECT_NEAR(last_row - first_warning, 15 * 70, 3);
+    EXPECT_EQ(rows(l).size(), 2u);
+  }
+}
+
+// The login's single-player game: no IPX, the setup screen as host with three named computer
+// players.
+TEST_F(LobbyRun, ASinglePlayerGameHostsThreeComputerPlayers) {
+  prepare(1, {0});
+  run_->script(0, std::string(TO_LOGIN) + click_at(4, SINGLE_PLAYER.x, SINGLE_PLAYER.y) + "11 capture lobby_solo\n");
+  play(12, 0);
+  const auto l = log(0);
+  EXPECT_TRUE(shows(l, "Starting game..")) << run_->logs();
+  const auto last = rows(l);
+  ASSERT_EQ(last.size(), 4u);
+  EXPECT_EQ(last[0], "PLAYER1 ");
+  for (int i = 1; i < 4; ++i) {
+    EXPECT_GT(last[i].size(), 1u) << "a computer player's name from its profile";
+    EXPECT_EQ(last[i].rfind("PLAYER", 0), std::string::npos);
+  }
+  programrun::expect_capture_in(run_->dir(0) / "captures", "lobby_solo", 640, 480);
+}
+
+}  // namespace
