@@ -55,12 +55,18 @@ TEST(FrontEnd, WalksTheMainRoadThroughOneMissionAndQuits) {
                                          "9 capture holoprojector\n"
                                          "9.5 mouse move -740 100\n"  // (30, 200): launch
                                          "10 mouse left down\n10.1 mouse left up\n"
+                                         // The drop picture after the launch film stays for
+                                         // one frame while the mission loads, from 12.149 s.
+                                         "12.155 capture trandrop\n"
                                          // The mission starts near 12.2 s; its win zone lies
                                          // ahead of the start.
                                          "14 key Up down\n17 key Up up\n"
                                          "18 key Escape down\n18.1 key Escape up\n"
                                          "19.5 mouse move 1040 0\n"   // (550, 200): the results' exit
                                          "20 mouse left down\n20.1 mouse left up\n"
+                                         // The way-home picture between the results and the
+                                         // debriefing: one frame, from 20.064 s.
+                                         "20.07 capture transwin\n"
                                          // (330, 450): the debriefing's way to the planet view
                                          // (where the holoprojector's own button does nothing)
                                          "20.5 mouse move -440 500\n"
@@ -124,6 +130,8 @@ TEST(FrontEnd, WalksTheMainRoadThroughOneMissionAndQuits) {
 
   expect_golden(captures / "station.png", "station.png");
   expect_golden(captures / "holoprojector.png", "holoprojector.png");
+  expect_golden(captures / "trandrop.png", "trandrop.png");
+  expect_golden(captures / "transwin.png", "transwin.png");
 
   // What was heard, a tenth of a second at a time: the disc's music (peaks above 10000) in the
   // holoprojector and in the mission before the walk starts, where nothing else sounds; the
