@@ -42,6 +42,10 @@ TEST(FrontEnd, WalksTheMainRoadThroughOneMissionAndQuits) {
   ASSERT_TRUE(vd_test::install_starter_data(start.string()));
   // The patrol mission, whose win zone lies ahead of the start, in place of the first.
   ASSERT_TRUE(patrolmission::install(start));
+  // The light laser's shot and the mission's win cue become tones of their own pitches.
+  constexpr double SHOT_HZ = 3100, WIN_HZ = 1300;
+  ASSERT_TRUE(datagen::write_wav((start / "GAMEDATA" / "SOUND8" / "smlasr2.wav").string(), tone_pcm(SHOT_HZ, 0.3)));
+  ASSERT_TRUE(datagen::write_wav((start / "GAMEDATA" / "CUES" / "W1M1WIN.wav").string(), tone_pcm(WIN_HZ, 0.8)));
   const fs::path captures = start / "captures";
   fs::create_directories(captures);
   // A mouse move is twice the cursor's; the first puts the cursor in the corner, (10, 10).
@@ -61,6 +65,8 @@ TEST(FrontEnd, WalksTheMainRoadThroughOneMissionAndQuits) {
                                          // The mission starts near 12.2 s; its win zone lies
                                          // ahead of the start.
                                          "14 key Up down\n17 key Up up\n"
+                                         "15 mouse left down\n15.1 mouse left up\n"  // a shot
+
                                          "18 key Escape down\n18.1 key Escape up\n"
                                          "19.5 mouse move 1040 0\n"   // (550, 200): the results' exit
                                          "20 mouse left down\n20.1 mouse left up\n"
@@ -152,6 +158,14 @@ TEST(FrontEnd, WalksTheMainRoadThroughOneMissionAndQuits) {
       EXPECT_GE(peak, s.least) << s.what << " at " << t << " s";
       EXPECT_LE(peak, s.most) << s.what << " at " << t << " s";
     }
+  // The shot fired on the walk at 15 s, and the win cue once the zone is reached, before the
+  // exit at 18 s; neither before (the tones' own pitches sound at a few hundred at most
+  // otherwise).
+  const double shot = tone_heard_at(heard, SHOT_HZ, 0, 1500), win = tone_heard_at(heard, WIN_HZ, 0, 5000);
+  EXPECT_GE(shot, 14.95) << "the shot";
+  EXPECT_LE(shot, 15.2) << "the shot";
+  EXPECT_GT(win, 14) << "the win cue";
+  EXPECT_LT(win, 18) << "the win cue";
   fs::remove_all(start);
 }
 

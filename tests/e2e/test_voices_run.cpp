@@ -22,29 +22,6 @@ using namespace programrun;
 constexpr double TONE_SECONDS = 0.8;
 constexpr double WINDOW_SECONDS = 0.05;
 
-// A voice file's stand-in: a steady tone at 11025 Hz, 16-bit mono.
-datagen::Pcm tone(double hz) {
-  datagen::Pcm p;
-  p.rate = 11025;
-  p.bits = 16;
-  p.channels = 1;
-  const size_t frames = size_t(TONE_SECONDS * p.rate);
-  for (size_t i = 0; i < frames; ++i) p.values.push_back(int16_t(16000 * std::sin(2 * M_PI * hz * double(i) / p.rate)));
-  return p;
-}
-
-// The amplitude of one frequency over a stretch of the capture (Goertzel).
-double amplitude_at(const std::vector<int16_t>& left, size_t from, size_t count, double hz) {
-  const double k = 2 * std::cos(2 * M_PI * hz / CAPTURE_RATE);
-  double s1 = 0, s2 = 0;
-  for (size_t i = from; i < from + count; ++i) {
-    const double s0 = left[i] + k * s1 - s2;
-    s2 = s1;
-    s1 = s0;
-  }
-  return 2 * std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - k * s1 * s2)) / double(count);
-}
-
 struct Heard {
   int voice;               // index into the pitches
   double from, seconds;    // machine time
@@ -102,7 +79,7 @@ class VoicesRun : public ProgramRun {
   void install_tones(const char* kind, const std::vector<double>& pitches) {
     for (size_t page = 1; page <= pitches.size(); ++page) {
       const std::string name = "w1m1" + std::string(kind) + std::to_string(page) + ".wav";
-      ASSERT_TRUE(datagen::write_wav((start_ / "GAMEDATA" / "BRIEFS" / name).string(), tone(pitches[page - 1])));
+      ASSERT_TRUE(datagen::write_wav((start_ / "GAMEDATA" / "BRIEFS" / name).string(), tone_pcm(pitches[page - 1], TONE_SECONDS)));
     }
   }
   // The tones heard, each for its whole length, in page order.
