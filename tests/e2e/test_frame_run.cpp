@@ -307,3 +307,41 @@ TEST_F(PlanetViewRun, FromTheBriefing) { expect_no_black_frame("-560 610", "420 
 TEST_F(PlanetViewRun, FromIntelligence) { expect_no_black_frame("260 600", "-400 -4"); }     // (530, 450)
 
 }  // namespace
+
+namespace {
+
+// The station's training pages: "Next" five times comes back round to the first page,
+// "Previous" from the first goes to the last, and the back button returns to the station.
+TEST_F(FrameRun, TrainingPagesWrapBothWays) {
+  std::string script = std::string(SKIP_INTRO) +
+                       "1.5 mouse move -2000 -2000\n2 mouse move 1060 380\n"  // (540, 200): training
+                       "2.5 mouse left down\n2.6 mouse left up\n"
+                       "3.5 mouse move 80 440\n4 capture training_first\n";     // (580, 420): next
+  char line[96];
+  double t = 4.5;
+  for (int i = 0; i < 5; ++i, t += 0.5) {
+    std::snprintf(line, sizeof line, "%g mouse left down\n%g mouse left up\n", t, t + 0.1);
+    script += line;
+  }
+  script += "7.5 capture training_round\n"
+            "8 mouse move -120 0\n8.5 mouse left down\n8.6 mouse left up\n9 capture training_last\n"  // (520, 420)
+            "9.5 mouse move -940 0\n10 mouse left down\n10.1 mouse left up\n"  // (50, 420): back
+            "11 mouse move 60 -380\n12 capture training_station\n" +  // (80, 230)
+            leave_from_station(13);
+  EXPECT_EQ(run(script, 30), 0);
+  const auto picture = [this](const char* name) {
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+    EXPECT_TRUE(read_png_rgb((start_ / "captures" / (std::string(name) + ".png")).string(), w, h, rgb)) << name;
+    return rgb;
+  };
+  const std::vector<uint8_t> first = picture("training_first");
+  EXPECT_EQ(picture("training_round"), first);
+  EXPECT_NE(picture("training_last"), first);
+  // Back in the station, the campaign's caption under the cursor.
+  const std::vector<uint8_t> station = picture("training_station");
+  EXPECT_NE(station, first);
+  EXPECT_EQ(station.size(), first.size());
+}
+
+}  // namespace
