@@ -73,7 +73,9 @@ std::vector<Plan> plans() {
     p.push_back(t);
   }
   // Type 1: a bunker on a slab with a mast on its roof (the layout of low types without one).
-  p.push_back({1, 522, 30, {{500, 0, 0, 0, 20}, {506, 0, 0, 1, 6}}});
+  // It and type 2 are the first buildings a pilot must bring down, with the starting light laser
+  // alone: each, slab and all, falls to some twenty seconds of its steady fire.
+  p.push_back({1, 522, 10, {{500, 0, 0, 0, 8}, {506, 0, 0, 1, 3}}});
   // Type 162: a hangar on a slab with a radar dish beside it (the layout of high types without one).
   p.push_back({162, 522, 30, {{501, 0, 1000, 0, 25}, {505, 0, -2600, 0, 8}}});
   // Type 104: a landing pad with a control room on a tower.
@@ -82,7 +84,7 @@ std::vector<Plan> plans() {
   p.push_back({161, 514, 25, {{506, 0, 0, 0, 10}}});
   // Ten more of each side, built from the kit.
   const std::vector<std::vector<Piece>> low = {
-      {{502, -2000, 0, 0, 30}, {503, -2000, 0, 1, 12}, {504, 2000, 0, 0, 15}},
+      {{502, -2000, 0, 0, 10}, {503, -2000, 0, 1, 5}, {504, 2000, 0, 0, 6}},
       {{510, 0, 0, 0, 40}, {511, 0, 3400, 0, 10}},
       {{513, 0, 0, 0, 30}, {516, 3500, 0, 0, 5}, {516, -3500, 0, 0, 5}},
       {{507, 0, 2600, 0, 20}, {507, 0, -2600, 0, 20}, {500, 0, 0, 0, 20}},
@@ -97,8 +99,10 @@ std::vector<Plan> plans() {
   // Type 6: a relay station, its circuit-faced block the body and an antenna mast on its roof.
   // Its footprint is no wider than the block, so a gun aimed at its middle, half its radius
   // above the ground, strikes the block itself.
-  for (Plan& plan : p)
+  for (Plan& plan : p) {
     if (plan.type == 6) plan = {6, 523, 20, {{506, 0, 0, 0, 6}}};
+    if (plan.type == 2) plan.body_hit_points = 10;
+  }
   const int32_t high_types[] = {100, 101, 102, 103, 105, 106, 107, 108, 109, 110};
   for (size_t i = 0; i < low.size(); ++i) {
     std::vector<Piece> parts = low[(i + 3) % low.size()];

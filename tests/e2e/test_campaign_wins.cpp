@@ -1,0 +1,79 @@
+// The real program on world 1's first three missions, each won by play alone: a pilot's recorded
+// input (tests/e2e/scripts/<name>.txt, from the launch on) walks, turns, targets and fires,
+// never opens the console, and leaves with the one exit key a won mission takes. The text log
+// shows the mission-complete line in the cockpit, and the results screen every objective
+// complete under the mission's verdict.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/campaign_run.h"
+#include "tools/mission_writer.h"
+
+namespace {
+
+using namespace programrun;
+
+class CampaignWins : public CampaignRun {
+ protected:
+  // The pilot's input of tests/e2e/scripts/<name>.txt, and the second of its last line.
+  static std::string read_play(const std::string& name, double* last) {
+    std::ifstream in(std::string(VD_TEST_SOURCE_DIR) + "/tests/e2e/scripts/" + name + ".txt");
+    std::ostringstream text;
+    text << in.rdbuf();
+    *last = 0;
+    std::istringstream lines(text.str());
+    std::string line;
+    while (std::getline(lines, line))
+      if (!line.empty() && line[0] != '#') *last = std::stod(line);
+    return text.str();
+  }
+
+  static bool shown_at(const std::vector<LoggedText>& log, int x, int y, const std::string& text) {
+    for (const LoggedText& t : log)
+      if (t.x == x && t.y == y && t.text == text) return true;
+    return false;
+  }
+
+  void win(int mission, const std::string& name) {
+    install_campaign_mission(1, mission);
+    double leave = 0;
+    const std::string play = read_play(name, &leave);
+    ASSERT_GT(leave, 8);
+    // Play alone: nothing is typed and the console's key is never pressed.
+    EXPECT_EQ(play.find(" type "), std::string::npos);
+    EXPECT_EQ(play.find("Return"), std::string::npos);
+    ASSERT_EQ(run(std::string(LAUNCH_FIRST_MISSION) + play + walk_out_from_results(leave + 2),
+                  static_cast<int>(leave) + 30),
+              0);
+    EXPECT_NE(console_.find("Closing Graphics"), std::string::npos);
+
+    const std::vector<LoggedText> log = text_log();
+    EXPECT_FALSE(frames_at(log, 12, 2, 252, "MISSION COMPLETE PRESS ESC TO EXIT").empty());
+    EXPECT_TRUE(shown_at(log, 92, 170, "MISSION COMPLETE"));
+    // Each objective's row on the results screen (14 rows apart from 35) says it is complete,
+    // with its full count beside it where it counts more than one.
+    const datagen::MissionFolder m = datagen::starter_mission(1, mission);
+    ASSERT_FALSE(m.objectives.empty());
+    for (size_t i = 0; i < m.objectives.size(); ++i) {
+      const int row = 14 * static_cast<int>(i + 1) + 21;
+      EXPECT_TRUE(shown_at(log, 170, row, "COMPLETE")) << m.objectives[i].text;
+      const int32_t target = m.objectives[i].target;
+      if (target > 1) {
+        EXPECT_TRUE(shown_at(log, 150, row, std::to_string(target) + "/" + std::to_string(target)))
+            << m.objectives[i].text;
+      }
+    }
+  }
+};
+
+TEST_F(CampaignWins, FirstStepsWalkToTheMarkerAndShootBothPracticeWalkers) { win(1, "first_steps"); }
+
+TEST_F(CampaignWins, FourLegsTurnAfterTheFourLeggedWalkerAndShootItDown) { win(2, "four_legs"); }
+
+TEST_F(CampaignWins, BunkerRowBringDownBothBunkers) { win(3, "bunker_row"); }
+
+}  // namespace
