@@ -203,10 +203,40 @@ bool NetSearchScreen::search() {
   return result != SEARCH_NONE;
 }
 
+bool NetSearchScreen::Conclude() {
+  coop_join_pending = 0;
+  fresh_team_per_player = 1;
+  switch (result) {
+    case SEARCH_NOBODY:
+      if (lowest_value < own_value) return true;
+      roster[0].state = PLAYER_SETUP;
+      roster_count = 1;
+      human_count = 1;
+      own_index = 0;
+      break;
+    case SEARCH_SETUP: roster[own_index].state = PLAYER_SETUP; break;
+    case SEARCH_ARMING:
+      roster[own_index].state = PLAYER_JOINING;
+      fresh_team_per_player = 0;
+      if (game_options.coop && human_count > 1) coop_join_pending = 1;
+      break;
+    case SEARCH_IN_PROGRESS:
+      roster[own_index].state = PLAYER_IN_MISSION;
+      play_mode = 2;
+      fresh_team_per_player = 0;
+      break;
+    default: return false;
+  }
+  ipx_link = solo_game ? 0 : 1;
+  serial_link = 0;
+  if (play_mode == 0) play_mode = 1;
+  current_screen = SCREEN_NET_SETUP;
+  roster_last_heard[own_index] = rtl_clock() + KEEP_ALIVE_GRACE;
+  return false;
+}
+
 void NetSearchScreen::Run() {
-  bool again = true;
-  while (again) {
-    again = false;
+  for (;;) {
     const bool found = search();
     coop_join_pending = 0;
     fresh_team_per_player = 1;
@@ -219,53 +249,16 @@ void NetSearchScreen::Run() {
       }
       return;
     }
-    const char* text = Result_Text();
-    switch (result) {
-      case SEARCH_NOBODY:
-        if (lowest_value < own_value) {
-          show(text);
-          again = !machine_quit_requested();
-          if (!again) return;
-          continue;
-        }
-        roster[0].state = PLAYER_SETUP;
-        roster_count = 1;
-        human_count = 1;
-        own_index = 0;
-        show(text);
-        break;
-      case SEARCH_REJECTED:
-        show(text);
-        ipx_link = 1;
-        net_drain();
-        ipx_link = 0;
-        play_mode = 0;
-        return;
-      case SEARCH_SETUP:
-        show(text);
-        roster[own_index].state = PLAYER_SETUP;
-        fresh_team_per_player = 1;
-        break;
-      case SEARCH_ARMING:
-        show(text);
-        roster[own_index].state = PLAYER_JOINING;
-        fresh_team_per_player = 0;
-        if (game_options.coop && human_count > 1) coop_join_pending = 1;
-        break;
-      case SEARCH_IN_PROGRESS:
-        show(text);
-        roster[own_index].state = PLAYER_IN_MISSION;
-        play_mode = 2;
-        fresh_team_per_player = 0;
-        break;
-      default: break;
+    show(Result_Text());
+    if (result == SEARCH_REJECTED) {
+      ipx_link = 1;
+      net_drain();
+      ipx_link = 0;
+      play_mode = 0;
+      return;
     }
+    if (!Conclude() || machine_quit_requested()) return;
   }
-  ipx_link = solo_game ? 0 : 1;
-  serial_link = 0;
-  if (play_mode == 0) play_mode = 1;
-  current_screen = SCREEN_NET_SETUP;
-  roster_last_heard[own_index] = rtl_clock() + KEEP_ALIVE_GRACE;
 }
 
 void netsearch_reset() {

@@ -36,6 +36,10 @@ class NetSearchScreen : public Screen {
   void Take_Message(int length);
   // The text shown for a result (joining, rejection, host), after a round that ended with one.
   const char* Result_Text() const;
+  // After a round that found nobody or joined: the own entry's state, the mode of the game and
+  // the way on to the setup screen. True when the search starts again instead (a searcher
+  // with a lower node value will host).
+  bool Conclude();
 
   int32_t result = SEARCH_NONE;
   int32_t reason = 0;

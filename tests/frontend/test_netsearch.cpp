@@ -186,6 +186,45 @@ TEST_F(SearchMessages, AnAnswerForAnotherNameIsNoResultAndLaterMessagesAreDroppe
   EXPECT_EQ(roster_count, 1);
 }
 
+TEST_F(SearchMessages, EachResultLeadsToTheSetupScreenInItsState) {
+  struct Case {
+    const char* what;
+    int32_t result, lowest;
+    uint8_t coop;
+    int humans;
+    bool again;
+    uint8_t state;
+    int32_t mode, pending;
+    uint8_t fresh;
+  } cases[] = {
+      {"a lower node was heard: search again", SEARCH_NOBODY, 1, 0, 1, true, PLAYER_SEARCHING, 0, 0, 1},
+      {"nobody lower: host", SEARCH_NOBODY, 3, 0, 1, false, PLAYER_SETUP, 1, 0, 1},
+      {"joined the vote", SEARCH_SETUP, 3, 0, 2, false, PLAYER_SETUP, 1, 0, 1},
+      {"joined an anarchy game while they arm", SEARCH_ARMING, 3, 0, 2, false, PLAYER_JOINING, 1, 0, 0},
+      {"joined a cooperative game while they arm", SEARCH_ARMING, 3, 1, 2, false, PLAYER_JOINING, 1, 1, 0},
+      {"joined a game in progress", SEARCH_IN_PROGRESS, 3, 0, 2, false, PLAYER_IN_MISSION, 2, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    searching();
+    play_mode = 0;
+    current_screen = SCREEN_LOGIN;
+    human_count = roster_count = c.humans;
+    game_options.coop = c.coop;
+    net_search_screen.result = c.result;
+    net_search_screen.lowest_value = c.lowest;
+    EXPECT_EQ(net_search_screen.Conclude(), c.again);
+    EXPECT_EQ(roster[own_index].state, c.state);
+    EXPECT_EQ(play_mode, c.mode);
+    EXPECT_EQ(coop_join_pending, c.pending);
+    EXPECT_EQ(fresh_team_per_player, c.fresh);
+    EXPECT_EQ(current_screen, c.again ? SCREEN_LOGIN : SCREEN_NET_SETUP);
+    if (!c.again) {
+      EXPECT_EQ(roster_last_heard[own_index], rtl_clock() + 200) << "two seconds' grace";
+    }
+  }
+}
+
 class SearchScreen : public SettingsScreensTest {};
 
 TEST_F(SearchScreen, ASinglePlayerGameHostsAtOnceWithoutIpxAndAsksForThreeComputerPlayers) {

@@ -168,4 +168,33 @@ TEST_F(SetupHostile, TheSameMessagesFromThoseEntitledAreTaken) {
   EXPECT_EQ(net_setup_screen.done, 1);
 }
 
+// A join request that comes during the countdown is answered as for a running game: 19 while
+// the host arms, 20 once it plays.
+TEST_F(SetupHostile, AJoinDuringTheCountdownGetsTheRunningGamesAnswer) {
+  net_slot_node(0, roster[0].send_address);
+  net_slot_node(1, roster[1].send_address);
+  own_index = 0;
+  own_id = HOST;
+  net_setup_screen.final_countdown = 1;
+  std::vector<uint8_t> request(32, 0);
+  request[0] = PKT_JOIN_REQUEST;
+  request[1] = NET_VERSION;
+  net_slot_node(3, request.data() + 2);
+  std::snprintf(reinterpret_cast<char*>(request.data() + 12), 18, "%s", "LATE");
+  struct Case {
+    uint8_t host_state;
+    uint8_t answer;
+  } cases[] = {{PLAYER_READY, PKT_JOIN_ARMING}, {PLAYER_IN_MISSION, PKT_JOIN_IN_PROGRESS}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.host_state));
+    roster[0].state = c.host_state;
+    from(3, 0, request);
+    ASSERT_FALSE(Direct_Messages().empty());
+    EXPECT_EQ(Direct_Messages().back().at(1), c.answer);
+    EXPECT_STREQ(roster[3].name, "LATE");
+    EXPECT_EQ(roster[4].id, static_cast<int16_t>(CPU)) << "the computer player moved up";
+    Remove_Player(3);
+  }
+}
+
 }  // namespace
