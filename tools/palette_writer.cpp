@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "render/marks.h"
 #include "tools/datagen.h"
 
 namespace datagen {
 
 namespace {
+
+// The line marks of the turrets' aim and the vehicles' heading, painted into the ground.
+constexpr int MARK_TABLE = 42;
 
 struct Rgb {
   int r, g, b;
@@ -88,9 +92,11 @@ std::vector<uint8_t> make_shade_tables(const Palette& palette, ShadeRule rule) {
       continue;
     }
     for (int c = 1; c < 256; ++c) {
-      // The dark fogs never reach tables above 32, so there they darken the ground: shadows
-      // and marks go through them, while the models' colours still brighten toward 63.
-      const int scale_by = rule == ShadeRule::DarkFog && terrain(c) && level > 32 ? 64 - level : level;
+      // The dark fogs never reach tables above 32. The ones the game paints onto the ground
+      // there darken it (shadows and marks); the others brighten it like every other
+      // colour, so a glow over the ground (a shield's shimmer, a flare) lights it.
+      const bool painted_dark = level == SHADOW_OUTER_TABLE || level == SHADOW_INNER_TABLE || level == MARK_TABLE;
+      const int scale_by = rule == ShadeRule::DarkFog && terrain(c) && painted_dark ? 64 - level : level;
       auto scale = [&](int component) { return std::min(63, (palette[c * 3 + component] * scale_by + 16) / 32); };
       int r = scale(0), g = scale(1), b = scale(2);
       // The colour itself wins a tie, so table 32 is exactly the identity. A terrain colour

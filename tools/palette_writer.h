@@ -39,13 +39,14 @@ constexpr uint8_t TERRAIN_RAMP_LAST = 71;
 enum class ShadeRule {
   Screens,   // the general palette: one set of colours
   LightFog,  // a mission whose fog fades to light: tables 33..63 brighten every colour
-  DarkFog,   // a mission whose fog fades to dark: tables 33..63 darken the terrain ramp
+  DarkFog,   // a mission whose fog fades to dark: tables 38, 42 and 48 darken the terrain ramp
 };
 
 // The 128 shade tables of a palette by the builder's one rule: table t (t above 63 counts as
 // 63) scales every component by t / 32, at most 63, and takes the nearest colour of the
 // palette other than colour 0; a mission palette keeps terrain colours and the others apart.
-// Under DarkFog, table t of 33..63 takes a terrain colour as table 64 - t does. Entry 0 of
+// Under DarkFog, tables 38, 42 and 48 (those painted onto the ground) take a terrain colour
+// as table 64 - t does. Entry 0 of
 // every table is 0. Table 0 is black, 32 leaves every colour as it is.
 std::vector<uint8_t> make_shade_tables(const Palette& palette, ShadeRule rule = ShadeRule::Screens);
 

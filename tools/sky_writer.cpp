@@ -54,7 +54,7 @@ SkyLook sky_look(int sky) {
 constexpr double HORIZON_ROW = 144;
 
 // Under the dark fogs the backdrop keeps out of the terrain ramp: effects that remap the view
-// through the upper tables would darken ramp colours there.
+// through the tables painted onto the ground (38, 42, 48) would darken ramp colours there.
 int nearest(const Palette& p, Colour c, bool avoid_ramp) {
   int best = 1;
   double best_distance = 1e30;

@@ -101,8 +101,8 @@ TEST_F(TerrainWriter, SkyPalettesKeepTheTerrainRampAndTheOtherColoursApart) {
         const int shaded = tables[size_t(t) * 256 + c];
         ASSERT_EQ(in_ramp(shaded), in_ramp(c)) << "sky " << sky << " table " << t << " colour " << c << " gives " << shaded;
       }
-    // Under the dark fogs, where effects remap the view through tables that darken the ramp,
-    // the backdrop keeps out of it too.
+    // Under the dark fogs, where three of the upper tables darken the ramp, the backdrop
+    // keeps out of it too.
     if (datagen::sky_shade_rule(sky) == datagen::ShadeRule::DarkFog) {
       for (auto [w, h] : {std::pair{320, 200}, std::pair{640, 480}})
         for (uint8_t c : datagen::make_sky_picture(sky, w, h)) ASSERT_FALSE(in_ramp(c)) << "sky " << sky;

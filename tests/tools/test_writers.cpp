@@ -143,6 +143,8 @@ TEST_F(Writers, MissionPalettesShadeTheGroundByTheirFog) {
       {"night darkening table 16 alike", datagen::SKY_NIGHT, 16, 40, 24},
       // 24 through 38 as through 26: (7, 7, 13); colour 22 = (7, 7, 14) is the nearest.
       {"night shadow core on the rim", datagen::SKY_NIGHT, 38, 24, 22},
+      // A glow's table 40 scales ground 40 by 40 / 32 to (19, 19, 40): colour 48 exactly.
+      {"night ground brightens under a glow", datagen::SKY_NIGHT, 40, 40, 48},
       // Grey 88 = 32 scales by 48 / 32 to 48, grey 96.
       {"night model grey brightens", datagen::SKY_NIGHT, 48, 88, 96},
       {"dusk model grey brightens", datagen::SKY_DUSK, 48, 88, 96},
@@ -155,22 +157,20 @@ TEST_F(Writers, MissionPalettesShadeTheGroundByTheirFog) {
     const auto tables = datagen::sky_shade_tables(c.sky);
     EXPECT_EQ(tables[size_t(c.table) * 256 + size_t(c.colour)], c.expected) << c.what;
   }
-  // Under the dark fogs the upper tables darken the ground, the higher the darker; under
-  // the light fogs it brightens the ground's lower half.
+  // Under the dark fogs the tables the game paints onto the ground (shadows 48 and 38, marks
+  // 42) darken it; every other upper table brightens it, as under the light fogs, which
+  // brighten the ground's lower half.
   for (int sky = 0; sky < datagen::STARTER_SKY_COUNT; ++sky) {
     const auto p = datagen::sky_palette(sky);
     const auto tables = datagen::sky_shade_tables(sky);
     const bool dark = sky == datagen::SKY_DUSK || sky == datagen::SKY_NIGHT;
     EXPECT_EQ(datagen::sky_shade_rule(sky), dark ? datagen::ShadeRule::DarkFog : datagen::ShadeRule::LightFog);
-    for (int c = 20; c <= (dark ? 71 : 40); ++c) {
+    for (int c = 20; c <= 40; ++c) {
       EXPECT_EQ(tables[32 * 256 + size_t(c)], c);
       for (int t = 33; t < 64; ++t) {
         const int b = brightness_of(p, tables[size_t(t) * 256 + size_t(c)]);
-        if (dark) {
-          if (t >= 38) {
-            ASSERT_LT(b, brightness_of(p, c)) << "sky " << sky << " table " << t << " colour " << c;
-          }
-          ASSERT_LE(b, brightness_of(p, tables[size_t(t - 1) * 256 + size_t(c)])) << sky << " " << t << " " << c;
+        if (dark && (t == 38 || t == 42 || t == 48)) {
+          ASSERT_LT(b, brightness_of(p, c)) << "sky " << sky << " table " << t << " colour " << c;
         } else {
           ASSERT_GE(b, brightness_of(p, c)) << "sky " << sky << " table " << t << " colour " << c;
         }
