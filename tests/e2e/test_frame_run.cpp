@@ -41,7 +41,7 @@ TEST_F(FrameRun, IntroShowsItsThreePicturesSevenSecondsApartThenTheStation) {
   int i = 0;
   for (const char* film : {"intro_film", "station_film"}) {
     int w = 0, h = 0;
-    ASSERT_TRUE(read_png_rgb((start_ / "captures" / (std::string(film) + ".png")).string(), w, h, films[i++])) << film;
+    films[i++] = capture_rgb(film, &w, &h);
     EXPECT_EQ(w, 640) << film;
     EXPECT_EQ(h, 350) << film;
   }
@@ -86,11 +86,7 @@ namespace {
 // The holoprojector's "Mission Briefing" for world 1's first mission: the flight over the map
 // with the pages' lines, then "Planet View" back to the holoprojector.
 TEST_F(FrameRun, BriefingFliesOverTheMapWithItsPagesAndReturnsToThePlanet) {
-  const std::string script = std::string(SKIP_INTRO) +
-                             "1.5 mouse move -2000 -2000\n"
-                             "2.5 mouse move 140 440\n3 mouse left down\n3.1 mouse left up\n"  // (80, 230): campaign
-                             "6 mouse move 640 -160\n6.5 mouse left down\n6.6 mouse left up\n"  // (400, 150)
-                             "9 mouse move -560 610\n9.5 mouse left down\n9.52 mouse left up\n"  // (120, 455)
+  const std::string script = std::string(TO_BRIEFING) +
                              "10.6 capture briefing_1s\n12.6 capture briefing_3s\n"
                              "16 mouse move 420 -14\n16.5 mouse left down\n16.6 mouse left up\n"  // (330, 448)
                              "18 key Escape down\n18.1 key Escape up\n"  // the holoprojector
@@ -223,8 +219,7 @@ TEST_F(FrameRun, WinningTheFinalMissionsLeadsToWorldTwoAndToTheCredits) {
   EXPECT_EQ(w, 640);
   EXPECT_EQ(h, 350);
   // And world 2's own film after its last mission's results, before the credits.
-  std::vector<uint8_t> last;
-  ASSERT_TRUE(read_png_rgb((start_ / "captures" / "last_world_film.png").string(), w, h, last));
+  const std::vector<uint8_t> last = capture_rgb("last_world_film", &w, &h);
   EXPECT_EQ(w, 640);
   EXPECT_EQ(h, 350);
   EXPECT_NE(last, rgb);
@@ -264,11 +259,7 @@ class PlanetViewRun : public ProgramRun {
   // From the holoprojector, the cursor at (400, 150) by 6.6 s: the screen's button at `screen`
   // (a mouse move), pressed at 9.5 s; "Planet View" (330, 448) pressed at 12.5 s.
   void expect_no_black_frame(const std::string& to_screen, const std::string& to_planet_view) {
-    std::string script = std::string(SKIP_INTRO) +
-                         "1.5 mouse move -2000 -2000\n"
-                         "2.5 mouse move 140 440\n3 mouse left down\n3.1 mouse left up\n"  // (80, 230): campaign
-                         "6 mouse move 640 -160\n6.5 mouse left down\n6.6 mouse left up\n" +  // (400, 150)
-                         "9 mouse move " + to_screen + "\n9.5 mouse left down\n9.52 mouse left up\n" +
+    std::string script = std::string(TO_HOLOPROJECTOR) + "9 mouse move " + to_screen + "\n9.5 mouse left down\n9.52 mouse left up\n" +
                          "12 mouse move " + to_planet_view + "\n12.5 mouse left down\n12.6 mouse left up\n";
     char line[64];
     for (int i = 0; i < 50; ++i) {
@@ -281,11 +272,10 @@ class PlanetViewRun : public ProgramRun {
     EXPECT_EQ(run(script, 40), 0);
     std::vector<uint8_t> first, last;
     for (int i = 0; i < 50; ++i) {
-      int w = 0, h = 0;
-      std::vector<uint8_t> rgb;
       char name[32];
-      std::snprintf(name, sizeof name, "switch_%02d.png", i);
-      ASSERT_TRUE(read_png_rgb((start_ / "captures" / name).string(), w, h, rgb)) << name;
+      std::snprintf(name, sizeof name, "switch_%02d", i);
+      const std::vector<uint8_t> rgb = capture_rgb(name);
+      ASSERT_FALSE(rgb.empty()) << name;
       EXPECT_TRUE(std::any_of(rgb.begin(), rgb.end(), [](uint8_t c) { return c > 8; })) << name << " is black";
       if (i == 0) first = rgb;
       last = rgb;
@@ -329,17 +319,11 @@ TEST_F(FrameRun, TrainingPagesWrapBothWays) {
             "11 mouse move 60 -380\n12 capture training_station\n" +  // (80, 230)
             leave_from_station(13);
   EXPECT_EQ(run(script, 30), 0);
-  const auto picture = [this](const char* name) {
-    int w = 0, h = 0;
-    std::vector<uint8_t> rgb;
-    EXPECT_TRUE(read_png_rgb((start_ / "captures" / (std::string(name) + ".png")).string(), w, h, rgb)) << name;
-    return rgb;
-  };
-  const std::vector<uint8_t> first = picture("training_first");
-  EXPECT_EQ(picture("training_round"), first);
-  EXPECT_NE(picture("training_last"), first);
+  const std::vector<uint8_t> first = capture_rgb("training_first");
+  EXPECT_EQ(capture_rgb("training_round"), first);
+  EXPECT_NE(capture_rgb("training_last"), first);
   // Back in the station, the campaign's caption under the cursor.
-  const std::vector<uint8_t> station = picture("training_station");
+  const std::vector<uint8_t> station = capture_rgb("training_station");
   EXPECT_NE(station, first);
   EXPECT_EQ(station.size(), first.size());
 }

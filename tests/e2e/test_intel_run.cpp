@@ -94,15 +94,9 @@ TEST_F(IntelRun, F1AndTheButtonTurnTheModelWithTheMouse) {
             "57 key Escape down\n57.1 key Escape up\n" +  // the ship room
             leave_from_station(59);
   EXPECT_EQ(run(script, 80), 0);
-  const auto picture = [this](const char* name) {
-    int w = 0, h = 0;
-    std::vector<uint8_t> rgb;
-    EXPECT_TRUE(read_png_rgb((start_ / "captures" / (std::string(name) + ".png")).string(), w, h, rgb)) << name;
-    return rgb;
-  };
-  EXPECT_EQ(picture("held_a"), picture("held_b")) << "the same motion, the same view";
-  EXPECT_NE(picture("held_b"), picture("held_c")) << "the mouse turned it";
-  EXPECT_NE(picture("free_a"), picture("free_b")) << "it turns by itself";
+  EXPECT_EQ(capture_rgb("held_a"), capture_rgb("held_b")) << "the same motion, the same view";
+  EXPECT_NE(capture_rgb("held_b"), capture_rgb("held_c")) << "the mouse turned it";
+  EXPECT_NE(capture_rgb("free_a"), capture_rgb("free_b")) << "it turns by itself";
   // "Exit" under the cursor was pressed only with F1 held: the hover tank's report stayed.
   const std::vector<LoggedText> log = text_log();
   int report = 0, exit_caption = 0;

@@ -46,8 +46,7 @@ TEST_F(LostBotsRun, LosingEveryBotStartsTheCampaignAgain) {
   EXPECT_TRUE(frames_of(log, "NO MORE CHASSIS AVAILABLE, PLEASE START AGAIN OR LOAD A SAVED GAME").empty());
   // The defeat film between the results and the cryochamber: full width, 350 rows.
   int w = 0, h = 0;
-  std::vector<uint8_t> rgb;
-  ASSERT_TRUE(read_png_rgb((start_ / "captures" / "defeat_film.png").string(), w, h, rgb));
+  capture_rgb("defeat_film", &w, &h);
   EXPECT_EQ(w, 640);
   EXPECT_EQ(h, 350);
 }

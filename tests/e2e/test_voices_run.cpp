@@ -102,11 +102,7 @@ TEST_F(VoicesRun, TheBriefingSpeaksEachPageOnce) {
   const std::vector<double> pitches = {500, 800, 1100};
   install_tones("b", pitches);
   ScopedEnv audio("VD_AUDIO_CAPTURE", "heard.wav");
-  const std::string script = std::string(SKIP_INTRO) +
-                             "1.5 mouse move -2000 -2000\n"
-                             "2.5 mouse move 140 440\n3 mouse left down\n3.1 mouse left up\n"  // (80, 230): campaign
-                             "6 mouse move 640 -160\n6.5 mouse left down\n6.6 mouse left up\n"  // (400, 150)
-                             "9 mouse move -560 610\n9.5 mouse left down\n9.52 mouse left up\n"  // (120, 455)
+  const std::string script = std::string(TO_BRIEFING) +
                              "24 mouse move 420 -14\n24.5 mouse left down\n24.6 mouse left up\n"  // (330, 448)
                              "26 key Escape down\n26.1 key Escape up\n"  // the holoprojector
                              "27 key Escape down\n27.1 key Escape up\n" +  // the ship room
@@ -153,11 +149,7 @@ TEST_F(VoicesRun, WithoutVoicesTheLegsSettleNearEightyFourFramesAndTheSummaryScr
     for (int b = 0; b < 4; ++b) options.push_back(char(uint32_t(v) >> (8 * b) & 0xFF));
   std::ofstream(start_ / "options.cfg", std::ios::binary) << options;
   ScopedEnv audio("VD_AUDIO_CAPTURE", "heard.wav");
-  const std::string script = std::string(SKIP_INTRO) +
-                             "1.5 mouse move -2000 -2000\n"
-                             "2.5 mouse move 140 440\n3 mouse left down\n3.1 mouse left up\n"  // (80, 230): campaign
-                             "6 mouse move 640 -160\n6.5 mouse left down\n6.6 mouse left up\n"  // (400, 150)
-                             "9 mouse move -560 610\n9.5 mouse left down\n9.52 mouse left up\n"  // (120, 455)
+  const std::string script = std::string(TO_BRIEFING) +
                              // The first flight ends near 12 s; the summary shows until near 15.7 s.
                              "12.5 mouse move 610 -84\n13 mouse left down\n13.1 mouse left up\n"   // (425, 413)
                              "13.5 mouse move -360 -6\n14 mouse left down\n14.1 mouse left up\n"  // (245, 410)

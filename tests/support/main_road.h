@@ -10,6 +10,17 @@
 #define VD_SKIP_INTRO "0.2 key Escape down\n1 key Escape up\n"
 inline const char* const SKIP_INTRO = VD_SKIP_INTRO;
 
+// The intro skipped, "Go on Campaign" with the cursor from the corner, then the ship room's
+// holoprojector area: the holoprojector shows by 7 s, the cursor at (400, 150).
+#define VD_TO_HOLOPROJECTOR                                                                                     \
+  VD_SKIP_INTRO                                                                                                 \
+  "1.5 mouse move -2000 -2000\n"                                                                                \
+  "2.5 mouse move 140 440\n3 mouse left down\n3.1 mouse left up\n"  /* (80, 230): campaign */               \
+  "6 mouse move 640 -160\n6.5 mouse left down\n6.6 mouse left up\n" /* (400, 150) */
+inline const char* const TO_HOLOPROJECTOR = VD_TO_HOLOPROJECTOR;
+// Then its "Mission Briefing", (120, 455), pressed at 9.5 s.
+inline const char* const TO_BRIEFING = VD_TO_HOLOPROJECTOR "9 mouse move -560 610\n9.5 mouse left down\n9.52 mouse left up\n";
+
 // The intro skipped, "Go on Campaign" in the station, where the cursor starts (100, 100), then
 // the ship room's launch area, the cursor moved to (180, 180). The mission's first frame comes
 // at 7.279 s of machine time.

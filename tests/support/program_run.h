@@ -117,6 +117,16 @@ class ProgramRun : public testing::Test {
 
   std::vector<LoggedText> text_log() const { return read_text_log(start_ / "text.log"); }
 
+  // A capture's pixels, packed RGB, with its size; empty (a failure noted) when it is missing.
+  std::vector<uint8_t> capture_rgb(const std::string& name, int* width = nullptr, int* height = nullptr) const {
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+    EXPECT_TRUE(read_png_rgb((start_ / "captures" / (name + ".png")).string(), w, h, rgb)) << name;
+    if (width) *width = w;
+    if (height) *height = h;
+    return rgb;
+  }
+
   // The capture compared with its reviewed picture (expect_capture_in).
   void expect_capture(const std::string& name, int width, int height) {
     expect_capture_in(start_ / "captures", name, width, height);
