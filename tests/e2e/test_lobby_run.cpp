@@ -184,7 +184,7 @@ TEST_F(LobbyRun, EscLeavesTheLobbyAndACooperativeGameGoesToTheShipRoom) {
   run_->script(2, "11 key Escape down\n11.1 key Escape up\n");
   // ESC once in the ship room of a network game asks for a second one.
   for (int slot : {0, 1})
-    run_->script(slot, click_at(12, COOP.x, COOP.y) + click_at(14, READY.x, READY.y) +
+    run_->script(slot, click_at(12, COOP.x, COOP.y) + "13 capture lobby_coop\n" + click_at(14, READY.x, READY.y) +
                            "21.5 key Escape down\n21.6 key Escape up\n");
   play(23, 3);
   const auto l2 = log(2);
@@ -199,6 +199,8 @@ TEST_F(LobbyRun, EscLeavesTheLobbyAndACooperativeGameGoesToTheShipRoom) {
     EXPECT_FALSE(frames_at(l, 333, 445, 255, "COOP").empty());
     EXPECT_FALSE(frames_at(l, 240, 430, 255, "ESC again to exit multi-player game").empty()) << "the ship room";
   }
+  // The cooperative panel of the host's own vote, before it was ready.
+  programrun::expect_capture_in(run_->dir(0) / "captures", "lobby_coop", 640, 480);
 }
 
 // A machine that falls silent shows "ABOUT TO TIMEOUT" on the others after five seconds and is
@@ -243,7 +245,9 @@ TEST_F(LobbyRun, ASilentPlayerTimesOutAndLearnsOfItsDropWhenHeardAgain) {
 // players.
 TEST_F(LobbyRun, ASinglePlayerGameHostsThreeComputerPlayers) {
   prepare(1, {0});
-  run_->script(0, std::string(TO_LOGIN) + click_at(4, SINGLE_PLAYER.x, SINGLE_PLAYER.y) + "11 capture lobby_solo\n");
+  // The second row, a computer player run here, selected shows its own panel.
+  run_->script(0, std::string(TO_LOGIN) + click_at(4, SINGLE_PLAYER.x, SINGLE_PLAYER.y) +
+                      click_at(10, 400, 109) + "11 capture lobby_solo\n");
   play(12, 0);
   const auto l = log(0);
   EXPECT_TRUE(shows(l, "Starting game..")) << run_->logs();
