@@ -134,6 +134,23 @@ TEST_F(FontFit, KeyHelpLabelsAndKeysStayInTheirColumns) {
   }
 }
 
+TEST_F(FontFit, ControlsScreenLabelsEndBeforeTheirKeyFields) {
+  // The controls screen's rows r: n = r / 16, k = r % 16, the row (55 + 180n, 205 + 17k)-
+  // (235 + 180n, 217 + 17k) in 640x480 coordinates; "%d: %s" at its corner, the key's field
+  // blanked from x1 + 108 to x2 - 3 and the key's name at x1 + 110 inside it.
+  for (int r = 0; r < NUM_BINDINGS; ++r) {
+    const int x1 = 55 + 180 * (r / 16), y1 = 205 + 17 * (r % 16);
+    char label[64];
+    std::snprintf(label, sizeof label, "%d: %s", r, binding_names[r]);
+    const Ink ink = ink_of(label, x1, y1, true, {0, 319, 0, 198}, true);
+    EXPECT_LT(ink.x1, x1 + 108) << label << " " << ink;
+  }
+  for (const char* key : {"Mouse B0", "PUCK B2", "Joy B13", "NUMLOCK", "RSHIFT", "SCROLL"}) {
+    const Ink placed = ink_of(key, 55 + 110, 205, true, {0, 319, 0, 198}, true);
+    EXPECT_LE(placed.x1, 235 - 3) << key << " " << placed;
+  }
+}
+
 TEST_F(FontFit, ObjectiveCountsAndStatusStayInTheirColumns) {
   // A row's count "%d/%d" stands at x 150 and its status word at 170; the participant lines
   // begin at 245. Counts of two digits keep a blank pixel before the status word.
