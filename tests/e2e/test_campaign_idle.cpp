@@ -1,23 +1,36 @@
-// Campaign missions played by a pilot who launches them and does nothing for two minutes of
-// machine time: the program runs on without a fault, and a mission lost in that time, by its
-// verdict or by the pilot's bot destroyed, has warned of its cause first ("Warning: ..." on the
-// message line). Every mission's world is played so in process (tests/mission); the program plays
-// one of each outcome: the first mission, which nothing ends, and a base lost to a raider.
+// Every starter mission of worlds 1 and 2 played by a pilot who launches it and does nothing for
+// two minutes of machine time: the program runs on without a fault, and a mission lost in that
+// time, by its verdict or by the pilot's bot destroyed, has warned of its cause first
+// ("Warning: ..." on the message line). Two of them are known for their outcome: the first
+// mission, which nothing ends, and a base lost to a raider.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "tests/support/campaign_run.h"
+#include "tools/campaign_writer.h"
 
 namespace {
 
 using namespace programrun;
 
+enum class Outcome { Either, Held, Lost };
+
 struct IdleCase {
   int world, mission;
-  bool lost;  // whether two idle minutes lose it
+  Outcome expected;  // what two idle minutes must come to
 };
+
+std::vector<IdleCase> worlds_one_and_two() {
+  std::vector<IdleCase> out;
+  for (int world : {1, 2})
+    for (int mission = 1; mission <= datagen::starter_mission_count(world); ++mission)
+      out.push_back({world, mission, world == 1 && mission == 1 ? Outcome::Held
+                                     : world == 1 && mission == 4 ? Outcome::Lost
+                                                                  : Outcome::Either});
+  return out;
+}
 
 class IdleCampaignRun : public CampaignRun, public testing::WithParamInterface<IdleCase> {};
 
@@ -35,7 +48,9 @@ TEST_P(IdleCampaignRun, TwoIdleMinutesEndOnlyInALossThatWasWarnedOf) {
   int failed = first_frame_starting(log, "MISSION FAILED");
   for (const LoggedText& t : log)
     if (t.text.find("RUNNER DESTROYED") != std::string::npos && (failed == 0 || t.frame < failed)) failed = t.frame;
-  EXPECT_EQ(failed != 0, c.lost);
+  if (c.expected != Outcome::Either) {
+    EXPECT_EQ(failed != 0, c.expected == Outcome::Lost);
+  }
   if (failed == 0) {
     EXPECT_FALSE(frames_at(log, 157, 2, 252, "1:59").empty()) << "the mission did not run two minutes";
     return;
@@ -46,7 +61,7 @@ TEST_P(IdleCampaignRun, TwoIdleMinutesEndOnlyInALossThatWasWarnedOf) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Campaign, IdleCampaignRun,
-                         testing::Values(IdleCase{1, 1, false}, IdleCase{1, 4, true}),
+                         testing::ValuesIn(worlds_one_and_two()),
                          [](const testing::TestParamInfo<IdleCase>& p) {
                            return "World" + std::to_string(p.param.world) + "Mission" + std::to_string(p.param.mission);
                          });
