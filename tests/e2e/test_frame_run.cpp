@@ -329,3 +329,32 @@ TEST_F(FrameRun, TrainingPagesWrapBothWays) {
 }
 
 }  // namespace
+
+namespace {
+
+// Left by the station's exit strip, clicked twice with the mouse so that no key ends the
+// closing picture: it stays 21 s, then the credits roll from row 470, one row every two ticks,
+// and end by themselves after 3971 rows, near 80 s later.
+TEST_F(FrameRun, TheClosingPictureAndTheCreditsEndByThemselves) {
+  const std::string script = std::string(SKIP_INTRO) +
+                             "1.5 mouse move -2000 -2000\n2 mouse move 520 860\n"  // (270, 440): exit
+                             "2.5 mouse left down\n2.6 mouse left up\n"              // the warning
+                             "4.5 mouse left down\n4.6 mouse left up\n"              // the closing picture
+                             "5.5 capture closing_early\n25 capture closing_late\n26.5 capture credits_early\n"
+                             "103 capture credits_late\n";
+  EXPECT_EQ(run(script, 130), 0);
+  EXPECT_FALSE(frames_at(text_log(), 200, 430, 255, "Warning: ESC exits to DOS").empty());
+  const std::vector<uint8_t> closing = capture_rgb("closing_early");
+  EXPECT_EQ(capture_rgb("closing_late"), closing);
+  EXPECT_NE(capture_rgb("credits_early"), closing);
+  capture_rgb("credits_late");  // still rolling
+  int highest = -100000, lowest = 100000;
+  for (const LoggedText& t : text_log())
+    if (t.x == 250 && t.colour == 255) highest = std::max(highest, t.y), lowest = std::min(lowest, t.y);
+  EXPECT_EQ(highest, 470);
+  EXPECT_LE(lowest, -3495);
+  EXPECT_GE(lowest, 470 - 3971);
+  EXPECT_NE(console_.find("Freeing Credits"), std::string::npos);
+}
+
+}  // namespace
