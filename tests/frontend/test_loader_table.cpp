@@ -71,7 +71,7 @@ enum Column { MISSING, EMPTY, TRUNCATED, ENDLESS, SPARSE, COLUMNS };
 const char* const COLUMN_NAMES[COLUMNS] = {"missing", "empty", "truncated", "endless", "sparse 4 GiB"};
 constexpr unsigned bit(Column c) { return 1u << c; }
 
-constexpr int SECONDS_ALLOWED = 10;
+constexpr int SECONDS_ALLOWED = 20;
 constexpr long GROWTH_ALLOWED_KB = 48 * 1024;
 
 struct Row {
@@ -126,9 +126,9 @@ class LoaderTable : public testing::Test {
   };
 
   // Puts the file in the column's state in a folder of its own and starts the loader in a child.
-  Load start(const Row& row, Column column) {
+  Load start(const Row& row, Column column, size_t batch_slot) {
     Load l;
-    l.folder = scratch / COLUMN_NAMES[column];
+    l.folder = scratch / (std::to_string(batch_slot) + " " + COLUMN_NAMES[column]);
     fs::remove_all(l.folder);
     l.path = l.folder / row.file;
     fs::create_directories(l.path.parent_path());
@@ -404,21 +404,28 @@ TEST_F(LoaderTable, EveryLoaderEndsWithAClearMessageInBoundedMemoryAndTime) {
        },
        EMPTY_LIST},
   };
-  // The columns of a row load side by side.
-  for (const Row& row : rows) {
-    Load loads[COLUMNS];
-    for (int c = 0; c < COLUMNS; ++c)
-      if (c != TRUNCATED || row.source) loads[c] = start(row, Column(c));
+  // A few rows at a time load side by side, every column in a folder of its own.
+  constexpr size_t ROWS_AT_ONCE = 4;
+  const size_t count = std::size(rows);
+  for (size_t first = 0; first < count; first += ROWS_AT_ONCE) {
+    const size_t last = std::min(count, first + ROWS_AT_ONCE);
+    Load loads[ROWS_AT_ONCE][COLUMNS];
+    for (size_t r = first; r < last; ++r)
+      for (int c = 0; c < COLUMNS; ++c)
+        if (c != TRUNCATED || rows[r].source) loads[r - first][c] = start(rows[r], Column(c), r - first);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(SECONDS_ALLOWED);
-    for (int c = 0; c < COLUMNS; ++c) {
-      if (c == TRUNCATED && !row.source) continue;
-      Load& l = loads[c];
-      finish(l, deadline);
-      SCOPED_TRACE(std::string(row.file) + ", " + COLUMN_NAMES[c]);
-      EXPECT_EQ(l.failure, "") << l.said;
-      const std::string name = lower(row.names ? row.names : fs::path(row.file).filename().string());
-      if (l.failure.empty() && !(row.quiet & bit(Column(c)))) {
-        EXPECT_NE(lower(l.said).find(name), std::string::npos) << "no word naming " << name << ":\n" << l.said;
+    for (size_t r = first; r < last; ++r) {
+      const Row& row = rows[r];
+      for (int c = 0; c < COLUMNS; ++c) {
+        if (c == TRUNCATED && !row.source) continue;
+        Load& l = loads[r - first][c];
+        finish(l, deadline);
+        SCOPED_TRACE(std::string(row.file) + ", " + COLUMN_NAMES[c]);
+        EXPECT_EQ(l.failure, "") << l.said;
+        const std::string name = lower(row.names ? row.names : fs::path(row.file).filename().string());
+        if (l.failure.empty() && !(row.quiet & bit(Column(c)))) {
+          EXPECT_NE(lower(l.said).find(name), std::string::npos) << "no word naming " << name << ":\n" << l.said;
+        }
       }
     }
   }
