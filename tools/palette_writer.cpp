@@ -123,7 +123,18 @@ std::string encode_palette_file(const Palette& palette, const std::vector<uint8_
   return bytes;
 }
 
+bool palette_in_range(const Palette& palette, const std::string& path) {
+  for (size_t i = 0; i < palette.size(); ++i)
+    if (palette[i] > 63) {
+      std::fprintf(stderr, "cannot write %s: colour %zu has component %d above 63\n", path.c_str(), i / 3,
+                   palette[i]);
+      return false;
+    }
+  return true;
+}
+
 bool write_palette_file(const std::string& path, const Palette& palette, ShadeRule rule) {
+  if (!palette_in_range(palette, path)) return false;
   return write_file(path, encode_palette_file(palette, make_shade_tables(palette, rule)));
 }
 

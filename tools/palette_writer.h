@@ -55,4 +55,8 @@ std::vector<uint8_t> make_shade_tables(const Palette& palette, ShadeRule rule = 
 std::string encode_palette_file(const Palette& palette, const std::vector<uint8_t>& shade_tables);
 bool write_palette_file(const std::string& path, const Palette& palette, ShadeRule rule = ShadeRule::Screens);
 
+// Whether every component is 6-bit. The writers refuse a palette that is not (an 8-bit value
+// would otherwise wrap into a wrong, usually dark, colour) and say which component is out of range.
+bool palette_in_range(const Palette& palette, const std::string& path);
+
 }  // namespace datagen

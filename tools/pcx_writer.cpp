@@ -59,6 +59,7 @@ bool write_pcx(const std::string& path, int width, int height, const std::vector
                  pixels.size());
     return false;
   }
+  if (!palette_in_range(palette, path)) return false;
   return write_file(path, encode_pcx(width, height, pixels, palette));
 }
 

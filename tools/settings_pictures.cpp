@@ -292,9 +292,10 @@ namespace {
 // The network setup screen's texts: 248 the marks, 252 the own rows, 255 the rest.
 constexpr uint8_t NET_INK = 247, NET_HEAD = 253;
 
+// Components are 6-bit (0..63) like every palette here.
 Palette net_palette() {
-  return with_readable({{247, {200, 210, 220}}, {248, {255, 176, 40}}, {252, {110, 255, 120}},
-                        {253, {150, 200, 255}}, {255, {255, 255, 255}}});
+  return with_readable({{247, {50, 52, 55}}, {248, {63, 44, 10}}, {252, {27, 63, 30}},
+                        {253, {37, 50, 63}}, {255, {63, 63, 63}}});
 }
 
 // What every panel of the setup screen's left strip holds: its frame, its title, the ready

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include "tools/intel_writer.h"
 #include "tools/palette_writer.h"
 #include "tools/pcx_writer.h"
+#include "tools/settings_pictures.h"
 #include "tools/sky_writer.h"
 
 namespace fs = std::filesystem;
@@ -191,6 +193,32 @@ TEST_F(Writers, TextColoursAreDistinctAndReadableOnBlack) {
   for (int c = datagen::GREY_RAMP_FIRST + 1; c <= datagen::GREY_RAMP_LAST; ++c)
     EXPECT_GT(brightness_of(p, c), brightness_of(p, c - 1)) << c;
   EXPECT_EQ(brightness_of(p, datagen::GREY_RAMP_LAST), 189);
+}
+
+// An 8-bit component would wrap to a dark colour in the 6-bit form; the writers refuse it.
+TEST_F(Writers, PaletteAboveSixBitsIsRefused) {
+  datagen::Palette p = datagen::general_palette();
+  p[247 * 3 + 2] = 64;
+  EXPECT_FALSE(datagen::write_palette_file((dir / "p.pal").string(), p));
+  EXPECT_FALSE(datagen::write_pcx((dir / "p.pcx").string(), 2, 2, std::vector<uint8_t>(4, 247), p));
+  EXPECT_FALSE(fs::exists(dir / "p.pal"));
+  EXPECT_FALSE(fs::exists(dir / "p.pcx"));
+  p[247 * 3 + 2] = 63;
+  EXPECT_TRUE(datagen::write_palette_file((dir / "p.pal").string(), p));
+}
+
+// The network setup screen's captions (247), marks (248), own rows (252), headings (253) and
+// other texts (255) stand out light on its dark grey panels.
+TEST_F(Writers, NetworkSetupTextsAreLight) {
+  ASSERT_TRUE(datagen::write_settings_pictures(dir.string()));
+  load_palette((dir / "netscrns.pal").c_str());
+  for (int c : {247, 248, 252, 253, 255}) {
+    const int r = palette[c * 3], g = palette[c * 3 + 1], b = palette[c * 3 + 2];
+    EXPECT_GE(std::max({r, g, b}), 50) << c;
+    EXPECT_GE(r + g + b, 100) << c;
+  }
+  // The captions are a light grey: no component far below the others.
+  for (int k = 0; k < 3; ++k) EXPECT_GE(palette[247 * 3 + k], 45) << k;
 }
 
 TEST_F(Writers, FontsHaveEveryCellTheLoaderWants) {
