@@ -356,7 +356,7 @@ void fill_poly_flat(FlatPolygon& poly) {
   walk_edges<0>(points, count, {true, false, false}, [=](int64_t, const SpanEnds&) {
     const int64_t first = std::max<int64_t>(span_x0, 0);
     const int64_t end = std::min<int64_t>(span_x1, room);
-    if (first < end) std::memset(frame + first, colour, static_cast<size_t>(end - first));
+    if (first < end) fill_bytes(frame + first, static_cast<size_t>(end - first), colour);
     return true;
   });
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 extern int32_t span_x0, span_x1;
 extern int32_t span_y0, span_y1;
@@ -23,6 +24,36 @@ void draw_glyph8(int32_t x, int32_t y, int32_t cell, uint8_t colour);
 // Bytes from `at` to the end of `frame_memory`; 0 when `at` lies outside it. The routines
 // that write unclipped blocks check their rows against it.
 size_t frame_room(const uint8_t* at);
+
+// `colour` into out[0 .. n - 1], as memset does, but inline: the polygon spans are short, and a
+// call per row costs more than the stores. Runs of 16 or more go in 16-byte stores, the last
+// one overlapping the one before; shorter runs in two overlapping stores.
+inline void fill_bytes(uint8_t* out, size_t n, uint8_t colour) {
+  struct Block {
+    uint64_t low, high;
+  };
+  const uint64_t pattern = colour * 0x0101010101010101ull;
+  const Block block{pattern, pattern};
+  if (n >= 16) {
+    size_t k = 0;
+    for (; k + 32 < n; k += 32) {
+      std::memcpy(out + k, &block, 16);
+      std::memcpy(out + k + 16, &block, 16);
+    }
+    if (k + 16 < n) std::memcpy(out + k, &block, 16);
+    std::memcpy(out + n - 16, &block, 16);
+  } else if (n >= 8) {
+    std::memcpy(out, &pattern, 8);
+    std::memcpy(out + n - 8, &pattern, 8);
+  } else if (n >= 4) {
+    std::memcpy(out, &pattern, 4);
+    std::memcpy(out + n - 4, &pattern, 4);
+  } else if (n > 0) {
+    out[0] = colour;
+    out[n / 2] = colour;
+    out[n - 1] = colour;
+  }
+}
 
 // ---------------------------------------------------------------------------------------------
 // Span and block routines (platform/span_routines.cpp).
