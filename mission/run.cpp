@@ -15,6 +15,7 @@
 #include "mission/netduty.h"
 #include "mission/player.h"
 #include "mission/terrain_load.h"
+#include "mission/transfer.h"
 #include "net/net.h"
 #include "net/session.h"
 #include "objects/factory.h"

@@ -18,8 +18,6 @@ void Clear_Kill_Tables() {
 // The dispatch of the received messages is not built yet; the frame of the statistics ends.
 void Process_Messages() { net_end_frame(); }
 
-void Receive_Game_Data() { mission_done = 1; }
-
 void session_reset() {
   net_abort = 0;
   human_count = 1;

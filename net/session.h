@@ -1,6 +1,6 @@
 // What a mission asks of the network layer around its frames: the session flags, the kill
-// tables' reset, the message pump and the world transfer for a machine that joins late. Not
-// built yet beyond their least behaviour: nothing is received.
+// tables' reset and the message pump. Not built yet beyond their least behaviour: nothing is
+// received.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +17,6 @@ extern int32_t human_count;
 void Clear_Kill_Tables();
 // Dispatches every received message. Not built yet: it only ends the statistics' frame.
 void Process_Messages();
-// A machine that joins a game in progress fetches the world from the host; on failure it sets
-// mission_done. Nothing can be fetched yet, so a join always fails.
-void Receive_Game_Data();
 
 // Back to the start state (tests and benchmarks).
 void session_reset();
