@@ -2,6 +2,9 @@
 
 #include "mission/mission.h"
 
+int32_t transfer_running = 0;
+uint8_t game_data_end = 0;
+
 // Nothing can be fetched yet, so a join ends before play.
 void Receive_Game_Data() { mission_done = 1; }
 void Send_Game_Data() {}

@@ -7,6 +7,11 @@
 
 class Player;
 
+// Set while a transfer runs; message 26 clears it.
+extern int32_t transfer_running;
+// Set when the sender's last record has arrived.
+extern uint8_t game_data_end;
+
 // The joiner's side, after the mission has loaded; on failure it sets mission_done.
 void Receive_Game_Data();
 // The in-mission human asked by message 24 sends the world to the joiner.
