@@ -13,7 +13,9 @@
 #include "frontend/graphics.h"
 #include "frontend/holo.h"
 #include "frontend/intel.h"
+#include "frontend/killscores.h"
 #include "frontend/login.h"
+#include "frontend/missionvote.h"
 #include "frontend/netsearch.h"
 #include "frontend/netsetup.h"
 #include "frontend/options.h"
@@ -45,13 +47,8 @@ class StandInScreen : public Screen {
  private:
   int32_t next() const {
     switch (id_) {
-      case SCREEN_NET_SEARCH:
-      case SCREEN_MISSION_VOTE:
-      case SCREEN_NET_SETUP:
       case SCREEN_SERIAL_LOGIN:
         return SCREEN_LOGIN;
-      case SCREEN_KILL_SCORES:
-        return SCREEN_DEBRIEFING;
       default:
         return SCREEN_SHIP_ROOM;
     }
@@ -60,13 +57,12 @@ class StandInScreen : public Screen {
   const char* name_;
 };
 
-StandInScreen mission_vote(SCREEN_MISSION_VOTE, "Mission vote"),
-    kill_scores(SCREEN_KILL_SCORES, "Kill scores"), serial_login(SCREEN_SERIAL_LOGIN, "Serial login");
+StandInScreen serial_login(SCREEN_SERIAL_LOGIN, "Serial login");
 
 Screen* const SCREENS[NUM_SCREEN_IDS] = {
     nullptr,      &ship_room_screen, &briefing_screen, &arming_bay_screen, &options_screen, &login_screen, &net_search_screen,
-    &graphics_screen, &intel_screen, &results_screen, &mission_vote, nullptr, &controls_screen, &holoprojector_screen,
-    &station_screen, nullptr,       nullptr,     &net_setup_screen,   &cryochamber_screen, &kill_scores, &serial_login,
+    &graphics_screen, &intel_screen, &results_screen, &mission_vote_screen, nullptr, &controls_screen, &holoprojector_screen,
+    &station_screen, nullptr,       nullptr,     &net_setup_screen,   &cryochamber_screen, &kill_score_screen, &serial_login,
     &intro_screen, &instructions_screen, &world_film_screen, &credits_screen, &defeat_film_screen,
     &closing_screen, &debriefing_screen};
 
@@ -98,7 +94,7 @@ void Front_End_Tick() {
         break;
       }
       if (current_screen == SCREEN_MISSION_VOTE) {
-        run_screen(mission_vote);
+        run_screen(mission_vote_screen);
       } else {
         Request_Mission_Sounds();
         Release_GUI_Sounds();
@@ -109,11 +105,11 @@ void Front_End_Tick() {
       break;
     case SCREEN_KILL_SCORES:
       if (intro_done) {
-        kill_scores.Enter();
-        Latch_Held_Input(kill_scores);
-        kill_scores.Run();
+        kill_score_screen.Enter();
+        Latch_Held_Input(kill_score_screen);
+        kill_score_screen.Run();
       }
-      kill_scores.Leave();
+      kill_score_screen.Leave();
       break;
     case SCREEN_DEFEAT_FILM:
       run_screen(defeat_film_screen);
@@ -166,6 +162,8 @@ void frontend_reset() {
   idle_reset();
   netsearch_reset();
   netsetup_reset();
+  missionvote_reset();
+  killscores_reset();
   campaign_reset();
   screens_reset();
   quit_game = 0;

@@ -20,7 +20,7 @@
 #include "platform/font.h"
 #include "platform/keyboard.h"
 
-int32_t coop_mission_running = 0;
+int32_t& coop_mission_running = coop_mission_in_progress;
 
 namespace {
 

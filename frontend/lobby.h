@@ -3,8 +3,9 @@
 
 #include <cstdint>
 
-// A cooperative network mission is under way (set by the mission vote).
-extern int32_t coop_mission_running;
+// A network mission is under way: set by the mission vote once every human has voted, cleared
+// by the results and kill screens. The roster's join answers read it.
+extern int32_t& coop_mission_running;
 
 // The chat line: the typed line is the own comment; a completed line goes to everybody.
 void Chat_Tick();

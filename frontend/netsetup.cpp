@@ -125,24 +125,6 @@ void send_comment() {
                                  COMMENT_CHARS));
 }
 
-// The winner of one option among the humans' votes in roster order: it starts as 0 with no
-// votes and changes only to a value whose count becomes strictly larger, so a tie keeps the
-// value that reached the top count first.
-uint8_t tally(uint8_t VoteRecord::*field, bool some = false) {
-  int count[256] = {};
-  uint8_t winner = 0;
-  int top = 0;
-  for (int i = 0; i < humans(); ++i) {
-    uint8_t value = votes[i].*field;
-    if (some) value = value != 0;
-    if (++count[value] > top) {
-      top = count[value];
-      winner = value;
-    }
-  }
-  return winner;
-}
-
 uint8_t highest_team() {
   uint8_t top = 0;
   for (int i = 0; i < entries(); ++i) top = std::max(top, roster[i].team);
@@ -164,22 +146,37 @@ void outline(int32_t b, uint8_t colour = MARK_COLOUR) {
 }
 }  // namespace
 
+uint8_t Tally_Vote(uint8_t VoteRecord::*field, uint8_t start, bool some) {
+  int count[256] = {};
+  uint8_t winner = start;
+  int top = 0;
+  for (int i = 0; i < humans(); ++i) {
+    uint8_t value = votes[i].*field;
+    if (some) value = value != 0;
+    if (++count[value] > top) {
+      top = count[value];
+      winner = value;
+    }
+  }
+  return winner;
+}
+
 void Tally_Options(int32_t* selected) {
-  game_options.coop = tally(&VoteRecord::coop);
-  game_options.teams = tally(&VoteRecord::teams);
-  game_options.no_regeneration = tally(&VoteRecord::no_regeneration);
-  game_options.map = tally(&VoteRecord::map);
-  game_options.mission = tally(&VoteRecord::mission);
-  game_options.item_class = tally(&VoteRecord::item_class);
-  game_options.chassis_class = tally(&VoteRecord::chassis_class);
-  game_options.free_reserve = tally(&VoteRecord::free_reserve);
-  game_options.unlimited_ammo = tally(&VoteRecord::unlimited_ammo);
-  game_options.world = tally(&VoteRecord::world);
+  game_options.coop = Tally_Vote(&VoteRecord::coop);
+  game_options.teams = Tally_Vote(&VoteRecord::teams);
+  game_options.no_regeneration = Tally_Vote(&VoteRecord::no_regeneration);
+  game_options.map = Tally_Vote(&VoteRecord::map);
+  game_options.mission = Tally_Vote(&VoteRecord::mission);
+  game_options.item_class = Tally_Vote(&VoteRecord::item_class);
+  game_options.chassis_class = Tally_Vote(&VoteRecord::chassis_class);
+  game_options.free_reserve = Tally_Vote(&VoteRecord::free_reserve);
+  game_options.unlimited_ammo = Tally_Vote(&VoteRecord::unlimited_ammo);
+  game_options.world = Tally_Vote(&VoteRecord::world);
   if (game_options.world == 0) game_options.world = 1;
   if (game_options.mission == 0) game_options.mission = 1;
 
   int wanted = 0;
-  if (tally(&VoteRecord::computer_players, true) && !game_options.coop) {
+  if (Tally_Vote(&VoteRecord::computer_players, 0, true) && !game_options.coop) {
     int sum = 0, wanting = 0;
     for (int i = 0; i < humans(); ++i) {
       sum += votes[i].computer_players;

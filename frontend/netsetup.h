@@ -56,5 +56,9 @@ extern NetSetupScreen net_setup_screen;
 // The host's tally of the humans' votes into game_options, with the computer players the
 // agreed count asks for added or removed (added only while the roster has room).
 void Tally_Options(int32_t* selected);
+// The winner of one byte of the humans' votes, counted in roster order: it starts as `start`
+// with no votes and changes only to a value whose count becomes strictly larger, so a tie keeps
+// the value that reached the top count first. With `some`, the count is of non-zero against 0.
+uint8_t Tally_Vote(uint8_t VoteRecord::*field, uint8_t start = 0, bool some = false);
 
 void netsetup_reset();

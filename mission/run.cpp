@@ -17,6 +17,7 @@
 #include "mission/terrain_load.h"
 #include "mission/transfer.h"
 #include "net/net.h"
+#include "net/roster.h"
 #include "net/session.h"
 #include "objects/factory.h"
 #include "objects/weapons.h"
@@ -185,6 +186,7 @@ void load_mission() {
   net_packet_stats.sent = {};
   net_packet_stats.received = {};
   saved_difficulty = difficulty;
+  if (network_game() && game_mode == 1) difficulty = game_options.difficulty;
   Clear_Kill_Tables();
 
   char folder[MISSION_FOLDER_CHARS];
@@ -251,7 +253,7 @@ void clean_up() {
     design.reactor = EMPTY_REACTOR;
   }
   if (network_game() && mission_result == 0 &&
-      ((game_mode == 2 && no_regeneration) || (game_mode == 1 && team_game && (local_team == 0 || current_world == 5))))
+      ((game_mode == 2 && no_regeneration) || (game_mode == 1 && team_game && (local_team == 0 || game_options.world == 5))))
     Check_Team_Victory(own_index);
   if (network_game()) send_exit_message();
   store_bot_loadout_hook();

@@ -417,6 +417,45 @@ std::vector<uint8_t> make_net_panel(int kind) {
   return panel_of(p);
 }
 
+namespace {
+
+// A dark display glass in the blue ramp, faintly lit from its top edge, with scan lines.
+void glass(Panel& p, const Box& b) {
+  for (int y = b.y1; y <= b.y2; ++y)
+    for (int x = b.x1; x <= b.x2; ++x) p.put(x, y, uint8_t((y - b.y1) < 3 || (y % 3) == 0 ? 169 : 168));
+  p.bevel(b, grey(0.05), grey(0.55));
+}
+
+}  // namespace
+
+std::vector<uint8_t> make_kill_score_picture() {
+  Panel p;
+  p.metal(0, 0, W - 1, H - 1, 0.2, 811);
+  // The kill table: a column for each player from x 76 (30 apart), the score and team columns
+  // at 556 and 586; the deaths row at the foot. Faint rules part the columns and the rows' head.
+  glass(p, {0, 0, 639, 235});
+  const uint8_t rule = 171;
+  for (int j = 0; j <= 16; ++j)
+    for (int y = 4; y <= 233; ++y) p.put(72 + 30 * j, y, rule);
+  for (int y = 4; y <= 233; ++y) p.put(581, y, rule);
+  for (int x = 2; x <= 637; ++x) p.put(x, 27, rule), p.put(x, 219, rule);
+  // The players' lines (left), who has finished (middle) and the best runs (right).
+  glass(p, {4, 239, 314, 396});
+  glass(p, {318, 239, 532, 396});
+  glass(p, {536, 254, 635, 412});
+  for (int x = 538; x <= 633; ++x) p.put(x, 276, rule), p.put(x, 376, rule);
+  // The foot: a grille of ridges.
+  for (int y = 418; y <= 474; y += 6) {
+    for (int x = 8; x <= 631; ++x) p.put(x, y, grey(0.42)), p.put(x, y + 1, grey(0.08));
+  }
+  return p.px;
+}
+
+// 252 the vote marks (green), 254 the streak heads (amber), 255 the figures (white).
+Palette kill_score_palette() {
+  return with_readable({{252, {27, 63, 30}}, {254, {63, 44, 10}}, {255, {63, 63, 63}}});
+}
+
 bool write_graphix_cfg(const std::string& path) {
   std::ofstream out(path, std::ios::binary);
   for (int32_t v : {0xFC00, 1, 1, 63, 1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 1, 2, 1, 368, 368})
@@ -439,6 +478,8 @@ bool write_settings_pictures(const std::string& screens_folder) {
   ok = ok && write_palette_file((dir / "multplay.pal").string(), general_palette());
   ok = ok && write_pcx((dir / "atnet1.pcx").string(), W, H, make_net_setup_picture(), net_palette());
   ok = ok && write_palette_file((dir / "netscrns.pal").string(), net_palette());
+  ok = ok && write_pcx((dir / "killscre.pcx").string(), W, H, make_kill_score_picture(), kill_score_palette());
+  ok = ok && write_palette_file((dir / "killscre.pal").string(), kill_score_palette());
   const std::pair<int, const char*> panels[] = {{1, "computer.pcx"}, {2, "coop.pcx"}, {3, "coopteam.pcx"}};
   for (const auto& [kind, file] : panels)
     ok = ok && write_pcx((dir / file).string(), 210, H, make_net_panel(kind), net_palette());

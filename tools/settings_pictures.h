@@ -1,5 +1,5 @@
 // The backgrounds of the settings screens (options, graphics and realism, controls), of the
-// multi-player login and of the network setup, in "SCREENS": 640x480 panels with every button's
+// multi-player login, of the network setup and of the mission vote and kill scores, in "SCREENS": 640x480 panels with every button's
 // area drawn where the game's rectangle lies and the labels the game does not draw itself; each has its own ".pal"
 // (the general palette with the colours the screen's texts use made readable).
 #pragma once
@@ -24,6 +24,11 @@ std::vector<uint8_t> make_login_picture();
 // computer player's, 2 the cooperative one without teams, 3 the cooperative one with them.
 std::vector<uint8_t> make_net_setup_picture();
 std::vector<uint8_t> make_net_panel(int kind);
+
+// The mission vote and kill score screens' background ("killscre.pcx" and ".pal"): the kill
+// table's glass across the top, three panels below it and a grille at the foot.
+std::vector<uint8_t> make_kill_score_picture();
+Palette kill_score_palette();
 
 // The starter "graphix.cfg": the game's start values with the longest texture distance (FC00h)
 // and difficulty 1.

@@ -3,7 +3,10 @@
 // little-endian settings files.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <sstream>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
@@ -37,6 +40,14 @@ class SettingsScreensTest : public StationScreensTest {
       out.push_back(int32_t(uint32_t(bytes[i]) | uint32_t(bytes[i + 1]) << 8 | uint32_t(bytes[i + 2]) << 16 |
                             uint32_t(bytes[i + 3]) << 24));
     return out;
+  }
+  // The number of the last frame with any text.
+  int last_frame() const {
+    std::istringstream in(text_log());
+    std::string line;
+    int last = 0;
+    while (std::getline(in, line)) last = std::max(last, std::atoi(line.c_str()));
+    return last;
   }
   // The frames in which the text was drawn at (x, y) in that colour.
   int count_at(int x, int y, int colour, const std::string& text) const {

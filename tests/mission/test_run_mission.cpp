@@ -1,5 +1,5 @@
 // Run_Mission's paths that end before play: no design with a chassis, and a mission folder that
-// gives no bot to fly.
+// gives no bot to fly; and what a network game's set-up and end change around the mission.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +8,8 @@
 #include "mission/cues.h"
 #include "mission/frame.h"
 #include "mission/visual.h"
+#include "net/roster.h"
+#include "objects/weapons.h"
 #include "platform/keyboard.h"
 #include "platform/startup.h"
 #include "render/terrain.h"
@@ -122,6 +124,118 @@ TEST_F(RunMission, ANetworkGameWithoutAChassisFitsTheFirstTwoDesignsAndGoesOn) {
   ASSERT_FALSE(Queued_Messages().empty());
   const std::vector<uint8_t> expected = {11, 0x34, 0x12, 0};
   EXPECT_EQ(Queued_Messages().back(), expected);
+}
+
+}  // namespace
+
+namespace {
+
+// What the mission's last step before its clean-up saw (the design's store runs then).
+struct Seen {
+  int32_t difficulty = -1;
+  int32_t unlimited = -1;
+  int32_t ammo_after_shot = -1;
+};
+Seen seen;
+
+class NetworkSetUp : public RunMission {
+ protected:
+  void SetUp() override {
+    RunMission::SetUp();
+    write_folder_without_bot(dir_ / "world_1" / "miss1");
+    write_folder_without_bot(dir_ / "world_5" / "miss1");
+    saved_world5_dir_ = data_dirs[16];
+    data_dirs[16] = data_dirs[12];
+    saved_hook_ = store_bot_loadout_hook;
+    seen = Seen{};
+    store_bot_loadout_hook = [] {
+      seen.difficulty = difficulty;
+      seen.unlimited = unlimited_ammo;
+      WeaponMount gun;
+      gun.Set_Type(4);
+      gun.orientation = mat_identity;
+      gun.position = {100000, 100000, 2000};
+      gun.Fire();
+      seen.ammo_after_shot = gun.ammo;
+    };
+  }
+  void TearDown() override {
+    store_bot_loadout_hook = saved_hook_;
+    data_dirs[16] = saved_world5_dir_;
+    RunMission::TearDown();
+  }
+  // Two humans of a cooperative team game, this machine on `team`, the other on the other side
+  // and in the mission.
+  static void cooperative_teams(uint8_t team) {
+    play_mode = 1;
+    game_mode = 1;
+    team_game = 1;
+    roster_count = human_count = 2;
+    own_index = 0;
+    roster[0].team = team;
+    roster[1].team = team ^ 1;
+    roster[1].state = 7;
+    roster[1].id = 2;
+    local_team = team;
+  }
+  std::string saved_world5_dir_;
+  void (*saved_hook_)() = nullptr;
+};
+
+TEST_F(NetworkSetUp, ACooperativeMissionPlaysAtTheAgreedDifficultyAndPutsTheSettingBack) {
+  struct Case {
+    const char* what;
+    int32_t play, mode;
+    int32_t during;
+  } cases[] = {
+      {"cooperative", 1, 1, 3},
+      {"anarchy", 1, 2, 1},
+      {"single player", 0, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    play_mode = c.play;
+    game_mode = c.mode;
+    difficulty = 1;
+    game_options.difficulty = 3;
+    Run_Mission();
+    EXPECT_EQ(seen.difficulty, c.during);
+    EXPECT_EQ(difficulty, 1);
+  }
+}
+
+TEST_F(NetworkSetUp, TheEndsTeamCheckReadsTheAgreedWorld) {
+  struct Case {
+    const char* what;
+    uint8_t agreed;
+    int32_t current;
+    int32_t result;  // seen from team 0: team 0 is left and wins
+  } cases[] = {
+      {"agreed world 5, current 1: the check runs", 5, 1, 1},
+      {"agreed world 1, current 5: it does not", 1, 5, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cooperative_teams(1);
+    game_options.world = c.agreed;
+    current_world = c.current;
+    Clear_Queued_Messages();
+    Run_Mission();
+    EXPECT_EQ(mission_result, c.result);
+    bool victory = false;
+    for (const auto& m : Queued_Messages()) victory |= m[0] == PKT_VICTORY;
+    EXPECT_EQ(victory, c.result != 0);
+  }
+}
+
+TEST_F(NetworkSetUp, SinglePlayerAfterAnAnarchyGamesUnlimitedAmmunitionSpends) {
+  // The vote screen of an anarchy game left it on; the graphics setting (word 11) is off.
+  unlimited_ammo = 1;
+  graphics_words[GFX_UNLIMITED_AMMO] = 0;
+  play_mode = 0;
+  Run_Mission();
+  EXPECT_EQ(seen.unlimited, 0);
+  EXPECT_EQ(seen.ammo_after_shot, 749);  // a 750-round gun's first shot
 }
 
 }  // namespace
