@@ -135,7 +135,7 @@ void pump_messages() {
           answer_unknown = true;
         } else {
           if (roster[sender].state != PLAYER_READY) roster[sender].state = PLAYER_EXITED;
-          if (game_options.coop && length >= 4) kill_matrix[sender * MAX_PLAYERS] = net_message[3];
+          if (game_options.coop && length >= 4) kill_counts[sender] = net_message[3];
         }
         break;
       case PKT_TEAM: Take_Team(sender = Find_Sender(), length); break;

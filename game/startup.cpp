@@ -13,6 +13,7 @@
 #include "media/sound.h"
 #include "mission/console.h"
 #include "mission/cues.h"
+#include "mission/dispatch.h"
 #include "mission/events.h"
 #include "mission/frame.h"
 #include "mission/mission.h"
@@ -57,6 +58,7 @@ void install_hooks() {
   draw_map_markers_hook = Draw_Map_Markers;
   load_profile_hook = Load_Computer_Profile;
   free_profile_hook = Free_Computer_Profile;
+  assign_objects_hook = Assign_Drone_Objects;
   team_lists_hook = [](int count) { team_count = std::clamp(std::max(team_count, count), 0, 16); };
   ejected_hook = [](const char* text) {
     std::snprintf(message_text, sizeof message_text, "%s", text);

@@ -13,6 +13,7 @@
 #include "mission/cockpit.h"
 #include "mission/console.h"
 #include "mission/cues.h"
+#include "mission/dispatch.h"
 #include "mission/events.h"
 #include "mission/layout.h"
 #include "mission/mission.h"

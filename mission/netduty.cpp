@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frontend/campaign_state.h"
+#include "mission/dispatch.h"
 #include "machine/machine.h"
 #include "mission/mission.h"
 #include "net/net.h"

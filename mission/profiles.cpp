@@ -196,6 +196,9 @@ void Free_Computer_Profile(int computer_index) {
     roster_profiles[i] = roster_profiles[i + 1];
     ai_profiles[i] = ai_profiles[i + 1] ? &roster_profiles[i] : nullptr;
   }
+  // The respawn ids follow their computer players, as the profiles do.
+  for (int i = computer_index; i + 1 < 16; ++i) ai_respawn_ids[i] = ai_respawn_ids[i + 1];
+  ai_respawn_ids[15] = 0;
   roster_profiles[PROFILE_SLOTS - 1] = AiProfile{};
   ai_profiles[PROFILE_SLOTS - 1] = nullptr;
 }

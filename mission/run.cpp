@@ -234,7 +234,7 @@ void begin_play() {
 }
 
 void send_exit_message() {
-  const uint8_t kills = kill_matrix[std::clamp(own_index, 0, MAX_PLAYERS - 1) * MAX_PLAYERS];
+  const uint8_t kills = kill_counts[std::clamp(own_index, 0, MAX_PLAYERS - 1)];
   Send_Message_All(Build_Message(PKT_EXITED_MISSION, 2, &own_id, 2, &kills, 1));
 }
 

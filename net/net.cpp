@@ -12,6 +12,7 @@
 #include "mission/mission.h"
 #include "net/roster.h"
 #include "net/session.h"
+#include "platform/bytes.h"
 
 int32_t ipx_socket = IPX_SOCKET_BASE;
 char player_handle[PLAYER_HANDLE_CHARS + 1] = "BLANK";
@@ -31,6 +32,10 @@ int32_t no_regeneration = 0;
 uint8_t ipx_link = 0;
 uint8_t serial_link = 0;
 uint8_t kill_matrix[MAX_PLAYERS * MAX_PLAYERS] = {};
+uint8_t kill_counts[MAX_PLAYERS] = {};
+int32_t own_rank = 0;
+int32_t net_victory = 0;
+void (*assign_objects_hook)(int32_t, int32_t) = nullptr;
 int32_t scores[MAX_PLAYERS] = {};
 int32_t deaths[MAX_PLAYERS] = {};
 int16_t kill_streaks[MAX_PLAYERS] = {};
@@ -61,7 +66,28 @@ void Alloc_Player_Comments() {
 }
 void Free_Player_Comments() { std::memset(player_comments, 0, sizeof player_comments); }
 
-void Assign_Drones(int32_t, int32_t) {}
+void Assign_Drones(int32_t change, int32_t index) {
+  const int entries = std::clamp<int32_t>(roster_count, 0, MAX_PLAYERS);
+  const int humans = std::clamp<int32_t>(human_count, 0, entries);
+  const auto playing = [](const RosterEntry& e) { return e.state == PLAYER_IN_MISSION || e.state == PLAYER_LOADING; };
+  int ranked = 0;
+  for (int i = 0; i < humans; ++i) ranked += playing(roster[i]) ? 1 : 0;
+  // Nobody to share with: leaving the ranks as they are keeps this machine simulating.
+  if (ranked == 0) return;
+  int rank = 0;
+  for (int i = 0; i < humans; ++i) roster[i].host = static_cast<uint8_t>(playing(roster[i]) ? rank++ : NO_ROSTER_SLOT);
+  in_game_humans = ranked;
+  own_rank = own_index >= 0 && own_index < entries ? roster[own_index].host : NO_ROSTER_SLOT;
+  for (int i = humans; i < entries; ++i) {
+    const int wanted = (i - humans) % ranked;
+    for (int h = 0; h < humans; ++h)
+      if (roster[h].host == wanted) {
+        roster[i].host = static_cast<uint8_t>(h);
+        break;
+      }
+  }
+  if (assign_objects_hook) assign_objects_hook(change, index);
+}
 
 int32_t Owner_Rank(int32_t net_id) {
   const int32_t humans = std::max<int32_t>(in_game_humans, 1);
@@ -130,12 +156,47 @@ void net_record_direct(const uint8_t* buffer, int length, const uint8_t* address
 
 int Get_Player_Kills(int participant) {
   if (participant < 0 || participant >= MAX_PLAYERS) return 0;
-  const int kills = kill_matrix[participant * MAX_PLAYERS];
+  const int kills = kill_counts[participant];
   return kills > 200 ? kills - 256 : kills;
 }
 
-// The kill tables, scores, streaks and kill line of a network game are not kept yet.
-void Record_Kill(int, int) {}
+void Add_Streak(int index, int length, StreakEntry* list) {
+  if (index < 0 || index >= MAX_PLAYERS) return;
+  int at = BEST_STREAKS - 1;
+  while (at >= 0 && list[at].length >= length) --at;
+  if (at < 0) return;
+  for (int i = 0; i < at; ++i) list[i] = list[i + 1];
+  std::memcpy(list[at].name, roster[index].name, sizeof list[at].name);
+  list[at].name[sizeof list[at].name - 1] = 0;
+  list[at].length = static_cast<int16_t>(length);
+}
+
+void Record_Kill(int victim, int killer) {
+  const int entries = std::clamp<int32_t>(roster_count, 0, MAX_PLAYERS);
+  if (victim < 0 || victim >= entries || killer < 0 || killer >= entries) return;
+  if (death_streaks[killer] != 0) {
+    Add_Streak(killer, death_streaks[killer], best_death_streaks);
+    death_streaks[killer] = 0;
+  }
+  if (kill_streaks[victim] != 0) {
+    Add_Streak(victim, kill_streaks[victim], best_kill_streaks);
+    kill_streaks[victim] = 0;
+  }
+  ++kill_matrix[victim * MAX_PLAYERS + killer];
+  if (roster[victim].team == roster[killer].team) {
+    --scores[killer];
+  } else {
+    ++scores[killer];
+    ++kill_streaks[killer];
+  }
+  ++deaths[victim];
+  ++death_streaks[victim];
+  char line[MESSAGE_TEXT_SIZE];
+  std::snprintf(line, sizeof line, "%.*s %s %.*s", static_cast<int>(strnlen(roster[victim].name, sizeof roster[victim].name)),
+                roster[victim].name, "killed by",
+                static_cast<int>(strnlen(roster[killer].name, sizeof roster[killer].name)), roster[killer].name);
+  Show_Message(line, 50, 1);
+}
 
 const std::vector<std::vector<uint8_t>>& Queued_Messages() { return queued; }
 void Clear_Queued_Messages() { queued.clear(); }
@@ -160,6 +221,9 @@ void net_reset() {
   ipx_link = 0;
   serial_link = 0;
   std::memset(kill_matrix, 0, sizeof kill_matrix);
+  std::memset(kill_counts, 0, sizeof kill_counts);
+  own_rank = 0;
+  net_victory = 0;
   std::fill(std::begin(scores), std::end(scores), 0);
   std::fill(std::begin(deaths), std::end(deaths), 0);
   std::fill(std::begin(kill_streaks), std::end(kill_streaks), int16_t{0});
@@ -179,5 +243,13 @@ void net_reset() {
   roster_reset();
 }
 
-// A lone machine is the one that makes every crater.
-int Send_Crater(FixVector, int16_t) { return 1; }
+int Send_Crater(FixVector position, int16_t radius) {
+  if (own_rank != 0) return 0;
+  uint8_t body[14];
+  le::store_u32(body, static_cast<uint32_t>(position.x));
+  le::store_u32(body + 4, static_cast<uint32_t>(position.y));
+  le::store_u32(body + 8, static_cast<uint32_t>(position.z));
+  le::store_u16(body + 12, static_cast<uint16_t>(radius));
+  Send_Message_All(Build_Message(PKT_CRATER, 1, static_cast<const void*>(body), 14));
+  return 1;
+}

@@ -51,10 +51,14 @@ extern int32_t no_regeneration;  // network option: spent weapons do not come ba
 extern int32_t net_map_mode;
 extern uint8_t ipx_link;        // the IPX link is the active one
 extern uint8_t serial_link;     // the serial link is the active one
-// Victim * 16 + killer; the first byte of participant i's row is its kill count.
+// Victim * 16 + killer: how often each participant killed each other.
 extern uint8_t kill_matrix[MAX_PLAYERS * MAX_PLAYERS];
-// A participant's kill count: the first byte of its row, values above 200 counting as negative;
-// 0 for an index outside the roster.
+// Each participant's count of units destroyed in a cooperative game (+1 the other side's, -1 the
+// own side's), by roster index; kept apart from the matrix, whose column 0 holds the kills by
+// participant 0.
+extern uint8_t kill_counts[MAX_PLAYERS];
+// A participant's kill count, values above 200 counting as negative; 0 for an index outside the
+// roster.
 int Get_Player_Kills(int participant);
 // Shields work in a network game; shields drain energy in a network game (the two follow one
 // option switch).
@@ -78,8 +82,9 @@ extern NetTypeCount net_type_counts[NET_COUNTED_TYPES];
 // The datagrams of the frame under way.
 extern int32_t net_frame_sent;
 extern int32_t net_frame_received;
-// Credits a kill between two roster indexes in a network game's tables. Not built yet: nothing
-// is recorded.
+// Credits a kill between two roster indexes below roster_count: the matrix, the killer's score
+// (-1 for a team mate or himself, else +1 and a longer kill streak), the victim's deaths and
+// death streak; the runs they end enter the best lists. Shows "<victim> killed by <killer>".
 void Record_Kill(int victim, int killer);
 // Per participant: the score (+1 a kill of another side, -1 of the own side) and deaths, and the
 // current runs of kills and of deaths without a kill.
@@ -95,6 +100,9 @@ struct StreakEntry {
 };
 extern StreakEntry best_kill_streaks[BEST_STREAKS];
 extern StreakEntry best_death_streaks[BEST_STREAKS];
+// Enters a run of `length` by the participant into a best list: above every shorter entry, below
+// an equal one; the shortest entry drops out. A run no longer than the shortest is not entered.
+void Add_Streak(int index, int length, StreakEntry* list);
 // Player id of the sender of the message being handled.
 extern int32_t last_sender_id;
 
@@ -114,9 +122,18 @@ bool Simulated_Here(int32_t net_id);
 constexpr int NET_MESSAGE_SIZE = 512;
 extern uint8_t net_message[NET_MESSAGE_SIZE];
 
-// Shares out the simulation of the mission's objects among the machines. Not built yet: every
-// machine simulates what Simulated_Here says.
-void Assign_Drones(int32_t first, int32_t own);
+// After a roster change (change +1: an entry was inserted at `index`, -1: `index` was removed, 0:
+// none; an index below 0 names entry index + 16 as a player who left the mission): ranks the
+// humans in the mission (their host bytes, 16 for the others; in_game_humans, own_rank), hands
+// each computer player to a human by rank, then lets the mission share its objects out
+// (assign_objects_hook). With no human in the mission the ranks stay as they were.
+void Assign_Drones(int32_t change, int32_t index);
+// The objects' part of Assign_Drones (mission layer, set by the program).
+extern void (*assign_objects_hook)(int32_t change, int32_t index);
+// This machine's rank among the humans in the mission, as Assign_Drones last found it.
+extern int32_t own_rank;
+// The last victory value received (message 28).
+extern int32_t net_victory;
 // Clears the debug statistics; writes them to "stats.log" in the current directory.
 void clear_net_stats();
 void write_net_stats();
@@ -194,8 +211,8 @@ int net_compress(uint8_t* buffer, int length);
 // Decodes a frame's `length` bytes in place: the decoded length, or -2 (byte 0 becomes 255)
 // for a bad message.
 int net_expand(uint8_t* buffer, int length);
-// Offers a crater to the other machines: 1 when this machine announced it (and so makes it),
-// 0 when another machine will send it.
+// Offers a crater to the other machines: the human of rank 0 sends message 23 and returns 1 (it
+// makes the crater); every other machine returns 0 and makes it when the message arrives.
 int Send_Crater(FixVector position, int16_t radius);
 
 // --- Unit and building state messages ---

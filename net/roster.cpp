@@ -86,9 +86,11 @@ void open_kill_tables(int index, int count) {
     death_streaks[i] = death_streaks[i - 1];
     scores[i] = scores[i - 1];
     deaths[i] = deaths[i - 1];
+    kill_counts[i] = kill_counts[i - 1];
   }
   kill_streaks[index] = death_streaks[index] = 0;
   scores[index] = deaths[index] = 0;
+  kill_counts[index] = 0;
 }
 
 void close_kill_tables(int index) {
@@ -106,9 +108,11 @@ void close_kill_tables(int index) {
     death_streaks[i] = death_streaks[i + 1];
     scores[i] = scores[i + 1];
     deaths[i] = deaths[i + 1];
+    kill_counts[i] = kill_counts[i + 1];
   }
   kill_streaks[MAX_PLAYERS - 1] = death_streaks[MAX_PLAYERS - 1] = 0;
   scores[MAX_PLAYERS - 1] = deaths[MAX_PLAYERS - 1] = 0;
+  kill_counts[MAX_PLAYERS - 1] = 0;
 }
 
 bool same_bytes(const uint8_t* a, const uint8_t* b, size_t n) { return std::memcmp(a, b, n) == 0; }

@@ -1,6 +1,5 @@
-// What a mission asks of the network layer around its frames: the session flags, the kill
-// tables' reset and the message pump. Not built yet beyond their least behaviour: nothing is
-// received.
+// What a mission asks of the network layer around its frames: the session flags and the kill
+// tables' reset.
 #pragma once
 
 #include <cstdint>
@@ -13,10 +12,8 @@ extern int32_t net_abort;
 // Humans in the roster (entries 0..human_count-1); computer players follow them.
 extern int32_t human_count;
 
-// Clears the kill matrix, the scores and the deaths.
+// Clears the kill matrix, the kill counts, the scores, the deaths and the current runs.
 void Clear_Kill_Tables();
-// Dispatches every received message. Not built yet: it only ends the statistics' frame.
-void Process_Messages();
 
 // Back to the start state (tests and benchmarks).
 void session_reset();

@@ -180,7 +180,7 @@ void credit_kill(const Bot* unit) {
     slot = static_cast<int16_t>(player_id) == 0 ? 0 : NO_ROSTER_SLOT;
   }
   if (slot < 0 || slot >= NO_ROSTER_SLOT) return;
-  uint8_t& kills = kill_matrix[slot * MAX_PLAYERS];
+  uint8_t& kills = kill_counts[slot];
   if (unit->team != roster[slot].team) ++kills;
   else --kills;
 }

@@ -187,15 +187,15 @@ TEST(ItemNames, TheArmingBaysLongNames) {
   for (int id : {0, 11, 49, 68, 99, 106, 149}) EXPECT_EQ(item_long_names[id], nullptr) << id;
 }
 
-TEST(PlayerKills, FirstByteOfTheRowWithValuesAbove200Negative) {
+TEST(PlayerKills, OwnCountWithValuesAbove200Negative) {
   net_reset();
   struct Case {
     uint8_t stored;
     int kills;
   } cases[] = {{0, 0}, {7, 7}, {150, 150}, {200, 200}, {201, -55}, {255, -1}};
   for (const Case& c : cases) {
-    kill_matrix[3 * 16] = c.stored;
-    kill_matrix[3 * 16 + 1] = 9;  // another killer's column
+    kill_counts[3] = c.stored;
+    kill_matrix[3 * 16] = 9;  // the matrix holds kills, not counts
     EXPECT_EQ(Get_Player_Kills(3), c.kills) << int(c.stored);
   }
   EXPECT_EQ(Get_Player_Kills(-1), 0);

@@ -216,7 +216,8 @@ TEST_F(Anarchy, UnfoundEntriesBookNothing) {
     EXPECT_EQ(roster[0].mounts[0], c.reset ? 51 : before.mounts[0]);
     EXPECT_EQ(roster[0].mounts[1], c.reset ? 0 : before.mounts[1]);
     EXPECT_EQ(roster[0].chassis, c.out ? 0 : before.chassis);
-    for (uint8_t k : kill_matrix) EXPECT_EQ(k, 0);
+    // A kill found in the roster is booked once: victim 0, killer 1.
+    for (int k = 0; k < 256; ++k) EXPECT_EQ(kill_matrix[k], c.kill_sent && k == 1 ? 1 : 0) << k;
     Free_World_Lists();
     TearDown();
   }

@@ -109,7 +109,7 @@ TEST_F(RunMission, ANetworkGameWithoutAChassisFitsTheFirstTwoDesignsAndGoesOn) {
   play_mode = 1;
   game_mode = 1;
   own_id = 0x1234;
-  kill_matrix[0] = 3;
+  kill_counts[0] = 3;
   Clear_Queued_Messages();
   Run_Mission();
   for (int b = 1; b <= 2; ++b) {

@@ -232,8 +232,8 @@ TEST_F(ScoreScreens, ParticipantLines) {
     entry("ANNA", IN_MISSION, 0);
     entry("BORIS", IN_MISSION, 1);
     entry("CARL", LEFT, 0);
-    kill_matrix[0 * 16] = 4;
-    kill_matrix[2 * 16] = 254;  // counts above 200 are negative
+    kill_counts[0] = 4;
+    kill_counts[2] = 254;  // counts above 200 are negative
     Draw_Objectives();
     int participant_lines = 0;
     for (const Text& t : texts()) participant_lines += t.x == 245;
@@ -247,7 +247,7 @@ TEST_F(ScoreScreens, ObjectivesPictureOverTheTacticalPicture) {
   objective(1, 1, 4, "Destroy the patrolling units");
   objective(2, 0, 1, "Keep the command post standing until the convoy is through", 1);
   objective(3, 2, 2, "Reach the pass");
-  kill_matrix[0] = 3;
+  kill_counts[0] = 3;
   mission_outcome = -1;
   std::snprintf(outcome_text, sizeof outcome_text, "%s", "The command post fell.");
   for (const int hi : {0, 1}) {

@@ -392,7 +392,8 @@ TEST_F(World, KillCreditGoesToTheAttackersRowByItsTeam) {
   };
   for (const Case& c : cases) {
     std::memset(kill_matrix, 0, sizeof kill_matrix);
-    kill_matrix[0] = kill_matrix[16] = 5;
+    std::memset(kill_counts, 0, sizeof kill_counts);
+    kill_counts[0] = kill_counts[1] = 5;
     play_mode = c.play_mode;
     game_mode = c.game_mode;
     roster_count = 2;
@@ -408,7 +409,7 @@ TEST_F(World, KillCreditGoesToTheAttackersRowByItsTeam) {
     u->remove = 1;
     Remove_Dead_Objects();
     for (int s = 0; s < 2; ++s)
-      EXPECT_EQ(kill_matrix[s * 16], s == c.slot ? 5 + c.change : 5) << c.what << ", row " << s;
+      EXPECT_EQ(kill_counts[s], s == c.slot ? 5 + c.change : 5) << c.what << ", row " << s;
   }
 }
 

@@ -1,0 +1,26 @@
+// The mission's side of the network game: the received messages applied to the world, the
+// objects shared out among the machines, and the player bots found by their object ids.
+#pragma once
+
+#include <cstdint>
+
+class Player;
+
+// Object ids above this are players' bots (player id x 100 + 10100).
+constexpr int32_t PLAYER_BOT_IDS = 10000;
+
+// Every message that waits, applied by type; then the overload check and the end of the
+// statistics' frame. Called every frame of a network mission, while loading and while a world
+// transfer runs.
+void Process_Messages();
+
+// The objects' part of Assign_Drones: each building and unit is simulated by the human whose
+// rank its id names; the leaver's bot is destroyed; the other player bots follow their roster
+// entries to their new indexes; a computer player's bot runs on its host.
+void Assign_Drone_Objects(int32_t change, int32_t index);
+
+// The player's bot with this object id (above 10000) in the team lists; null when none.
+Player* Find_Player_Bot(int32_t object_id);
+
+// Back to the start state (tests and benchmarks): the overload samples and the served joiners.
+void dispatch_reset();
