@@ -431,23 +431,22 @@ void glass(Panel& p, const Box& b) {
 std::vector<uint8_t> make_kill_score_picture() {
   Panel p;
   p.metal(0, 0, W - 1, H - 1, 0.2, 811);
-  // The kill table: a column for each player from x 76 (30 apart), the score and team columns
-  // at 556 and 586; the deaths row at the foot. Faint rules part the columns and the rows' head.
-  glass(p, {0, 0, 639, 235});
+  // One display glass over all but the foot, so that the vote screen's lines (which run where
+  // the kill screen has its table and its lists) cross no frame. Faint rules lay out the kill
+  // table: a column for each player from x 76 (30 apart), the score and team columns at 556 and
+  // 586, the heads above y 27 and the deaths row below 219; below it the players' lines, who has
+  // finished and the best runs.
+  glass(p, {2, 2, 637, 413});
   const uint8_t rule = 171;
   for (int j = 0; j <= 16; ++j)
     for (int y = 4; y <= 233; ++y) p.put(72 + 30 * j, y, rule);
   for (int y = 4; y <= 233; ++y) p.put(581, y, rule);
-  for (int x = 2; x <= 637; ++x) p.put(x, 27, rule), p.put(x, 219, rule);
-  // The players' lines (left), who has finished (middle) and the best runs (right).
-  glass(p, {4, 239, 314, 396});
-  glass(p, {318, 239, 532, 396});
-  glass(p, {536, 254, 635, 412});
-  for (int x = 538; x <= 633; ++x) p.put(x, 276, rule), p.put(x, 376, rule);
-  // The foot: a grille of ridges.
-  for (int y = 418; y <= 474; y += 6) {
+  for (int x = 4; x <= 635; ++x) p.put(x, 27, rule), p.put(x, 219, rule), p.put(x, 236, rule);
+  for (int y = 238; y <= 411; ++y) p.put(316, y, rule), p.put(534, y, rule);
+  for (int x = 536; x <= 635; ++x) p.put(x, 276, rule), p.put(x, 376, rule);
+  // The foot: a grille of ridges, where a click leaves the kill scores.
+  for (int y = 420; y <= 474; y += 6)
     for (int x = 8; x <= 631; ++x) p.put(x, y, grey(0.42)), p.put(x, y + 1, grey(0.08));
-  }
   return p.px;
 }
 

@@ -38,6 +38,7 @@ constexpr const char* TO_LOGIN =
     "0.2 key Escape down\n1 key Escape up\n1.5 mouse move -2000 -2000\n2.5 mouse move 638 404\n"
     "3 mouse left down\n3.1 mouse left up\n";
 constexpr Point NETWORK_LOGIN{311, 112}, SINGLE_PLAYER{311, 321};
+constexpr Point SHIP_ROOM_LAUNCH{181, 181}, VOTE_ABORT{234, 335};
 constexpr Point COOP{161, 70}, READY{107, 458}, MORE_CPUS{189, 353}, TEAM_UP{179, 127}, OPTIONS_VIEW{550, 27},
                 TEAMS{67, 104};
 
@@ -259,6 +260,36 @@ TEST_F(LobbyRun, ASinglePlayerGameHostsThreeComputerPlayers) {
     EXPECT_EQ(last[i].rfind("PLAYER", 0), std::string::npos);
   }
   programrun::expect_capture_in(run_->dir(0) / "captures", "lobby_solo", 640, 480);
+}
+
+// Two machines agree on a cooperative game, go to the ship room and launch: each waits on the
+// vote screen until the other has voted, then both count the same votes and launch mission 1 at
+// the difficulty both asked for (the starter settings' 1).
+TEST_F(LobbyRun, ACooperativeGameVotesAndLaunchesTheSameMissionEverywhere) {
+  prepare(2);
+  for (int slot : {0, 1})
+    run_->script(slot, click_at(12, COOP.x, COOP.y) + click_at(14, READY.x, READY.y) +
+                           click_at(slot == 0 ? 23 : 26, SHIP_ROOM_LAUNCH.x, SHIP_ROOM_LAUNCH.y) +
+                           (slot == 0 ? "25.5 capture vote\n" : ""));
+  play(31, 2);
+  for (int slot : {0, 1}) {
+    SCOPED_TRACE(slot);
+    const auto l = log(slot);
+    const auto launch = frames_at(l, 50, 300, 255, "Launching mission 1 (NORMAL)");
+    ASSERT_EQ(launch.size(), 1u) << run_->logs();
+    const auto abort = frames_at(l, 215, 330, 252, "Abort");
+    ASSERT_FALSE(abort.empty());
+    // Each line: the player's label, and a voter's mission and difficulty.
+    EXPECT_FALSE(frames_at(l, 10, 93, 255, "MISSION 1 (NORMAL)").empty());
+    EXPECT_FALSE(frames_at(l, 10, 105, 255, "MISSION 1 (NORMAL)").empty());
+  }
+  // The first waited about three seconds for the second.
+  const auto l0 = log(0);
+  const auto abort0 = frames_at(l0, 215, 330, 252, "Abort");
+  EXPECT_NEAR(abort0.back() - abort0.front(), 3 * 70, 20);
+  EXPECT_TRUE(frames_at(l0, 10, 105, 255, "MISSION 1 (NORMAL)").front() > abort0.front() + 2 * 70);
+  // What the first showed while it waited: its own vote marked, the other's not yet.
+  programrun::expect_capture_in(run_->dir(0) / "captures", "vote", 640, 480);
 }
 
 }  // namespace
