@@ -144,8 +144,10 @@ void KillScoreScreen::Draw_Table() {
   for (int i = 0; i < entries(); ++i) {
     const std::string name = name_of(i);
     const int32_t row = 30 + 12 * i, column = 76 + 30 * i;
-    draw_text_hi(name.c_str(), 10, row, TEXT_COLOUR);
-    draw_text_hi(name.c_str(), column, i % 2 == 0 ? 5 : 15, TEXT_COLOUR);
+    // A long name stops short of the first column, and a column's title short of the title
+    // beside it on its line (they alternate between two lines).
+    Draw_Text_Fitted(name.c_str(), 10, row, TEXT_COLOUR, 70);
+    Draw_Text_Fitted(name.c_str(), column, i % 2 == 0 ? 5 : 15, TEXT_COLOUR, column + 56);
     draw_number(scores[i], 556, row);
     draw_number(deaths[i], column, 222);
     if (team_game) {

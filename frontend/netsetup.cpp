@@ -66,18 +66,9 @@ Rect button_rect(int32_t b) {
 int32_t row_y(int i) { return 85 + 19 * i; }
 
 // A row holds one line: a text drawn in it stops at the row's right edge rather than wrapping
-// onto the row below. Returns the pen x after it.
+// onto the row below.
 int32_t draw_in_row(const char* text, int32_t x, int32_t y, uint8_t colour) {
-  constexpr int32_t RIGHT = 620;
-  char fitted[COMMENT_BYTES];
-  int n = 0;
-  for (int32_t pen = x; text[n] && n < COMMENT_BYTES - 1; ++n) {
-    pen += font_widths_hi[static_cast<unsigned char>(text[n])];
-    if (pen > RIGHT) break;
-  }
-  std::memcpy(fitted, text, static_cast<size_t>(n));
-  fitted[n] = 0;
-  return draw_text_hi(fitted, x, y, colour);
+  return Draw_Text_Fitted(text, x, y, colour, 620);
 }
 
 int entries() { return std::clamp<int32_t>(roster_count, 0, MAX_PLAYERS); }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "frontend/campaign.h"
@@ -326,6 +327,18 @@ bool Launch_Allowed() {
   present_frame();
   wait_seconds(1);
   return false;
+}
+
+int32_t Draw_Text_Fitted(const char* text, int32_t x, int32_t y, uint8_t colour, int32_t right) {
+  char fitted[256];
+  int n = 0;
+  for (int32_t pen = x; text[n] && n < static_cast<int>(sizeof fitted) - 1; ++n) {
+    pen += font_widths_hi[static_cast<unsigned char>(text[n])];
+    if (pen > right) break;
+  }
+  std::memcpy(fitted, text, static_cast<size_t>(n));
+  fitted[n] = 0;
+  return draw_text_hi(fitted, x, y, colour);
 }
 
 int32_t Button_Enabled() { return 1; }

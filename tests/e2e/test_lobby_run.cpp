@@ -292,4 +292,36 @@ TEST_F(LobbyRun, ACooperativeGameVotesAndLaunchesTheSameMissionEverywhere) {
   programrun::expect_capture_in(run_->dir(0) / "captures", "vote", 640, 480);
 }
 
+// The login's single-player game against three computer players: ready, armed, voted, played
+// and left; the kill scores show everybody finished, and a click returns to the setup screen.
+TEST_F(LobbyRun, AfterAnAnarchyMissionTheKillScoresReturnToTheSetupScreen) {
+  prepare(1, {0});
+  run_->script(0, std::string(TO_LOGIN) + click_at(4, SINGLE_PLAYER.x, SINGLE_PLAYER.y) +
+                      click_at(6, READY.x, READY.y) + "15 key Escape down\n15.1 key Escape up\n" +
+                      "24 key Escape down\n24.1 key Escape up\n24.5 key Escape down\n24.6 key Escape up\n" +
+                      "28 capture kills\n" + click_at(30, 320, 440));
+  play(36, 0);
+  const auto l = log(0);
+  EXPECT_EQ(frames_at(l, 50, 300, 255, "Launching mission 1 ").size(), 1u) << run_->logs();
+  // The kill scores: this player and the three computer players finished, and the table.
+  const auto finished = frames_at(l, 320, 240, 255, "PLAYER1 finished");
+  ASSERT_FALSE(finished.empty()) << run_->dir(0);
+  for (int i = 1; i < 4; ++i) {
+    int rows = 0;
+    for (const LoggedText& t : l)
+      rows += t.frame == finished.back() && t.x == 320 && t.y == 240 + 12 * i &&
+              t.text.size() > 9 && t.text.compare(t.text.size() - 9, 9, " finished") == 0;
+    EXPECT_EQ(rows, 1) << i;
+  }
+  EXPECT_FALSE(frames_at(l, 556, 15, 255, "TOTAL").empty());
+  EXPECT_FALSE(frames_at(l, 540, 264, 254, "KILLS STREAK").empty());
+  EXPECT_FALSE(frames_at(l, 10, 240, 255, "PLAYER1  - ").empty()) << "its own status line";
+  // The click returned to the setup screen.
+  const auto setup = frames_at(l, 231, 432, 255, "CURRENT");
+  ASSERT_FALSE(setup.empty());
+  EXPECT_GT(setup.back(), finished.back());
+  EXPECT_TRUE(frames_of(l, "Hit ESC Again to Disconnect ").empty());
+  programrun::expect_capture_in(run_->dir(0) / "captures", "kills", 640, 480);
+}
+
 }  // namespace
