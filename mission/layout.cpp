@@ -88,9 +88,14 @@ bool read_layout(const char* name, std::vector<uint8_t>* bytes) {
   return true;
 }
 
-// A player's bot for roster entry (or code) `code` at a start slot, in its team's list, with its
-// network id and its mounts' owner id from the participant's id.
-Player* place_player(int32_t code, int32_t slot, uint8_t team, int32_t id) {
+bool refuse(const char* why) {
+  con_printf("%s %s\n", LAYOUT_FILE, why);
+  return false;
+}
+
+}  // namespace
+
+Player* Place_Player(int32_t code, int32_t slot, uint8_t team, int32_t id) {
   auto* p = new (std::nothrow) Player(code);
   if (!p) return nullptr;
   const int32_t s = slot >= 0 && slot < MAX_START_SLOTS ? slot : 0;
@@ -104,13 +109,6 @@ Player* place_player(int32_t code, int32_t slot, uint8_t team, int32_t id) {
   for (WeaponMount& m : p->secondary_mounts) m.owner_id = id + 100;
   return p;
 }
-
-bool refuse(const char* why) {
-  con_printf("%s %s\n", LAYOUT_FILE, why);
-  return false;
-}
-
-}  // namespace
 
 std::vector<int32_t> Choose_Start_Slots() {
   std::vector<int32_t> slots;
@@ -175,7 +173,7 @@ bool Load_Mission_Layout() {
     const std::vector<int32_t> slots = Choose_Start_Slots();
     for (int32_t i = 0; i < static_cast<int32_t>(slots.size()); ++i) {
       const bool own = i == own_index;
-      Player* p = place_player(i, slots[static_cast<size_t>(i)], own ? static_cast<uint8_t>(local_team) : roster[i].team,
+      Player* p = Place_Player(i, slots[static_cast<size_t>(i)], own ? static_cast<uint8_t>(local_team) : roster[i].team,
                                own ? own_id : roster[i].id);
       if (!p) continue;
       if (own) {
@@ -188,7 +186,7 @@ bool Load_Mission_Layout() {
       }
     }
   } else if (play_mode == 0) {
-    Player* p = place_player(0, 0, static_cast<uint8_t>(local_team), own_id);
+    Player* p = Place_Player(0, 0, static_cast<uint8_t>(local_team), own_id);
     if (p) {
       local_player = p;
       p->player_id = static_cast<int16_t>(own_id);

@@ -32,6 +32,12 @@ std::vector<int32_t> Choose_Start_Slots();
 // The weapon id of the anarchy host's extra pickup number `index`.
 int32_t Anarchy_Pickup_Kind(int32_t index);
 
+class Player;
+// A player's bot for roster entry (or code) `code` at a start slot (0..15, else 0), in the list
+// of its team (0 for one beyond the team lists), with the network id and its mounts' owner id
+// from the participant's id; null without memory.
+Player* Place_Player(int32_t code, int32_t slot, uint8_t team, int32_t id);
+
 // Reads "miss.mis" of the current directory and fills the world. A missing file, a negative
 // count, more than 50 waypoints or zones, or a file shorter than its counts is refused before
 // anything is placed: false, with a console line naming the file.

@@ -206,9 +206,13 @@ void load_mission() {
   map_camera_yaw = 0;
   map_camera_distance = 204800;
   // A layout that could not be read leaves no bot to fly: the mission ends before it starts.
-  mission_done = local_player ? 0 : 1;
+  // A joiner's bot comes with the world it is sent.
+  mission_done = local_player || joining ? 0 : 1;
   mission_result = 0;
-  if (joining) Receive_Game_Data();
+  if (joining) {
+    Receive_Game_Data();
+    if (!local_player) mission_done = 1;
+  }
 }
 
 void begin_play() {
@@ -239,6 +243,7 @@ void send_exit_message() {
 }
 
 void clean_up() {
+  if (network_game()) Log_World_Digest("mission");
   if (extra_sounds_requested) {
     Unrequest_Sound(29);
     Unrequest_Sound(30);

@@ -80,6 +80,8 @@ void Load_Terrain_Maps() {
   }
 }
 
+void Load_Terrain_Heights(const char* path) { load_map(path, terrain_heights); }
+
 void Set_Fog_Tables(int32_t distance, int32_t mode) {
   // The terrain table divides by the distance, and the terrain needs at least one row to draw.
   const int32_t a = std::max(distance, 1);

@@ -12,6 +12,9 @@ constexpr int32_t FOG_CUBIC_LIGHT = 3, FOG_QUADRATIC_LIGHT = 4, FOG_LINEAR_LIGHT
 // fills the painter's row width table. A missing, damaged or wrongly sized picture stops the
 // program through fatal_error naming the file.
 void Load_Terrain_Maps();
+// Reads a height picture of the map's size into the height map alone (the colours stay), as
+// Load_Terrain_Maps does; the same failures stop the program.
+void Load_Terrain_Heights(const char* path);
 
 // Sets the fog distance (REAR_CLIPPING_PLANE, in cells; below 1 counts as 1) and builds the
 // terrain and object fog tables of the mode; the light modes turn shadows and point lights off.

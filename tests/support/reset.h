@@ -23,6 +23,7 @@
 #include "mission/player.h"
 #include "mission/profiles.h"
 #include "mission/scripts.h"
+#include "mission/transfer.h"
 #include "mission/visual.h"
 #include "net/net.h"
 #include "net/session.h"
@@ -63,6 +64,7 @@ inline void reset_modules() {
   scripts_reset();
   console_reset();
   netduty_reset();
+  transfer_reset();
   frame_reset();
   mission_reset();
   unit_factory_reset();
