@@ -12,8 +12,11 @@
 
 namespace {
 
-// A joiner's machine: three players in the roster, the joiner last, and nothing in the world.
+// A joiner's machine: three players in the roster, the joiner last, and nothing in the world
+// (a unit whose files are missing ends the last input before it emptied the world).
 void make_joiner() {
+  local_player = nullptr;
+  Free_World_Lists();
   Init_World_Lists();
   play_mode = 2;
   game_mode = 2;
