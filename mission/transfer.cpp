@@ -181,7 +181,9 @@ void apply_player(const GameDataRecord& r) {
   const uint16_t bit = static_cast<uint16_t>(1u << r.index);
   if (players_received & bit) return;
   players_received |= bit;
-  Player* p = Create_Network_Player(r.index);
+  // A status heard while this machine loaded may have made the bot already.
+  Bot* made = unit_with_id(r.id);
+  Player* p = made && is_player_bot(made) ? static_cast<Player*>(made) : Create_Network_Player(r.index);
   if (!p) return;
   p->position = r.position;
   p->heading = r.heading;

@@ -446,6 +446,24 @@ TEST_F(Transfer, ASecondBotForOneIndexIsIgnored) {
   EXPECT_EQ(players, 1);
 }
 
+TEST_F(Transfer, ABotAStatusMadeWhileLoadingIsTakenNotDoubled) {
+  become_joiner();
+  Player* made = Place_Player(OTHER, OTHER, roster[OTHER].team, roster[OTHER].id);
+  made->remote_owned = 1;
+  GameDataRecord r;
+  r.kind = GAME_DATA_PLAYER;
+  r.index = OTHER;
+  r.position = {300000, 100000, 0};
+  r.heading = 77;
+  r.id = IDS[OTHER] * 100 + 10100;
+  uint8_t m[NET_MESSAGE_SIZE];
+  Apply_Game_Data(m, Encode_Game_Data(r, m));
+  EXPECT_EQ(made->position, r.position);
+  EXPECT_EQ(made->heading, 77);
+  EXPECT_EQ(shared(World_Digest("transfer")).substr(0, 26), "digest transfer: lists 1:1");
+  EXPECT_EQ(shared(World_Digest("transfer")).size(), 26u);
+}
+
 // --- Joining and waiting ---
 
 TEST_F(Transfer, StartingAJoinerFillsTheCratersAndMakesItsBot) {
