@@ -10,6 +10,7 @@
 
 #include "machine/machine.h"
 #include "media/cdaudio.h"
+#include "mission/dispatch.h"
 #include "mission/events.h"
 #include "mission/layout.h"
 #include "mission/mission.h"
