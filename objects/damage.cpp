@@ -1,6 +1,7 @@
 #include "objects/damage.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "machine/machine.h"
 #include "media/sound.h"
@@ -111,6 +112,25 @@ int Trace_Line(FixVector p0, FixVector p1, GameObject** object, FixVector* hit, 
   *object = nullptr;
   if (result == TRACE_GROUND) *hit = ground;
   return result;
+}
+
+bool Segment_Enters_Box(FixVector centre, FixVector box_min, FixVector box_max, FixVector p0, FixVector& p1,
+                        FixVector* hit) {
+  const FixVector q0 = vec_sub(p0, centre), q1 = vec_sub(p1, centre);
+  if (!segment_box_entry(q0, q1, box_min, box_max, hit)) return false;
+  const int64_t d[3] = {int64_t{q1.x} - q0.x, int64_t{q1.y} - q0.y, int64_t{q1.z} - q0.z};
+  const int64_t from[3] = {q0.x, q0.y, q0.z};
+  const int64_t low[3] = {box_min.x, box_min.y, box_min.z};
+  const int64_t high[3] = {box_max.x, box_max.y, box_max.z};
+  double leave = 1e9;
+  for (int k = 0; k < 3; ++k)
+    if (d[k] != 0) leave = std::min(leave, double((d[k] > 0 ? high[k] : low[k]) - from[k]) / double(d[k]));
+  if (leave > 1 && leave < 1e9) {
+    p1 = {static_cast<int32_t>(p0.x + std::llround(double(d[0]) * leave)),
+          static_cast<int32_t>(p0.y + std::llround(double(d[1]) * leave)),
+          static_cast<int32_t>(p0.z + std::llround(double(d[2]) * leave))};
+  }
+  return true;
 }
 
 int Hit_Scan_Shot(FixVector p0, FixVector p1, int32_t damage, int32_t impact_kind, int32_t owner_id) {

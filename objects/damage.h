@@ -55,6 +55,13 @@ int Trace_Line(FixVector p0, FixVector p1, GameObject** object, FixVector* hit, 
 // The first object of grid cell (cx, cy) that the segment hits: units first, then buildings,
 // in list order.
 GameObject* Cell_Hit_Test(int32_t cx, int32_t cy, FixVector p0, FixVector p1, FixVector* hit, int32_t owner_id);
+// The segment p0 -> p1 against a box (not turned) round `centre`: true when the segment enters
+// it, `hit` the entry point taken from the centre. The segment that enters is carried on to the
+// box's far side (p1 moved) for the tests of what lies inside: the parts lie deep in the box,
+// and at a high frame rate a shot's step ends short of them while its next step starts inside
+// the box, which is no entry, so the shot would pass through.
+bool Segment_Enters_Box(FixVector centre, FixVector box_min, FixVector box_max, FixVector p0, FixVector& p1,
+                        FixVector* hit);
 // A gun's instant shot along p0 -> p1: damage to the part hit (scaled by the gun row), or a
 // small crater and dust on the ground. 1 when a part took damage.
 int Hit_Scan_Shot(FixVector p0, FixVector p1, int32_t damage, int32_t impact_kind, int32_t owner_id);

@@ -264,8 +264,7 @@ int GroundBot::Avoid_Collisions() {
 
 int GroundBot::Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) {
   // The box is taken as axis-aligned around the body.
-  const FixVector q0 = vec_sub(p0, body.position), q1 = vec_sub(p1, body.position);
-  if (!segment_box_entry(q0, q1, box_min, box_max, hit) || body.hidden) return 0;
+  if (!Segment_Enters_Box(body.position, box_min, box_max, p0, p1, hit) || body.hidden) return 0;
   if (!body.Hit_Segment(p0, p1, hit, false)) return 0;
   if (trace_probe) return 1;  // a line-of-fire probe: hit or miss only
   // The owner's state brings a drone's damage; a local shot's lands on nobody's part.

@@ -94,9 +94,8 @@ void Take_Target(Bot& unit, GameObject& object, FixVector destination) {
   unit.send_now = 1;
 }
 
-bool Reaches_Box(const Bot& unit, FixVector p0, FixVector p1, FixVector* hit) {
-  return segment_box_entry(vec_sub(p0, unit.body.position), vec_sub(p1, unit.body.position), unit.box_min,
-                           unit.box_max, hit);
+bool Reaches_Box(const Bot& unit, FixVector p0, FixVector& p1, FixVector* hit) {
+  return Segment_Enters_Box(unit.body.position, unit.box_min, unit.box_max, p0, p1, hit);
 }
 
 bool Hits_Parts(Bot& unit, ModelPart* parts, int count, FixVector p0, FixVector p1, FixVector* hit) {

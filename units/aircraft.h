@@ -44,7 +44,7 @@ bool Keep_Target(Bot& unit);
 void Take_Target(Bot& unit, GameObject& object, FixVector destination);
 
 // The segment reaches the box around the body.
-bool Reaches_Box(const Bot& unit, FixVector p0, FixVector p1, FixVector* hit);
+bool Reaches_Box(const Bot& unit, FixVector p0, FixVector& p1, FixVector* hit);
 // The body and the standing parts, so that the nearest hit wins; true when any is hit.
 bool Hits_Parts(Bot& unit, ModelPart* parts, int count, FixVector p0, FixVector p1, FixVector* hit);
 // A shot struck: a drone loses it, the owner sends the damage. Always 1.

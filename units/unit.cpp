@@ -110,8 +110,7 @@ void UnitShell<Base>::Draw_Parts() {
 template <class Base>
 int UnitShell<Base>::Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) {
   const FixVector centre = hit_box_at_body_ ? this->body.position : this->position;
-  const FixVector q0 = vec_sub(p0, centre), q1 = vec_sub(p1, centre);
-  if (!segment_box_entry(q0, q1, this->box_min, this->box_max, hit)) return 0;
+  if (!Segment_Enters_Box(centre, this->box_min, this->box_max, p0, p1, hit)) return 0;
   // A line-of-fire probe only asks whether something is in the way.
   if (trace_probe) {
     bool any = !this->body.hidden && this->body.Hit_Segment(p0, p1, hit, false);

@@ -1,7 +1,6 @@
 #include "units/walker.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 
 #include "machine/machine.h"
@@ -292,25 +291,7 @@ void Flush_Walker(const GameObject& unit) {
 }
 
 bool Segment_Meets_Box(const GroundBot& unit, FixVector p0, FixVector& p1, FixVector* hit) {
-  const FixVector q0 = vec_sub(p0, unit.body.position), q1 = vec_sub(p1, unit.body.position);
-  if (!segment_box_entry(q0, q1, unit.box_min, unit.box_max, hit)) return false;
-  // The parts lie deep inside the box, and a shot's step between two frames at a high frame
-  // rate is shorter than the way from the box's face to them; as the next step starts inside
-  // the box, which is no entry, the shot would pass through. So the line is followed on to
-  // where it leaves the box.
-  const int64_t d[3] = {int64_t{q1.x} - q0.x, int64_t{q1.y} - q0.y, int64_t{q1.z} - q0.z};
-  const int64_t from[3] = {q0.x, q0.y, q0.z};
-  const int64_t low[3] = {unit.box_min.x, unit.box_min.y, unit.box_min.z};
-  const int64_t high[3] = {unit.box_max.x, unit.box_max.y, unit.box_max.z};
-  double leave = 1e9;
-  for (int k = 0; k < 3; ++k)
-    if (d[k] != 0) leave = std::min(leave, double((d[k] > 0 ? high[k] : low[k]) - from[k]) / double(d[k]));
-  if (leave > 1 && leave < 1e9) {
-    p1 = {static_cast<int32_t>(p0.x + std::llround(double(d[0]) * leave)),
-          static_cast<int32_t>(p0.y + std::llround(double(d[1]) * leave)),
-          static_cast<int32_t>(p0.z + std::llround(double(d[2]) * leave))};
-  }
-  return true;
+  return Segment_Enters_Box(unit.body.position, unit.box_min, unit.box_max, p0, p1, hit);
 }
 
 void Knock_Torso(GroundBot& unit) {

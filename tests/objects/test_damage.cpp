@@ -293,3 +293,33 @@ TEST_F(Fire, ABlastDamagesBuildingsOfItsCellToo) {
 }
 
 }  // namespace
+
+namespace {
+
+// A shot's step that enters a unit's box is carried on to the box's far face, so that the parts
+// deep inside are tested even when the step ends short of them; a step that starts inside the
+// box, or never reaches it, is no entry and keeps its end.
+TEST(SegmentEntersBox, TheEnteringStepIsCarriedToTheFarFace) {
+  const FixVector centre = {100000, 200000, 5000}, low = {-2048, -2048, -2048}, high = {2048, 2048, 2048};
+  struct Case {
+    const char* what;
+    int32_t from_y, to_y;
+    bool enters;
+    int32_t end_y;  // p1 afterwards, from the centre
+  } cases[] = {
+      {"enters and ends short of the middle", -3000, -1600, true, 2048},
+      {"enters and leaves within the step", -3000, 3000, true, 3000},
+      {"wholly before the box", -4600, -3200, false, -3200},
+      {"starts inside the box", -1600, -200, false, -200},
+  };
+  for (const Case& c : cases) {
+    FixVector p1 = {centre.x, centre.y + c.to_y, centre.z}, hit{};
+    EXPECT_EQ(Segment_Enters_Box(centre, low, high, {centre.x, centre.y + c.from_y, centre.z}, p1, &hit), c.enters)
+        << c.what;
+    EXPECT_EQ(p1.y - centre.y, c.end_y) << c.what;
+    EXPECT_EQ(p1.x, centre.x) << c.what;
+    EXPECT_EQ(p1.z, centre.z) << c.what;
+  }
+}
+
+}  // namespace
