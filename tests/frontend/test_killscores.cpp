@@ -89,6 +89,21 @@ TEST_F(KillScores, TheTableShowsWhoKilledWhomScoresDeathsAndTeamTotals) {
   EXPECT_TRUE(logged(1, 15, 255, "Team #"));
 }
 
+TEST_F(KillScores, TwoKillsOfOnePlayerByAnotherShowInTheKillersRow) {
+  // Anarchy: 0 kills 1 twice. Row 0 (y 30), column 1 (x 106) shows 2; 0's score is 2, 1's
+  // deaths 2; no unit was destroyed, so the unit counts stay 0.
+  players(2);
+  Record_Kill(1, 0);
+  Record_Kill(1, 0);
+  kill_score_screen.Draw_Table();
+  EXPECT_TRUE(logged(106, 30, 255, "2")) << text_log();
+  EXPECT_TRUE(logged(76, 42, 255, "0"));
+  EXPECT_TRUE(logged(556, 30, 255, "2"));
+  EXPECT_TRUE(logged(106, 222, 255, "2"));
+  EXPECT_TRUE(logged(76, 222, 255, "0"));
+  for (int i = 0; i < MAX_PLAYERS; ++i) EXPECT_EQ(kill_counts[i], 0) << i;
+}
+
 TEST_F(KillScores, TeamTotalsCountTeamsZeroToFifteenOnly) {
   players(4);
   const uint8_t teams[4] = {0, 15, 15, 16};
