@@ -262,33 +262,51 @@ TEST_F(LobbyRun, ASinglePlayerGameHostsThreeComputerPlayers) {
   programrun::expect_capture_in(run_->dir(0) / "captures", "lobby_solo", 640, 480);
 }
 
-// Two machines agree on a cooperative game, go to the ship room and launch: each waits on the
-// vote screen until the other has voted, then both count the same votes and launch mission 1 at
-// the difficulty both asked for (the starter settings' 1).
+// Three machines agree on a cooperative game and go to the ship room. The third opens the vote
+// and aborts it: it leaves the game for the login and the others drop it. The first waits on the
+// vote screen until the second has voted too; then both count the same votes and launch mission
+// 1 at the difficulty both asked for (the starter settings' 1).
 TEST_F(LobbyRun, ACooperativeGameVotesAndLaunchesTheSameMissionEverywhere) {
-  prepare(2);
-  for (int slot : {0, 1})
+  prepare(3);
+  const double launch_at[3] = {23, 26, 23};
+  for (int slot : {0, 1, 2})
     run_->script(slot, click_at(12, COOP.x, COOP.y) + click_at(14, READY.x, READY.y) +
-                           click_at(slot == 0 ? 23 : 26, SHIP_ROOM_LAUNCH.x, SHIP_ROOM_LAUNCH.y) +
-                           (slot == 0 ? "25.5 capture vote\n" : ""));
-  play(31, 2);
+                           click_at(launch_at[slot], SHIP_ROOM_LAUNCH.x, SHIP_ROOM_LAUNCH.y) +
+                           (slot == 0 ? "25.5 capture vote\n" : "") +
+                           (slot == 2 ? click_at(24, VOTE_ABORT.x, VOTE_ABORT.y) : ""));
+  play(31, 3);
+  const auto l2 = log(2);
+  EXPECT_FALSE(frames_at(l2, 215, 330, 252, "Abort").empty()) << run_->logs();
+  EXPECT_GT(login_after_lobby(l2), frames_at(l2, 215, 330, 252, "Abort").back());
+  EXPECT_TRUE(frames_of(l2, "Launching mission 1 (NORMAL)").empty());
   for (int slot : {0, 1}) {
     SCOPED_TRACE(slot);
     const auto l = log(slot);
     const auto launch = frames_at(l, 50, 300, 255, "Launching mission 1 (NORMAL)");
     ASSERT_EQ(launch.size(), 1u) << run_->logs();
-    const auto abort = frames_at(l, 215, 330, 252, "Abort");
-    ASSERT_FALSE(abort.empty());
-    // Each line: the player's label, and a voter's mission and difficulty.
+    // Each line: the player's label, and a voter's mission and difficulty; the leaver's row is
+    // gone by the launch.
     EXPECT_FALSE(frames_at(l, 10, 93, 255, "MISSION 1 (NORMAL)").empty());
     EXPECT_FALSE(frames_at(l, 10, 105, 255, "MISSION 1 (NORMAL)").empty());
+    int rows = 0;
+    for (const LoggedText& t : l) rows += t.frame == launch[0] - 1 && t.x == 160;
+    EXPECT_EQ(rows, 2);
   }
   // The first waited about three seconds for the second.
   const auto l0 = log(0);
   const auto abort0 = frames_at(l0, 215, 330, 252, "Abort");
   EXPECT_NEAR(abort0.back() - abort0.front(), 3 * 70, 20);
-  EXPECT_TRUE(frames_at(l0, 10, 105, 255, "MISSION 1 (NORMAL)").front() > abort0.front() + 2 * 70);
-  // What the first showed while it waited: its own vote marked, the other's not yet.
+  // PLAYER2's line shows its vote only from its click on, about three seconds in.
+  std::map<int, int> player2_row;  // frame -> y of its line
+  for (const LoggedText& t : l0)
+    if (t.x == 160 && t.text.rfind("PLAYER2", 0) == 0) player2_row[t.frame] = t.y;
+  int first_vote = 0;
+  for (const LoggedText& t : l0)
+    if (first_vote == 0 && t.x == 10 && t.text == "MISSION 1 (NORMAL)" && player2_row.count(t.frame) &&
+        player2_row[t.frame] == t.y)
+      first_vote = t.frame;
+  EXPECT_GT(first_vote, abort0.front() + 2 * 70);
+  // What the first showed while it waited: its own vote marked, the second's not yet.
   programrun::expect_capture_in(run_->dir(0) / "captures", "vote", 640, 480);
 }
 
