@@ -307,7 +307,7 @@ void Net_Mission_Tick() {
   const RosterEntry& me = roster[std::clamp(own_index, 0, MAX_PLAYERS - 1)];
   if (p && p->dying_time == 0) {
     const int32_t id = p->net_id;
-    Send_Message_All(Build_Message(PKT_MISSION_STATUS, 11, &me.chassis, 1, &current_mission, 4, &current_world, 4, &id, 4,
+    Send_Message_All(Build_Message(PKT_MISSION_STATUS, 10, &me.chassis, 1, &current_mission, 4, &current_world, 4, &id, 4,
                                    &me.team, 1, &me.reactor, 1, &me.shield, 1, &me.main_gun, 1, me.mounts, 4,
                                    &mission_checksum, 4));
   }

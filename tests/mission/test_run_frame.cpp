@@ -497,3 +497,34 @@ TEST_F(FrameTest, APausedFrameIsShownTheWayItsVisualShowsFrames) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ten send intervals after the last status, the bot's status goes to all: 26 bytes, field by
+// field as the other machines read them.
+TEST_F(FrameTest, TheStatusMessageCarriesTheBotAndTheMissionIn26Bytes) {
+  play_mode = 1;
+  roster_count = human_count = 1;
+  own_index = 0;
+  roster[0].chassis = 3;
+  roster[0].team = 5;
+  roster[0].reactor = 104;
+  roster[0].shield = 101;
+  roster[0].main_gun = 2;
+  const uint8_t mounts[4] = {51, 52, 53, 54};
+  std::memcpy(roster[0].mounts, mounts, 4);
+  current_mission = 3;
+  current_world = 4;
+  mission_checksum = 0x11223344;
+  Player* p = local_bot();
+  p->net_id = 10500;
+  roster_last_heard[0] = rtl_clock();
+  last_status_time = rtl_clock() - 10 * send_interval - 1;
+  Net_Mission_Tick();
+  ASSERT_FALSE(Queued_Messages().empty());
+  const std::vector<uint8_t> expected = {PKT_MISSION_STATUS, 3, 3, 0, 0, 0, 4, 0, 0, 0, 0x04, 0x29, 0, 0,
+                                         5, 104, 101, 2, 51, 52, 53, 54, 0x44, 0x33, 0x22, 0x11};
+  EXPECT_EQ(Queued_Messages().back(), expected);
+}
+
+}  // namespace
