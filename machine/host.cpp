@@ -10,6 +10,8 @@
 #include "machine/png.h"
 #include "machine/readfile.h"
 #include "machine/soundkit.h"
+#include "machine/comwire.h"
+#include "machine/uart.h"
 
 #include <SDL.h>
 
@@ -506,6 +508,8 @@ void advance_virtual_to(int64_t target) {
       run();
     }
     h.virtual_us = std::max(h.virtual_us, step);
+    // The serial bytes due by now leave before the time report that promises them.
+    uart_pump();
     ipx_time_reached(h.virtual_us);
     if (step >= target) break;
   }
@@ -541,6 +545,7 @@ void process_due() {
   Host& h = host();
   run_due_timers();
   ipx_pump();
+  uart_pump();
   keyboard_tick();
   if (h.script_next >= h.script.size() && (h.quit_at_us < 0 || h.quit)) return;
   int64_t now = machine_time_us();
@@ -788,6 +793,27 @@ MachineSettings machine_settings_from_env() {
     s.net_peers.clear();
     bad("VD_NET_PEERS", "IPv4 addresses separated by commas", v);
   }
+  for (int n = 0; n < COM_PORTS; ++n) {
+    const std::string name = "VD_COM" + std::to_string(n + 1);
+    ComFarEnd far;
+    if (std::string v = env(name.c_str()); !v.empty()) {
+      if (com_parse_far_end(v, far)) {
+        s.com[n] = v;
+      } else {
+        bad(name.c_str(), "listen:[<address>:]<port>, connect:<host>:<port> or modem:[<address>:]<port>", v);
+      }
+    }
+    whole((name + "_NOISE").c_str(), 0, 1000000, s.com_noise[n]);
+  }
+  if (std::string v = env("VD_PHONEBOOK"); !v.empty()) {
+    std::vector<PhoneBookEntry> entries;
+    if (com_parse_phonebook(v, entries)) {
+      s.phonebook = v;
+    } else {
+      bad("VD_PHONEBOOK", "<number>=<address>:<port> entries separated by commas", v);
+    }
+  }
+  whole("VD_MODEM_RATE", 300, 115200, s.modem_rate);
   return s;
 }
 
@@ -836,6 +862,7 @@ void machine_init(const MachineSettings& settings) {
 
 void machine_shutdown() {
   close_text_log();
+  uart_detach();
   ipx_detach();
   soundcard_detach();
   controllers_close();

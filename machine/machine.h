@@ -174,6 +174,12 @@ struct MachineSettings {
   std::vector<std::string> net_peers;
   int net_sync = 0;
   int net_latency_ms = 20;
+  // The serial ports (machine/uart.h): VD_COM1..VD_COM4 (a far end each; empty: no UART),
+  // VD_COM1_NOISE..VD_COM4_NOISE (bit errors per million), VD_PHONEBOOK and VD_MODEM_RATE.
+  std::string com[4];
+  int com_noise[4] = {};
+  std::string phonebook;
+  int modem_rate = 14400;
 };
 
 // Reads the VD_* environment; problems are reported on stderr and the setting keeps its default.

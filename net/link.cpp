@@ -57,17 +57,112 @@ int with_id(const uint8_t* buffer, int length, uint8_t* out) {
   return length + ID_BYTES;
 }
 
-// A message alone in a frame of the serial link, with the low byte of the sender's id.
-int send_serial(const uint8_t* buffer, int length, int repeats) {
-  uint8_t frame[2 * NET_BUFFER_BYTES];
+// Over the serial link a message travels alone in a frame, with the low byte of the sender's
+// id, run-length coded. One that is too long for that (above 99 bytes, or coded beyond a
+// frame's payload) goes as numbered pieces, each a message of this type of its own:
+// [type][message number][piece index][piece count][bytes of the message].
+constexpr uint8_t SERIAL_PIECE_TYPE = 100;
+constexpr int PIECE_HEADER = 4;
+constexpr int PIECE_BYTES_MAX = SERIAL_MESSAGE_MAX - 1 - PIECE_HEADER;
+constexpr int PIECES_MAX = 255;
+
+uint8_t piece_message_number = 0;
+
+struct Joining {
+  bool active = false;
+  uint8_t number = 0, count = 0, next = 0;
+  int length = 0;
+  uint8_t bytes[NET_BUFFER_BYTES] = {};
+};
+Joining joining;
+
+// The coded frame of one message and the id byte; 0 when it does not fit one frame.
+int code_message(const uint8_t* message, int length, uint8_t* frame) {
   if (length < 1 || length + 1 > SERIAL_MESSAGE_MAX) return 0;
-  std::memcpy(frame, buffer, size_t(length));
+  std::memcpy(frame, message, size_t(length));
   frame[length] = static_cast<uint8_t>(own_id);
   const int coded = net_compress(frame, length + 1);
-  if (coded == 0) return 0;
-  serial_send_frame(frame, coded, repeats);
-  ++net_frame_sent;
+  return coded > SERIAL_FRAME_PAYLOAD_MAX ? 0 : coded;
+}
+
+int send_serial(const uint8_t* buffer, int length, int repeats) {
+  uint8_t frame[2 * NET_BUFFER_BYTES];
+  if (length < 1) return 0;
+  if (const int coded = code_message(buffer, length, frame); coded > 0) {
+    serial_send_frame(frame, coded, repeats);
+    ++net_frame_sent;
+    return 1;
+  }
+  // The receiver joins at most a buffer's worth, the id byte behind it.
+  if (length > NET_BUFFER_BYTES - 1) return 0;
+  int starts[PIECES_MAX + 1], sizes[PIECES_MAX + 1], count = 0;
+  uint8_t piece[SERIAL_MESSAGE_MAX];
+  const uint8_t number = static_cast<uint8_t>(piece_message_number + 1);
+  piece[0] = SERIAL_PIECE_TYPE;
+  piece[1] = number;
+  // The count is not known yet; being never zero, any stand-in for it codes alike.
+  piece[3] = PIECES_MAX;
+  for (int at = 0; at < length; ++count) {
+    if (count >= PIECES_MAX) return 0;
+    piece[2] = static_cast<uint8_t>(count);
+    int size = std::min(PIECE_BYTES_MAX, length - at);
+    // Bytes whose coding grows (zeros between other bytes) make a piece shorter.
+    for (;; --size) {
+      std::memcpy(piece + PIECE_HEADER, buffer + at, size_t(size));
+      if (code_message(piece, PIECE_HEADER + size, frame) > 0 || size == 1) break;
+    }
+    starts[count] = at;
+    sizes[count] = size;
+    at += size;
+  }
+  piece_message_number = number;
+  for (int i = 0; i < count; ++i) {
+    piece[2] = static_cast<uint8_t>(i);
+    piece[3] = static_cast<uint8_t>(count);
+    std::memcpy(piece + PIECE_HEADER, buffer + starts[i], size_t(sizes[i]));
+    const int coded = code_message(piece, PIECE_HEADER + sizes[i], frame);
+    if (coded == 0) return 0;
+    serial_send_frame(frame, coded, repeats);
+    ++net_frame_sent;
+  }
   return 1;
+}
+
+// Takes one piece (its `length` bytes without the id byte); the joined message's length once
+// the last piece is in (the message then in `out`), else 0. A piece out of order drops what was
+// being joined.
+int take_piece(const uint8_t* piece, int length, uint8_t* out) {
+  if (length < PIECE_HEADER + 1) {
+    joining.active = false;
+    return 0;
+  }
+  const uint8_t number = piece[1], index = piece[2], count = piece[3];
+  if (count == 0 || index >= count) {
+    joining.active = false;
+    return 0;
+  }
+  if (index == 0) {
+    joining.active = true;
+    joining.number = number;
+    joining.count = count;
+    joining.next = 0;
+    joining.length = 0;
+  }
+  if (!joining.active || number != joining.number || count != joining.count || index != joining.next) {
+    joining.active = false;
+    return 0;
+  }
+  const int size = length - PIECE_HEADER;
+  if (joining.length + size > NET_BUFFER_BYTES - 1) {
+    joining.active = false;
+    return 0;
+  }
+  std::memcpy(joining.bytes + joining.length, piece + PIECE_HEADER, size_t(size));
+  joining.length += size;
+  if (++joining.next < joining.count) return 0;
+  joining.active = false;
+  std::memcpy(out, joining.bytes, size_t(joining.length));
+  return joining.length;
 }
 
 void send_buffer_append(const uint8_t* message, int length) {
@@ -107,13 +202,22 @@ void drop_datagram() {
 }
 
 int receive_serial(uint8_t* buffer) {
-  const int n = serial_receive_frame(buffer);
-  if (n <= 0) return 0;
-  const int length = net_expand(buffer, n);
-  if (length < 0) return -2;
-  if (length < 2) return 0;
-  last_sender_id = buffer[length - 1];
-  return length - 1;
+  for (;;) {
+    const int n = serial_receive_frame(buffer);
+    if (n <= 0) return 0;
+    const int length = net_expand(buffer, n);
+    if (length < 0) return -2;
+    if (length < 2) return 0;
+    const uint8_t id = buffer[length - 1];
+    last_sender_id = id;
+    if (buffer[0] != SERIAL_PIECE_TYPE) return length - 1;
+    // Only the whole message reaches the pump; the pieces before its last one are read on.
+    const int joined = take_piece(buffer, length - 1, buffer);
+    if (joined > 0) {
+      buffer[joined] = id;
+      return joined;
+    }
+  }
 }
 
 }  // namespace
@@ -206,6 +310,7 @@ void net_drain() {
       if (n == 0 || n <= -2) break;
     }
   }
+  joining.active = false;
   if (ipx_link) {
     while (ipx_get_packet(scratch) > 0) {
     }
@@ -215,9 +320,9 @@ void net_drain() {
 
 void Close_Network() {
   if (ipx_socket_open) ipx_close_socket();
-  if (serial_port_open) serial_close();
+  if (port_opened_by_login) serial_close();
   ipx_socket_open = 0;
-  serial_port_open = 0;
+  port_opened_by_login = 0;
   play_mode = 0;
   serial_link = 0;
   ipx_link = 0;
@@ -333,7 +438,9 @@ void write_net_stats() {
 void net_link_reset() {
   ipx_reset();
   ipx_socket_open = 0;
-  serial_port_open = 0;
+  serial_reset();
+  joining.active = false;
+  piece_message_number = 0;
   std::memset(send_buffer, 0, sizeof send_buffer);
   std::memset(recv_buffer, 0, sizeof recv_buffer);
   std::memset(rx_source_node, 0, sizeof rx_source_node);

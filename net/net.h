@@ -177,8 +177,9 @@ extern uint8_t recv_buffer[NET_BUFFER_BYTES];
 // The IPX node the message last returned by net_receive came from.
 extern uint8_t rx_source_node[6];
 
-// Queues a message for every other machine: 1, or 0 without a link (or for a message the
-// serial coding cannot carry).
+// Queues a message for every other machine: 1, or 0 without a link (or, over the serial link,
+// for a message longer than the receiver can join). A serial message too long for one frame
+// goes in numbered pieces of type 100, which net_receive joins again.
 int net_send_all(const uint8_t* buffer, int length, int repeats);
 // Queues the message in the shared buffer for every other machine.
 void Send_Message_All(int length);
@@ -286,8 +287,8 @@ extern char modem_init_string[MODEM_INIT_CHARS + 2];
 extern char phone_number[PHONE_NUMBER_CHARS + 2];
 extern int32_t solo_game;       // a single-player game against computer players
 extern int32_t last_player_id;  // the last player id handed out
-// The modem dialogues: 1 (true) when connected, the port then open. Without a modem driver
-// they say the modem cannot be verified, wait a second and fail.
+// The modem dialogues (net/modem.h): 1 (true) when connected, the port then open; every
+// failure closes the port and leaves its reason on the screen.
 int modem_dial();
 bool modem_answer();
 // Back to the start values (tests).

@@ -66,6 +66,7 @@ class StationScreensTest : public FrontEndTest {
     settings.input_script = (dir_ / "script.txt").string();
     settings.quit_after = quit_after;
     if (net_port_base_ != 0) settings.net_port_base = net_port_base_;
+    for (int i = 0; i < 4; ++i) settings.com[i] = com_[i];
     machine_init(settings);
     reset_all();
     ASSERT_EQ(dos_chdir(dir_.c_str()), 0);
@@ -112,4 +113,5 @@ class StationScreensTest : public FrontEndTest {
 
   std::filesystem::path dir_;
   int net_port_base_ = 0;  // the stand-in network's ports when not 0 (the default's otherwise)
+  std::string com_[4];     // the serial ports' far ends (none: no UART)
 };

@@ -5,6 +5,7 @@
 #include "frontend/login.h"
 #include "net/net.h"
 #include "tests/frontend/settings_fixture.h"
+#include "tests/support/serial_ports.h"
 
 namespace {
 
@@ -75,16 +76,20 @@ TEST_F(LoginTest, PageTwoSocketWrapsAtBothEndsAndShowsTheChosenLink) {
 }
 
 TEST_F(LoginTest, AFailedDialStaysAndBothExitsGiveAFreshCampaign) {
-  // "Dial Modem": the phone number prompt (Enter keeps an empty edit's text), then the dial.
+  // "Dial Modem": the phone number prompt (Enter keeps an empty edit's text), then the dial on
+  // COM2, where a null-modem cable with nothing at its other end never answers "AT".
+  com_[1] = "listen:127.0.0.1:" + std::to_string(free_tcp_port());
   start("0.3 mouse left down\n0.4 mouse left up\n0.6 key 5 down\n0.65 key 5 up\n0.7 key Return down\n"
         "0.75 key Return up\n",
-        3);
+        9);
   std::strcpy(player_handle, "VIPER");
   visit(300, 182);  // "Dial Modem" (224, 174)-(398, 190)
   EXPECT_EQ(current_screen, SCREEN_LOGIN);
   EXPECT_STREQ(phone_number, "5");
-  EXPECT_TRUE(logged(240, 220, 47, "Unable to Verify Modem on COM 2, Error# 1")) << text_log();
+  EXPECT_TRUE(logged(240, 220, 47, "Please Wait, Verifying Modem")) << text_log();
+  EXPECT_TRUE(logged(240, 235, 47, "Unable to Verify Modem on COM 2, Error# 1")) << text_log();
   EXPECT_TRUE(logged(250, 186, 252, "Enter New Phone Number"));
+  com_[1].clear();
 
   for (int x : {40, 600}) {
     SCOPED_TRACE(x);
