@@ -11,6 +11,7 @@
 #include "mission/player.h"
 #include "net/net.h"
 #include "objects/factory.h"
+#include "objects/mine.h"
 #include "objects/rising.h"
 #include "objects/world.h"
 #include "platform/controls.h"
@@ -56,7 +57,8 @@ GameObject* search_ahead(Player& p, bool exclude, int* list) {
     int32_t best_cosine = TARGET_COSINE;
     for (ObjectListNode* n = world_lists[t]; n; n = n->next) {
       GameObject* o = n->object;
-      if (o == &p || o->dying_time != 0) continue;
+      // Placed mines share list 0 with the units but are never anyone's target.
+      if (o == &p || o->dying_time != 0 || o->team >= MINE_TEAM) continue;
       if (exclude && (o->type == GIANT_WALKER_TYPE || o == p.target)) continue;
       const FixVector d = vec_sub(o->position, p.position);
       if (vec_length_fast(d) >= TARGET_RANGE) continue;

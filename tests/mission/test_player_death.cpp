@@ -293,6 +293,25 @@ TEST_F(Targets, HighestTeamListWithACandidateWinsAndTheGiantIsNeverTargeted) {
   EXPECT_EQ(f.self->target_colour, 151);
 }
 
+TEST_F(Targets, APlacedMineIsNeverTargetedNorAimedAt) {
+  // A mine (team byte 16, kept in list 0) straight ahead; a unit of list 0 off to the side at a
+  // cosine of 910 (see above).
+  Field f = field({{0, {0, 10000, 0}}, {0, {5000, 10000, 0}}});
+  f.units[0]->team = 16;
+  local_team = 1;
+  f.self->Select_Next_Target();
+  EXPECT_EQ(f.self->target, f.units[1]);
+  f.self->target = nullptr;
+  Find_Aim_Target(f.self);
+  EXPECT_EQ(f.self->aim_target, f.units[1]);
+  // The mine alone ahead: nothing.
+  f.units[1]->dying_time = 1;
+  f.self->Select_Next_Target();
+  f.self->target = nullptr;
+  Find_Aim_Target(f.self);
+  EXPECT_EQ(f.self->aim_target, nullptr);
+}
+
 TEST_F(Targets, AimFollowsTheTargetElseTheBestAheadElseNothing) {
   Field f = field({{1, {0, 10000, 0}}, {0, {-3000, -9000, 0}}});
   local_team = 0;
