@@ -4,6 +4,7 @@
 
 #include "frontend/login.h"
 #include "net/net.h"
+#include "net/serial.h"
 #include "tests/frontend/settings_fixture.h"
 #include "tests/support/serial_ports.h"
 
@@ -47,6 +48,19 @@ TEST_F(LoginTest, EscInTheCallsignEditKeepsTheOldName) {
   visit(300, 287);  // "Change Callsign" (224, 279)-(398, 295)
   EXPECT_STREQ(player_handle, "VIPER");
   EXPECT_TRUE(logged(275, 186, 252, "Enter New Callsign")) << text_log();
+}
+
+TEST_F(LoginTest, EscWhileWaitingForTheRingGivesUpTheAnswer) {
+  // "Answer Modem" on COM2's modem; nobody calls, and ESC ends the wait.
+  com_[1] = "modem:127.0.0.1:" + std::to_string(free_tcp_port());
+  start("0.3 mouse left down\n0.4 mouse left up\n3 key Escape down\n3.2 key Escape up\n", 5);
+  com_[1].clear();
+  std::strcpy(player_handle, "VIPER");
+  visit(300, 217);  // "Answer Modem" (224, 209)-(398, 225)
+  EXPECT_TRUE(logged(240, 220, 47, "Please Wait, Verifying Modem")) << text_log();
+  EXPECT_TRUE(logged(240, 235, 47, "Waiting for Ring"));
+  EXPECT_TRUE(logged(240, 250, 47, "Error returned while waiting for ring"));
+  EXPECT_EQ(serial_port_open, 0);
 }
 
 TEST_F(LoginTest, PageTwoSocketWrapsAtBothEndsAndShowsTheChosenLink) {

@@ -119,6 +119,12 @@ TEST_F(ModemDialogue, DiallingANumberThatAnswersConnects) {
   std::string got;
   ASSERT_TRUE(wait_machine([&] { return (got += drain_text(other_end)).size() >= 8; }, 1000));
   EXPECT_EQ(got.substr(0, 3), "\x01\x02\x03");
+  // The other side hangs up: the wait for a result ends with the carrier lost.
+  comkit_close(other_end);
+  int result = 0;
+  ASSERT_TRUE(wait_machine([&] { return (result = modem_read_result()) != 0; }, 2000));
+  EXPECT_EQ(result, -3);
+  EXPECT_EQ(carrier_seen, 0);
 }
 
 TEST_F(ModemDialogue, FailedCallsShowTheirReasonAndCloseThePort) {
