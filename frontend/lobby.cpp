@@ -40,32 +40,6 @@ void send_comment(uint8_t type, const char* text) {
                                  COMMENT_CHARS));
 }
 
-// A comment from a peer keeps 60 characters at most and always ends.
-void take_comment(int sender, int length) {
-  char* to = player_comments[sender];
-  const int n = std::clamp(length - 3, 0, COMMENT_CHARS);
-  std::memcpy(to, net_message + 3, static_cast<size_t>(n));
-  to[n] = 0;
-  comment_time[sender] = rtl_clock();
-}
-
-}  // namespace
-
-// Message 16: the named entry must be the sender or a computer player the sender hosts.
-void Take_Team(int sender, int length) {
-  if (length < 4 || !known(sender)) return;
-  const int named = Find_Player_Index(le::get_i16(net_message + 1));
-  if (!known(named)) return;
-  const bool hosted = roster[named].state == PLAYER_COMPUTER && roster[named].host == sender;
-  if (named != sender && !hosted) return;
-  uint8_t team = net_message[3];
-  if (team > 15) return;
-  if (game_options.coop) team &= 1;
-  roster[named].team = team;
-  if (team_lists_hook) team_lists_hook(team + 1);
-}
-
-namespace {
 
 // Message 21: the sender's bot design and its mission vote.
 void take_mission_vote(int sender, int length) {
@@ -124,7 +98,7 @@ void pump_messages() {
         if (!known(sender))
           answer_unknown = true;
         else if (length >= 3)
-          take_comment(sender, length);
+          Take_Comment(sender, length);
         break;
       case PKT_JOIN_REQUEST:
         if (own_index == 0) Handle_Join_Request(length, 1);
@@ -155,8 +129,7 @@ void pump_messages() {
         break;
       case PKT_KILL: {
         sender = Find_Sender();
-        int victim, killer;
-        if (known(sender) && Find_Kill_Pair(length, &victim, &killer)) Record_Kill(victim, killer);
+        Take_Kill(sender, length);
         break;
       }
       case PKT_MISSION_STATES:

@@ -13,10 +13,6 @@ void Chat_Tick();
 // keep-alive with the own comment (every send interval, every two while anybody plays a
 // mission) and the flush.
 void Lobby_Pump();
-// Message 16 in net_message from roster index `sender`: the named entry's team, taken only when
-// that entry is the sender or a computer player the sender hosts, and the team a team number
-// (in a cooperative game its side bit alone).
-void Take_Team(int sender, int length);
 // One player's status line: name, team or side, state word, then the comment or "ABOUT TO
 // TIMEOUT" for a human silent for five send intervals.
 const char* Net_Status_Line(int index);

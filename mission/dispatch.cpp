@@ -5,21 +5,55 @@
 #include <cstdio>
 #include <cstring>
 
+#include "frontend/campaign.h"
+#include "machine/machine.h"
+#include "mission/frame.h"
+#include "mission/layout.h"
 #include "mission/mission.h"
+#include "mission/netduty.h"
 #include "mission/player.h"
+#include "mission/transfer.h"
 #include "net/net.h"
 #include "net/roster.h"
 #include "net/session.h"
 #include "objects/bot.h"
 #include "objects/factory.h"
+#include "objects/fire.h"
+#include "objects/pickup.h"
 #include "objects/world.h"
+#include "platform/bytes.h"
+#include "platform/draw2d.h"
+#include "platform/font.h"
+#include "platform/video.h"
+#include "render/marks.h"
 
 namespace {
 
 constexpr int32_t EXPLOSION_EFFECT = 1;
 constexpr int32_t LEAVER_EXPLOSION_SIZE = 1024;
+// Message line times in nominal frames.
+constexpr int32_t BAD_PACKET_FRAMES = 150;
+constexpr int32_t NOTICE_FRAMES = 50;
+// The crater radii the game makes, and the map's extent in world units.
+constexpr int16_t CRATER_MIN = 3, CRATER_MAX = 20;
+constexpr int32_t MAP_EXTENT = 512 * 1024;
+// A pickup taken is looked for this near the bot that took it.
+constexpr int32_t PICKUP_SEARCH = 4096;
+constexpr uint32_t END_WAIT_MS = 2000;
+constexpr int32_t KEEP_LOAD = -1;
+
+// The IPX receive-error counter at the last two frames.
+int32_t overload_older = 0, overload_previous = 0;
+// The player ids a world transfer was sent to: one transfer each.
+int16_t served_joiners[MAX_PLAYERS] = {};
+int served_count = 0;
 
 int entries() { return std::clamp<int32_t>(roster_count, 0, MAX_PLAYERS); }
+int humans() { return std::clamp<int32_t>(human_count, 0, entries()); }
+bool known(int index) { return index >= 0 && index < entries(); }
+bool human_in_mission(int index) { return known(index) && index < humans() && roster[index].state == PLAYER_IN_MISSION; }
+// The in-mission human of rank 0: the one a joiner asks for the world and that makes craters.
+bool rank_zero(int index) { return human_in_mission(index) && roster[index].host == 0; }
 
 int team_lists() { return std::clamp<int32_t>(team_count, 0, MAX_TEAMS); }
 
@@ -82,6 +116,306 @@ Player* Find_Player_Bot(int32_t object_id) {
   return nullptr;
 }
 
-void Process_Messages() { net_end_frame(); }
+namespace {
 
-void dispatch_reset() {}
+// The end of the network game from the dispatcher: the text on the screen, the leave message to
+// all, and the mission over for this machine.
+void end_network_game(const char* text) {
+  fill_screen(0);
+  draw_text(text, 100, 100, 255);
+  present_frame();
+  const uint8_t id[2] = {static_cast<uint8_t>(own_id), static_cast<uint8_t>(own_id >> 8)};
+  Send_Message_All(Build_Message(PKT_LEAVE, 1, static_cast<const void*>(id), 2));
+  net_flush();
+  mission_done = 1;
+  net_abort = 1;
+  rtl_delay(END_WAIT_MS);
+}
+
+void notice(const char* name_field, const char* what) {
+  char line[MESSAGE_TEXT_SIZE];
+  std::snprintf(line, sizeof line, "%.*s %s", static_cast<int>(strnlen(name_field, 18)), name_field, what);
+  Show_Message(line, NOTICE_FRAMES, 1);
+}
+
+void apply_fire(int length) {
+  int32_t r[FIRE_RECORD_VALUES];
+  if (!Decode_Fire_Record(net_message, length, r)) return;
+  const FixMatrix m = {{r[4], r[5], r[6]}, {r[7], r[8], r[9]}, {r[10], r[11], r[12]}};
+  Fire_Projectile(r[0], {r[1], r[2], r[3]}, m, r[13]);
+}
+
+// Message 11: the sender left the mission; its bot goes. In a cooperative game the message
+// carries its count of units destroyed.
+void exited_mission(int sender, int length) {
+  if (game_mode == 1 && length >= 4) kill_counts[sender] = net_message[3];
+  if (roster[sender].state == PLAYER_EXITED) return;
+  notice(roster[sender].name, "exited mission");
+  roster[sender].state = PLAYER_EXITED;
+  Assign_Drones(0, sender - MAX_PLAYERS);
+}
+
+// Message 14 and 17 notices; the roster's own handler removes the player when the sender may.
+void roster_notice(int sender, int length) {
+  if (net_message[0] == PKT_DROPPED) {
+    if (length < 3) return;
+    const int named = Find_Player_Index(le::get_i16(net_message + 1));
+    if (!Drop_Allowed(named, sender) || named == own_index) return;
+    char line[MESSAGE_TEXT_SIZE];
+    std::snprintf(line, sizeof line, "%s - %.*s %s", "Received packet", static_cast<int>(strnlen(roster[named].name, 18)),
+                  roster[named].name, "timed out");
+    Show_Message(line, NOTICE_FRAMES, 1);
+  } else if (net_message[0] == PKT_LEAVE && known(sender) && sender != own_index) {
+    notice(roster[sender].name, "exited game");
+  }
+}
+
+// Message 21: the sender's bot design and mission vote, when they hold.
+void mission_vote(int sender, int length) {
+  if (length < 13) return;
+  const uint8_t* m = net_message;
+  const int mission = m[4];
+  if (mission < 1 || mission > LAST_MISSION || !Loadout_In_Range(m[3], m[6], m + 7, m[12], m[11])) return;
+  RosterEntry& e = roster[sender];
+  e.chassis = m[3];
+  e.main_gun = m[6];
+  std::memcpy(e.mounts, m + 7, 4);
+  e.reactor = m[11];
+  e.shield = m[12];
+  votes[sender].mission = static_cast<uint8_t>(mission);
+  votes[sender].difficulty = std::min<uint8_t>(m[5], 3);
+}
+
+void crater(int sender, int length) {
+  if (length < 15 || !rank_zero(sender)) return;
+  const int32_t x = le::get_i32(net_message + 1), y = le::get_i32(net_message + 5), z = le::get_i32(net_message + 9);
+  const int16_t radius = le::get_i16(net_message + 13);
+  if (radius < CRATER_MIN || radius > CRATER_MAX || x < 0 || x >= MAP_EXTENT || y < 0 || y >= MAP_EXTENT) return;
+  const int32_t saved = play_mode;
+  play_mode = 0;
+  terrain_make_crater(x, y, z, radius);
+  play_mode = saved;
+}
+
+// Message 24: the joiner asks this machine, the in-mission human of rank 0, for the world.
+void request_game_data(int sender) {
+  if (own_rank != 0 || !human_in_mission(own_index) || sender >= humans() ||
+      roster[sender].state == PLAYER_IN_MISSION)
+    return;
+  const int16_t id = roster[sender].id;
+  for (int i = 0; i < served_count; ++i)
+    if (served_joiners[i] == id) return;
+  if (served_count == MAX_PLAYERS) served_count = 0;  // the oldest are long in the game
+  served_joiners[served_count++] = id;
+  transfer_joiner = sender;
+  Send_Game_Data();
+}
+
+void victory(int sender, int length) {
+  if (length < 2 || !human_in_mission(sender)) return;
+  int32_t v = static_cast<int8_t>(net_message[1]);
+  if (v != 1 && v != -1) return;
+  net_victory = v;
+  if (local_team == 1) v = -v;
+  mission_outcome = v;
+}
+
+// Message 38: the sender's status. False when it ended the game.
+bool mission_status(int sender, int length) {
+  if (length < 26) return true;
+  const uint8_t* m = net_message;
+  const int32_t mission = le::get_i32(m + 2), world = le::get_i32(m + 6), object_id = le::get_i32(m + 10);
+  const uint32_t checksum = le::get_u32(m + 22);
+  if (last_status_time == 0) last_status_time = frame_clock;
+  if (m[14] < MAX_TEAMS && Loadout_In_Range(m[1], m[17], m + 18, m[16], m[15])) {
+    RosterEntry& e = roster[sender];
+    e.chassis = m[1];
+    e.team = m[14];
+    e.reactor = m[15];
+    e.shield = m[16];
+    e.main_gun = m[17];
+    std::memcpy(e.mounts, m + 18, 4);
+    if (object_id > PLAYER_BOT_IDS && !Find_Player_Bot(object_id))
+      if (Player* p = Spawn_Player_Bot(e.id, static_cast<uint8_t>(sender), 1, object_id - 1, 0, Default_Spawn_Slot))
+        p->net_id = object_id;  // exactly the sender's id, or the bot never takes a state
+  }
+  if (mission != current_mission || world != current_world) {
+    end_network_game("Game severely unsynchronized");
+    return false;
+  }
+  if (sender == 0 && checksum != mission_checksum) {
+    end_network_game("Inconsistent mission information");
+    return false;
+  }
+  return true;
+}
+
+void spawn_player_bot(int sender, int length) {
+  if (length < 11) return;
+  const int named = Find_Player_Index(le::get_i16(net_message + 1));
+  if (!Speaks_For(sender, named)) return;
+  const bool hosted_here = roster[named].state == PLAYER_COMPUTER && roster[named].host == own_index;
+  Spawn_Player_Bot(roster[named].id, static_cast<uint8_t>(named), hosted_here ? 0 : 1, le::get_i32(net_message + 3), 0,
+                   le::get_i32(net_message + 7));
+}
+
+// Handles one message; false when it ended the game.
+bool dispatch(int length) {
+  const uint8_t type = net_message[0];
+  int sender = NO_ROSTER_SLOT;
+  bool answer_unknown = false;
+  const auto from_sender = [&] {
+    sender = Find_Sender();
+    answer_unknown = !known(sender);
+    return known(sender);
+  };
+  switch (type) {
+    case PKT_BOT_STATE:
+      if (from_sender()) Apply_Bot_State(net_message, length);
+      break;
+    case PKT_FIRE:
+      if (known(Find_Sender())) apply_fire(length);
+      break;
+    case PKT_DRONE_STATE:
+      if (known(Find_Sender())) Apply_Drone_State(net_message, length);
+      break;
+    case PKT_TRIGGER:
+      if (known(Find_Sender()) && length >= 10)
+        Run_Event(le::get_i32(net_message + 2), le::get_i32(net_message + 6), net_message[1]);
+      break;
+    case PKT_PICKUP:
+      if (known(Find_Sender()) && length >= 16)
+        Spawn_Pickup(net_message[1], le::get_i32(net_message + 2), le::get_i32(net_message + 6),
+                     le::get_i32(net_message + 10), le::get_i16(net_message + 14));
+      break;
+    case PKT_KILL: Take_Kill(Find_Sender(), length); break;
+    case PKT_COMMENT:
+      if (from_sender()) Take_Comment(sender, length);
+      break;
+    case PKT_VOTE:
+    case PKT_LOBBY_COMMENT: sender = Find_Sender(); break;
+    case PKT_JOIN_REQUEST:
+      if (own_index == 0) Handle_Join_Request(length, 1);
+      break;
+    case PKT_KEEP_ALIVE:
+    case PKT_DROPPED:
+    case PKT_PLAYER_ADDED:
+    case PKT_LEAVE:
+    case PKT_PING:
+      sender = Find_Sender();
+      roster_notice(sender, length);
+      Handle_Roster_Message(length);
+      // A removal moves the entries: the sender is looked up again.
+      sender = Find_Sender();
+      break;
+    case PKT_EXITED_MISSION:
+      if (from_sender()) exited_mission(sender, length);
+      break;
+    case PKT_TEAM: Take_Team(sender = Find_Sender(), length); break;
+    case PKT_MISSION_VOTE:
+      if (from_sender()) mission_vote(sender, length);
+      break;
+    case PKT_CRATER: crater(Find_Sender(), length); break;
+    case PKT_REQUEST_GAME_DATA:
+      if (from_sender()) request_game_data(sender);
+      break;
+    case PKT_GAME_DATA:
+      if (play_mode == 2 && rank_zero(Find_Sender())) Apply_Game_Data(net_message, length);
+      break;
+    case PKT_GAME_DATA_END:
+      if (rank_zero(Find_Sender())) transfer_running = 0;
+      break;
+    case PKT_JOINER:
+      if (length >= 3 && rank_zero(Find_Sender())) {
+        const int named = Find_Player_Index(le::get_i16(net_message + 1));
+        if (known(named)) {
+          transfer_joiner = named;
+          Wait_For_Game_Data_Sent();
+        }
+      }
+      break;
+    case PKT_VICTORY: victory(Find_Sender(), length); break;
+    case PKT_PICKUP_TAKEN: Apply_Pickup_Taken(Find_Sender(), length); break;
+    case PKT_OBJECT_REMOVED:
+      if (known(Find_Sender())) Apply_Object_Removed(net_message, length);
+      break;
+    case PKT_DRONE_REMOVED:
+      if (known(Find_Sender())) Apply_Drone_Removed(net_message, length);
+      break;
+    case PKT_IN_MISSION:
+      if (from_sender() && roster[sender].state == PLAYER_LOADING) roster[sender].state = PLAYER_IN_MISSION;
+      break;
+    case PKT_MISSION_STATUS:
+      if (from_sender() && !mission_status(sender, length)) return false;
+      break;
+    case PKT_SPAWN_PLAYER_BOT: spawn_player_bot(Find_Sender(), length); break;
+    default: {
+      char line[40];
+      std::snprintf(line, sizeof line, "Bad packet received: type %d", type);
+      Show_Message(line, BAD_PACKET_FRAMES, 1);
+      return true;
+    }
+  }
+  if (known(sender))
+    Heard_From(sender);
+  else if (answer_unknown)
+    Send_Drop_Notice(NO_ROSTER_SLOT);
+  return true;
+}
+
+}  // namespace
+
+void Apply_Pickup_Taken(int sender, int length) {
+  if (length < 11) return;
+  Player* p = Find_Player_Bot(le::get_i32(net_message + 1));
+  if (!p || !known(p->roster_index) || !Speaks_For(sender, p->roster_index)) return;
+  const int32_t item = le::get_i32(net_message + 5);
+  const int mount = net_message[10];
+  if (!Pickup_Item_In_Range(item)) return;
+  const bool launcher = item >= 50;
+  if (launcher && (mount < 1 || mount > p->secondary_count)) return;
+  if (launcher)
+    Set_Secondary_Weapon(p, mount - 1, item, Default_Secondary_Ammo);
+  else
+    Set_Primary_Weapon(p, item, KEEP_LOAD);
+  const auto carries = [item](const GameObject* o) {
+    const auto* pickup = dynamic_cast<const WeaponPickup*>(o);
+    return pickup && pickup->item == item && !pickup->remove;
+  };
+  if (carries(p->touched_pickup)) {
+    p->touched_pickup->remove = 1;
+    return;
+  }
+  if (!world_lists[LIST_EFFECTS]) return;
+  for (ObjectListNode* n = world_lists[LIST_EFFECTS]->next; n; n = n->next) {
+    GameObject* o = n->object;
+    if (o->type < PICKUP_TYPE_BASE || o->type >= PICKUP_TYPE_BASE + 100 || !carries(o)) continue;
+    const FixVector d = {o->position.x - p->position.x, o->position.y - p->position.y, o->position.z - p->position.z};
+    if (vec_length_fast(d) > PICKUP_SEARCH) continue;
+    o->remove = 1;
+    return;
+  }
+}
+
+void Process_Messages() {
+  bool ended = false;
+  for (int length; !ended && (length = net_receive(net_message)) != 0;) {
+    if (length < 0) continue;
+    if (static_cast<uint16_t>(last_sender_id) == own_id && net_message[0] != PKT_JOIN_REQUEST) continue;
+    ended = !dispatch(length);
+  }
+  const int32_t errors = ipx_error_counts[0];
+  if (!ended && overload_older != 0 && overload_previous > overload_older && errors > overload_previous) {
+    fill_screen(0);
+    end_network_game("Too slow to handle packet traffic - exiting game");
+  }
+  overload_older = overload_previous;
+  overload_previous = errors;
+  net_end_frame();
+}
+
+void dispatch_reset() {
+  overload_older = overload_previous = 0;
+  served_count = 0;
+  std::fill(std::begin(served_joiners), std::end(served_joiners), int16_t{0});
+}

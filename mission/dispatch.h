@@ -22,5 +22,11 @@ void Assign_Drone_Objects(int32_t change, int32_t index);
 // The player's bot with this object id (above 10000) in the team lists; null when none.
 Player* Find_Player_Bot(int32_t object_id);
 
+// Message 32 in net_message from roster index `sender`: the bot named by its object id takes the
+// item (a gun to its main mounts keeping their load, a launcher to the named secondary mount,
+// 1..its count, with its own load) and the pickup it took goes. Only for a bot the sender
+// speaks for and an item that can lie as a pickup.
+void Apply_Pickup_Taken(int sender, int length);
+
 // Back to the start state (tests and benchmarks): the overload samples and the served joiners.
 void dispatch_reset();

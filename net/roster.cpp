@@ -484,6 +484,48 @@ bool Find_Kill_Pair(int length, int* victim, int* killer) {
   return in_roster(*victim) && in_roster(*killer);
 }
 
+bool Speaks_For(int sender, int named) {
+  if (!in_roster(sender) || !in_roster(named)) return false;
+  return named == sender || (roster[named].state == PLAYER_COMPUTER && roster[named].host == sender);
+}
+
+void Take_Team(int sender, int length) {
+  if (length < 4 || !in_roster(sender)) return;
+  const int named = Find_Player_Index(le::get_i16(net_message + 1));
+  if (!Speaks_For(sender, named)) return;
+  uint8_t team = net_message[3];
+  if (team >= TEAM_NUMBERS) return;
+  if (game_options.coop) team &= 1;
+  roster[named].team = team;
+  if (team_lists_hook) team_lists_hook(team + 1);
+}
+
+void Take_Comment(int sender, int length) {
+  if (!in_roster(sender)) return;
+  char* to = player_comments[sender];
+  const int n = std::clamp(length - 3, 0, COMMENT_CHARS);
+  std::memcpy(to, net_message + 3, static_cast<size_t>(n));
+  to[n] = 0;
+  comment_time[sender] = rtl_clock();
+}
+
+void Take_Kill(int sender, int length) {
+  int victim, killer;
+  if (Find_Kill_Pair(length, &victim, &killer) && Speaks_For(sender, victim)) Record_Kill(victim, killer);
+}
+
+bool Pickup_Item_In_Range(int32_t item) { return (item >= 1 && item <= 10) || (item >= 50 && item <= 75); }
+
+bool Loadout_In_Range(uint8_t chassis, uint8_t main_gun, const uint8_t* mounts, uint8_t shield, uint8_t reactor) {
+  constexpr uint8_t CHASSIS_TYPES = 7;
+  if (chassis > CHASSIS_TYPES) return false;
+  if (main_gun != 0 && (main_gun < 1 || main_gun > 10)) return false;
+  for (int m = 0; m < 4; ++m)
+    if (mounts[m] != 0 && (mounts[m] < 50 || mounts[m] > 75)) return false;
+  if (shield != 0 && (shield < 100 || shield > 102)) return false;
+  return reactor == 0 || (reactor >= 103 && reactor <= 105);
+}
+
 bool Drop_Allowed(int named, int sender) {
   if (!in_roster(named)) return false;
   const int h = humans();

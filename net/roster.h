@@ -96,6 +96,25 @@ bool Drop_Allowed(int named, int sender);
 // Message 5 in net_message: the roster indexes of the victim (bytes 1-2) and the killer (bytes
 // 3-4), the last match of each; true only when both are found.
 bool Find_Kill_Pair(int length, int* victim, int* killer);
+// Whether the roster entry `named` is the sender's own or a computer player the sender hosts:
+// the entries whose bots, teams and kills a sender may speak for.
+bool Speaks_For(int sender, int named);
+// Message 16 in net_message from roster index `sender`: the named entry's team, taken only when
+// the sender speaks for it and the team is a team number (in a cooperative game its side bit
+// alone).
+void Take_Team(int sender, int length);
+// Message 6 or 36 from a roster entry: its comment, 60 characters at most and always ended, and
+// the comment's time.
+void Take_Comment(int sender, int length);
+// Message 5 from roster index `sender`: the kill is recorded when both players are known and
+// the sender speaks for the victim (the machine that ran the dead bot tells of it).
+void Take_Kill(int sender, int length);
+// Whether a bot design from a peer holds: chassis 0..7, main gun 0 or 1..10, mounts 0 or
+// 50..75, shield 0 or 100..102, reactor 0 or 103..105.
+bool Loadout_In_Range(uint8_t chassis, uint8_t main_gun, const uint8_t* mounts, uint8_t shield, uint8_t reactor);
+// Whether an item may travel as a pickup: a gun 1..10 or a launcher 50..75.
+bool Pickup_Item_In_Range(int32_t item);
+
 // Message 14 to a sender that is not in the roster (255: look it up first).
 void Send_Drop_Notice(int index);
 // Hands every computer player to a human; returns the selected row, moved to own_index when it

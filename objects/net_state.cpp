@@ -28,6 +28,39 @@ void Apply_Bot_State(const uint8_t* message, int length) {
     }
 }
 
+namespace {
+
+// A removed object's dying time: its own death sequence runs from here.
+constexpr int32_t REMOVED_DYING_TIME = 1024;
+
+}  // namespace
+
+void Apply_Object_Removed(const uint8_t* message, int length) {
+  if (length < 6) return;
+  const int32_t id = le::get_i32(message + 1);
+  const uint8_t team = message[5];
+  if (team > SIDELESS_TEAM) return;
+  for (ObjectListNode* n = world_lists[team == SIDELESS_TEAM ? 0 : team]; n; n = n->next) {
+    auto* unit = static_cast<Bot*>(n->object);
+    if (unit->net_id != id || !unit->remote_owned || unit->dying_time != 0) continue;
+    unit->dying_time = REMOVED_DYING_TIME;
+    return;
+  }
+}
+
+void Apply_Drone_Removed(const uint8_t* message, int length) {
+  if (length < 6) return;
+  const int32_t id = le::get_i32(message + 1);
+  ObjectListNode* head = world_lists[message[5] != 0 ? LIST_ENEMY_BUILDINGS : LIST_PLAYER_BUILDINGS];
+  if (!head) return;
+  for (ObjectListNode* n = head->next; n; n = n->next) {
+    auto* building = dynamic_cast<SyncedObject*>(n->object);
+    if (!building || building->net_id != id || !building->remote_owned || building->dying_time != 0) continue;
+    building->dying_time = REMOVED_DYING_TIME;
+    return;
+  }
+}
+
 void Apply_Drone_State(const uint8_t* message, int length) {
   uint8_t list[DRONE_STATE_RECORD_BYTES];
   int words = 0;

@@ -96,6 +96,12 @@ void Apply_Bot_State(const uint8_t* message, int length);
 // Received message 2: the first building of lists 16 and 17 with that id is stamped and takes
 // the part states.
 void Apply_Drone_State(const uint8_t* message, int length);
+// Received message 33 {object id 4 bytes, team byte}: the first unit of that team's list (list 0
+// for a mine's team 16; a higher team names no list) with that id that is a drone and not yet
+// dying starts dying.
+void Apply_Object_Removed(const uint8_t* message, int length);
+// Received message 34: the same for a building of list 17 (team byte non-zero) or 16.
+void Apply_Drone_Removed(const uint8_t* message, int length);
 
 // Fires a mission event row at a map position: Run_Event of the mission layer above, set by the
 // program; until then it fires nothing.
