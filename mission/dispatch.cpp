@@ -326,7 +326,8 @@ bool dispatch(int length) {
       if (rank_zero(Find_Sender())) transfer_running = 0;
       break;
     case PKT_JOINER:
-      if (length >= 3 && rank_zero(Find_Sender())) {
+      // One wait at a time: a second notice inside the wait's own pump is not another wait.
+      if (length >= 3 && !transfer_running && rank_zero(Find_Sender())) {
         const int named = Find_Player_Index(le::get_i16(net_message + 1));
         if (known(named)) {
           transfer_joiner = named;

@@ -23,6 +23,7 @@
 #include "tests/support/net_ports.h"
 #include "tests/support/test_support.h"
 #include "tests/support/wire_peer.h"
+#include "tools/pcx_writer.h"
 
 namespace playertest {
 namespace {
@@ -81,6 +82,11 @@ class Dispatch : public PlayerTest {
     building_->net_id = BUILDING;
     building_->remote_owned = 1;
     List_Push(building_, world_lists[LIST_ENEMY_BUILDINGS]);
+    // A joiner's start reloads the height map of world 4, mission 1.
+    std::filesystem::create_directories(dir_ / "world_4" / "miss1");
+    ASSERT_TRUE(datagen::write_pcx((dir_ / "world_4" / "miss1" / "topo.pcx").string(), TERRAIN_SIZE, TERRAIN_SIZE,
+                                   std::vector<uint8_t>(TERRAIN_CELLS, 50), datagen::Palette{}));
+    data_dirs[15] = datagen::dos_name_of_host_path(dir_.string());
     std::memset(terrain_heights, 50, TERRAIN_CELLS);
     machine_advance_us(1000000);  // clock readings of 0 would not show
     frame_clock = 777;
@@ -326,7 +332,15 @@ TEST_F(Dispatch, EachTypeFromItsRightfulSender) {
          from(0, {PKT_GAME_DATA_END});
        },
        [] { return transfer_running == 0; }},
-      {"27 a joiner named by rank 0", [] { from(0, id_message(PKT_JOINER, 3)); }, [] { return transfer_joiner == 2; }},
+      {"27 a joiner named by rank 0, then the transfer's end",
+       [] {
+         roster[2].state = PLAYER_LOADING;
+         deliver(NODE, 1, {id_message(PKT_JOINER, 3), {PKT_GAME_DATA_END}});
+       },
+       [] {
+         return std::string(message_text) == "TWO joining game, terraforming" && roster[2].state == PLAYER_IN_MISSION &&
+                transfer_running == 0;
+       }},
       {"28 a victory", [] { from(2, {PKT_VICTORY, 1}); }, [] { return net_victory == 1 && mission_outcome == 1; }},
       {"28 a defeat seen from side 1",
        [] {
@@ -640,13 +654,18 @@ TEST_F(Dispatch, TheRankZeroHumanServesEachJoinerOnce) {
   ASSERT_EQ(own_rank, 0);
   roster[0].state = PLAYER_IN_MISSION;
   from(2, id_message(PKT_REQUEST_GAME_DATA, 3));
-  EXPECT_EQ(transfer_joiner, 2);
-  transfer_joiner = NO_ROSTER_SLOT;
+  EXPECT_EQ(std::string(message_text), "TWO joining game, terraforming");
+  EXPECT_EQ(roster[2].state, PLAYER_IN_MISSION);
+  // Asked again (as if still loading), it sends nothing more.
+  roster[2].state = PLAYER_LOADING;
+  message_text[0] = 0;
+  Clear_Queued_Messages();
   from(2, id_message(PKT_REQUEST_GAME_DATA, 3));
-  EXPECT_EQ(transfer_joiner, NO_ROSTER_SLOT);
+  EXPECT_EQ(roster[2].state, PLAYER_LOADING);
+  EXPECT_FALSE(queued(PKT_GAME_DATA_END));
   // One already in the mission is no joiner.
   from(0, id_message(PKT_REQUEST_GAME_DATA, 1));
-  EXPECT_EQ(transfer_joiner, NO_ROSTER_SLOT);
+  EXPECT_FALSE(queued(PKT_GAME_DATA_END));
 }
 
 }  // namespace
