@@ -342,4 +342,69 @@ TEST_F(LobbyRun, AfterAnAnarchyMissionTheKillScoresReturnToTheSetupScreen) {
   programrun::expect_capture_in(run_->dir(0) / "captures", "kills", 640, 480);
 }
 
+// Scripts of two humans of an anarchy game: ready, arm and vote (ESC in the arming bay), then
+// what each does in the mission and after it.
+std::string anarchy_round(const std::string& after) {
+  return click_at(12, READY.x, READY.y) + "21 key Escape down\n21.1 key Escape up\n" + after;
+}
+std::string escape_at(double t) {
+  char s[80];
+  std::snprintf(s, sizeof s, "%.2f key Escape down\n%.2f key Escape up\n", t, t + 0.1);
+  return s;
+}
+
+// The first to leave the mission waits on the kill scores for the other, who then finishes too;
+// a click on each returns both to the setup screen.
+TEST_F(LobbyRun, TheFirstToFinishWaitsForTheOtherAndAClickReturnsBothToTheSetupScreen) {
+  prepare(2);
+  run_->script(0, anarchy_round(escape_at(33) + escape_at(33.5) + click_at(42, 320, 440)));
+  run_->script(1, anarchy_round(escape_at(38) + escape_at(38.5) + click_at(42, 320, 440)));
+  play(46, 2);
+  for (int slot : {0, 1}) {
+    SCOPED_TRACE(slot);
+    const auto l = log(slot);
+    EXPECT_EQ(frames_at(l, 50, 300, 255, "Launching mission 1 ").size(), 1u) << run_->logs();
+    const auto both = frames_at(l, 320, 252, 255, "PLAYER2 finished");
+    ASSERT_FALSE(both.empty()) << run_->dir(slot);
+    EXPECT_FALSE(frames_at(l, 320, 240, 255, "PLAYER1 finished").empty());
+    // Back on the setup screen after the click.
+    const auto setup = frames_at(l, 231, 432, 255, "CURRENT");
+    EXPECT_GT(setup.back(), both.back());
+    EXPECT_TRUE(frames_of(l, "Hit ESC Again to Disconnect ").empty());
+  }
+  // The first waited about five seconds for the second.
+  const auto l0 = log(0);
+  const auto waiting = frames_at(l0, 320, 252, 255, "waiting for PLAYER2 to finish mission");
+  ASSERT_FALSE(waiting.empty());
+  EXPECT_LT(waiting.back(), frames_at(l0, 320, 252, 255, "PLAYER2 finished").front());
+  EXPECT_NEAR(double(waiting.size()), 5 * 70, 40);
+  EXPECT_FALSE(frames_of(log(1), "PLAYER1 exited mission").empty());
+}
+
+// A player leaving the game from the kill scores: ESC twice there while the other still plays.
+// It goes to the login; the other hears it left, finishes alone and returns to the setup screen.
+TEST_F(LobbyRun, EscTwiceOnTheKillScoresLeavesTheGame) {
+  prepare(2);
+  run_->script(0, anarchy_round(escape_at(33) + escape_at(33.5) + escape_at(35) + escape_at(37)));
+  run_->script(1, anarchy_round(escape_at(40) + escape_at(40.5) + click_at(43, 320, 440)));
+  play(46, 2);
+  const auto l0 = log(0), l1 = log(1);
+  const auto warned = frames_at(l0, 120, 400, 255, "Hit ESC Again to Disconnect ");
+  ASSERT_EQ(warned.size(), 1u) << run_->logs();
+  EXPECT_FALSE(frames_at(l0, 320, 252, 255, "waiting for PLAYER2 to finish mission").empty());
+  const auto login = frames_of(l0, "Login to Network Game");
+  ASSERT_FALSE(login.empty());
+  EXPECT_GT(login.back(), warned[0]);
+  EXPECT_TRUE(frames_at(l0, 320, 252, 255, "PLAYER2 finished").empty());
+  // The other: told in its mission, then alone on its kill scores and back to the setup screen.
+  const auto exited = frames_of(l1, "PLAYER1 exited mission"), left = frames_of(l1, "PLAYER1 exited game");
+  ASSERT_FALSE(exited.empty()) << run_->dir(1);
+  ASSERT_FALSE(left.empty());
+  EXPECT_LT(exited.front(), left.front());
+  const auto alone = frames_at(l1, 320, 240, 255, "PLAYER2 finished");
+  ASSERT_FALSE(alone.empty());
+  EXPECT_TRUE(frames_of(l1, "PLAYER1 finished").empty());
+  EXPECT_GT(frames_at(l1, 231, 432, 255, "CURRENT").back(), alone.back());
+}
+
 }  // namespace
