@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/net_launcher.h"
 #include "tests/support/program_run.h"
 #include "tests/support/starter_cache.h"
+#include "tools/mission_writer.h"
 
 namespace {
 
@@ -92,7 +94,10 @@ class LobbyRun : public testing::Test {
   }
   static bool shows(const std::vector<LoggedText>& log, const std::string& text) { return !frames_of(log, text).empty(); }
 
+  void join_running_mission();
+
   std::unique_ptr<netlaunch::Launcher> run_;
+  std::string transfer_world_;
 };
 
 // Four machines started together: the lowest node hosts and the others join it in one order
@@ -240,6 +245,73 @@ TEST_F(LobbyRun, ASilentPlayerTimesOutAndLearnsOfItsDropWhenHeardAgain) {
     EXPECT_NEAR(last_row - first_warning, 15 * 70, 3);
     EXPECT_EQ(rows(l).size(), 2u);
   }
+}
+
+// Two players play an anarchy mission; half a minute into it a third logs in from the station,
+// joins the running game, is handed the world and plays on. Every machine prints the same world
+// after the transfer ("digest transfer"), each with its own share of it run here.
+void LobbyRun::join_running_mission() {
+  constexpr Point LAUNCH{313, 13};
+  // No timed tip takes the message line from the news of the joiner.
+  for (int slot = 0; slot < 3; ++slot)
+    ASSERT_TRUE(datagen::write_timed_events((run_->dir(slot) / "GAMEDATA" / "world_4" / "miss1" / "time.dat").string(), {}));
+  for (int slot : {0, 1}) {
+    ini(slot, "-debug");
+    run_->script(slot, click_at(12, READY.x, READY.y) + click_at(21, LAUNCH.x, LAUNCH.y));
+  }
+  ini(2, "-debug");
+  std::string late = std::string(TO_LOGIN) + click_at(55, NETWORK_LOGIN.x, NETWORK_LOGIN.y);
+  for (int k = 0; k < 4; ++k) late += click_at(70 + 3 * k, LAUNCH.x, LAUNCH.y);
+  run_->script(2, late);
+  play(110, 3);
+
+  const auto l2 = log(2);
+  EXPECT_TRUE(shows(l2, "Joining anarchy game (in progress)")) << run_->logs();
+  EXPECT_TRUE(shows(l2, "Receiving game data"));
+  EXPECT_FALSE(shows(l2, "Timed out receiving mission info"));
+  for (int slot : {0, 1}) EXPECT_TRUE(shows(log(slot), "PLAYER3 joining game, terraforming")) << slot;
+  // The transfer's world, the same everywhere; each object runs on exactly one machine.
+  transfer_world_.clear();
+  int here = 0;
+  for (int slot = 0; slot < 3; ++slot) {
+    const std::string console = run_->console(slot);
+    const size_t at = console.find("digest transfer: ");
+    ASSERT_NE(at, std::string::npos) << slot << "\n" << console;
+    const std::string line = console.substr(at, console.find('\n', at) - at);
+    const std::string world = line.substr(0, line.find(" here "));
+    here += std::stoi(line.substr(line.find(" here ") + 6));
+    if (slot == 0) transfer_world_ = world;
+    EXPECT_EQ(world, transfer_world_) << slot;
+  }
+  EXPECT_NE(transfer_world_.find(" 2:1"), std::string::npos) << "the joiner's bot in team list 2: " << transfer_world_;
+  // Units and buildings (lists 0..17; 19 holds the pickups) add up to the shares.
+  int units_and_buildings = 0;
+  std::istringstream lists(transfer_world_.substr(transfer_world_.find("lists ") + 6));
+  for (std::string entry; lists >> entry;)
+    if (std::stoi(entry) != 19) units_and_buildings += std::stoi(entry.substr(entry.find(':') + 1));
+  EXPECT_EQ(here, units_and_buildings) << transfer_world_;
+  // The joiner plays on: its mission ends only when the program does.
+  EXPECT_NE(run_->console(2).find("digest mission: "), std::string::npos);
+}
+
+TEST_F(LobbyRun, APlayerJoiningARunningAnarchyMissionIsHandedTheWorld) {
+  prepare(3, {2});
+  join_running_mission();
+}
+
+// 600 units take the sender 18 pauses of a second; its keep-alive at each tells the joiner and
+// the other player, whose waits give up 15 s after the sender's last word, that it still sends.
+TEST_F(LobbyRun, AWorldOf600UnitsOutlastsTheWaitsAndArrivesWhole) {
+  prepare(3, {2});
+  datagen::MissionLayout arena;
+  for (int i = 0; i < 16; ++i) arena.slots[i] = {60 + 24 * i, 60 + 20 * (i % 4), 1024 * i};
+  for (int i = 0; i < 600; ++i) arena.bots.push_back({115, 120 + 10 * (i % 30), 200 + 10 * (i / 30), 0, 0, 0, 0});
+  arena.objects = {{201, 100, 100}, {202, 400, 400}};
+  for (int slot = 0; slot < 3; ++slot)
+    ASSERT_TRUE(datagen::write_mission_layout((run_->dir(slot) / "GAMEDATA" / "world_4" / "miss1" / "miss.mis").string(),
+                                              arena));
+  join_running_mission();
+  EXPECT_NE(transfer_world_.find(" 0:601 "), std::string::npos) << transfer_world_;
 }
 
 // The login's single-player game: no IPX, the setup screen as host with three named computer
