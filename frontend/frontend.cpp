@@ -1,5 +1,4 @@
-// The main loop's tick over the screen objects. The screens that are not built yet are
-// stand-ins that say their name and go where the usual flow goes.
+// The main loop's tick over the screen objects.
 #include "frontend/frontend.h"
 
 #include <iterator>
@@ -21,6 +20,7 @@
 #include "frontend/options.h"
 #include "frontend/results.h"
 #include "frontend/screen.h"
+#include "frontend/seriallogin.h"
 #include "frontend/station.h"
 #include "machine/machine.h"
 #include "media/sound.h"
@@ -34,35 +34,10 @@ int32_t quit_game = 0;
 uint8_t quick_net_start = 0;
 
 namespace {
-class StandInScreen : public Screen {
- public:
-  StandInScreen(int32_t id, const char* name) : id_(id), name_(name) {}
-  void Enter() override { done = 0; }
-  void Run() override {
-    con_printf("Screen %d (%s)\n", id_, name_);
-    Pause(1);
-    current_screen = next();
-    done = 1;
-  }
- private:
-  int32_t next() const {
-    switch (id_) {
-      case SCREEN_SERIAL_LOGIN:
-        return SCREEN_LOGIN;
-      default:
-        return SCREEN_SHIP_ROOM;
-    }
-  }
-  int32_t id_;
-  const char* name_;
-};
-
-StandInScreen serial_login(SCREEN_SERIAL_LOGIN, "Serial login");
-
 Screen* const SCREENS[NUM_SCREEN_IDS] = {
     nullptr,      &ship_room_screen, &briefing_screen, &arming_bay_screen, &options_screen, &login_screen, &net_search_screen,
     &graphics_screen, &intel_screen, &results_screen, &mission_vote_screen, nullptr, &controls_screen, &holoprojector_screen,
-    &station_screen, nullptr,       nullptr,     &net_setup_screen,   &cryochamber_screen, &kill_score_screen, &serial_login,
+    &station_screen, nullptr,       nullptr,     &net_setup_screen,   &cryochamber_screen, &kill_score_screen, &serial_login_screen,
     &intro_screen, &instructions_screen, &world_film_screen, &credits_screen, &defeat_film_screen,
     &closing_screen, &debriefing_screen};
 

@@ -96,7 +96,10 @@ TEST_F(ModemRun, DiallingFromTheLoginReachesTheFarModemAndGoesOnToTheSerialLogin
   ASSERT_EQ(waiting.size(), 1u);
   EXPECT_LT(verifying[0], dialling[0]);
   EXPECT_LE(dialling[0], waiting[0]);
-  EXPECT_NE(console_.find("Screen 20 (Serial login)"), std::string::npos) << console_;
+  // The serial login then waits for the far machine, which never logs in.
+  const std::vector<int> login = frames_at(log, 200, 160, 252, "WAITING FOR OTHER PLAYER TO LOGIN");
+  ASSERT_FALSE(login.empty()) << console_;
+  EXPECT_LT(waiting[0], login[0]);
 }
 
 }  // namespace

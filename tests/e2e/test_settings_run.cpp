@@ -248,7 +248,9 @@ TEST_F(SettingsRun, TheLoginsButtonsLeaveForTheirScreensAndComeBack) {
   std::vector<std::string> screens;
   for (size_t at = console_.find("Screen "); at != std::string::npos; at = console_.find("Screen ", at + 1))
     screens.push_back(console_.substr(at, console_.find('\n', at) - at));
-  EXPECT_EQ(screens, (std::vector<std::string>{"Screen 20 (Serial login)"}));
+  EXPECT_TRUE(screens.empty()) << console_;
+  // The serial login finds no UART on COM1.
+  EXPECT_EQ(frames_at(log, 160, 350, 252, "Serial initialization failed").size(), 1u) << console_;
   // The login drawn in five spells, one after each of those screens.
   const std::vector<int> login = frames_of(text_log(), "Login to Network Game");
   ASSERT_FALSE(login.empty());
