@@ -1,6 +1,6 @@
 // The serial login over a null-modem cable: COM1 is the login's port, COM2 the cable's other
 // end, played by the test as the far machine (a device acting every machine millisecond, so it
-// answers while the screen runs).
+// answers while the screen runs: every 5 machine ms).
 #include "frontend/seriallogin.h"
 
 #include <cstring>
@@ -70,9 +70,9 @@ class SerialLoginTest : public SettingsScreensTest {
   }
 
   void far_tick() {
-    next_us_ += 1000;
+    next_us_ += 5000;
     for (int b = comkit_read(far_); b >= 0; b = comkit_read(far_)) take_byte(uint8_t(b));
-    if (++ms_ % 20 == 0 && (!payload_.empty() || (echo_ && !heard_.empty()))) {
+    if (++ticks_ % 4 == 0 && (!payload_.empty() || (echo_ && !heard_.empty()))) {
       const Bytes p = echo_ ? login_frame(heard_[0][1], "ECHO") : payload_;
       Bytes body = p;
       body.push_back(sequence_++);
@@ -110,7 +110,7 @@ class SerialLoginTest : public SettingsScreensTest {
   ComKitPort* far_ = nullptr;
   bool far_on_ = false, echo_ = false, escape_ = false;
   int64_t next_us_ = 0;
-  int ms_ = 0;
+  int ticks_ = 0;
   uint8_t sequence_ = 0;
   Bytes payload_, out_, frame_;
   std::vector<Bytes> heard_;
@@ -184,8 +184,8 @@ TEST_F(SerialLoginTest, NamesThatBeginAlikeAreOrderedByTheLoginBytes) {
 }
 
 TEST_F(SerialLoginTest, WithoutALoginFromAnotherMachineAButtonGoesBackToTheLogin) {
-  // Button 1 (356, 328)-(396, 342) or Abort (213, 328)-(256, 342), clicked at 1.5 s.
-  const std::string click = "1.5 mouse left down\n1.6 mouse left up\n";
+  // Button 1 (356, 328)-(396, 342) or Abort (213, 328)-(256, 342), clicked at 0.8 s.
+  const std::string click = "0.8 mouse left down\n0.9 mouse left up\n";
   struct Case {
     const char* what;
     int x;
@@ -208,7 +208,7 @@ TEST_F(SerialLoginTest, WithoutALoginFromAnotherMachineAButtonGoesBackToTheLogin
     EXPECT_EQ(roster_count, 1);
     EXPECT_EQ(serial_link, 0);
     EXPECT_FALSE(machine_quit_requested());
-    EXPECT_GT(heard_.size(), 20u);  // it kept sending while it waited
+    EXPECT_GT(heard_.size(), 10u);  // it kept sending while it waited
     echo_ = false;
   }
 }
