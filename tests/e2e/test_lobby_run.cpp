@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -40,7 +41,7 @@ constexpr const char* TO_LOGIN =
     "0.2 key Escape down\n1 key Escape up\n1.5 mouse move -2000 -2000\n2.5 mouse move 638 404\n"
     "3 mouse left down\n3.1 mouse left up\n";
 constexpr Point NETWORK_LOGIN{311, 112}, SINGLE_PLAYER{311, 321};
-constexpr Point SHIP_ROOM_LAUNCH{181, 181}, VOTE_ABORT{234, 335};
+constexpr Point SHIP_ROOM_LAUNCH{181, 181}, VOTE_ABORT{234, 335}, WORLD_UP{189, 385};
 constexpr Point COOP{161, 70}, READY{107, 458}, MORE_CPUS{189, 353}, TEAM_UP{179, 127}, OPTIONS_VIEW{550, 27},
                 TEAMS{67, 104};
 
@@ -477,6 +478,86 @@ TEST_F(LobbyRun, EscTwiceOnTheKillScoresLeavesTheGame) {
   ASSERT_FALSE(alone.empty());
   EXPECT_TRUE(frames_of(l1, "PLAYER1 finished").empty());
   EXPECT_GT(frames_at(l1, 231, 432, 255, "CURRENT").back(), alone.back());
+}
+
+// The cooperative world's first mission as a fixture: the starter's start slots and ground, one
+// objective, reached in a zone 12 cells ahead of slot 0, and two standing enemies far from the
+// slots (consecutive units: one odd id, one even, which the two machines share out).
+void install_coop_fixture(const fs::path& start) {
+  datagen::MissionFolder m;
+  const datagen::MissionFolder starter = datagen::starter_mission(5, 1);
+  for (int i = 0; i < 16; ++i) m.layout.slots[i] = starter.layout.slots[i];
+  m.sky = starter.sky;
+  const datagen::LayoutSlot s = starter.layout.slots[0];
+  // Heading 0 faces +y, 1024 faces -x.
+  const double turn = 2 * M_PI * s.heading / 4096;
+  const double fx = -std::sin(turn), fy = std::cos(turn);
+  auto at = [&](double ahead, double side) {
+    return std::pair<int32_t, int32_t>(static_cast<int32_t>(std::lround(s.x + fx * ahead - fy * side)),
+                                       static_cast<int32_t>(std::lround(s.y + fy * ahead + fx * side)));
+  };
+  m.objectives.push_back({0, 1, 0, "Reach the beacon."});
+  m.events.push_back({"mission", 1, 0, 1, 0, 0, 1, 0, 0, ""});
+  const auto zone = at(12, 0);
+  m.layout.zones.push_back({1, zone.first, zone.second, 2});
+  m.scripts.push_back({{'P', 999, -1}, {'L', 1, -1}});
+  // The corner of the map farthest from slot 0, beyond the radar's reach of "enemies nearby"
+  // (about 100 cells ahead, 140 across) from either player.
+  const int32_t ex = s.x < 256 ? 490 : 22, ey = s.y < 256 ? 490 : 22;
+  for (int slot : {0, 1}) {
+    ASSERT_GT(std::abs(ex - starter.layout.slots[slot].x), 200);
+    ASSERT_GT(std::abs(ey - starter.layout.slots[slot].y), 200);
+  }
+  for (int32_t side : {0, 8}) m.layout.bots.push_back({0, ex, ey - side, 0, 0, 0, s.heading});
+  ASSERT_TRUE(datagen::write_mission_folder((start / "GAMEDATA" / "world_5" / "miss1").string(), m));
+}
+
+// Two machines vote a cooperative game in world 5 at the normal difficulty and launch its first
+// mission; the first walks into the win zone, both are told the mission is complete, leave it
+// and see the results, and their worlds' digests at the end agree, each running its share.
+TEST_F(LobbyRun, ACooperativeMissionIsWonByOneWalkingIntoTheWinZone) {
+  prepare(2);
+  for (int slot : {0, 1}) {
+    ini(slot, "-debug");
+    install_coop_fixture(run_->dir(slot));
+  }
+  for (int slot : {0, 1})
+    run_->script(slot, click_at(12, COOP.x, COOP.y) + click_at(12.5, WORLD_UP.x, WORLD_UP.y) +
+                           click_at(14, READY.x, READY.y) +
+                           click_at(23, SHIP_ROOM_LAUNCH.x, SHIP_ROOM_LAUNCH.y) +
+                           (slot == 0 ? "30 key Up down\n38 key Up up\n" : "") + escape_at(39));
+  play(50, 2);
+  std::string digest[2];
+  for (int slot : {0, 1}) {
+    SCOPED_TRACE(slot);
+    const auto l = log(slot);
+    const auto launch = frames_at(l, 50, 300, 255, "Launching mission 1 (NORMAL)");
+    ASSERT_EQ(launch.size(), 1u) << run_->logs();
+    const auto complete = frames_at(l, 12, 2, 252, "MISSION COMPLETE PRESS ESC TO EXIT");
+    ASSERT_FALSE(complete.empty()) << run_->dir(slot);
+    EXPECT_GT(complete.front(), launch[0]);
+    const auto results = frames_at(l, 92, 170, 5, "MISSION COMPLETE");
+    ASSERT_FALSE(results.empty());
+    EXPECT_GT(results.front(), complete.back());
+    const std::string console = run_->console(slot);
+    const size_t at = console.find("digest mission: ");
+    ASSERT_NE(at, std::string::npos) << console;
+    digest[slot] = console.substr(at, console.find('\n', at) - at);
+  }
+  // The same objects everywhere; each machine runs its own bot and its share of the units, and
+  // between them every object but the pickups (list 19), which each machine keeps for itself.
+  auto without_here = [](const std::string& d) {
+    const size_t here = d.find(" here "), hash = d.find(" hash ");
+    return d.substr(0, here) + d.substr(hash);
+  };
+  EXPECT_EQ(without_here(digest[0]), without_here(digest[1])) << digest[0] << "\n" << digest[1];
+  int total = 0;
+  std::istringstream lists(digest[0].substr(digest[0].find("lists") + 5));
+  for (std::string item; lists >> item && item != "here";)
+    if (item.rfind("19:", 0) != 0) total += std::stoi(item.substr(item.find(':') + 1));
+  int here = 0;
+  for (const std::string& d : digest) here += std::stoi(d.substr(d.find(" here ") + 6));
+  EXPECT_EQ(here, total) << digest[0] << "\n" << digest[1];
 }
 
 }  // namespace
