@@ -115,12 +115,21 @@ bool com_parse_phonebook(const std::string& text, std::vector<PhoneBookEntry>& o
   return true;
 }
 
+namespace {
+
+// A non-blocking TCP socket and the address it is for; -1 when the address is not one.
+int stream_socket(const std::string& host, int port, sockaddr_in& a) {
+  if (!ipv4(host, a) || port < 1 || port > 65535) return -1;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  return ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+}
+
+}  // namespace
+
 bool TcpStream::connect(const std::string& host, int port, int wait_ms) {
   close();
   sockaddr_in a;
-  if (!ipv4(host, a) || port < 1 || port > 65535) return false;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  fd_ = stream_socket(host, port, a);
   if (fd_ < 0) return false;
   int one = 1;
   ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -198,9 +207,7 @@ bool TcpStream::read(std::vector<uint8_t>& in) {
 bool TcpListener::listen(const std::string& host, int port) {
   close();
   sockaddr_in a;
-  if (!ipv4(host, a) || port < 1 || port > 65535) return false;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  fd_ = stream_socket(host, port, a);
   if (fd_ < 0) return false;
   int one = 1;
   ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
