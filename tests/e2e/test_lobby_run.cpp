@@ -12,92 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/net_launcher.h"
-#include "tests/support/program_run.h"
-#include "tests/support/starter_cache.h"
-#include "tools/mission_writer.h"
+#include "tests/support/net_game.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using programrun::frames_at;
-using programrun::frames_of;
-using programrun::LoggedText;
+using namespace netgame;
 
-// A script's mouse: (-2000, -2000) puts the cursor at (10, 10); a move is twice the cursor's.
-std::string click_at(double t, int x, int y, const char* button = "left") {
-  char s[200];
-  std::snprintf(s, sizeof s,
-                "%.2f mouse move -2000 -2000\n%.2f mouse move %d %d\n%.2f mouse %s down\n%.2f mouse %s up\n", t,
-                t + 0.05, 2 * (x - 10), 2 * (y - 10), t + 0.1, button, t + 0.2, button);
-  return s;
-}
-// The centre of a setup screen button.
-struct Point {
-  int x, y;
-};
-// The intro skipped, the station's communications terminal (329, 212) opens the login.
-constexpr const char* TO_LOGIN =
-    "0.2 key Escape down\n1 key Escape up\n1.5 mouse move -2000 -2000\n2.5 mouse move 638 404\n"
-    "3 mouse left down\n3.1 mouse left up\n";
-constexpr Point NETWORK_LOGIN{311, 112}, SINGLE_PLAYER{311, 321};
-constexpr Point SHIP_ROOM_LAUNCH{181, 181}, VOTE_ABORT{234, 335}, WORLD_UP{189, 385};
-constexpr Point COOP{161, 70}, READY{107, 458}, MORE_CPUS{189, 353}, TEAM_UP{179, 127}, OPTIONS_VIEW{550, 27},
-                TEAMS{67, 104};
-
-class LobbyRun : public testing::Test {
+class LobbyRun : public NetGameRun {
  protected:
-  // `machines` copies of the starter data as PLAYERn, each quick-starting a network game unless
-  // it is among `from_station` (those start at the station).
-  void prepare(int machines, std::vector<int> from_station = {}) {
-    run_ = std::make_unique<netlaunch::Launcher>(machines, "vd_lobby");
-    const fs::path starter = fs::path(VD_TEST_BINARY_DIR) / ("lobby_starter_" + std::to_string(::getpid()));
-    fs::remove_all(starter);
-    ASSERT_TRUE(vd_test::install_starter_data(starter));
-    ASSERT_TRUE(run_->add_start_dirs(starter));
-    fs::remove_all(starter);
-    for (int slot = 0; slot < machines; ++slot)
-      if (std::find(from_station.begin(), from_station.end(), slot) == from_station.end()) ini(slot, "-ipxgame");
-  }
-  void ini(int slot, const std::string& line) {
-    std::ofstream(run_->dir(slot) / "vdrake.ini", std::ios::app) << line << "\r\n";
-  }
-  // Starts every machine in lockstep for `seconds` of machine time and waits for them.
-  void play(int seconds, int synced) {
-    for (int slot = 0; slot < run_->machines(); ++slot)
-      ASSERT_TRUE(run_->start(slot, VD_TEST_BINARY_DIR "/vandrake", {},
-                              {"VD_CLOCK=virtual", "VD_QUIT_AFTER=" + std::to_string(seconds),
-                               "VD_NET_SYNC=" + std::to_string(synced)}));
-    ASSERT_TRUE(run_->wait(240)) << run_->logs();
-  }
-  std::vector<LoggedText> log(int slot) const { return programrun::read_text_log(run_->dir(slot) / "text.log"); }
-  // The roster's rows as the setup screen last drew them in frame `frame` (0: the last frame
-  // with any row).
-  static std::vector<std::string> rows(const std::vector<LoggedText>& log, int frame = 0) {
-    if (frame == 0)
-      for (const LoggedText& t : log)
-        if (t.x == 219 && (t.y - 85) % 19 == 0 && t.y >= 85 && t.y < 85 + 19 * 16) frame = t.frame;
-    std::map<int, std::string> by_row;
-    for (const LoggedText& t : log)
-      if (t.frame == frame && t.x == 219 && t.y >= 85 && (t.y - 85) % 19 == 0) by_row[(t.y - 85) / 19] = t.text;
-    std::vector<std::string> out;
-    for (const auto& [i, text] : by_row) out.push_back(text);
-    return out;
-  }
-  // The first frame of the login after the setup screen was left.
-  static int login_after_lobby(const std::vector<LoggedText>& log) {
-    int lobby = 0;
-    for (const LoggedText& t : log)
-      if (t.x == 231 && t.y == 432) lobby = t.frame;
-    for (int frame : frames_of(log, "Login to Network Game"))
-      if (frame > lobby) return frame;
-    return 0;
-  }
-  static bool shows(const std::vector<LoggedText>& log, const std::string& text) { return !frames_of(log, text).empty(); }
-
   void join_running_mission();
 
-  std::unique_ptr<netlaunch::Launcher> run_;
   std::string transfer_world_;
 };
 

@@ -1,0 +1,148 @@
+// Network games played through the real program: several copies of the starter data started
+// together on the stand-in network (loopback only, in lockstep on the virtual clock), the input
+// scripts' clicks on the login and setup screens, and the fixture missions the runs install.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/net_launcher.h"
+#include "tests/support/program_run.h"
+#include "tests/support/starter_cache.h"
+#include "tools/mission_writer.h"
+
+namespace netgame {
+
+namespace fs = std::filesystem;
+using programrun::frames_at;
+using programrun::frames_of;
+using programrun::LoggedText;
+
+// A script's mouse: (-2000, -2000) puts the cursor at (10, 10); a move is twice the cursor's.
+inline std::string click_at(double t, int x, int y, const char* button = "left") {
+  char s[200];
+  std::snprintf(s, sizeof s,
+                "%.2f mouse move -2000 -2000\n%.2f mouse move %d %d\n%.2f mouse %s down\n%.2f mouse %s up\n", t,
+                t + 0.05, 2 * (x - 10), 2 * (y - 10), t + 0.1, button, t + 0.2, button);
+  return s;
+}
+// The centre of a button.
+struct Point {
+  int x, y;
+};
+// The intro skipped, the station's communications terminal (329, 212) opens the login.
+constexpr const char* TO_LOGIN =
+    "0.2 key Escape down\n1 key Escape up\n1.5 mouse move -2000 -2000\n2.5 mouse move 638 404\n"
+    "3 mouse left down\n3.1 mouse left up\n";
+constexpr Point NETWORK_LOGIN{311, 112}, SINGLE_PLAYER{311, 321};
+constexpr Point SHIP_ROOM_LAUNCH{181, 181}, VOTE_ABORT{234, 335}, WORLD_UP{189, 385};
+constexpr Point COOP{161, 70}, READY{107, 458}, MORE_CPUS{189, 353}, TEAM_UP{179, 127}, OPTIONS_VIEW{550, 27},
+                TEAMS{67, 104};
+
+class NetGameRun : public testing::Test {
+ protected:
+  // `machines` copies of the starter data as PLAYERn, each quick-starting a network game unless
+  // it is among `from_station` (those start at the station).
+  void prepare(int machines, std::vector<int> from_station = {}, const std::string& name = "vd_lobby") {
+    run_ = std::make_unique<netlaunch::Launcher>(machines, name);
+    const fs::path starter = fs::path(VD_TEST_BINARY_DIR) / (name + "_starter_" + std::to_string(::getpid()));
+    fs::remove_all(starter);
+    ASSERT_TRUE(vd_test::install_starter_data(starter));
+    ASSERT_TRUE(run_->add_start_dirs(starter));
+    fs::remove_all(starter);
+    for (int slot = 0; slot < machines; ++slot)
+      if (std::find(from_station.begin(), from_station.end(), slot) == from_station.end()) ini(slot, "-ipxgame");
+  }
+  void ini(int slot, const std::string& line) {
+    std::ofstream(run_->dir(slot) / "vdrake.ini", std::ios::app) << line << "\r\n";
+  }
+  // Starts every machine in lockstep for `seconds` of machine time and waits for them.
+  void play(int seconds, int synced) {
+    for (int slot = 0; slot < run_->machines(); ++slot)
+      ASSERT_TRUE(run_->start(slot, VD_TEST_BINARY_DIR "/vandrake", {},
+                              {"VD_CLOCK=virtual", "VD_QUIT_AFTER=" + std::to_string(seconds),
+                               "VD_NET_SYNC=" + std::to_string(synced)}));
+    ASSERT_TRUE(run_->wait(240)) << run_->logs();
+  }
+  std::vector<LoggedText> log(int slot) const { return programrun::read_text_log(run_->dir(slot) / "text.log"); }
+  // The roster's rows as the setup screen last drew them in frame `frame` (0: the last frame
+  // with any row).
+  static std::vector<std::string> rows(const std::vector<LoggedText>& log, int frame = 0) {
+    if (frame == 0)
+      for (const LoggedText& t : log)
+        if (t.x == 219 && (t.y - 85) % 19 == 0 && t.y >= 85 && t.y < 85 + 19 * 16) frame = t.frame;
+    std::map<int, std::string> by_row;
+    for (const LoggedText& t : log)
+      if (t.frame == frame && t.x == 219 && t.y >= 85 && (t.y - 85) % 19 == 0) by_row[(t.y - 85) / 19] = t.text;
+    std::vector<std::string> out;
+    for (const auto& [i, text] : by_row) out.push_back(text);
+    return out;
+  }
+  // The first frame of the login after the setup screen was left.
+  static int login_after_lobby(const std::vector<LoggedText>& log) {
+    int lobby = 0;
+    for (const LoggedText& t : log)
+      if (t.x == 231 && t.y == 432) lobby = t.frame;
+    for (int frame : frames_of(log, "Login to Network Game"))
+      if (frame > lobby) return frame;
+    return 0;
+  }
+  static bool shows(const std::vector<LoggedText>& log, const std::string& text) { return !frames_of(log, text).empty(); }
+
+  std::unique_ptr<netlaunch::Launcher> run_;
+};
+
+// Scripts of two humans of an anarchy game: ready, arm and vote (ESC in the arming bay), then
+// what each does in the mission and after it.
+inline std::string anarchy_round(const std::string& after) {
+  return click_at(12, READY.x, READY.y) + "21 key Escape down\n21.1 key Escape up\n" + after;
+}
+inline std::string escape_at(double t) {
+  char s[80];
+  std::snprintf(s, sizeof s, "%.2f key Escape down\n%.2f key Escape up\n", t, t + 0.1);
+  return s;
+}
+
+// The cooperative world's first mission as a fixture: the starter's start slots and ground, one
+// objective, reached in a zone 12 cells ahead of slot 0, and two standing enemies far from the
+// slots (consecutive units: one odd id, one even, which the two machines share out).
+inline void install_coop_fixture(const fs::path& start) {
+  datagen::MissionFolder m;
+  const datagen::MissionFolder starter = datagen::starter_mission(5, 1);
+  for (int i = 0; i < 16; ++i) m.layout.slots[i] = starter.layout.slots[i];
+  m.sky = starter.sky;
+  const datagen::LayoutSlot s = starter.layout.slots[0];
+  // Heading 0 faces +y, 1024 faces -x.
+  const double turn = 2 * M_PI * s.heading / 4096;
+  const double fx = -std::sin(turn), fy = std::cos(turn);
+  auto at = [&](double ahead, double side) {
+    return std::pair<int32_t, int32_t>(static_cast<int32_t>(std::lround(s.x + fx * ahead - fy * side)),
+                                       static_cast<int32_t>(std::lround(s.y + fy * ahead + fx * side)));
+  };
+  m.objectives.push_back({0, 1, 0, "Reach the beacon."});
+  m.events.push_back({"mission", 1, 0, 1, 0, 0, 1, 0, 0, ""});
+  const auto zone = at(12, 0);
+  m.layout.zones.push_back({1, zone.first, zone.second, 2});
+  m.scripts.push_back({{'P', 999, -1}, {'L', 1, -1}});
+  // The corner of the map farthest from slot 0, beyond the radar's reach of "enemies nearby"
+  // (about 100 cells ahead, 140 across) from either player.
+  const int32_t ex = s.x < 256 ? 490 : 22, ey = s.y < 256 ? 490 : 22;
+  for (int slot : {0, 1}) {
+    ASSERT_GT(std::abs(ex - starter.layout.slots[slot].x), 200);
+    ASSERT_GT(std::abs(ey - starter.layout.slots[slot].y), 200);
+  }
+  for (int32_t side : {0, 8}) m.layout.bots.push_back({0, ex, ey - side, 0, 0, 0, s.heading});
+  ASSERT_TRUE(datagen::write_mission_folder((start / "GAMEDATA" / "world_5" / "miss1").string(), m));
+}
+
+}  // namespace netgame
