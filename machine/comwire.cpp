@@ -128,6 +128,7 @@ int stream_socket(const std::string& host, int port, sockaddr_in& a) {
 
 bool TcpStream::connect(const std::string& host, int port, int wait_ms) {
   close();
+  ++connection_;
   sockaddr_in a;
   fd_ = stream_socket(host, port, a);
   if (fd_ < 0) return false;
@@ -163,6 +164,7 @@ int TcpStream::finish_connect() {
 
 void TcpStream::adopt(int fd) {
   close();
+  ++connection_;
   fd_ = fd;
   int one = 1;
   ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);

@@ -72,9 +72,12 @@ class TcpStream {
   // Appends what has arrived to `in`; false once the far end has closed (or failed).
   bool read(std::vector<uint8_t>& in);
   int fd() const { return fd_; }
+  // Counts the connections this stream has had, to tell one from the next on the same descriptor.
+  uint64_t connection() const { return connection_; }
 
  private:
   int fd_ = -1;
+  uint64_t connection_ = 0;
   bool connecting_ = false;
   std::vector<uint8_t> out_;
 };
@@ -90,6 +93,7 @@ class TcpListener {
   bool is_open() const { return fd_ >= 0; }
   // A waiting connection's descriptor, or -1.
   int accept();
+  int fd() const { return fd_; }
 
  private:
   int fd_ = -1;

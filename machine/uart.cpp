@@ -1,6 +1,8 @@
 // The stand-in PC's serial ports and what is at their far ends (see machine/uart.h).
 #include "machine/uart.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <deque>
 #include <string>
@@ -68,6 +70,9 @@ struct Port {
   int64_t next_attempt_us = 0;
   ComRecord outgoing;  // the data record being gathered
   int64_t outgoing_last_us = 0;
+  // What the last look at the sockets found waiting; a socket not looked at counts as ready.
+  bool listener_ready = true, link_ready = true;
+  uint64_t polled_link = 0;
   // The modem.
   ModemState modem = ModemState::Command;
   std::string line;
@@ -345,7 +350,7 @@ void run_event(Port& p, const Event& e) {
 void serve_link(Port& p) {
   const int64_t now = now_us();
   // New connections.
-  if (p.listener.is_open()) {
+  if (p.listener.is_open() && p.listener_ready) {
     for (int fd = p.listener.accept(); fd >= 0; fd = p.listener.accept()) {
       const bool idle = !p.link.is_open() && (p.far.kind != ComFarEnd::Modem || p.modem == ModemState::Command);
       if (idle) {
@@ -371,6 +376,11 @@ void serve_link(Port& p) {
     if (p.link.connect(p.far.host, p.far.port, CONNECT_WAIT_MS)) send_record(p, ComRecord::Hello, {0});
   }
   if (!p.link.is_open()) return;
+  // Nothing has arrived on the link it had when the sockets were looked at.
+  if (!p.link.connecting() && p.link.connection() == p.polled_link && !p.link_ready) {
+    p.link.flush();
+    return;
+  }
   const bool was_connecting = p.link.connecting();
   bool open = p.link.read(p.in);
   if (!open && was_connecting && p.far.kind == ComFarEnd::Modem && p.modem == ModemState::Dialing) {
@@ -635,7 +645,38 @@ void uart_detach() {
   }
 }
 
+// One look, without waiting, at every port's sockets: the pump runs on each turn of a program's
+// polling loop, and a failed accept or read on each would cost more than the rest of the turn.
+void look_at_sockets() {
+  pollfd fds[2 * COM_PORTS];
+  Port* owner[2 * COM_PORTS];
+  bool is_listener[2 * COM_PORTS];
+  nfds_t n = 0;
+  for (Port& p : serial().ports) {
+    p.listener_ready = p.link_ready = true;
+    p.polled_link = 0;
+    if (!p.present) continue;
+    if (p.listener.is_open()) {
+      fds[n] = {p.listener.fd(), POLLIN, 0};
+      owner[n] = &p;
+      is_listener[n++] = true;
+    }
+    if (p.link.is_open() && !p.link.connecting()) {
+      fds[n] = {p.link.fd(), POLLIN, 0};
+      owner[n] = &p;
+      is_listener[n++] = false;
+      p.polled_link = p.link.connection();
+    }
+  }
+  if (n == 0 || ::poll(fds, n, 0) < 0) return;  // on a failed look every socket counts as ready
+  for (nfds_t i = 0; i < n; ++i) {
+    const bool ready = fds[i].revents != 0;
+    (is_listener[i] ? owner[i]->listener_ready : owner[i]->link_ready) = ready;
+  }
+}
+
 void uart_pump() {
+  look_at_sockets();
   for (Port& p : serial().ports)
     if (p.present) pump_port(p);
 }
