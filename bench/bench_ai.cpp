@@ -98,22 +98,24 @@ class AiWorld {
   Polyhedron* cube_ = nullptr;
 };
 
-void BM_ScriptsAndSearches(benchmark::State& state) {
-  AiWorld world(static_cast<int>(state.range(0)), 6);
-  const double start = thread_seconds();
-  for (auto _ : state) world.Frame();
-  note_per_unit(state, "BM_ScriptsAndSearches", start);
+// Frames of units running their AI at the given skill, and the per-unit cost at the
+// benchmark's count against that at 100.
+void run_ai(benchmark::State& state, const char* name, int32_t skill) {
+  {
+    AiWorld world(static_cast<int>(state.range(0)), skill);
+    for (auto _ : state) world.Frame();
+  }
+  note_growth(state, name, [skill](int units) {
+    AiWorld world(units, skill);
+    return per_unit_seconds(units, 0.05, [&] { world.Frame(); });
+  });
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+
+void BM_ScriptsAndSearches(benchmark::State& state) { run_ai(state, "BM_ScriptsAndSearches", 6); }
 BENCHMARK(BM_ScriptsAndSearches)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMicrosecond);
 
-void BM_SearchEveryFrame(benchmark::State& state) {
-  AiWorld world(static_cast<int>(state.range(0)), 9);
-  const double start = thread_seconds();
-  for (auto _ : state) world.Frame();
-  note_per_unit(state, "BM_SearchEveryFrame", start);
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-}
+void BM_SearchEveryFrame(benchmark::State& state) { run_ai(state, "BM_SearchEveryFrame", 9); }
 BENCHMARK(BM_SearchEveryFrame)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

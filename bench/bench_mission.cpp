@@ -1,9 +1,13 @@
 // The real program playing a mission, in frames per second: world 1's first mission with 50, 200
 // and 800 unarmed units around the player's start, at 320x200 and (after Change Visual) at
-// 640x480, headless on the virtual clock with pacing off. Each measure runs the program twice,
-// to two machine times inside the mission; the difference of their wall times is the time of the
-// mission frames in between (start-up and the screens before the launch cancel out), counted in
-// processor time. Each measure is taken three times, so the spread shows beside the mean.
+// 640x480, headless on the virtual clock with pacing off. A sample runs the program to two
+// machine times inside the mission, each twice; the difference of the quicker run of each pair
+// is the time of the mission frames in between (start-up and the screens before the launch
+// cancel out), counted in processor time. Other work on the machine only ever slows a run, so
+// the quicker of two runs is the steadier measure. Beside the runs, the same process times
+// 640x480 presents, and the frame is also given in presents (the quickest of four measures), a ratio that holds under
+// load.
+// Three samples are taken, so the spread shows beside the mean.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -17,6 +21,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "bench/bench_support.h"
 #include "tests/support/main_road.h"
@@ -97,20 +102,33 @@ void BM_MissionFrames(benchmark::State& state) {
   const int units = static_cast<int>(state.range(0));
   const bool hires = state.range(1) != 0;
   const fs::path& dir = data_with_units(units);
-  double frame_seconds = 0;
+  double frame_seconds = 0, present_seconds = 0;
   for (auto _ : state) {
-    const double short_run = run_seconds(dir, hires, SHORT_RUN);
-    const double long_run = run_seconds(dir, hires, LONG_RUN);
-    if (short_run < 0 || long_run < 0) {
-      state.SkipWithError("the program failed");
-      return;
+    double short_run = 0, long_run = 0;
+    std::vector<double> presents;
+    for (int pair = 0; pair < 2; ++pair) {
+      const double s = run_seconds(dir, hires, SHORT_RUN);
+      presents.push_back(present_seconds_640x480(0.05));
+      const double l = run_seconds(dir, hires, LONG_RUN);
+      presents.push_back(present_seconds_640x480(0.05));
+      if (s < 0 || l < 0) {
+        state.SkipWithError("the program failed");
+        return;
+      }
+      short_run = pair ? std::min(short_run, s) : s;
+      long_run = pair ? std::min(long_run, l) : l;
     }
     frame_seconds = std::max(long_run - short_run, 1e-6);
+    present_seconds = *std::min_element(presents.begin(), presents.end());
     state.SetIterationTime(frame_seconds);
   }
-  state.counters["fps"] = FRAMES_BETWEEN / frame_seconds;
-  state.counters["ms_per_frame"] = frame_seconds / FRAMES_BETWEEN * 1e3;
-  bench_note("mission/" + std::to_string(units) + (hires ? "/640x480" : "/320x200"), frame_seconds / FRAMES_BETWEEN);
+  const double per_frame = frame_seconds / FRAMES_BETWEEN;
+  state.counters["fps"] = 1 / per_frame;
+  state.counters["ms_per_frame"] = per_frame * 1e3;
+  state.counters["in_presents_640x480"] = per_frame / present_seconds;
+  const std::string key = "mission/" + std::to_string(units) + (hires ? "/640x480" : "/320x200");
+  bench_note(key, per_frame);
+  bench_note(key + "/in_presents", per_frame / present_seconds);
   state.SetLabel(hires ? "640x480" : "320x200");
 }
 BENCHMARK(BM_MissionFrames)

@@ -123,45 +123,46 @@ int64_t pixels_drawn(const std::vector<Item>& items, Draw draw) {
   return total;
 }
 
-// Bytes per second of memset into the frame, in pieces of at most one frame.
-double memset_rate(int64_t bytes) {
-  const double start = thread_seconds();
-  int64_t done = 0;
-  int pass = 0;
-  do {
-    for (int64_t left = bytes; left > 0;) {
-      const size_t n = static_cast<size_t>(std::min<int64_t>(left, svga_mode ? FRAME_BYTES : 64000));
-      std::memset(frame_memory, pass & 0xFF, n);
-      benchmark::ClobberMemory();
-      left -= static_cast<int64_t>(n);
-    }
-    done += bytes;
-    ++pass;
-  } while (thread_seconds() - start < 0.1);
-  return double(done) / (thread_seconds() - start);
+// A plain memset of `bytes` bytes into the frame, in pieces of at most one frame.
+void memset_frame(int64_t bytes, int pass) {
+  for (int64_t left = bytes; left > 0;) {
+    const size_t n = static_cast<size_t>(std::min<int64_t>(left, svga_mode ? FRAME_BYTES : 64000));
+    std::memset(frame_memory, pass & 0xFF, n);
+    benchmark::ClobberMemory();
+    left -= static_cast<int64_t>(n);
+  }
 }
 
+// Each pass of the fillers is followed by memsets of as many bytes, both timed, so that the
+// ratio compares two measures taken under the same load.
 template <typename Item, typename Draw>
 void run(benchmark::State& state, const char* name, const std::vector<Item>& items, Draw draw) {
+  constexpr int kMemsets = 8;  // memsets a pass, so that the clock's own cost is lost in them
   set_tables();
   svga_mode = static_cast<int32_t>(state.range(0));
   state.SetLabel(svga_mode ? "640x480" : "320x200");
   const int64_t pixels = pixels_drawn(items, draw);
-  const double memset_bytes_per_second = memset_rate(pixels);
   std::vector<Item> work = items;
-  const double start = thread_seconds();
+  double fill_seconds = 0, memset_seconds = 0;
+  int pass = 0;
   for (auto _ : state) {
     // The fillers clip and scale their records in place: each pass starts from fresh copies.
     std::copy(items.begin(), items.end(), work.begin());
+    const double start = thread_seconds();
     for (Item& item : work) draw(item);
     benchmark::ClobberMemory();
+    const double filled = thread_seconds();
+    for (int m = 0; m < kMemsets; ++m) memset_frame(pixels, ++pass);
+    fill_seconds += filled - start;
+    memset_seconds += (thread_seconds() - filled) / kMemsets;
   }
-  const double seconds = thread_seconds() - start;
-  const double rate = double(pixels) * static_cast<double>(state.iterations()) / seconds;
+  const double passes = static_cast<double>(state.iterations());
+  const double rate = double(pixels) * passes / fill_seconds;
+  const double memset_rate = double(pixels) * passes / memset_seconds;
   state.counters["pixels_per_second"] = rate;
-  state.counters["memset_pixels_per_second"] = memset_bytes_per_second;
-  state.counters["ratio_to_memset"] = rate / memset_bytes_per_second;
-  bench_note(std::string(name) + "/" + (svga_mode ? "640x480" : "320x200"), rate / memset_bytes_per_second);
+  state.counters["memset_pixels_per_second"] = memset_rate;
+  state.counters["ratio_to_memset"] = rate / memset_rate;
+  bench_note(std::string(name) + "/" + (svga_mode ? "640x480" : "320x200"), rate / memset_rate);
   bench_end();
 }
 

@@ -23,6 +23,7 @@
 #include "objects/groundbot.h"
 #include "objects/world.h"
 #include "platform/fade.h"
+#include "platform/video.h"
 #include "render/camera.h"
 #include "render/poly.h"
 #include "render/terrain.h"
@@ -45,6 +46,32 @@ inline double thread_seconds() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// The machine set up as BM_present_frame_640x480 has it: a patterned 640x480 frame to show.
+inline void present_start_640x480() {
+  bench_start();
+  graphics_init();
+  for (int i = 0; i < FRAME_BYTES; ++i) frame_memory[i] = static_cast<uint8_t>(i * 7);
+  frame_buffer = frame_memory;
+  svga_mode = 1;
+  set_graphics_mode(1);
+}
+
+// Processor seconds of one 640x480 present_frame, over at least `window` seconds of presents:
+// the baseline a benchmark times beside its own measure, so that both see the same load.
+inline double present_seconds_640x480(double window) {
+  present_start_640x480();
+  int64_t presents = 0;
+  const double start = thread_seconds();
+  double now = start;
+  do {
+    for (int i = 0; i < 64; ++i) present_frame();
+    presents += 64;
+    now = thread_seconds();
+  } while (now - start < window);
+  bench_end();
+  return (now - start) / double(presents);
 }
 
 // Measures kept by the benchmarks for BM_Goals (bench_goals.cpp), which runs last and reports
@@ -127,9 +154,34 @@ struct UnitField {
   std::vector<GroundBot*> units;
 };
 
-// Processor seconds per unit per pass since `start`, kept under "<name>/<units>".
-inline void note_per_unit(const benchmark::State& state, const std::string& name, double start) {
-  const double units = double(state.range(0));
-  bench_note(name + "/" + std::to_string(state.range(0)),
-             (thread_seconds() - start) / double(state.iterations()) / units);
+// Processor seconds per unit per frame of `frame` over at least `window` seconds.
+template <typename Frame>
+double per_unit_seconds(int units, double window, Frame frame) {
+  int64_t frames = 0;
+  const double start = thread_seconds();
+  double now = start;
+  do {
+    frame();
+    ++frames;
+    now = thread_seconds();
+  } while (now - start < window);
+  return (now - start) / double(frames) / units;
+}
+
+// A pass's per-unit cost at `units` over that at 100, both timed here by `timed(n)` (which sets
+// up a world of n units and returns per_unit_seconds over it), taken in turn three times, the
+// median kept: both sizes see the same load on the machine, so the ratio holds under load.
+// Reported in the counter "per_unit_vs_100" and kept under "<name>/growth".
+template <typename Timed>
+void note_growth(benchmark::State& state, const std::string& name, Timed timed) {
+  const int units = static_cast<int>(state.range(0));
+  if (units == 100) return;
+  std::vector<double> ratios;
+  for (int round = 0; round < 3; ++round) {
+    const double small = timed(100);
+    ratios.push_back(timed(units) / small);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  state.counters["per_unit_vs_100"] = ratios[1];
+  if (units == 1600) bench_note(name + "/growth", ratios[1]);
 }

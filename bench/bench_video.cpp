@@ -26,12 +26,8 @@ void BM_present_frame_320x200(benchmark::State& state) {
 BENCHMARK(BM_present_frame_320x200);
 
 void BM_present_frame_640x480(benchmark::State& state) {
-  start_machine();
-  svga_mode = 1;
-  set_graphics_mode(1);
-  const double start = thread_seconds();
+  present_start_640x480();
   for (auto _ : state) present_frame();
-  bench_note("present_640x480", (thread_seconds() - start) / double(state.iterations()));
   state.SetBytesProcessed(state.iterations() * HIGH_WIDTH * HIGH_HEIGHT);
   bench_end();
 }

@@ -99,15 +99,21 @@ void BM_WorldGrids(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+void update_frame() {
+  Clear_Unit_Grid();
+  Fill_Unit_Grid();
+  Update_World_Objects();
+}
+
 void BM_WorldUpdate(benchmark::State& state) {
-  World world(static_cast<int>(state.range(0)));
-  const double start = thread_seconds();
-  for (auto _ : state) {
-    Clear_Unit_Grid();
-    Fill_Unit_Grid();
-    Update_World_Objects();
+  {
+    World world(static_cast<int>(state.range(0)));
+    for (auto _ : state) update_frame();
   }
-  note_per_unit(state, "BM_WorldUpdate", start);
+  note_growth(state, "BM_WorldUpdate", [](int units) {
+    World world(units);
+    return per_unit_seconds(units, 0.05, update_frame);
+  });
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
