@@ -1,0 +1,100 @@
+// Network games over a null-modem cable played through the real program: two copies (COM2, over
+// TCP on 127.0.0.1, in lockstep on the virtual clock) start at the station, log in with "Login
+// to Serial Game", agree on the game on the setup screen and play it over the cable.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/net_game.h"
+#include "tests/support/serial_ports.h"
+
+namespace {
+
+using namespace netgame;
+
+constexpr Point SERIAL_LOGIN{311, 146};
+
+class SerialMissionRun : public NetGameRun {
+ protected:
+  // Two machines at the station; RED (slot 0) sorts before BLUE, so it is roster entry 0 (its
+  // start slot, the host's row) on both.
+  void prepare_cable() {
+    prepare(2, {0, 1}, "vd_serial_mission");
+    ini(0, "-handle RED");
+    ini(1, "-handle BLUE");
+  }
+  // Each player's script after the login, which both open at 4 s (a little apart, so their
+  // login bytes differ).
+  void scripts(const std::string& red, const std::string& blue) {
+    run_->script(0, std::string(TO_LOGIN) + click_at(4, SERIAL_LOGIN.x, SERIAL_LOGIN.y) + red);
+    run_->script(1, std::string(TO_LOGIN) + click_at(4.3, SERIAL_LOGIN.x, SERIAL_LOGIN.y) + blue);
+  }
+  void play_cable(int seconds) {
+    const int cable = free_tcp_port();
+    const std::string ends[2] = {"VD_COM2=listen:" + local(cable), "VD_COM2=connect:" + local(cable)};
+    for (int slot = 0; slot < 2; ++slot)
+      ASSERT_TRUE(run_->start(slot, VD_TEST_BINARY_DIR "/vandrake", {},
+                              {"VD_CLOCK=virtual", "VD_QUIT_AFTER=" + std::to_string(seconds), "VD_NET_SYNC=2",
+                               ends[slot]}));
+    ASSERT_TRUE(run_->wait(240)) << run_->logs();
+  }
+  // The "digest mission" line a machine printed at the end of its mission.
+  std::string digest(int slot) const {
+    const std::string console = run_->console(slot);
+    const size_t at = console.find("digest mission: ");
+    if (at == std::string::npos) return {};
+    return console.substr(at, console.find('\n', at) - at);
+  }
+};
+
+// Without the share each machine runs here.
+std::string world_of(const std::string& digest) {
+  const size_t here = digest.find(" here "), hash = digest.find(" hash ");
+  if (here == std::string::npos || hash == std::string::npos) return digest;
+  return digest.substr(0, here) + digest.substr(hash);
+}
+
+// Both log in over the cable, vote a cooperative game in world 5 at the normal difficulty and
+// launch its first (fixture) mission; RED walks into the win zone, both are told the mission is
+// complete, leave it and see the results, and their worlds agree at the end.
+TEST_F(SerialMissionRun, ACooperativeMissionIsWonOverTheCable) {
+  prepare_cable();
+  for (int slot : {0, 1}) {
+    ini(slot, "-debug");
+    install_coop_fixture(run_->dir(slot));
+  }
+  const std::string both = click_at(8, COOP.x, COOP.y) + click_at(8.5, WORLD_UP.x, WORLD_UP.y) +
+                           click_at(10, READY.x, READY.y) + click_at(19, SHIP_ROOM_LAUNCH.x, SHIP_ROOM_LAUNCH.y);
+  scripts(both + "26 key Up down\n34 key Up up\n" + escape_at(35), both + escape_at(35));
+  play_cable(46);
+  std::string digests[2];
+  for (int slot : {0, 1}) {
+    SCOPED_TRACE(slot);
+    const auto l = log(slot);
+    EXPECT_FALSE(frames_at(l, 200, 160, 252, "WAITING FOR OTHER PLAYER TO LOGIN").empty()) << run_->logs();
+    EXPECT_EQ(rows(l), (std::vector<std::string>{"RED ", "BLUE "}));
+    const auto launch = frames_at(l, 50, 300, 255, "Launching mission 1 (NORMAL)");
+    ASSERT_EQ(launch.size(), 1u) << run_->logs();
+    const auto complete = frames_at(l, 12, 2, 252, "MISSION COMPLETE PRESS ESC TO EXIT");
+    ASSERT_FALSE(complete.empty()) << run_->dir(slot);
+    EXPECT_GT(complete.front(), launch[0]);
+    const auto results = frames_at(l, 92, 170, 5, "MISSION COMPLETE");
+    ASSERT_FALSE(results.empty());
+    EXPECT_GT(results.front(), complete.back());
+    digests[slot] = digest(slot);
+    ASSERT_FALSE(digests[slot].empty()) << run_->console(slot);
+  }
+  EXPECT_EQ(world_of(digests[0]), world_of(digests[1])) << digests[0] << "\n" << digests[1];
+  // Each object runs on one machine: the two shares make up every unit and building (lists
+  // other than 19, the pickups each machine keeps for itself).
+  int total = 0, here = 0;
+  std::istringstream lists(digests[0].substr(digests[0].find("lists") + 5));
+  for (std::string item; lists >> item && item != "here";)
+    if (item.rfind("19:", 0) != 0) total += std::stoi(item.substr(item.find(':') + 1));
+  for (const std::string& d : digests) here += std::stoi(d.substr(d.find(" here ") + 6));
+  EXPECT_EQ(here, total) << digests[0] << "\n" << digests[1];
+}
+
+}  // namespace
