@@ -23,6 +23,7 @@ constexpr int32_t VERIFY_TIMEOUT_MS = 5000;
 constexpr int32_t RESULT_WAIT_MS = 500;
 constexpr int RESULT_LINE_CHARS = 80;
 constexpr int32_t MINIMUM_RATE = 9600;
+constexpr int32_t LINE_FEED_WAIT_MS = 50;
 constexpr const char* FAILURES[] = {"NO DIAL TONE", "BUSY", "NO ANSWER", "NO CARRIER", "VOICE"};
 
 void progress(const char* text) {
@@ -115,7 +116,12 @@ int modem_read_result() {
   int32_t rate = 0;
   const char* shown = nullptr;
   const int result = modem_result_of_line(line, &rate, &shown);
-  if (result == 1) modem_connect_rate = rate;
+  if (result == 1) {
+    modem_connect_rate = rate;
+    // The report ends in CR LF and the line was handed over at its CR: the LF, a byte time
+    // behind, would otherwise open the first frame of the call and spoil it.
+    comkit_read_wait(serial_port, LINE_FEED_WAIT_MS);
+  }
   if (shown) {
     progress(shown);
     wait_one_second();

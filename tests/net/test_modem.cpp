@@ -127,6 +127,24 @@ TEST_F(ModemDialogue, DiallingANumberThatAnswersConnects) {
   EXPECT_EQ(carrier_seen, 0);
 }
 
+// The far end starts sending as soon as the call is up: its first frame arrives whole, nothing
+// of the connection report in front of it.
+TEST_F(ModemDialogue, TheFirstFrameOfTheCallArrivesWhole) {
+  other("ATS0=1");
+  ASSERT_EQ(modem_dial(), 1);
+  drain_text(other_end);  // the other modem's own "RING" and "CONNECT"
+  // Payload 01 02 03, sequence 1; over 01 02 03 01 the sums run s1 1, 3, 6, 7 and s2 1, 4, 10,
+  // 17: checksum 0711h, low byte first; then the end marker.
+  for (uint8_t b : {0x01, 0x02, 0x03, 0x01, 0x11, 0x07, 0xAA, 0x00}) comkit_write(other_end, b);
+  uint8_t frame[SERIAL_FRAME_BUFFER];
+  int got = 0;
+  ASSERT_TRUE(wait_machine([&] { return (got = serial_receive_frame(frame)) != 0; }, 1000));
+  ASSERT_EQ(got, 3);
+  EXPECT_EQ(frame[0], 1);
+  EXPECT_EQ(frame[1], 2);
+  EXPECT_EQ(frame[2], 3);
+}
+
 TEST_F(ModemDialogue, FailedCallsShowTheirReasonAndCloseThePort) {
   struct Case {
     const char* number;

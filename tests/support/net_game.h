@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/support/net_launcher.h"
+#include "tests/support/net_script.h"
 #include "tests/support/program_run.h"
 #include "tests/support/starter_cache.h"
 #include "tools/mission_writer.h"
@@ -27,27 +28,6 @@ namespace fs = std::filesystem;
 using programrun::frames_at;
 using programrun::frames_of;
 using programrun::LoggedText;
-
-// A script's mouse: (-2000, -2000) puts the cursor at (10, 10); a move is twice the cursor's.
-inline std::string click_at(double t, int x, int y, const char* button = "left") {
-  char s[200];
-  std::snprintf(s, sizeof s,
-                "%.2f mouse move -2000 -2000\n%.2f mouse move %d %d\n%.2f mouse %s down\n%.2f mouse %s up\n", t,
-                t + 0.05, 2 * (x - 10), 2 * (y - 10), t + 0.1, button, t + 0.2, button);
-  return s;
-}
-// The centre of a button.
-struct Point {
-  int x, y;
-};
-// The intro skipped, the station's communications terminal (329, 212) opens the login.
-constexpr const char* TO_LOGIN =
-    "0.2 key Escape down\n1 key Escape up\n1.5 mouse move -2000 -2000\n2.5 mouse move 638 404\n"
-    "3 mouse left down\n3.1 mouse left up\n";
-constexpr Point NETWORK_LOGIN{311, 112}, SINGLE_PLAYER{311, 321};
-constexpr Point SHIP_ROOM_LAUNCH{181, 181}, VOTE_ABORT{234, 335}, WORLD_UP{189, 385};
-constexpr Point COOP{161, 70}, READY{107, 458}, MORE_CPUS{189, 353}, TEAM_UP{179, 127}, OPTIONS_VIEW{550, 27},
-                TEAMS{67, 104};
 
 class NetGameRun : public testing::Test {
  protected:
@@ -101,17 +81,6 @@ class NetGameRun : public testing::Test {
 
   std::unique_ptr<netlaunch::Launcher> run_;
 };
-
-// Scripts of two humans of an anarchy game: ready, arm and vote (ESC in the arming bay), then
-// what each does in the mission and after it.
-inline std::string anarchy_round(const std::string& after) {
-  return click_at(12, READY.x, READY.y) + "21 key Escape down\n21.1 key Escape up\n" + after;
-}
-inline std::string escape_at(double t) {
-  char s[80];
-  std::snprintf(s, sizeof s, "%.2f key Escape down\n%.2f key Escape up\n", t, t + 0.1);
-  return s;
-}
 
 // The cooperative world's first mission as a fixture: the starter's start slots and ground, one
 // objective, reached in a zone 12 cells ahead of slot 0, and two standing enemies far from the
