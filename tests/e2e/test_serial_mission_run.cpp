@@ -3,6 +3,7 @@
 // to Serial Game", agree on the game on the setup screen and play it over the cable.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -95,6 +96,48 @@ TEST_F(SerialMissionRun, ACooperativeMissionIsWonOverTheCable) {
     if (item.rfind("19:", 0) != 0) total += std::stoi(item.substr(item.find(':') + 1));
   for (const std::string& d : digests) here += std::stoi(d.substr(d.find(" here ") + 6));
   EXPECT_EQ(here, total) << digests[0] << "\n" << digests[1];
+}
+
+// Every text of a frame, with its place and colour.
+std::multiset<std::string> frame_texts(const std::vector<LoggedText>& log, int frame) {
+  std::multiset<std::string> out;
+  for (const LoggedText& t : log)
+    if (t.frame == frame)
+      out.insert(std::to_string(t.x) + "," + std::to_string(t.y) + "," + std::to_string(t.colour) + " " + t.text);
+  return out;
+}
+
+// An anarchy game over the cable: both ready, arm and launch; RED leaves the mission first and
+// waits on the kill scores for BLUE, who then finishes too. Both kill screens end alike: the
+// same table, streaks and finished rows; a click returns each to the setup screen.
+TEST_F(SerialMissionRun, AnAnarchyMissionEndsOnMatchingKillScreens) {
+  prepare_cable();
+  const std::string both = click_at(9, READY.x, READY.y) + escape_at(18);
+  scripts(both + escape_at(28) + escape_at(28.5) + click_at(36, 320, 440),
+          both + escape_at(32) + escape_at(32.5) + click_at(36, 320, 440));
+  play_cable(40);
+  std::multiset<std::string> last[2];
+  for (int slot : {0, 1}) {
+    SCOPED_TRACE(slot);
+    const auto l = log(slot);
+    EXPECT_EQ(frames_at(l, 50, 300, 255, "Launching mission 1 ").size(), 1u) << run_->logs();
+    const auto both_finished = frames_at(l, 320, 252, 255, "BLUE finished");
+    ASSERT_FALSE(both_finished.empty()) << run_->dir(slot);
+    EXPECT_FALSE(frames_at(l, 320, 240, 255, "RED finished").empty());
+    EXPECT_FALSE(frames_at(l, 556, 15, 255, "TOTAL").empty());
+    last[slot] = frame_texts(l, both_finished.back());
+    // Back on the setup screen after the click.
+    const auto setup = frames_at(l, 231, 432, 255, "CURRENT");
+    ASSERT_FALSE(setup.empty());
+    EXPECT_GT(setup.back(), both_finished.back());
+  }
+  EXPECT_EQ(last[0], last[1]);
+  // RED waited for BLUE on its kill scores.
+  const auto l0 = log(0);
+  const auto waiting = frames_at(l0, 320, 252, 255, "waiting for BLUE to finish mission");
+  ASSERT_FALSE(waiting.empty());
+  EXPECT_LT(waiting.back(), frames_at(l0, 320, 252, 255, "BLUE finished").front());
+  EXPECT_FALSE(frames_of(log(1), "RED exited mission").empty());
 }
 
 }  // namespace
