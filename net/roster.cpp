@@ -474,6 +474,9 @@ void Send_Drop_Notice(int index) {
   if (index == 255) index = Find_Sender();
   if (in_roster(index)) return;
   if (last_sender_id > last_player_id) return;
+  // An id the roster holds, heard from another address, is somebody speaking for that player:
+  // a notice naming it would drop the real one everywhere.
+  if (in_roster(Find_Player_Index(last_sender_id))) return;
   send_id_message(PKT_DROPPED, static_cast<int16_t>(last_sender_id), true);
 }
 

@@ -446,4 +446,21 @@ TEST_F(RosterAuthority, UnknownSendersGetADropNotice) {
   EXPECT_EQ(Queued_Messages().back(), (std::vector<uint8_t>{PKT_KEEP_ALIVE, 2, 0}));
 }
 
+TEST_F(RosterAuthority, ADropNoticeNeverNamesAPlayerOfTheRoster) {
+  debug_mode = 1;
+  last_player_id = 6;
+  const int32_t before = net_type_counts[PKT_DROPPED].sent;
+  // P3's id from a foreign node is somebody else speaking, not a dropped P3: a notice naming
+  // id 3 would drop the real P3 everywhere.
+  receive(PKT_KEEP_ALIVE, 0, 3, 9);
+  receive(PKT_PING, 0, 3, 9);
+  EXPECT_EQ(net_type_counts[PKT_DROPPED].sent, before);
+  EXPECT_EQ(roster_count, 5);
+  // Id 5 was handed out and is no longer here: that player learns of its drop.
+  receive(PKT_KEEP_ALIVE, 0, 5, 5);
+  EXPECT_EQ(net_type_counts[PKT_DROPPED].sent, before + 1);
+  EXPECT_EQ(net_message[0], PKT_DROPPED);
+  EXPECT_EQ(le::get_i16(net_message + 1), 5);
+}
+
 }  // namespace
