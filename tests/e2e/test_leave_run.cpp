@@ -1,0 +1,236 @@
+// Players leaving a network mission, seen by those who stay: one leaves with ESC out of the
+// mission and then the game, one falls silent and is timed out, and a stranger floods a game
+// with broken and forged messages. Three machines on the stand-in network (loopback only) in
+// lockstep on the virtual clock, the starter anarchy mission; with "-debug" each prints its world
+// when its mission ends ("digest mission: lists <list>:<count> ... here <n> hash <hex>").
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/net_game.h"
+
+namespace {
+
+using namespace netgame;
+
+// A digest's object counts by world list, and how many of them run on its machine.
+struct Digest {
+  std::string line;
+  std::map<int, int> lists;
+  int here = -1;
+
+  // Units (team lists 0..15) and buildings (16, 17); the pickups (19) are each machine's own.
+  int shared() const {
+    int n = 0;
+    for (const auto& [list, count] : lists) n += list == 19 ? 0 : count;
+    return n;
+  }
+  int bots() const {
+    int n = 0;
+    for (const auto& [list, count] : lists) n += list < 16 ? count : 0;
+    return n;
+  }
+  // The line without its own share: the same on every machine of one world.
+  std::string world() const { return line.substr(0, line.find(" here ")) + line.substr(line.find(" hash ")); }
+};
+
+class LeaveRun : public NetGameRun {
+ protected:
+  // The three machines of an anarchy game (the host, PLAYER1, takes PLAYER3 and then PLAYER2
+  // into its roster: indexes 0, 1, 2 and teams 0, 1, 2), each printing its digest.
+  void prepare_three() {
+    prepare(3, {}, "vd_leave");
+    for (int slot = 0; slot < 3; ++slot) ini(slot, "-debug");
+  }
+
+  Digest digest(int slot) const {
+    Digest d;
+    const std::string console = run_->console(slot);
+    const size_t at = console.find("digest mission: ");
+    if (at == std::string::npos) return d;
+    d.line = console.substr(at, console.find('\n', at) - at);
+    std::istringstream in(d.line.substr(d.line.find("lists ") + 6));
+    for (std::string item; in >> item && item != "here";)
+      d.lists[std::stoi(item)] = std::stoi(item.substr(item.find(':') + 1));
+    in >> d.here;
+    return d;
+  }
+
+  // The rows of the setup screen before its countdown: the roster in the host's order.
+  void expect_roster(int slot, const std::vector<std::string>& names) {
+    const auto l = log(slot);
+    const auto final_frame = frames_at(l, 231, 432, 255, "FINAL");
+    ASSERT_FALSE(final_frame.empty()) << run_->logs();
+    EXPECT_EQ(rows(l, final_frame[0] - 1), names) << slot;
+  }
+};
+
+// PLAYER2 presses ESC twice in the mission and twice more on the kill scores. The two others
+// are told it "exited mission", then "exited game"; its bot is destroyed on their machines and,
+// being a remote one, leaves their lists only at the end of its death sequence: their digests,
+// seconds later, hold the world it left without its bot, and the two of them run all of it.
+TEST_F(LeaveRun, ALeaverIsToldToTheOthersAndItsBotExplodesThere) {
+  prepare_three();
+  run_->script(1, anarchy_round(escape_at(33) + escape_at(33.5) + escape_at(35) + escape_at(37)));
+  for (int slot : {0, 2}) run_->script(slot, anarchy_round(escape_at(42) + escape_at(42.5) + click_at(45, 320, 440)));
+  play(48, 3);
+  for (int slot = 0; slot < 3; ++slot) {
+    EXPECT_EQ(run_->exit_code(slot), 0) << run_->logs();
+    expect_roster(slot, {"PLAYER1 ", "PLAYER3 ", "PLAYER2 "});
+  }
+
+  const auto l1 = log(1);
+  const auto warned = frames_at(l1, 120, 400, 255, "Hit ESC Again to Disconnect ");
+  ASSERT_EQ(warned.size(), 1u) << run_->logs();
+  const auto login = frames_of(l1, "Login to Network Game");
+  ASSERT_FALSE(login.empty());
+  EXPECT_GT(login.back(), warned[0]);
+
+  // Its own digest, as it left: three bots, one in each team's list.
+  const Digest left = digest(1);
+  ASSERT_FALSE(left.line.empty()) << run_->console(1);
+  EXPECT_EQ(left.bots(), 3) << left.line;
+  EXPECT_EQ(left.lists.count(2), 1u) << left.line;
+  Digest stayed[2];
+  for (int k = 0; k < 2; ++k) {
+    const int slot = k == 0 ? 0 : 2;
+    SCOPED_TRACE(slot);
+    const auto l = log(slot);
+    const auto exited = frames_of(l, "PLAYER2 exited mission"), gone = frames_of(l, "PLAYER2 exited game");
+    ASSERT_FALSE(exited.empty()) << run_->dir(slot);
+    ASSERT_FALSE(gone.empty());
+    EXPECT_LT(exited.front(), gone.front());
+    // The two left finish and return to the setup screen, PLAYER2 no longer in their game.
+    EXPECT_FALSE(frames_at(l, 320, 240, 255, "PLAYER1 finished").empty());
+    EXPECT_GT(frames_at(l, 231, 432, 255, "CURRENT").back(), gone.front());
+    EXPECT_EQ(rows(l), (std::vector<std::string>{"PLAYER1 ", "PLAYER3 "}));
+
+    stayed[k] = digest(slot);
+    ASSERT_FALSE(stayed[k].line.empty()) << run_->console(slot);
+    // The leaver's bot (team 2) is gone; everything else is as it left it.
+    std::map<int, int> without = left.lists;
+    without.erase(2);
+    EXPECT_EQ(stayed[k].lists, without) << stayed[k].line << "\n" << left.line;
+  }
+  EXPECT_EQ(stayed[0].world(), stayed[1].world());
+  EXPECT_EQ(stayed[0].here + stayed[1].here, stayed[0].shared()) << stayed[0].line << "\n" << stayed[1].line;
+}
+
+// PLAYER3's network is cut 36 s in, a few seconds into the mission. PLAYER2, which watches it (ring predecessor of roster index
+// 2 is index 1), shows "about to timeout" with the time it last heard from it, L, once more than
+// 5 x 200 ticks passed, and drops it with "PLAYER3 timed out" once more than 20 x 200 = 4,000
+// ticks passed: L + 1,001 and L + 4,001. PLAYER1 hears of it from PLAYER2. The two left share
+// out the world again: the buildings' ids 1 and 6, ranks 1 and 0 among three, are ranks 1 and 0
+// among two, so the one PLAYER3 ran now runs on PLAYER2; their digests add up to the world.
+TEST_F(LeaveRun, ASilentPlayerIsTimedOutAfter4001TicksAndItsShareTakenOver) {
+  prepare_three();
+  run_->script(2, anarchy_round("36 net cut\n"));
+  // PLAYER2 opens the key help at the cut: its first frame is the first after 36.00 s of machine
+  // time.
+  run_->script(1, anarchy_round("36 key F11 down\n36.1 key F11 up\n37 key F11 down\n37.1 key F11 up\n" +
+                                escape_at(81) + escape_at(81.5)));
+  run_->script(0, anarchy_round(escape_at(81) + escape_at(81.5)));
+  play(84, 3);
+  for (int slot = 0; slot < 3; ++slot) {
+    EXPECT_EQ(run_->exit_code(slot), 0) << run_->logs();
+    expect_roster(slot, {"PLAYER1 ", "PLAYER3 ", "PLAYER2 "});
+  }
+
+  const auto l1 = log(1);
+  const auto help = frames_at(l1, 40, 9, 255, "type 'command #' to change key");
+  ASSERT_FALSE(help.empty()) << run_->dir(1);
+  int heard = -1, warned = 0;
+  for (const LoggedText& t : l1)
+    if (warned == 0 && std::sscanf(t.text.c_str(), "PLAYER3 about to timeout (%d)", &heard) == 1) warned = t.frame;
+  ASSERT_NE(warned, 0) << run_->dir(1);
+  const auto dropped = frames_of(l1, "PLAYER3 timed out");
+  ASSERT_FALSE(dropped.empty());
+  // Its bot states went several times a second until the cut (a packet takes 20 ms).
+  EXPECT_LE(heard, 3602);
+  EXPECT_GE(heard, 3550);
+  // Frames at 70 a second from the help's on; a frame's clock is known to 1.4 ticks.
+  auto clock_at = [&](int frame) { return 3600 + (frame - help[0]) * 100.0 / 70; };
+  EXPECT_NEAR(clock_at(warned) - heard, 1001, 2.5);
+  EXPECT_NEAR(clock_at(dropped[0]) - heard, 4001, 2.5);
+
+  const auto l0 = log(0);
+  const auto told = frames_of(l0, "Received packet - PLAYER3 timed out");
+  ASSERT_FALSE(told.empty()) << run_->dir(0);
+  EXPECT_TRUE(frames_of(l0, "PLAYER3 timed out").empty()) << "only its watcher drops it";
+
+  // Both ended their missions 5 s after the drop: PLAYER3's bot (team 1) is gone, and between
+  // them they run every unit and building.
+  const Digest d0 = digest(0), d1 = digest(1);
+  ASSERT_FALSE(d0.line.empty()) << run_->console(0);
+  ASSERT_FALSE(d1.line.empty()) << run_->console(1);
+  EXPECT_EQ(d0.world(), d1.world());
+  EXPECT_EQ(d0.bots(), 2) << d0.line;
+  EXPECT_EQ(d0.lists.count(1), 0u) << d0.line;
+  EXPECT_EQ(d0.lists.count(17), 1u) << d0.line;
+  EXPECT_EQ(d0.here + d1.here, d0.shared()) << d0.line << "\n" << d1.line;
+}
+
+// A third machine (the vdpeer tool) floods both machines of a two-player anarchy game from the
+// setup screen through the mission and the kill scores with broken datagrams and messages of
+// every type, at wrong lengths, with out-of-range fields and forged sender ids (the two players'
+// own among them). Both play on undisturbed, finish and return to the setup screen; the flooder
+// is in nobody's roster and its join requests are refused.
+TEST_F(LeaveRun, AFloodOfBrokenAndForgedMessagesChangesNothing) {
+  prepare(3, {2}, "vd_flood");
+  for (int slot : {0, 1}) {
+    ini(slot, "-debug");
+    run_->script(slot, anarchy_round(escape_at(42) + escape_at(42.5) + click_at(46, 320, 440)));
+    ASSERT_TRUE(run_->start(slot, VD_TEST_BINARY_DIR "/vandrake", {},
+                            {"VD_CLOCK=virtual", "VD_QUIT_AFTER=50", "VD_NET_SYNC=3"}));
+  }
+  ASSERT_TRUE(run_->start(2, VD_TEST_BINARY_DIR "/vdpeer", {"--humans", "2", "--seconds", "47", "--flood", "8"},
+                          {"VD_CLOCK=virtual", "VD_NET_SYNC=3"}));
+  ASSERT_TRUE(run_->wait(240)) << run_->logs();
+  for (int slot = 0; slot < 3; ++slot) EXPECT_EQ(run_->exit_code(slot), 0) << run_->logs();
+
+  // What the flooder sent, and heard back: refusals of its join requests (12) and notices that
+  // the ids it spoke under are not in the game (14).
+  const std::string peer = run_->console(2);
+  long sent = 0;
+  ASSERT_EQ(std::sscanf(peer.c_str(), "sent %ld", &sent), 1) << peer;
+  EXPECT_GT(sent, 10000) << peer;
+  EXPECT_NE(peer.find(" 12:"), std::string::npos) << peer;
+  EXPECT_NE(peer.find(" 14:"), std::string::npos) << peer;
+
+  Digest d[2];
+  for (int slot : {0, 1}) {
+    SCOPED_TRACE(slot);
+    const auto l = log(slot);
+    EXPECT_EQ(rows(l, frames_at(l, 231, 432, 255, "FINAL").at(0) - 1),
+              (std::vector<std::string>{"PLAYER1 ", "PLAYER2 "}));
+    EXPECT_EQ(frames_at(l, 50, 300, 255, "Launching mission 1 ").size(), 1u) << run_->logs();
+    // The mission's dispatcher saw the types it never takes in a mission.
+    for (int type : {8, 12, 13, 18, 19, 20, 22, 30, 31, 35})
+      EXPECT_TRUE(shows(l, "Bad packet received: type " + std::to_string(type))) << type;
+    for (const char* never : {"Ejected from game by", "PLAYER1 exited game", "PLAYER2 exited game", "timed out",
+                              "Game severely unsynchronized", "Inconsistent mission information",
+                              "Too slow to handle packet traffic - exiting game", "killed by"})
+      for (const LoggedText& t : l) EXPECT_EQ(t.text.find(never), std::string::npos) << t.frame << " " << t.text;
+    // Both finished; the kill scores list the two of them and nobody else.
+    const auto finished = frames_at(l, 320, 252, 255, "PLAYER2 finished");
+    ASSERT_FALSE(finished.empty()) << run_->dir(slot);
+    EXPECT_FALSE(frames_at(l, 320, 240, 255, "PLAYER1 finished").empty());
+    int status_lines = 0;
+    for (const LoggedText& t : l) status_lines += t.frame == finished.back() && t.x == 10 && t.y >= 240;
+    EXPECT_EQ(status_lines, 2);
+    // Back on the setup screen with the same two.
+    EXPECT_GT(frames_at(l, 231, 432, 255, "CURRENT").back(), finished.back());
+    EXPECT_EQ(rows(l), (std::vector<std::string>{"PLAYER1 ", "PLAYER2 "}));
+    d[slot] = digest(slot);
+    ASSERT_FALSE(d[slot].line.empty()) << run_->console(slot);
+    EXPECT_EQ(d[slot].bots(), 2) << d[slot].line;
+  }
+  EXPECT_EQ(d[0].world(), d[1].world());
+  EXPECT_EQ(d[0].here + d[1].here, d[0].shared()) << d[0].line << "\n" << d[1].line;
+}
+
+}  // namespace
