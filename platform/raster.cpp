@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "platform/draw2d.h"
 #include "platform/spans.h"
@@ -186,9 +187,10 @@ struct SpanEnds {
   int32_t end[MAX_ATTRIBUTES];
 };
 
-// The edge walk common to the six fillers. For every row it sets `span_x0` and `span_x1` (held
-// inside the window) and calls row(offset, ends) with the row's frame offset and the
-// first `Attributes` attributes at the span's ends; row returns false to stop drawing.
+// The edge walk common to the six fillers. For every row it calls row(offset, first, end,
+// ends) with the row's frame offset, the frame offsets of the span (held inside the window; the
+// end as the span routine takes it) and the first `Attributes` attributes at the span's ends;
+// row returns false to stop drawing.
 template <int Attributes, typename Row>
 void walk_edges(const Vertex* p, int count, WalkRules rules, Row row) {
   // A polygon given the other way round would still show a sliver where its edges meet at the
@@ -234,47 +236,56 @@ void walk_edges(const Vertex* p, int count, WalkRules rules, Row row) {
   // while its end lies above the current row, and the lowest point ends that, so each edge
   // moves at most count times per row.
   const int64_t last_start = rules.bottom_row ? ymax : ymax - 1;
+  const int64_t widen = rules.widen ? 128 : 0;
+  // An edge's x stays between its end points' (the slopes truncate), so the spans reach at
+  // most from the leftmost point (less the widening) to the rightmost: a polygon clear of the
+  // window's edges by that much needs no cut on any row.
+  int64_t min_x = p[0].x, max_x = p[0].x;
+  for (int i = 1; i < count; ++i) min_x = std::min<int64_t>(min_x, p[i].x), max_x = std::max<int64_t>(max_x, p[i].x);
+  const bool cut = min_x - (rules.widen ? 1 : 0) < first_column || max_x > end_limit;
   int64_t y = ymin;
   int64_t offset = ymin * pitch;
-  while (y <= last_start) {
-    while (y <= left.y_end && y <= right.y_end) {
-      int64_t first, end;
-      if (rules.widen) {
-        first = (left.x - 128) >> 8;
-        end = (right.x + 128) >> 8;
-      } else {
-        first = left.x >> 8;
-        end = right.x >> 8;
-      }
-      SpanEnds ends{};
-      for (int k = 0; k < Attributes; ++k) {
-        ends.start[k] = static_cast<int32_t>(left.a[k] >> 8);
-        ends.end[k] = static_cast<int32_t>(right.a[k] >> 8);
-      }
+  // The rows of one run, while neither edge moves on; false when row stopped the drawing.
+  auto run = [&](int64_t run_end, auto cut_rows) {
+    for (; y <= run_end; ++y, offset += pitch, left.step(), right.step()) {
+      const int64_t first = (left.x - widen) >> 8;
+      const int64_t end = (right.x + widen) >> 8;
       // Columns cut off at a window edge take their share of the attributes with them, so
       // what remains shows what it would have shown uncut.
-      const int64_t shown_first = std::max(first, first_column);
-      const int64_t shown_end = std::min(end, end_limit);
-      const int64_t length = end - first;
-      if (Attributes > 0 && length > 0 && (shown_first > first || shown_end < end)) {
+      const int64_t shown_first = cut_rows ? std::max(first, first_column) : first;
+      const int64_t shown_end = cut_rows ? std::min(end, end_limit) : end;
+      SpanEnds ends{};
+      if constexpr (Attributes > 0) {
         for (int k = 0; k < Attributes; ++k) {
-          const int64_t change = int64_t(ends.end[k]) - ends.start[k];
-          const int64_t start = ends.start[k];
-          ends.start[k] = static_cast<int32_t>(start + mul_div(change, shown_first - first, length));
-          ends.end[k] = static_cast<int32_t>(start + mul_div(change, shown_end - first, length));
+          ends.start[k] = static_cast<int32_t>(left.a[k] >> 8);
+          ends.end[k] = static_cast<int32_t>(right.a[k] >> 8);
+        }
+        const int64_t length = end - first;
+        if (cut_rows && length > 0 && (shown_first > first || shown_end < end)) {
+          for (int k = 0; k < Attributes; ++k) {
+            const int64_t change = int64_t(ends.end[k]) - ends.start[k];
+            const int64_t start = ends.start[k];
+            ends.start[k] = static_cast<int32_t>(start + mul_div(change, shown_first - first, length));
+            ends.end[k] = static_cast<int32_t>(start + mul_div(change, shown_end - first, length));
+          }
         }
       }
-      span_x0 = static_cast<int32_t>(offset + shown_first);
-      span_x1 = static_cast<int32_t>(offset + shown_end);
-      if (!row(offset, ends)) return;
-      left.step();
-      right.step();
-      ++y;
-      offset += pitch;
+      if (!row(offset, offset + shown_first, offset + shown_end, ends)) return false;
     }
+    return true;
+  };
+  while (y <= last_start) {
+    const int64_t run_end = std::min<int64_t>(left.y_end, right.y_end);
+    if (!(cut ? run(run_end, std::true_type{}) : run(run_end, std::false_type{}))) return;
     if (y > left.y_end) left.set_up(p, left.b, before(left.b), y, rules.widen);
     if (y > right.y_end) right.set_up(p, right.b, after(right.b), y, false);
   }
+}
+
+// The rows' offsets [first, end) go to the span registers, where the span routines take them.
+void to_registers(int64_t first, int64_t end) {
+  span_x0 = static_cast<int32_t>(first);
+  span_x1 = static_cast<int32_t>(end);
 }
 
 uint8_t* shade_table(int32_t number) { return shade_tables[std::clamp(number, 0, NUM_SHADE_TABLES - 1)]; }
@@ -287,7 +298,8 @@ void fill_textured(Poly& poly, bool masked) {
   current_shade_table = shade_table(poly.light);
   span_source = poly.texture;
   walk_edges<2>(points, count, {true, true, !masked},
-             [&](int64_t offset, const SpanEnds& ends) {
+             [&](int64_t offset, int64_t first, int64_t end, const SpanEnds& ends) {
+               to_registers(first, end);
                if (!masked && (offset < 0 || offset > FRAME_BYTES)) return false;
                span_u0 = ends.start[0];
                span_u1 = ends.end[0];
@@ -349,16 +361,29 @@ void fill_poly_flat(FlatPolygon& poly) {
   const int count = prepare(poly, points);
   if (!count) return;
   span_colour0 = poly.colour;
-  // fill_span's work, with the frame's room taken once for the polygon rather than per row.
+  // fill_span's work, with the frame's room taken once for the polygon rather than per row,
+  // and held to only when the polygon's rows could pass it; the span registers are left as
+  // the last row set them.
   uint8_t* const frame = frame_buffer;
   const int64_t room = static_cast<int64_t>(frame_room(frame));
   const auto colour = static_cast<uint8_t>(span_colour0);
-  walk_edges<0>(points, count, {true, false, false}, [=](int64_t, const SpanEnds&) {
-    const int64_t first = std::max<int64_t>(span_x0, 0);
-    const int64_t end = std::min<int64_t>(span_x1, room);
+  int64_t last_first = span_x0, last_end = span_x1;
+  int64_t ymin = points[0].y, ymax = points[0].y;
+  for (int i = 1; i < count; ++i)
+    ymin = std::min<int64_t>(ymin, points[i].y), ymax = std::max<int64_t>(ymax, points[i].y);
+  const bool inside_frame = ymin >= 0 && (ymax + 1) * frame_pitch() <= room;
+  auto fill_row = [&](int64_t, int64_t first, int64_t end, const SpanEnds&) {
+    last_first = first;
+    last_end = end;
+    if (!inside_frame) {
+      first = std::max<int64_t>(first, 0);
+      end = std::min<int64_t>(end, room);
+    }
     if (first < end) fill_bytes(frame + first, static_cast<size_t>(end - first), colour);
     return true;
-  });
+  };
+  walk_edges<0>(points, count, {true, false, false}, fill_row);
+  to_registers(last_first, last_end);
 }
 
 void fill_poly_translucent(FlatPolygon& poly) {
@@ -366,7 +391,8 @@ void fill_poly_translucent(FlatPolygon& poly) {
   const int count = prepare(poly, points);
   if (!count) return;
   current_shade_table = shade_tables[(poly.colour % 63 + 63) % 63];
-  walk_edges<0>(points, count, {true, false, false}, [](int64_t, const SpanEnds&) {
+  walk_edges<0>(points, count, {true, false, false}, [](int64_t, int64_t first, int64_t end, const SpanEnds&) {
+    to_registers(first, end);
     recolor_span();
     return true;
   });
@@ -376,7 +402,8 @@ void fill_poly_gouraud(GouraudPolygon& poly) {
   Vertex points[MAX_POLY_POINTS];
   const int count = prepare(poly, points);
   if (!count) return;
-  walk_edges<1>(points, count, {true, false, false}, [](int64_t, const SpanEnds& ends) {
+  walk_edges<1>(points, count, {true, false, false}, [](int64_t, int64_t first, int64_t end, const SpanEnds& ends) {
+    to_registers(first, end);
     span_colour0 = ends.start[0];
     span_colour1 = ends.end[0];
     gouraud_span();
@@ -388,7 +415,8 @@ void fill_poly_gouraud_shaded(GouraudPolygon& poly) {
   Vertex points[MAX_POLY_POINTS];
   const int count = prepare(poly, points);
   if (!count) return;
-  walk_edges<1>(points, count, {false, false, false}, [](int64_t, const SpanEnds& ends) {
+  walk_edges<1>(points, count, {false, false, false}, [](int64_t, int64_t first, int64_t end, const SpanEnds& ends) {
+    to_registers(first, end);
     span_colour0 = ends.start[0];
     span_colour1 = ends.end[0];
     shade_gradient_span();
