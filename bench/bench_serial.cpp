@@ -87,8 +87,10 @@ namespace mission_run {
 namespace fs = std::filesystem;
 using netgame::click_at;
 
-// The mission starts about 23 machine seconds in.
+// The mission starts about 24 machine seconds in; from 25 s each player walks on and holds the
+// primary fire to the end.
 constexpr int EARLY_QUIT = 30, LATE_QUIT = 50;
+constexpr const char* FIGHT = "25 key Up down\n25 mouse left down\n";
 
 // The login's link page: "Options", a rate, "Return To Login".
 constexpr netgame::Point LINK_PAGE{311, 252}, LINK_PAGE_BACK{320, 357}, SERIAL_LOGIN{311, 146};
@@ -99,7 +101,7 @@ std::string script(int slot, int baud) {
   // The two click "Login to Serial Game" apart, so their login bytes differ.
   return std::string(netgame::TO_LOGIN) + click_at(4, LINK_PAGE.x, LINK_PAGE.y) + click_at(4.6, rate.x, rate.y) +
          click_at(5.2, LINK_PAGE_BACK.x, LINK_PAGE_BACK.y) +
-         click_at(slot == 0 ? 5.8 : 6.5, SERIAL_LOGIN.x, SERIAL_LOGIN.y) + netgame::anarchy_round("");
+         click_at(slot == 0 ? 5.8 : 6.5, SERIAL_LOGIN.x, SERIAL_LOGIN.y) + netgame::anarchy_round(FIGHT);
 }
 
 // The messages a machine sent in its mission: over the serial link each goes as a frame of its

@@ -33,6 +33,7 @@ uint8_t last_received_sequence = 255;
 uint8_t frame_buffer[SERIAL_FRAME_BUFFER];
 int frame_fill = 0;
 uint8_t escape_pending = 0;
+uint8_t passing_over = 0;  // the rest of a frame cut short is dropped, up to its end marker
 
 bool custom_port() { return serial_custom_index >= 0 && serial_com_index == serial_custom_index; }
 
@@ -52,6 +53,17 @@ int read_unescaped() {
   }
   escape_pending = 0;
   return next == SERIAL_ESCAPE ? SERIAL_ESCAPE : END_OF_FRAME;
+}
+
+// A bad frame empties the receive queue, so that the next frame starts clean. When the queue
+// ended inside a frame (its first part went with the bad one), the rest of that frame is still
+// to come: it is passed over up to its end marker, or it would spoil the frame it runs into and
+// empty the queue with the first part of the next, frame after frame, as long as the far end
+// kept the line busy.
+void drop_queued(bool ended_at_marker) {
+  bool at_marker = ended_at_marker;
+  for (int b = read_unescaped(); b >= 0; b = read_unescaped()) at_marker = b == END_OF_FRAME;
+  passing_over = at_marker ? 0 : 1;
 }
 
 void put_escaped(uint8_t b) {
@@ -128,6 +140,7 @@ int serial_open() {
   comkit_set_flow_control(port, 0);
   frame_fill = 0;
   escape_pending = 0;
+  passing_over = 0;
   serial_port_open = 1;
   return 0;
 }
@@ -178,11 +191,15 @@ int serial_receive_frame(uint8_t* destination) {
   bool end = false;
   while (frame_fill < SERIAL_FRAME_BUFFER) {
     const int b = read_unescaped();
+    if (b < 0) break;
+    if (passing_over) {
+      if (b == END_OF_FRAME) passing_over = 0;
+      continue;
+    }
     if (b == END_OF_FRAME) {
       end = true;
       break;
     }
-    if (b < 0) break;
     frame_buffer[frame_fill++] = static_cast<uint8_t>(b);
   }
   if (!end && frame_fill < SERIAL_FRAME_BUFFER) {
@@ -195,13 +212,13 @@ int serial_receive_frame(uint8_t* destination) {
   // An end marker alone is what follows a frame that filled the buffer: nothing is lost.
   if (end && k == 0) return -1;
   if (k <= 3) {
-    comkit_flush(serial_port);
+    drop_queued(end);
     return -1;
   }
   if (frame_buffer[k - 3] == last_received_sequence) return -1;
   const uint16_t stored = static_cast<uint16_t>(frame_buffer[k - 2] | frame_buffer[k - 1] << 8);
   if (serial_checksum(frame_buffer, k - 2) != stored) {
-    comkit_flush(serial_port);
+    drop_queued(end);
     return -1;
   }
   last_received_sequence = frame_buffer[k - 3];
@@ -220,4 +237,5 @@ void serial_reset() {
   last_received_sequence = 255;
   frame_fill = 0;
   escape_pending = 0;
+  passing_over = 0;
 }

@@ -206,6 +206,21 @@ TEST_F(SerialLink, ABufferOf129BytesIsAFrameAndTheMarkerBehindItLosesNothing) {
   EXPECT_EQ(next_frame(out), -1);
 }
 
+// A bad frame empties the queue and takes the first part of the frame behind it along; the
+// rest of that one is passed over, and the frame after it arrives whole.
+TEST_F(SerialLink, AfterABadFrameTheNextWholeFrameArrives) {
+  const Bytes cut = frame({1, 2, 3, 4, 5, 6, 7, 8}, 1), whole = frame({9, 10}, 2);
+  put({0x01, 0x02, 0xAA, 0x00});  // three bytes: a bad frame
+  put(Bytes(cut.begin(), cut.begin() + 5));
+  wait_machine([] { return false; }, 20);  // all of it in the queue
+  uint8_t out[SERIAL_FRAME_BUFFER] = {};
+  EXPECT_EQ(serial_receive_frame(out), -1);
+  put(Bytes(cut.begin() + 5, cut.end()));
+  put(whole);
+  EXPECT_EQ(next_frame(out), 2);
+  EXPECT_EQ(Bytes(out, out + 2), (Bytes{9, 10}));
+}
+
 TEST_F(SerialLink, WithoutAPortThereIsNoFrame) {
   serial_close();
   uint8_t out[SERIAL_FRAME_BUFFER];
