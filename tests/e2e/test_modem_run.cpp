@@ -1,67 +1,31 @@
-// The real program dials a modem from the multi-player login as a player would: the number
-// asked for, the modem checked, the call made to a far modem that answers (played by this
-// test over TCP on 127.0.0.1), and on to the serial login.
+// Two copies of the real program with modems on their COM2 (the stand-in Hayes modems, over TCP
+// on 127.0.0.1, in lockstep on the virtual clock), played as players would from the
+// multi-player login: B answers, A types 555-0100 into the number box "Dial Modem" opens. The
+// call that goes through logs both in and on to a mission; the calls that fail say why.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <fstream>
+#include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "machine/comwire.h"
-#include "tests/support/main_road.h"
 #include "tests/support/net_game.h"
-#include "tests/support/program_run.h"
 #include "tests/support/serial_ports.h"
 
 namespace {
 
-using namespace programrun;
+using programrun::frames_at;
+using programrun::frames_of;
+using programrun::LoggedText;
 
-// A far modem: takes one call, answers it at 14400 once the caller's greeting is in, and
-// holds the line until the test ends (at most 60 s of real time).
-class AnsweringModem {
- public:
-  explicit AnsweringModem(int port) {
-    listening_ = listener_.listen("127.0.0.1", port);
-    thread_ = std::thread([this] { serve(); });
-  }
-  ~AnsweringModem() {
-    stop_ = true;
-    thread_.join();
-  }
-  bool listening() const { return listening_; }
-  bool answered() const { return answered_; }
+using netgame::anarchy_round;
+using netgame::click_at;
+using netgame::NetGameRun;
+using netgame::Point;
+using netgame::TO_LOGIN;
 
- private:
-  void serve() {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    TcpStream call;
-    std::vector<uint8_t> in;
-    while (!stop_ && std::chrono::steady_clock::now() < end) {
-      if (!call.is_open()) {
-        const int fd = listener_.accept();
-        if (fd >= 0) call.adopt(fd);
-      } else if (!answered_) {
-        ComRecord hello;
-        if (!call.read(in)) break;
-        if (com_take_record(in, hello) == 1 && hello.kind == ComRecord::Hello) {
-          std::vector<uint8_t> answer;
-          com_put_record(answer, ComRecord{ComRecord::Answer, hello.time_us, {0x40, 0x38, 0, 0}});
-          call.write(answer);
-          answered_ = true;
-        }
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  }
-  TcpListener listener_;
-  bool listening_ = false;
-  std::atomic<bool> stop_{false}, answered_{false};
-  std::thread thread_;
-};
+constexpr Point DIAL_MODEM{311, 182}, ANSWER_MODEM{311, 217};
+constexpr int DIALLER = 0, ANSWERER = 1;
+constexpr const char* DIALLED = "555-0100";
 
 // The keys of a text typed one by one from `t`, each held a tenth of a second (the number box
 // looks at the keys once a frame).
@@ -76,61 +40,13 @@ std::string keys(double t, const std::string& text) {
   return out;
 }
 
-class ModemRun : public ProgramRun {};
-
-TEST_F(ModemRun, DiallingFromTheLoginReachesTheFarModemAndGoesOnToTheSerialLogin) {
-  const int far = free_tcp_port();
-  AnsweringModem modem(far);
-  ASSERT_TRUE(modem.listening());
-  const std::string com2 = "modem:" + local(free_tcp_port());
-  const std::string book = "5550100=" + local(far);
-  ScopedEnv no_ipx("VD_IPX", "off");
-  ScopedEnv port("VD_COM2", com2.c_str());
-  ScopedEnv phonebook("VD_PHONEBOOK", book.c_str());
-  std::ofstream(start_ / "vdrake.ini") << "-ipxgame\n-handle ACE\n";
-  // The quick start's search finds no driver and leaves the login; from the corner (10, 10) to
-  // "Dial Modem" (300, 182), a click, and the number typed.
-  std::string script = std::string(VD_SKIP_INTRO) +
-                       "4 mouse move -2000 -2000\n4.5 mouse move 580 344\n5 mouse left down\n5.1 mouse left up\n";
-  script += keys(6, "5550100");
-  script += "8 key Return down\n8.1 key Return up\n";
-  ASSERT_EQ(run(script, 14), 0) << console_;
-  EXPECT_TRUE(modem.answered());
-  const auto log = text_log();
-  const std::vector<int> verifying = frames_at(log, 240, 220, 47, "Please Wait, Verifying Modem");
-  const std::vector<int> dialling = frames_at(log, 240, 235, 47, "DIALING 5550100");
-  const std::vector<int> waiting = frames_at(log, 240, 250, 47, "Waiting for Connection");
-  ASSERT_EQ(verifying.size(), 1u) << console_;
-  ASSERT_EQ(dialling.size(), 1u);
-  ASSERT_EQ(waiting.size(), 1u);
-  EXPECT_LT(verifying[0], dialling[0]);
-  EXPECT_LE(dialling[0], waiting[0]);
-  // The serial login then waits for the far machine, which never logs in.
-  const std::vector<int> login = frames_at(log, 200, 160, 252, "WAITING FOR OTHER PLAYER TO LOGIN");
-  ASSERT_FALSE(login.empty()) << console_;
-  EXPECT_LT(waiting[0], login[0]);
-}
-
-using netgame::anarchy_round;
-using netgame::click_at;
-using netgame::NetGameRun;
-using netgame::Point;
-using netgame::TO_LOGIN;
-
-// --- Two machines with modems on their COM2 (TCP on 127.0.0.1, in lockstep on the virtual
-// clock): B answers, A dials 555-0100 from the login's number box. ---
-
-constexpr Point DIAL_MODEM{311, 182}, ANSWER_MODEM{311, 217};
-constexpr int DIALLER = 0, ANSWERER = 1;
-constexpr const char* DIALLED = "555-0100";
-
 // Where the dialogues' progress lines go: (240, 220), then 15 pixels down for each.
 int progress_row(int line) { return 220 + 15 * line; }
 
 class ModemCallRun : public NetGameRun {
  protected:
   // Both machines at the station; each modem takes calls on a port of its own, and A's phone
-  // book names B's modem under 555-0100 unless `book` names something else.
+  // book names B's modem under 555-0100 (a case may change `book_` before the call).
   void SetUp() override {
     prepare(2, {DIALLER, ANSWERER}, "vd_modem_call");
     for (int& port : modem_port_) port = free_tcp_port();
@@ -189,10 +105,14 @@ TEST_F(ModemCallRun, ACallLogsBothInAndAPlayerWhoQuitsMidMissionIsTimedOut) {
   ASSERT_GT(answered, b_waiting);
   EXPECT_GE(progress(b, 3, "Waiting for Connection"), answered);
   ASSERT_GT(connected, answered);
-  // Both log in and reach the setup screen with the same two rows.
-  for (const auto* l : {&a, &b}) {
-    ASSERT_FALSE(frames_at(*l, 200, 160, 252, "WAITING FOR OTHER PLAYER TO LOGIN").empty()) << run_->logs();
-    EXPECT_EQ(rows(*l).size(), 2u) << run_->logs();
+  // Both log in, once connected, and reach the setup screen with the same two rows.
+  const int connection[2] = {waiting, connected};
+  for (int slot : {DIALLER, ANSWERER}) {
+    const auto& l = slot == DIALLER ? a : b;
+    const std::vector<int> login = frames_at(l, 200, 160, 252, "WAITING FOR OTHER PLAYER TO LOGIN");
+    ASSERT_FALSE(login.empty()) << run_->logs();
+    EXPECT_GT(login[0], connection[slot]);
+    EXPECT_EQ(rows(l).size(), 2u) << run_->logs();
   }
   EXPECT_EQ(rows(a), rows(b));
   // A last heard B about when B's program ended: its status line, once B is silent for more than
