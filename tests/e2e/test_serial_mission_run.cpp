@@ -3,6 +3,7 @@
 // to Serial Game", agree on the game on the setup screen and play it over the cable.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "tests/support/net_game.h"
 #include "tests/support/serial_ports.h"
+#include "tools/save_writer.h"
 
 namespace {
 
@@ -138,6 +140,45 @@ TEST_F(SerialMissionRun, AnAnarchyMissionEndsOnMatchingKillScreens) {
   ASSERT_FALSE(waiting.empty());
   EXPECT_LT(waiting.back(), frames_at(l0, 320, 252, 255, "BLUE finished").front());
   EXPECT_FALSE(frames_of(log(1), "RED exited mission").empty());
+}
+
+// A cooperative game over the cable goes to the ship room; RED, the host, loads a world 1 game
+// from its cryochamber (missions 1-5 done, 6 and 9 open, 9 current). The campaign state goes to
+// BLUE as one message too long for a frame, in pieces; both holoprojectors then describe mission
+// 9.
+TEST_F(SerialMissionRun, AGameTheHostLoadsReachesTheOtherWithItsCurrentMission) {
+  prepare_cable();
+  datagen::SavedGame game;
+  game.world = 1;
+  game.states.assign(24, 0);
+  for (int m = 1; m <= 5; ++m) game.states[size_t(m - 1)] = 2;
+  game.states[5] = game.states[8] = 1;
+  game.current_mission = 9;
+  ASSERT_TRUE(datagen::write_saved_game((run_->dir(0) / "sav2.sav").string(), game));
+  {
+    std::ofstream names(run_->dir(0) / "filename.sav", std::ios::binary);
+    names << datagen::encode_save_names({"EMPTY", "EMPTY", "NINE", "EMPTY", "EMPTY", "EMPTY"});
+  }
+  constexpr Point CRYOCHAMBER{40, 200}, LOAD{220, 443}, CHAMBER_2{177, 150}, HOLOPROJECTOR{400, 150};
+  const std::string both = click_at(8, COOP.x, COOP.y) + click_at(10, READY.x, READY.y);
+  scripts(both + click_at(18, CRYOCHAMBER.x, CRYOCHAMBER.y) + click_at(20, LOAD.x, LOAD.y) +
+              click_at(21, CHAMBER_2.x, CHAMBER_2.y) + escape_at(23) +
+              click_at(25, HOLOPROJECTOR.x, HOLOPROJECTOR.y),
+          both + click_at(25, HOLOPROJECTOR.x, HOLOPROJECTOR.y));
+  play_cable(29);
+  std::ifstream descriptions(run_->dir(0) / "GAMEDATA" / "world_1" / "misdesc.txt");
+  std::string line9;
+  for (int i = 0; i < 9; ++i) std::getline(descriptions, line9);
+  ASSERT_FALSE(line9.empty());
+  const auto l0 = log(0), l1 = log(1);
+  const auto loaded = frames_at(l0, 275, 350, 255, "Game Loaded");
+  ASSERT_FALSE(loaded.empty()) << run_->logs();
+  for (int slot : {0, 1}) {
+    SCOPED_TRACE(slot);
+    const auto l = slot == 0 ? l0 : l1;
+    const auto described = frames_at(l, 94, 123, 252, line9 + "\\n");
+    EXPECT_FALSE(described.empty()) << line9 << "\n" << run_->dir(slot);
+  }
 }
 
 }  // namespace
