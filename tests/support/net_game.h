@@ -16,13 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/anarchy_fixture.h"
 #include "tests/support/net_launcher.h"
 #include "tests/support/net_script.h"
 #include "tests/support/program_run.h"
 #include "tests/support/starter_cache.h"
 #include "tools/mission_writer.h"
-#include "tools/sky_writer.h"
-#include "tools/terrain_writer.h"
 
 namespace netgame {
 
@@ -116,29 +115,7 @@ inline void install_coop_fixture(const fs::path& start) {
   ASSERT_TRUE(datagen::write_mission_folder((start / "GAMEDATA" / "world_5" / "miss1").string(), m));
 }
 
-// The free-for-all world's first mission as a fixture, on the flat test ground so that shots fly
-// level. Slots 0 and 2 stand ANARCHY_PAIR_GAP cells behind slots 1 and 3, all four facing +y
-// (heading 0): the first of each pair has the second, its back turned, in its sights at short
-// range, and the pairs stand 40 cells apart, out of each other's line. The other twelve slots
-// stand on a grid 80 cells apart far from them, beyond the computer players' sight of each
-// other and of the pairs. One pickup point per slot, on the west edge, so that the host adds
-// none at places of its own choosing.
-constexpr int ANARCHY_PAIR_GAP = 10;
-inline datagen::LayoutSlot anarchy_slot(int i) {
-  if (i < 4) return {100 + 40 * (i / 2), 100 + ANARCHY_PAIR_GAP * (i % 2), 0};
-  return {230 + 80 * ((i - 4) % 4), 230 + 100 * ((i - 4) / 4), 0};
-}
-inline void install_anarchy_fixture(const fs::path& start) {
-  datagen::MissionFolder m;
-  m.sky = datagen::starter_mission(4, 1).sky;
-  for (int i = 0; i < 16; ++i) {
-    m.layout.slots[i] = anarchy_slot(i);
-    m.layout.objects.push_back({200 + (i % 2 ? 50 : 4), 30, 150 + 20 * i});
-  }
-  const fs::path folder = start / "GAMEDATA" / "world_4" / "miss1";
-  ASSERT_TRUE(datagen::write_mission_folder(folder.string(), m));
-  ASSERT_TRUE(datagen::write_terrain(folder.string(), datagen::make_terrain(datagen::TerrainKind::TestGround),
-                                     datagen::sky_palette(m.sky)));
-}
+// The free-for-all fixture (tests/support/anarchy_fixture.h) in a machine's start directory.
+inline void install_anarchy_fixture(const fs::path& start) { ASSERT_TRUE(write_anarchy_fixture(start)); }
 
 }  // namespace netgame

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,7 +51,10 @@ inline int fresh_port_base() {
 class Launcher {
  public:
   explicit Launcher(int machines, const std::string& name = "vd_net")
-      : port_base_(fresh_port_base()), pids_(size_t(machines), -1), status_(size_t(machines), -1) {
+      : port_base_(fresh_port_base()),
+        pids_(size_t(machines), -1),
+        status_(size_t(machines), -1),
+        processor_seconds_(size_t(machines), 0) {
     static int runs = 0;
     root_ = fs::temp_directory_path() / (name + "_" + std::to_string(::getpid()) + "_" + std::to_string(++runs));
     fs::remove_all(root_);
@@ -124,9 +128,12 @@ class Launcher {
       for (size_t i = 0; i < pids_.size(); ++i) {
         if (pids_[i] <= 0) continue;
         int status = 0;
-        const pid_t done = ::waitpid(pids_[i], &status, WNOHANG);
+        rusage usage{};
+        const pid_t done = ::wait4(pids_[i], &status, WNOHANG, &usage);
         if (done == pids_[i]) {
           status_[i] = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+          auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+          processor_seconds_[i] = seconds(usage.ru_utime) + seconds(usage.ru_stime);
           pids_[i] = -1;
         } else {
           running = true;
@@ -143,6 +150,8 @@ class Launcher {
 
   // Exit code of the machine's program (-1 while running, or when it was ended).
   int exit_code(int slot) const { return status_[size_t(slot)]; }
+  // Processor seconds (user and system) the machine's program used, once it has ended.
+  double processor_seconds(int slot) const { return processor_seconds_[size_t(slot)]; }
   std::string console(int slot) const { return slurp(dir(slot) / "console.log"); }
   // Every machine's console, for a failing test's message.
   std::string logs() const {
@@ -166,6 +175,7 @@ class Launcher {
   int port_base_;
   std::vector<pid_t> pids_;
   std::vector<int> status_;
+  std::vector<double> processor_seconds_;
 };
 
 }  // namespace netlaunch
