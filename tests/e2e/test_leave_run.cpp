@@ -120,12 +120,13 @@ TEST_F(LeaveRun, ALeaverIsToldToTheOthersAndItsBotExplodesThere) {
   EXPECT_EQ(stayed[0].here + stayed[1].here, stayed[0].shared()) << stayed[0].line << "\n" << stayed[1].line;
 }
 
-// PLAYER3's network is cut 36 s in, a few seconds into the mission. PLAYER2, which watches it (ring predecessor of roster index
-// 2 is index 1), shows "about to timeout" with the time it last heard from it, L, once more than
-// 5 x 200 ticks passed, and drops it with "PLAYER3 timed out" once more than 20 x 200 = 4,000
-// ticks passed: L + 1,001 and L + 4,001. PLAYER1 hears of it from PLAYER2. The two left share
-// out the world again: the buildings' ids 1 and 6, ranks 1 and 0 among three, are ranks 1 and 0
-// among two, so the one PLAYER3 ran now runs on PLAYER2; their digests add up to the world.
+// PLAYER3's network is cut 36 s in, a few seconds into the mission. PLAYER2 (roster index 2)
+// watches it (index 1, its ring predecessor): it shows "about to timeout" with the time it last
+// heard from it, L, once more than 5 x 200 ticks passed, and drops it with "PLAYER3 timed out"
+// once more than 20 x 200 = 4,000 ticks passed: at L + 1,001 and L + 4,001. PLAYER1 hears of it
+// from PLAYER2. The two left share out the world again: the buildings' ids 1 and 6, ranks 1 and
+// 0 among three, are ranks 1 and 0 among two, so the one PLAYER3 ran now runs on PLAYER2; their
+// digests add up to the world.
 TEST_F(LeaveRun, ASilentPlayerIsTimedOutAfter4001TicksAndItsShareTakenOver) {
   prepare_three();
   run_->script(2, anarchy_round("36 net cut\n"));
