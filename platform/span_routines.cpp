@@ -18,7 +18,7 @@ constexpr int64_t DIV_ROWS = 320, DIV_COLUMNS = 256;
 // edge takes the same quotient by division instead of reading beyond it. In 640x480 the table
 // row is n / 2 and the step is halved: the sprite spans halve the signed step, the others the
 // magnitude.
-int64_t span_step(int64_t n, int64_t d, bool halve_signed = false) {
+inline int64_t span_step(int64_t n, int64_t d, bool halve_signed = false) {
   const int64_t magnitude = d < 0 ? -d : d;
   const int64_t row = svga_mode ? n / 2 : n;
   int64_t step;
@@ -35,7 +35,7 @@ int64_t span_step(int64_t n, int64_t d, bool halve_signed = false) {
 
 // Limits the frame offsets [first, end) to the frame memory behind `frame_buffer`. Returns the
 // number of leading pixels dropped, or -1 when nothing is left.
-int64_t frame_span(int64_t& first, int64_t& end) {
+inline int64_t frame_span(int64_t& first, int64_t& end) {
   const int64_t room = static_cast<int64_t>(frame_room(frame_buffer));
   const int64_t skipped = first < 0 ? -first : 0;
   first = std::max<int64_t>(first, 0);
@@ -45,24 +45,51 @@ int64_t frame_span(int64_t& first, int64_t& end) {
 
 int64_t row_offset(int64_t column, int64_t row) { return row * frame_pitch() + column; }
 
-void texture_pixels(bool masked) {
+// The texel of 8.8 coordinates: bits 8..13 of each (both wrap at 64).
+inline uint16_t texel_index(uint32_t u, uint32_t v) {
+  return static_cast<uint16_t>(((v >> 2) & ((TEXTURE_SIZE - 1) * TEXTURE_SIZE)) | ((u >> 8) & (TEXTURE_SIZE - 1)));
+}
+
+// Only bits 8..13 of u and v pick a texel, and those bits of a sum come from the low 16 bits of
+// its terms alone, so the walk runs in 16 bits: the texel numbers of 16 pixels at a time come
+// from one vectorised loop, and only the lookups go pixel by pixel.
+template <bool Masked>
+void texture_pixels() {
   const int64_t n = int64_t(span_x1) - span_x0;
   if (n <= 0 || !span_source || !current_shade_table) return;
   int64_t first = span_x0;
-  int64_t end = masked ? int64_t(span_x1) : int64_t(span_x1) + 1;
+  int64_t end = Masked ? int64_t(span_x1) : int64_t(span_x1) + 1;
   const int64_t skipped = frame_span(first, end);
   if (skipped < 0) return;
   const int64_t du = span_step(n, int64_t(span_u1) - span_u0);
   const int64_t dv = span_step(n, int64_t(span_v1) - span_v0);
-  int64_t u = int64_t(span_u0) * 256 + skipped * du;
-  int64_t v = int64_t(span_v0) * 256 + skipped * dv;
+  auto u = static_cast<uint16_t>(int64_t(span_u0) * 256 + skipped * du);
+  auto v = static_cast<uint16_t>(int64_t(span_v0) * 256 + skipped * dv);
+  const auto du16 = static_cast<uint16_t>(du), dv16 = static_cast<uint16_t>(dv);
   const uint8_t* page = span_source;
   const uint8_t* shade = current_shade_table;
   uint8_t* out = frame_buffer + first;
-  for (int64_t k = 0; k < end - first; ++k, u += du, v += dv) {
-    const uint8_t texel = page[((v >> 8) & (TEXTURE_SIZE - 1)) * TEXTURE_SIZE + ((u >> 8) & (TEXTURE_SIZE - 1))];
-    if (!masked || texel) out[k] = shade[texel];
+  const int64_t count = end - first;
+  // A transparent texel writes the pixel back as it was: no branch to mispredict.
+  auto put = [&](int64_t k, uint16_t index) {
+    const uint8_t texel = page[index];
+    if constexpr (Masked) {
+      out[k] = texel ? shade[texel] : out[k];
+    } else {
+      out[k] = shade[texel];
+    }
+  };
+  int64_t k = 0;
+  for (; k + 16 <= count; k += 16) {
+    uint16_t index[16];
+    for (int j = 0; j < 16; ++j)
+      index[j] = texel_index(static_cast<uint16_t>(u + j * du16), static_cast<uint16_t>(v + j * dv16));
+    for (int j = 0; j < 16; ++j) put(k + j, index[j]);
+    u = static_cast<uint16_t>(u + 16 * du16);
+    v = static_cast<uint16_t>(v + 16 * dv16);
   }
+  for (; k < count; ++k, u = static_cast<uint16_t>(u + du16), v = static_cast<uint16_t>(v + dv16))
+    put(k, texel_index(u, v));
 }
 
 template <int Width, bool Shaded>
@@ -126,9 +153,18 @@ void gouraud_span() {
   uint8_t* out = frame_buffer + first;
   const int64_t count = end - first;
   int64_t k = 0;
-  // Whole blocks of 16, a trip count the compiler vectorises at any optimisation level.
+  // Whole blocks of 16, a trip count the compiler vectorises at any optimisation level; a span
+  // of 16 or more ends in one more block, laid over the last 16 pixels (each pixel's value
+  // depends on its place alone, so the overlap writes what is already there).
+  const uint16_t start = colour;
   for (; k + 16 <= count; k += 16, colour = static_cast<uint16_t>(colour + 16 * step16))
     for (int j = 0; j < 16; ++j) out[k + j] = static_cast<uint8_t>(static_cast<uint16_t>(colour + j * step16) >> 8);
+  if (k < count && count >= 16) {
+    const int64_t at = count - 16;
+    colour = static_cast<uint16_t>(start + at * step16);
+    for (int j = 0; j < 16; ++j) out[at + j] = static_cast<uint8_t>(static_cast<uint16_t>(colour + j * step16) >> 8);
+    return;
+  }
   for (; k < count; ++k, colour = static_cast<uint16_t>(colour + step16)) out[k] = static_cast<uint8_t>(colour >> 8);
 }
 
@@ -147,8 +183,8 @@ void shade_gradient_span() {
   }
 }
 
-void texture_span() { texture_pixels(false); }
-void texture_span_masked() { texture_pixels(true); }
+void texture_span() { texture_pixels<false>(); }
+void texture_span_masked() { texture_pixels<true>(); }
 
 void sprite_span64_shaded() { sprite_pixels<64, true>(); }
 void sprite_span64() { sprite_pixels<64, false>(); }

@@ -12,14 +12,6 @@ int32_t span_u0, span_u1;
 int32_t span_v0, span_v1;
 const uint8_t* span_source;
 
-size_t frame_room(const uint8_t* at) {
-  auto begin = reinterpret_cast<uintptr_t>(frame_memory);
-  auto end = begin + FRAME_BYTES;
-  auto p = reinterpret_cast<uintptr_t>(at);
-  if (p < begin || p >= end) return 0;
-  return end - p;
-}
-
 namespace {
 
 void draw_glyph(const uint8_t* glyphs, int32_t cells, int size, int pitch, int32_t x, int32_t y, int32_t cell,

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/video.h"
+
 extern int32_t span_x0, span_x1;
 extern int32_t span_y0, span_y1;
 extern int32_t span_colour0, span_colour1;
@@ -22,8 +24,13 @@ void draw_glyph16(int32_t x, int32_t y, int32_t cell, uint8_t colour);
 void draw_glyph8(int32_t x, int32_t y, int32_t cell, uint8_t colour);
 
 // Bytes from `at` to the end of `frame_memory`; 0 when `at` lies outside it. The routines
-// that write unclipped blocks check their rows against it.
-size_t frame_room(const uint8_t* at);
+// that write unclipped blocks check their rows against it. Inline: every span asks it.
+inline size_t frame_room(const uint8_t* at) {
+  const auto begin = reinterpret_cast<uintptr_t>(frame_memory);
+  const auto end = begin + FRAME_BYTES;
+  const auto p = reinterpret_cast<uintptr_t>(at);
+  return p < begin || p >= end ? 0 : end - p;
+}
 
 // `colour` into out[0 .. n - 1], as memset does, but inline: the polygon spans are short, and a
 // call per row costs more than the stores. Runs of 16 or more go in 16-byte stores: one at
