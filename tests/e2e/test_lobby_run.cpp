@@ -339,17 +339,6 @@ TEST_F(LobbyRun, AfterAnAnarchyMissionTheKillScoresReturnToTheSetupScreen) {
   programrun::expect_capture_in(run_->dir(0) / "captures", "kills", 640, 480);
 }
 
-// Scripts of two humans of an anarchy game: ready, arm and vote (ESC in the arming bay), then
-// what each does in the mission and after it.
-std::string anarchy_round(const std::string& after) {
-  return click_at(12, READY.x, READY.y) + "21 key Escape down\n21.1 key Escape up\n" + after;
-}
-std::string escape_at(double t) {
-  char s[80];
-  std::snprintf(s, sizeof s, "%.2f key Escape down\n%.2f key Escape up\n", t, t + 0.1);
-  return s;
-}
-
 // The first to leave the mission waits on the kill scores for the other, who then finishes too;
 // a click on each returns both to the setup screen.
 TEST_F(LobbyRun, TheFirstToFinishWaitsForTheOtherAndAClickReturnsBothToTheSetupScreen) {
@@ -402,38 +391,6 @@ TEST_F(LobbyRun, EscTwiceOnTheKillScoresLeavesTheGame) {
   ASSERT_FALSE(alone.empty());
   EXPECT_TRUE(frames_of(l1, "PLAYER1 finished").empty());
   EXPECT_GT(frames_at(l1, 231, 432, 255, "CURRENT").back(), alone.back());
-}
-
-// The cooperative world's first mission as a fixture: the starter's start slots and ground, one
-// objective, reached in a zone 12 cells ahead of slot 0, and two standing enemies far from the
-// slots (consecutive units: one odd id, one even, which the two machines share out).
-void install_coop_fixture(const fs::path& start) {
-  datagen::MissionFolder m;
-  const datagen::MissionFolder starter = datagen::starter_mission(5, 1);
-  for (int i = 0; i < 16; ++i) m.layout.slots[i] = starter.layout.slots[i];
-  m.sky = starter.sky;
-  const datagen::LayoutSlot s = starter.layout.slots[0];
-  // Heading 0 faces +y, 1024 faces -x.
-  const double turn = 2 * M_PI * s.heading / 4096;
-  const double fx = -std::sin(turn), fy = std::cos(turn);
-  auto at = [&](double ahead, double side) {
-    return std::pair<int32_t, int32_t>(static_cast<int32_t>(std::lround(s.x + fx * ahead - fy * side)),
-                                       static_cast<int32_t>(std::lround(s.y + fy * ahead + fx * side)));
-  };
-  m.objectives.push_back({0, 1, 0, "Reach the beacon."});
-  m.events.push_back({"mission", 1, 0, 1, 0, 0, 1, 0, 0, ""});
-  const auto zone = at(12, 0);
-  m.layout.zones.push_back({1, zone.first, zone.second, 2});
-  m.scripts.push_back({{'P', 999, -1}, {'L', 1, -1}});
-  // The corner of the map farthest from slot 0, beyond the radar's reach of "enemies nearby"
-  // (about 100 cells ahead, 140 across) from either player.
-  const int32_t ex = s.x < 256 ? 490 : 22, ey = s.y < 256 ? 490 : 22;
-  for (int slot : {0, 1}) {
-    ASSERT_GT(std::abs(ex - starter.layout.slots[slot].x), 200);
-    ASSERT_GT(std::abs(ey - starter.layout.slots[slot].y), 200);
-  }
-  for (int32_t side : {0, 8}) m.layout.bots.push_back({0, ex, ey - side, 0, 0, 0, s.heading});
-  ASSERT_TRUE(datagen::write_mission_folder((start / "GAMEDATA" / "world_5" / "miss1").string(), m));
 }
 
 // Two machines vote a cooperative game in world 5 at the normal difficulty and launch its first
