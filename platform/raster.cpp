@@ -94,8 +94,8 @@ int clip_pass(const Vertex* in, int count, Vertex* out, Bound bound, int32_t lim
       if (!emit(in[i])) return -1;
       continue;
     }
-    const Vertex& p = in[(i + count - 1) % count];
-    const Vertex& q = in[(i + 1) % count];
+    const Vertex& p = in[i == 0 ? count - 1 : i - 1];
+    const Vertex& q = in[i + 1 == count ? 0 : i + 1];
     if (inside(p, bound, limit) && !emit(crossing(p, in[i], bound, limit))) return -1;
     if (inside(q, bound, limit) && !emit(crossing(q, in[i], bound, limit))) return -1;
   }
@@ -198,7 +198,7 @@ void walk_edges(const Vertex* p, int count, WalkRules rules, Row row) {
   int64_t twice_area = 0;
   for (int i = 0; i < count; ++i) {
     const Vertex& a = p[i];
-    const Vertex& b = p[(i + 1) % count];
+    const Vertex& b = p[i + 1 == count ? 0 : i + 1];
     twice_area += int64_t(a.x) * b.y - int64_t(b.x) * a.y;
   }
   if (twice_area < 0) return;
@@ -220,8 +220,10 @@ void walk_edges(const Vertex* p, int count, WalkRules rules, Row row) {
   const int64_t last_column = svga_mode ? scale_x(w.x1) : w.x1;
   const int64_t end_limit = rules.inclusive_end ? last_column : last_column + 1;
 
-  auto before = [count](int i) { return (i + count - 1) % count; };
-  auto after = [count](int i) { return (i + 1) % count; };
+  // Neighbours by a compare rather than a remainder: a division costs more than the rest of a
+  // small polygon's set-up.
+  auto before = [count](int i) { return i == 0 ? count - 1 : i - 1; };
+  auto after = [count](int i) { return i + 1 == count ? 0 : i + 1; };
   int left_from = top, left_to = before(top);
   if (p[left_to].y == ymin) left_from = left_to, left_to = before(left_to);
   int right_from = top, right_to = after(top);
