@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <memory>
 #include <new>
+#include <vector>
 
 #include "mission/mission.h"
 #include "net/net.h"
@@ -12,6 +14,69 @@
 #include "objects/fire.h"
 #include "platform/startup.h"
 #include "render/camera.h"
+
+namespace {
+
+// Sanitized builds take every node from the heap, so that a node used after its free is caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool POOLED_NODES = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool POOLED_NODES = false;
+#else
+constexpr bool POOLED_NODES = true;
+#endif
+#else
+constexpr bool POOLED_NODES = true;
+#endif
+
+union FreeNode {
+  FreeNode* next;
+  ObjectListNode node;
+};
+constexpr std::size_t NODES_PER_BLOCK = 4096;
+FreeNode* free_nodes = nullptr;
+
+void* take_node() noexcept {
+  if (!free_nodes) {
+    // Blocks stay for the program's life (reachable from here, so no leak is reported).
+    static std::vector<std::unique_ptr<FreeNode[]>> blocks;
+    auto* block = new (std::nothrow) FreeNode[NODES_PER_BLOCK];
+    if (!block) return nullptr;
+    blocks.emplace_back(block);
+    for (std::size_t i = NODES_PER_BLOCK; i-- > 0;) {
+      block[i].next = free_nodes;
+      free_nodes = &block[i];
+    }
+  }
+  FreeNode* node = free_nodes;
+  free_nodes = node->next;
+  return node;
+}
+
+}  // namespace
+
+void* ObjectListNode::operator new(std::size_t size) {
+  if (!POOLED_NODES || size != sizeof(ObjectListNode)) return ::operator new(size);
+  if (void* node = take_node()) return node;
+  throw std::bad_alloc();
+}
+
+void* ObjectListNode::operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (!POOLED_NODES || size != sizeof(ObjectListNode)) return ::operator new(size, std::nothrow);
+  return take_node();
+}
+
+void ObjectListNode::operator delete(void* node, std::size_t size) noexcept {
+  if (!node) return;
+  if (!POOLED_NODES || size != sizeof(ObjectListNode)) {
+    ::operator delete(node);
+    return;
+  }
+  auto* free = static_cast<FreeNode*>(node);
+  free->next = free_nodes;
+  free_nodes = free;
+}
 
 ObjectListNode* world_lists[WORLD_LIST_COUNT] = {};
 int32_t team_count = 2;

@@ -13,7 +13,9 @@
 // Drop_Dead_References.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "media/sound.h"
 #include "objects/gameobject.h"
@@ -23,6 +25,12 @@ class Bot;
 struct ObjectListNode {
   GameObject* object;
   ObjectListNode* next;
+
+  // The grid makes and frees nine nodes a unit every frame: they come from blocks kept for the
+  // program's life, through a free list, rather than from the heap one by one.
+  static void* operator new(std::size_t size);
+  static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+  static void operator delete(void* node, std::size_t size) noexcept;
 };
 
 constexpr int WORLD_LIST_COUNT = 20;
