@@ -1,13 +1,13 @@
 // The real program playing a mission, in frames per second: world 1's first mission with 50, 200
 // and 800 unarmed units around the player's start, at 320x200 and (after Change Visual) at
 // 640x480, headless on the virtual clock with pacing off. A sample runs the program to two
-// machine times inside the mission, each twice; the difference of the quicker run of each pair
-// is the time of the mission frames in between (start-up and the screens before the launch
-// cancel out), counted in processor time. Other work on the machine only ever slows a run, so
-// the quicker of two runs is the steadier measure. Beside the runs, the same process times
-// 640x480 presents, and the frame is also given in presents (the quickest of four measures), a ratio that holds under
-// load.
-// Three samples are taken, so the spread shows beside the mean.
+// machine times inside the mission, each three times; the difference of the quickest runs to
+// each is the time of the mission frames in between (start-up and the screens before the
+// launch cancel out), counted in processor time. Other work on the machine only ever slows a
+// run, so the quickest of three runs is the steadier measure. Beside the runs, the same process
+// times 640x480 presents, and the frame is also given in presents (the quickest of those
+// measures), a ratio that holds under load. Three samples are taken, so the spread shows
+// beside the mean.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -35,6 +35,8 @@ namespace {
 
 // The launch's clicks start the mission at 7.28 s of machine time; both runs end inside it.
 constexpr double SHORT_RUN = 8.5, LONG_RUN = 14.5;
+// Runs to each machine time in a sample; the quickest of them counts.
+constexpr int RUNS_EACH = 3;
 constexpr double FRAMES_BETWEEN = (LONG_RUN - SHORT_RUN) * 70;  // one frame per 1/70 s presented
 // The signal beacon and the three unarmed vehicles: units that never fire, so the player's bot
 // lives through the run.
@@ -106,7 +108,7 @@ void BM_MissionFrames(benchmark::State& state) {
   for (auto _ : state) {
     double short_run = 0, long_run = 0;
     std::vector<double> presents;
-    for (int pair = 0; pair < 2; ++pair) {
+    for (int run = 0; run < RUNS_EACH; ++run) {
       const double s = run_seconds(dir, hires, SHORT_RUN);
       presents.push_back(present_seconds_640x480(0.05));
       const double l = run_seconds(dir, hires, LONG_RUN);
@@ -115,8 +117,8 @@ void BM_MissionFrames(benchmark::State& state) {
         state.SkipWithError("the program failed");
         return;
       }
-      short_run = pair ? std::min(short_run, s) : s;
-      long_run = pair ? std::min(long_run, l) : l;
+      short_run = run ? std::min(short_run, s) : s;
+      long_run = run ? std::min(long_run, l) : l;
     }
     frame_seconds = std::max(long_run - short_run, 1e-6);
     present_seconds = *std::min_element(presents.begin(), presents.end());

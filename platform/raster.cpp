@@ -113,13 +113,14 @@ void clip_record(Poly& poly) {
     poly.count = 0;
     return;
   }
-  Vertex a[MAX_POLY_POINTS], b[MAX_POLY_POINTS];
-  load(poly, a);
+  // Most polygons lie wholly inside: they are told apart before anything is copied.
   int count = poly.count;
   bool all_inside = true;
   for (int i = 0; i < count; ++i)
-    all_inside = all_inside && a[i].x >= w.x0 && a[i].x <= w.x1 && a[i].y >= w.y0 && a[i].y <= w.y1;
+    all_inside &= poly.x[i] >= w.x0 && poly.x[i] <= w.x1 && poly.y[i] >= w.y0 && poly.y[i] <= w.y1;
   if (all_inside) return;
+  Vertex a[MAX_POLY_POINTS], b[MAX_POLY_POINTS];
+  load(poly, a);
   count = clip_pass(a, count, b, Bound::Left, w.x0);
   if (count > 0) count = clip_pass(b, count, a, Bound::Right, w.x1);
   if (count > 0) count = clip_pass(a, count, b, Bound::Top, w.y0);
