@@ -109,13 +109,18 @@ std::multiset<std::string> frame_texts(const std::vector<LoggedText>& log, int f
   return out;
 }
 
-// An anarchy game over the cable: both ready, arm and launch; RED leaves the mission first and
-// waits on the kill scores for BLUE, who then finishes too. Both kill screens end alike: the
-// same table, streaks and finished rows; a click returns each to the setup screen.
+// A free-for-all game over the cable, without shields, on the fixture whose first two slots
+// stand one behind the other: RED, behind BLUE, holds gun and rockets; then RED leaves the
+// mission and waits on the kill scores for BLUE, who leaves too (with a second ESC, the first
+// bringing a fresh bot). Both kill screens end alike, the same table, streaks and finished rows,
+// with RED's kill of BLUE; a click returns each to the setup screen.
 TEST_F(SerialMissionRun, AnAnarchyMissionEndsOnMatchingKillScreens) {
   prepare_cable();
-  const std::string both = click_at(9, READY.x, READY.y) + escape_at(18);
-  scripts(both + escape_at(28) + escape_at(28.5) + click_at(36, 320, 440),
+  constexpr Point SHIELDS{66, 178};
+  for (int slot : {0, 1}) ASSERT_NO_FATAL_FAILURE(install_anarchy_fixture(run_->dir(slot)));
+  const std::string both = click_at(8, SHIELDS.x, SHIELDS.y) + click_at(9, READY.x, READY.y) + escape_at(18);
+  scripts(both + "21 mouse left down\n21 mouse right down\n27 mouse left up\n27 mouse right up\n" + escape_at(29) +
+              click_at(36, 320, 440),
           both + escape_at(32) + escape_at(32.5) + click_at(36, 320, 440));
   play_cable(40);
   std::multiset<std::string> last[2];
@@ -126,7 +131,10 @@ TEST_F(SerialMissionRun, AnAnarchyMissionEndsOnMatchingKillScreens) {
     const auto both_finished = frames_at(l, 320, 252, 255, "BLUE finished");
     ASSERT_FALSE(both_finished.empty()) << run_->dir(slot);
     EXPECT_FALSE(frames_at(l, 320, 240, 255, "RED finished").empty());
-    EXPECT_FALSE(frames_at(l, 556, 15, 255, "TOTAL").empty());
+    EXPECT_FALSE(frames_at(l, 12, 2, 252, "BLUE killed by RED").empty()) << "told in the mission";
+    // Row RED, column BLUE: one kill; BLUE's deaths: one.
+    EXPECT_FALSE(frames_at(l, 106, 30, 255, "1").empty()) << run_->dir(slot);
+    EXPECT_FALSE(frames_at(l, 106, 222, 255, "1").empty());
     last[slot] = frame_texts(l, both_finished.back());
     // Back on the setup screen after the click.
     const auto setup = frames_at(l, 231, 432, 255, "CURRENT");
