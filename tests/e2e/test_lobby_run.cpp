@@ -408,37 +408,13 @@ TEST_F(LobbyRun, ACooperativeMissionIsWonByOneWalkingIntoTheWinZone) {
                            click_at(23, SHIP_ROOM_LAUNCH.x, SHIP_ROOM_LAUNCH.y) +
                            (slot == 0 ? "30 key Up down\n38 key Up up\n" : "") + escape_at(39));
   play(50, 2);
-  std::string digest[2];
+  std::string digests[2];
   for (int slot : {0, 1}) {
     SCOPED_TRACE(slot);
-    const auto l = log(slot);
-    const auto launch = frames_at(l, 50, 300, 255, "Launching mission 1 (NORMAL)");
-    ASSERT_EQ(launch.size(), 1u) << run_->logs();
-    const auto complete = frames_at(l, 12, 2, 252, "MISSION COMPLETE PRESS ESC TO EXIT");
-    ASSERT_FALSE(complete.empty()) << run_->dir(slot);
-    EXPECT_GT(complete.front(), launch[0]);
-    const auto results = frames_at(l, 92, 170, 5, "MISSION COMPLETE");
-    ASSERT_FALSE(results.empty());
-    EXPECT_GT(results.front(), complete.back());
-    const std::string console = run_->console(slot);
-    const size_t at = console.find("digest mission: ");
-    ASSERT_NE(at, std::string::npos) << console;
-    digest[slot] = console.substr(at, console.find('\n', at) - at);
+    ASSERT_NO_FATAL_FAILURE(expect_coop_mission_won(log(slot), run_->logs()));
+    digests[slot] = mission_digest(run_->console(slot));
   }
-  // The same objects everywhere; each machine runs its own bot and its share of the units, and
-  // between them every object but the pickups (list 19), which each machine keeps for itself.
-  auto without_here = [](const std::string& d) {
-    const size_t here = d.find(" here "), hash = d.find(" hash ");
-    return d.substr(0, here) + d.substr(hash);
-  };
-  EXPECT_EQ(without_here(digest[0]), without_here(digest[1])) << digest[0] << "\n" << digest[1];
-  int total = 0;
-  std::istringstream lists(digest[0].substr(digest[0].find("lists") + 5));
-  for (std::string item; lists >> item && item != "here";)
-    if (item.rfind("19:", 0) != 0) total += std::stoi(item.substr(item.find(':') + 1));
-  int here = 0;
-  for (const std::string& d : digest) here += std::stoi(d.substr(d.find(" here ") + 6));
-  EXPECT_EQ(here, total) << digest[0] << "\n" << digest[1];
+  expect_one_world_shared(digests);
 }
 
 }  // namespace

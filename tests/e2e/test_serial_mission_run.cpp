@@ -5,7 +5,6 @@
 
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,21 +42,7 @@ class SerialMissionRun : public NetGameRun {
                                ends[slot]}));
     ASSERT_TRUE(run_->wait(240)) << run_->logs();
   }
-  // The "digest mission" line a machine printed at the end of its mission.
-  std::string digest(int slot) const {
-    const std::string console = run_->console(slot);
-    const size_t at = console.find("digest mission: ");
-    if (at == std::string::npos) return {};
-    return console.substr(at, console.find('\n', at) - at);
-  }
 };
-
-// Without the share each machine runs here.
-std::string world_of(const std::string& digest) {
-  const size_t here = digest.find(" here "), hash = digest.find(" hash ");
-  if (here == std::string::npos || hash == std::string::npos) return digest;
-  return digest.substr(0, here) + digest.substr(hash);
-}
 
 // Both log in over the cable, vote a cooperative game in world 5 at the normal difficulty and
 // launch its first (fixture) mission; RED walks into the win zone, both are told the mission is
@@ -78,26 +63,10 @@ TEST_F(SerialMissionRun, ACooperativeMissionIsWonOverTheCable) {
     const auto l = log(slot);
     EXPECT_FALSE(frames_at(l, 200, 160, 252, "WAITING FOR OTHER PLAYER TO LOGIN").empty()) << run_->logs();
     EXPECT_EQ(rows(l), (std::vector<std::string>{"RED ", "BLUE "}));
-    const auto launch = frames_at(l, 50, 300, 255, "Launching mission 1 (NORMAL)");
-    ASSERT_EQ(launch.size(), 1u) << run_->logs();
-    const auto complete = frames_at(l, 12, 2, 252, "MISSION COMPLETE PRESS ESC TO EXIT");
-    ASSERT_FALSE(complete.empty()) << run_->dir(slot);
-    EXPECT_GT(complete.front(), launch[0]);
-    const auto results = frames_at(l, 92, 170, 5, "MISSION COMPLETE");
-    ASSERT_FALSE(results.empty());
-    EXPECT_GT(results.front(), complete.back());
-    digests[slot] = digest(slot);
-    ASSERT_FALSE(digests[slot].empty()) << run_->console(slot);
+    ASSERT_NO_FATAL_FAILURE(expect_coop_mission_won(l, run_->logs()));
+    digests[slot] = mission_digest(run_->console(slot));
   }
-  EXPECT_EQ(world_of(digests[0]), world_of(digests[1])) << digests[0] << "\n" << digests[1];
-  // Each object runs on one machine: the two shares make up every unit and building (lists
-  // other than 19, the pickups each machine keeps for itself).
-  int total = 0, here = 0;
-  std::istringstream lists(digests[0].substr(digests[0].find("lists") + 5));
-  for (std::string item; lists >> item && item != "here";)
-    if (item.rfind("19:", 0) != 0) total += std::stoi(item.substr(item.find(':') + 1));
-  for (const std::string& d : digests) here += std::stoi(d.substr(d.find(" here ") + 6));
-  EXPECT_EQ(here, total) << digests[0] << "\n" << digests[1];
+  expect_one_world_shared(digests);
 }
 
 // Every text of a frame, with its place and colour.

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -117,5 +118,44 @@ inline void install_coop_fixture(const fs::path& start) {
 
 // The free-for-all fixture (tests/support/anarchy_fixture.h) in a machine's start directory.
 inline void install_anarchy_fixture(const fs::path& start) { ASSERT_TRUE(write_anarchy_fixture(start)); }
+
+// The end-of-mission digest a machine printed with "-debug" on its console ("digest mission:
+// lists <list>:<count> ... here <n> hash <hex>"), or empty.
+inline std::string mission_digest(const std::string& console) {
+  const size_t at = console.find("digest mission: ");
+  if (at == std::string::npos) return {};
+  return console.substr(at, console.find('\n', at) - at);
+}
+
+// One machine's won cooperative mission: launched once, told of the win, then the results.
+inline void expect_coop_mission_won(const std::vector<LoggedText>& l, const std::string& why) {
+  const auto launch = frames_at(l, 50, 300, 255, "Launching mission 1 (NORMAL)");
+  ASSERT_EQ(launch.size(), 1u) << why;
+  const auto complete = frames_at(l, 12, 2, 252, "MISSION COMPLETE PRESS ESC TO EXIT");
+  ASSERT_FALSE(complete.empty()) << why;
+  EXPECT_GT(complete.front(), launch[0]);
+  const auto results = frames_at(l, 92, 170, 5, "MISSION COMPLETE");
+  ASSERT_FALSE(results.empty()) << why;
+  EXPECT_GT(results.front(), complete.back());
+}
+
+// Two machines' digests at the end of one mission: the same objects everywhere, and between
+// them each machine runs its own bot and its share of the units, every object but the pickups
+// (list 19), which each machine keeps for itself.
+inline void expect_one_world_shared(const std::string (&digests)[2]) {
+  for (const std::string& d : digests) ASSERT_NE(d.find(" here "), std::string::npos) << d;
+  auto without_here = [](const std::string& d) {
+    const size_t here = d.find(" here "), hash = d.find(" hash ");
+    return d.substr(0, here) + d.substr(hash);
+  };
+  EXPECT_EQ(without_here(digests[0]), without_here(digests[1])) << digests[0] << "\n" << digests[1];
+  int total = 0;
+  std::istringstream lists(digests[0].substr(digests[0].find("lists") + 5));
+  for (std::string item; lists >> item && item != "here";)
+    if (item.rfind("19:", 0) != 0) total += std::stoi(item.substr(item.find(':') + 1));
+  int here = 0;
+  for (const std::string& d : digests) here += std::stoi(d.substr(d.find(" here ") + 6));
+  EXPECT_EQ(here, total) << digests[0] << "\n" << digests[1];
+}
 
 }  // namespace netgame
