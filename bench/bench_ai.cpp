@@ -14,6 +14,7 @@
 #include "objects/ai.h"
 #include "objects/airbot.h"
 #include "objects/groundbot.h"
+#include "objects/unit_index.h"
 #include "objects/world.h"
 #include "platform/fade.h"
 #include "render/camera.h"
@@ -79,6 +80,8 @@ class AiWorld {
       Team_List_Add(u, &world_lists[u->team]);
       units_.push_back(u);
     }
+    // The units stand still, so one fill serves every frame.
+    Fill_Unit_Grid();
   }
   ~AiWorld() {
     world_reset();
@@ -88,7 +91,9 @@ class AiWorld {
     poly_list[0] = saved_model_;
     delete cube_;
   }
+  // As in the update pass, which runs each unit's AI.
   void Frame() {
+    const Unit_Pass_Scope pass;
     for (Bot* u : units_) u->Run_AI();
   }
 

@@ -1,8 +1,10 @@
 #include "objects/ai.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "machine/machine.h"
+#include "objects/unit_index.h"
 #include "objects/world.h"
 #include "platform/fade.h"
 #include "render/marks.h"
@@ -51,7 +53,11 @@ bool Sight_Blocked(FixVector a, FixVector b) {
   return terrain_line_hit(p.x, p.y, p.z, q.x, q.y, q.z, &ground) != 0;
 }
 
-void Search_Nearest_Target(Bot& unit) {
+namespace {
+
+// The nearest unit of another team within range and in sight, the first found among equals, by
+// walking the team lists and keeping each nearer one in sight.
+GameObject* walk_for_nearest(Bot& unit) {
   int32_t best = TARGET_RANGE;
   GameObject* found = nullptr;
   for (int t = 0; t < team_count && t < MAX_TEAMS; ++t) {
@@ -63,10 +69,82 @@ void Search_Nearest_Target(Bot& unit) {
       if (d < best && !c->remove && !Sight_Blocked(c->position, unit.position)) {
         found = c;
         best = d;
-        unit.send_now = 1;
       }
     }
   }
+  return found;
+}
+
+// The same unit from the units near the searcher. The walk keeps the nearest unit in sight, the
+// first found among equals; so the candidates are tried nearest first, in walk order among
+// equals, and the first in sight that no unit still to come can match is the one. A candidate is
+// looked at only when its least possible distance comes up, and sight tests are pure: looking at
+// fewer changes nothing else.
+class NearestInSight : public UnitRingVisitor {
+ public:
+  explicit NearestInSight(const Bot& unit) : unit_(unit) { heap_.clear(); }
+  void Unit(GameObject* c, int32_t order, int64_t least) override {
+    if (least >= TARGET_RANGE) return;
+    push({least, false, order, c});
+  }
+  bool Ring_Done(int64_t bound) override {
+    while (!heap_.empty() && heap_.front().distance < bound) {
+      std::pop_heap(heap_.begin(), heap_.end(), later);
+      const Candidate c = heap_.back();
+      heap_.pop_back();
+      if (!c.exact) {
+        // Nothing left can come nearer than its least distance: measure it.
+        if (!Is_Target_Candidate(*c.object) || c.object->remove) continue;
+        const int32_t d = vec_length_fast(vec_sub(c.object->position, unit_.position));
+        if (d < TARGET_RANGE) push({d, true, c.order, c.object});
+        continue;
+      }
+      if (!Sight_Blocked(c.object->position, unit_.position)) {
+        found = c.object;
+        return true;
+      }
+    }
+    return false;
+  }
+  GameObject* found = nullptr;
+
+ private:
+  struct Candidate {
+    int64_t distance;  // exact, or the least it can be
+    bool exact;
+    int32_t order;
+    GameObject* object;
+  };
+  // Nearest first; at one distance the unmeasured first (they may equal it and come earlier in
+  // the walk), then walk order.
+  static bool later(const Candidate& a, const Candidate& b) {
+    if (a.distance != b.distance) return a.distance > b.distance;
+    if (a.exact != b.exact) return a.exact;
+    return a.order > b.order;
+  }
+  void push(const Candidate& c) {
+    heap_.push_back(c);
+    std::push_heap(heap_.begin(), heap_.end(), later);
+  }
+  const Bot& unit_;
+  static inline std::vector<Candidate> heap_;
+};
+
+bool nearest_from_index(Bot& unit, GameObject** result) {
+  NearestInSight search(unit);
+  if (!Walk_Unit_Rings(unit.position, TARGET_RANGE, unit.team, &unit, search)) return false;
+  *result = search.found;
+  return true;
+}
+
+}  // namespace
+
+void Search_Nearest_Target(Bot& unit) {
+  GameObject* found = nullptr;
+  if (!nearest_from_index(unit, &found)) found = walk_for_nearest(unit);
+#ifdef VD_CHECK_UNIT_INDEX
+  else if (found != walk_for_nearest(unit)) unit_index_mismatch("target search");
+#endif
   if (!found) return;
   unit.target = found;
   unit.net_state.target_id = found->net_id;

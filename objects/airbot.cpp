@@ -7,6 +7,7 @@
 #include "objects/ai.h"
 #include "objects/groundbot.h"
 #include "objects/damage.h"
+#include "objects/unit_index.h"
 #include "objects/world.h"
 #include "render/terrain.h"
 #include "machine/machine.h"
@@ -435,32 +436,36 @@ void AirBot::Follow_Terrain() {
 
 int AirBot::Avoid_Collisions() {
   const int cell = Grid_Cell(position);
-  for (int layer = 0; layer < 2; ++layer) {
-    const int slot = layer * GRID_LAYER + cell;
-    const int32_t push = layer == 0 ? UNIT_PUSH : BUILDING_PUSH;
-    for (ObjectListNode* n = sector_grid[slot] ? sector_grid[slot]->next : nullptr; n; n = n->next) {
-      GameObject* o = n->object;
-      if (o == this) continue;
-      const FixVector d = vec_sub(o->position, position);
-      const int32_t r = wrap_add(o->radius, radius);
-      int32_t dist = vec_length_fast(d);
-      if (dist >= 4 * int64_t{r}) continue;
-      dist = std::max(dist, MIN_PUSH_DISTANCE);
-      force = vec_negate(vec_scale(vec_normalize_fast(d), fix_div(push, dist)));
-      if (dist >= r) continue;
+  // Only what is nearer than four times the two radii pushes; a fast length is never below the
+  // largest component, so the units further than that in x or y are left out.
+  auto pushes = [this](const GameObject* o) {
+    return vec_length_fast(vec_sub(o->position, position)) < 4 * int64_t{wrap_add(o->radius, radius)};
+  };
+  auto push_off = [this](const GameObject* o, int32_t push) {
+    const FixVector d = vec_sub(o->position, position);
+    const int32_t r = wrap_add(o->radius, radius);
+    const int32_t dist = std::max(vec_length_fast(d), MIN_PUSH_DISTANCE);
+    force = vec_negate(vec_scale(vec_normalize_fast(d), fix_div(push, dist)));
+    if (dist >= r) return false;
 
-      destination = vec_dot(orientation.axis1, d) > 0 ? vec_sub(position, vec_scale(orientation.axis1, BACK_OFF))
-                                                      : vec_add(position, vec_scale(orientation.axis1, BACK_OFF));
-      if (vec_dot(velocity, d) > 0) velocity = vec_scale(vec_negate(velocity), 512);  // bounce off, halved
-      net_state.speed = speed;
-      net_state.velocity = velocity;
-      net_state.destination = destination;
-      net_state.ai_mode = ai_mode;
-      send_now = 1;
-      destination_set = 0;
-      return 1;
-    }
-  }
+    destination = vec_dot(orientation.axis1, d) > 0 ? vec_sub(position, vec_scale(orientation.axis1, BACK_OFF))
+                                                    : vec_add(position, vec_scale(orientation.axis1, BACK_OFF));
+    if (vec_dot(velocity, d) > 0) velocity = vec_scale(vec_negate(velocity), 512);  // bounce off, halved
+    net_state.speed = speed;
+    net_state.velocity = velocity;
+    net_state.destination = destination;
+    net_state.ai_mode = ai_mode;
+    send_now = 1;
+    destination_set = 0;
+    return true;
+  };
+  bool touched = false;
+  Visit_Cell_Units(cell, position, 4 * (int64_t{Unit_Index_Max_Radius()} + radius), this, pushes,
+                   [&](GameObject* o) { return touched = push_off(o, UNIT_PUSH); });
+  if (touched) return 1;
+  const int slot = GRID_LAYER + cell;
+  for (ObjectListNode* n = sector_grid[slot] ? sector_grid[slot]->next : nullptr; n; n = n->next)
+    if (n->object != this && pushes(n->object) && push_off(n->object, BUILDING_PUSH)) return 1;
   return 0;
 }
 

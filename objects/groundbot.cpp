@@ -7,6 +7,7 @@
 #include "net/net.h"
 #include "objects/ai.h"
 #include "objects/damage.h"
+#include "objects/unit_index.h"
 #include "objects/world.h"
 #include "platform/fade.h"
 #include "render/camera.h"
@@ -206,16 +207,18 @@ void GroundBot::Follow_Terrain() {
 int GroundBot::Avoid_Collisions() {
   const int cell = Grid_Cell(position);
 
-  for (ObjectListNode* n = sector_grid[cell] ? sector_grid[cell]->next : nullptr; n; n = n->next) {
-    GameObject* o = n->object;
-    if (o == this) continue;
+  // Only units nearer than twice the two radii push; a fast length is never below the largest
+  // component, so the units further than that in x or y are left out.
+  auto pushes = [this](const GameObject* o) {
+    return vec_length_fast(vec_sub(o->position, position)) < 2 * int64_t{wrap_add(o->radius, radius)};
+  };
+  int touched = 0;
+  Visit_Cell_Units(cell, position, 2 * (int64_t{Unit_Index_Max_Radius()} + radius), this, pushes, [&](GameObject* o) {
     const FixVector d = vec_sub(o->position, position);
     const int32_t r = wrap_add(o->radius, radius);
-    int32_t dist = vec_length_fast(d);
-    if (dist >= 2 * int64_t{r}) continue;
-    dist = std::max(dist, MIN_PUSH_DISTANCE);
+    const int32_t dist = std::max(vec_length_fast(d), MIN_PUSH_DISTANCE);
     push_force = vec_negate(vec_scale(vec_normalize_fast(d), fix_div(UNIT_PUSH, dist)));
-    if (dist >= r) continue;
+    if (dist >= r) return false;
 
     const int32_t facing = vec_dot(orientation.axis1, d);
     if (speed > 0 && facing > 0) {  // driving into it
@@ -234,8 +237,10 @@ int GroundBot::Avoid_Collisions() {
     net_state.ai_mode = ai_mode;
     destination_set = 0;
     send_now = 1;
-    return 1;
-  }
+    touched = 1;
+    return true;
+  });
+  if (touched) return 1;
 
   const int slot = GRID_LAYER + cell;
   for (ObjectListNode* n = sector_grid[slot] ? sector_grid[slot]->next : nullptr; n; n = n->next) {

@@ -12,6 +12,7 @@
 #include "net/net.h"
 #include "objects/bot.h"
 #include "objects/fire.h"
+#include "objects/unit_index.h"
 #include "platform/startup.h"
 #include "render/camera.h"
 
@@ -174,6 +175,7 @@ void update_team_list(ObjectListNode* head) {
       }
     }
     unit->Update();
+    Unit_Index_Unit_Updated(unit);
   }
 }
 
@@ -287,6 +289,7 @@ void purge_team_list(ObjectListNode** head) {
       continue;
     }
     purge_unit(n->object);
+    Unit_Index_Lists_Changed();
     *link = n->next;
     delete n->object;
     delete n;
@@ -317,22 +320,30 @@ void Init_World_Lists() {
   for (int t = 0; t < MAX_TEAMS; ++t) world_lists[t] = nullptr;
   for (int l = MAX_TEAMS; l < WORLD_LIST_COUNT; ++l) fresh_dummy(world_lists[l]);
   for (auto& cell : sector_grid) fresh_dummy(cell);
+  Unit_Index_Lists_Changed();
+  Unit_Index_Cleared();
 }
 
 void List_Push(GameObject* object, ObjectListNode* list) { list->next = new_node(object, list->next); }
 
 void Team_List_Add(Bot* object, ObjectListNode** head) {
+  Unit_Index_Lists_Changed();
   if (!*head) *head = new_node(object, nullptr);
   else (*head)->next = new_node(object, (*head)->next);
 }
 
-void Clear_Unit_Grid() { clear_layer(0); }
+void Clear_Unit_Grid() {
+  clear_layer(0);
+  Unit_Index_Cleared();
+}
 void Clear_Building_Grid() { clear_layer(GRID_LAYER); }
 
 void Fill_Unit_Grid() {
+  const bool was_empty = std::all_of(sector_grid, sector_grid + GRID_LAYER, [](const ObjectListNode* c) { return !c || !c->next; });
   const int teams = active_teams();
   for (int t = 0; t < teams; ++t)
     for (ObjectListNode* n = world_lists[t]; n; n = n->next) fill_block(n->object, 0);
+  Unit_Index_Filled(was_empty);
 }
 
 void Fill_Building_Grid() {
@@ -347,7 +358,10 @@ void Update_World_Objects() {
   update_list(world_lists[LIST_PLAYER_BUILDINGS]);
   update_list(world_lists[LIST_ENEMY_BUILDINGS]);
   const int teams = active_teams();
-  for (int t = 0; t < teams; ++t) update_team_list(world_lists[t]);
+  {
+    const Unit_Pass_Scope searches;
+    for (int t = 0; t < teams; ++t) update_team_list(world_lists[t]);
+  }
   update_list(world_lists[LIST_PROJECTILES]);
   update_list(world_lists[LIST_EFFECTS]);
   if (nearest_fire_distance == 0xFFFF) Stop_Loop_Sound(&fire_loop);
@@ -375,6 +389,7 @@ void Remove_Dead_Objects() {
 
 void Free_World_Lists() {
   Drop_Dead_References(true);
+  Unit_Index_Lists_Changed();
   // Every team list, so that none outlives a change of team_count.
   for (int t = 0; t < MAX_TEAMS; ++t) {
     ObjectListNode* n = world_lists[t];
@@ -430,6 +445,7 @@ void world_reset() {
     delete cell;
     cell = nullptr;
   }
+  Unit_Index_Cleared();
   team_count = 2;
   building_grid_dirty = 0;
   std::fill(std::begin(radar_blips), std::end(radar_blips), RadarBlip{});

@@ -1,0 +1,236 @@
+#include "objects/unit_index.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+
+#include "objects/world.h"
+
+namespace {
+
+// Square buckets over the map, the edge ones also holding what lies beyond it: as many as keep
+// about one or two units in each, from 8192 units wide (64 x 64) up.
+constexpr int MAP_SHIFT = 19;
+constexpr int MAX_BUCKET_SIDE = 64;
+// How far a unit may move during a pass and still be found through the bucket of its start.
+constexpr int64_t SLACK = 4096;
+// Coordinates and radii the index handles; beyond them the differences and fast lengths of the
+// searches could wrap, so such a unit is looked at by every search (or the index stands down).
+constexpr int64_t SANE_COORDINATE = int64_t{1} << 28;
+constexpr int32_t SANE_RADIUS = 1 << 20;
+
+struct Filled {
+  GameObject* object;
+  int32_t list;    // team list it was found in
+  int32_t cx, cy;  // centre of the 3 x 3 block of cells it entered
+};
+
+struct Entry {
+  int32_t x, y;   // position at the pass's start
+  int32_t order;  // index into `filled`
+  int32_t list;
+  GameObject* object;
+};
+
+std::vector<Filled> filled;              // fill order
+std::vector<FixVector> start;            // per fill order: position at the pass's start
+std::vector<uint8_t> escaped;            // per fill order: looked at by every search
+std::vector<int32_t> escapes;            // the escaped, in the order they escaped
+std::vector<Entry> entries;              // by bucket (row-major), fill order within a bucket
+std::array<int32_t, MAX_BUCKET_SIDE * MAX_BUCKET_SIDE + 1> bucket_start{};
+int bucket_shift = MAP_SHIFT;
+int bucket_side = 1;
+std::array<ObjectListNode*, GRID_LAYER> filled_heads{};  // the unit layer's first nodes after the fill
+std::vector<int32_t> found;              // scratch: fill orders of a search's units
+
+bool have_fill = false;     // `filled` is the unit layer and the team lists as last filled
+int32_t filled_teams = 0;
+bool usable = false;        // the index answers in this pass
+size_t cursor = 0;          // next unit the pass should update, in fill order
+int32_t max_radius = 0;
+
+bool sane(int64_t c) { return c > -SANE_COORDINATE && c < SANE_COORDINATE; }
+bool sane(FixVector p) { return sane(p.x) && sane(p.y) && sane(p.z); }
+int bucket_of(int64_t c) { return static_cast<int>(std::clamp<int64_t>(c >> bucket_shift, 0, bucket_side - 1)); }
+int64_t distance(int64_t a, int64_t b) { return a > b ? a - b : b - a; }
+
+void escape(int32_t order) {
+  if (escaped[order]) return;
+  escaped[order] = 1;
+  escapes.push_back(order);
+}
+
+// Collects into `found` the fill orders of the units that pass `take` and may lie within
+// `reach` of `centre`.
+template <typename Take>
+void collect(FixVector centre, int32_t reach, Take take) {
+  found.clear();
+  const int64_t wide = reach + SLACK;
+  const int x0 = bucket_of(centre.x - wide + 1), x1 = bucket_of(centre.x + wide - 1);
+  const int y0 = bucket_of(centre.y - wide + 1), y1 = bucket_of(centre.y + wide - 1);
+  auto near_now = [&](const GameObject* o) {
+    return distance(o->position.x, centre.x) < reach && distance(o->position.y, centre.y) < reach;
+  };
+  for (int by = y0; by <= y1; ++by) {
+    const int row = by * bucket_side;
+    for (int32_t i = bucket_start[row + x0], end = bucket_start[row + x1 + 1]; i < end; ++i) {
+      const Entry& e = entries[i];
+      if (distance(e.x, centre.x) >= wide || distance(e.y, centre.y) >= wide || escaped[e.order]) continue;
+      const Filled& f = filled[e.order];
+      if (take(f) && near_now(f.object)) found.push_back(e.order);
+    }
+  }
+  for (int32_t order : escapes) {
+    const Filled& f = filled[order];
+    if (take(f) && (!sane(f.object->position) || near_now(f.object))) found.push_back(order);
+  }
+}
+
+bool can_search(FixVector centre, int32_t reach) {
+  return usable && sane(centre) && reach >= 0 && reach <= SANE_COORDINATE;
+}
+
+}  // namespace
+
+void Unit_Index_Filled(bool layer_was_empty) {
+  filled.clear();
+  have_fill = false;
+  usable = false;
+  if (!layer_was_empty) return;
+  const int teams = std::clamp<int32_t>(team_count, 0, MAX_TEAMS);
+  for (int t = 0; t < teams; ++t)
+    for (ObjectListNode* n = world_lists[t]; n; n = n->next) {
+      const FixVector p = n->object->position;
+      filled.push_back({n->object, t, std::clamp(p.x >> GRID_CELL_SHIFT, 1, GRID_SIDE - 2),
+                        std::clamp(p.y >> GRID_CELL_SHIFT, 1, GRID_SIDE - 2)});
+    }
+  for (int i = 0; i < GRID_LAYER; ++i) filled_heads[i] = sector_grid[i] ? sector_grid[i]->next : nullptr;
+  filled_teams = team_count;
+  have_fill = true;
+}
+
+void Unit_Index_Cleared() {
+  have_fill = false;
+  usable = false;
+}
+
+void Unit_Index_Lists_Changed() {
+  have_fill = false;
+  usable = false;
+}
+
+void Unit_Index_Begin_Pass() {
+  usable = false;
+  cursor = 0;
+  if (!have_fill || filled_teams != team_count) return;
+  const size_t n = filled.size();
+  start.resize(n);
+  escaped.assign(n, 0);
+  escapes.clear();
+  max_radius = 0;
+  bucket_side = 1;
+  while (bucket_side < MAX_BUCKET_SIDE && 6 * bucket_side * bucket_side <= static_cast<int64_t>(n)) bucket_side *= 2;
+  bucket_shift = MAP_SHIFT;
+  for (int side = bucket_side; side > 1; side /= 2) --bucket_shift;
+  const int buckets = bucket_side * bucket_side;
+  std::fill(bucket_start.begin(), bucket_start.begin() + buckets + 1, 0);
+  auto bucket_at = [](FixVector p) { return bucket_of(p.y) * bucket_side + bucket_of(p.x); };
+  for (size_t i = 0; i < n; ++i) {
+    const GameObject* o = filled[i].object;
+    if (!sane(o->position) || o->radius < 0 || o->radius > SANE_RADIUS) return;
+    start[i] = o->position;
+    max_radius = std::max(max_radius, o->radius);
+    ++bucket_start[bucket_at(start[i]) + 1];
+  }
+  for (int b = 1; b <= buckets; ++b) bucket_start[b] += bucket_start[b - 1];
+  entries.resize(n);
+  std::array<int32_t, MAX_BUCKET_SIDE * MAX_BUCKET_SIDE> next{};
+  std::copy(bucket_start.begin(), bucket_start.begin() + buckets, next.begin());
+  for (size_t i = 0; i < n; ++i) entries[next[bucket_at(start[i])]++] = {start[i].x, start[i].y, static_cast<int32_t>(i), filled[i].list, filled[i].object};
+  usable = true;
+}
+
+void Unit_Index_Unit_Updated(const GameObject* unit) {
+  if (!usable) return;
+  // The pass updates the units in the order they were filled; anything else and the index no
+  // longer knows where they are.
+  if (cursor >= filled.size() || filled[cursor].object != unit) {
+    usable = false;
+    return;
+  }
+  const int32_t order = static_cast<int32_t>(cursor++);
+  if (unit->radius < 0 || unit->radius > SANE_RADIUS) {
+    usable = false;
+    return;
+  }
+  max_radius = std::max(max_radius, unit->radius);
+  const FixVector p = unit->position;
+  if (!sane(p) || distance(p.x, start[order].x) > SLACK || distance(p.y, start[order].y) > SLACK) escape(order);
+}
+
+void Unit_Index_End_Pass() {
+  usable = false;
+}
+
+int32_t Unit_Index_Max_Radius() { return usable ? max_radius : 0; }
+
+bool Walk_Unit_Rings(FixVector centre, int32_t reach, int skip_list, const GameObject* self, UnitRingVisitor& visitor) {
+  if (!can_search(centre, reach)) return false;
+  // Where the escaped units are now nobody knows: they come first, with no bound on their distance.
+  for (int32_t order : escapes) {
+    const Filled& f = filled[order];
+    if (f.list != skip_list && f.object != self) visitor.Unit(f.object, order, 0);
+  }
+  auto span = [&](int by, int x0, int x1) {
+    x0 = std::max(x0, 0);
+    x1 = std::min(x1, bucket_side - 1);
+    if (by < 0 || by >= bucket_side || x0 > x1) return;
+    for (int32_t i = bucket_start[by * bucket_side + x0], end = bucket_start[by * bucket_side + x1 + 1]; i < end; ++i) {
+      const Entry& e = entries[i];
+      if (e.list == skip_list || e.object == self || escaped[e.order]) continue;
+      // It is now within SLACK of where it started in x and y, and its fast length is at least
+      // the larger offset.
+      const int64_t near = std::max(distance(e.x, centre.x), distance(e.y, centre.y)) - SLACK;
+      visitor.Unit(e.object, e.order, std::max<int64_t>(near, 0));
+    }
+  };
+  const int cx = bucket_of(centre.x), cy = bucket_of(centre.y);
+  const int64_t width = int64_t{1} << bucket_shift;
+  for (int k = 0;; ++k) {
+    span(cy - k, cx - k, cx + k);
+    if (k > 0) span(cy + k, cx - k, cx + k);
+    for (int by = cy - k + 1; by <= cy + k - 1; ++by) {
+      span(by, cx - k, cx - k);
+      span(by, cx + k, cx + k);
+    }
+    // A unit of a later ring started more than k buckets away in x or y, so it is now more than
+    // this far off in that component, and its fast length is at least that.
+    const int64_t bound = k * width - SLACK;
+    const bool last = bound >= reach || (cx - k <= 0 && cy - k <= 0 && cx + k >= bucket_side - 1 && cy + k >= bucket_side - 1);
+    if (visitor.Ring_Done(last ? INT64_MAX : bound) || last) return true;
+  }
+}
+
+bool Cell_Units_Near(int cell, FixVector centre, int32_t reach, const GameObject* self,
+                     std::vector<GameObject*>& out) {
+  if (!can_search(centre, reach) || cell < 0 || cell >= GRID_LAYER || !sector_grid[cell] ||
+      sector_grid[cell]->next != filled_heads[cell])
+    return false;
+  const int32_t cx = cell / GRID_SIDE, cy = cell % GRID_SIDE;
+  collect(centre, reach, [&](const Filled& f) {
+    return f.object != self && f.cx >= cx - 1 && f.cx <= cx + 1 && f.cy >= cy - 1 && f.cy <= cy + 1;
+  });
+  // A cell lists the units filled last first.
+  std::sort(found.begin(), found.end(), [](int32_t a, int32_t b) { return a > b; });
+  out.clear();
+  for (int32_t order : found) out.push_back(filled[order].object);
+  return true;
+}
+
+#ifdef VD_CHECK_UNIT_INDEX
+void unit_index_mismatch(const char* search) {
+  std::fprintf(stderr, "unit index: the %s differs from the walk\n", search);
+  std::abort();
+}
+#endif

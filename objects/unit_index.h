@@ -1,0 +1,104 @@
+// An index of the units by position, so that the neighbourhood searches of the update pass
+// (target searches, collision avoidance) look at the units near a point instead of every unit.
+//
+// Fill_Unit_Grid records the units of the team lists in list order, each with the 3 x 3 block
+// of the unit layer it entered. Each update pass buckets them by the positions they have at its
+// start; a unit that moves further than a bucket's slack during the pass (or is seen beyond it)
+// is looked at by every search from then on. A search gets a superset of the units that can
+// pass its own distance test, in the order the walk it replaces would meet them, and applies that
+// test unchanged: the results are those of walking the lists or the grid cell.
+//
+// The index answers only inside an update pass whose team lists and unit layer are those the
+// last fill saw; otherwise (and outside the pass) the searches walk the lists themselves.
+#pragma once
+
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+#include "objects/gameobject.h"
+#include "objects/world.h"
+
+class Bot;
+
+// Receives the units of a ring walk.
+class UnitRingVisitor {
+ public:
+  virtual ~UnitRingVisitor() = default;
+  // A unit; `order` is its place in the walk of the team lists; its fast length from the centre
+  // is at least `least` (known without looking at the unit).
+  virtual void Unit(GameObject* unit, int32_t order, int64_t least) = 0;
+  // The end of a ring: every unit still to come has a fast length from the centre of at least
+  // `bound`. True ends the walk.
+  virtual bool Ring_Done(int64_t bound) = 0;
+};
+
+// Offers the units of team lists other than `skip_list` (and not `self`) in rings of growing
+// distance from `centre`, until the visitor is done or the rings pass `reach` (the last ring ends
+// with an unlimited bound). False when the index cannot answer; the caller then walks the lists.
+bool Walk_Unit_Rings(FixVector centre, int32_t reach, int skip_list, const GameObject* self, UnitRingVisitor& visitor);
+
+// The units of the unit layer's cell `cell` (not `self`) that may lie within `reach` of `centre`
+// in x and y, in the cell's list order. False when the index cannot answer.
+bool Cell_Units_Near(int cell, FixVector centre, int32_t reach, const GameObject* self,
+                     std::vector<GameObject*>& out);
+
+// Calls visit(o) for each unit o of the unit layer's cell `cell` (not `self`) that passes
+// in_range(o), in the cell's list order, until visit returns true. in_range must fail for every
+// unit further than `reach` from `centre` in x or y; the index then leaves those out.
+template <typename InRange, typename Visit>
+void Visit_Cell_Units(int cell, FixVector centre, int64_t reach, const GameObject* self, InRange in_range,
+                      Visit visit);
+
+// The largest unit radius the index has seen this pass (0 when it cannot answer).
+int32_t Unit_Index_Max_Radius();
+
+#ifdef VD_CHECK_UNIT_INDEX
+// A checking build runs every search both ways and stops here when they differ.
+[[noreturn]] void unit_index_mismatch(const char* search);
+#endif
+
+// Hooks of the world passes.
+void Unit_Index_Filled(bool layer_was_empty);  // Fill_Unit_Grid has filled the unit layer
+void Unit_Index_Cleared();         // the unit layer was emptied
+void Unit_Index_Lists_Changed();   // a team list gained, lost or reordered a unit
+void Unit_Index_Begin_Pass();      // an update pass starts: bucket the units where they stand
+void Unit_Index_Unit_Updated(const GameObject* unit);  // a unit of the team lists was updated
+void Unit_Index_End_Pass();
+
+// Marks the searches of a block of code as running inside an update pass (the unit AI benchmarks,
+// which run the AI of every unit as the pass would, without moving the units).
+class Unit_Pass_Scope {
+ public:
+  Unit_Pass_Scope() { Unit_Index_Begin_Pass(); }
+  ~Unit_Pass_Scope() { Unit_Index_End_Pass(); }
+  Unit_Pass_Scope(const Unit_Pass_Scope&) = delete;
+  Unit_Pass_Scope& operator=(const Unit_Pass_Scope&) = delete;
+};
+
+template <typename InRange, typename Visit>
+void Visit_Cell_Units(int cell, FixVector centre, int64_t reach, const GameObject* self, InRange in_range,
+                      Visit visit) {
+  static std::vector<GameObject*> near;
+  const ObjectListNode* head = cell >= 0 && cell < GRID_LAYER ? sector_grid[cell] : nullptr;
+  auto walk = [&](auto each) {
+    for (const ObjectListNode* n = head ? head->next : nullptr; n; n = n->next)
+      if (n->object != self && in_range(n->object) && each(n->object)) return;
+  };
+  if (reach < 0 || reach > INT32_MAX || !Cell_Units_Near(cell, centre, static_cast<int32_t>(reach), self, near)) {
+    walk(visit);
+    return;
+  }
+#ifdef VD_CHECK_UNIT_INDEX
+  std::vector<GameObject*> fast, slow;
+  for (GameObject* o : near)
+    if (in_range(o)) fast.push_back(o);
+  walk([&](GameObject* o) {
+    slow.push_back(o);
+    return false;
+  });
+  if (fast != slow) unit_index_mismatch("cell search");
+#endif
+  for (GameObject* o : near)
+    if (in_range(o) && visit(o)) return;
+}

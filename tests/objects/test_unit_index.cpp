@@ -1,0 +1,186 @@
+// The units' neighbourhood searches inside the update pass, where they look at the units near
+// them through the index instead of walking every list: among a crowd, and with units that move
+// during the pass, they find what the walk finds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "machine/machine.h"
+#include "objects/ai.h"
+#include "objects/unit_index.h"
+#include "tests/objects/world_fixture.h"
+
+namespace {
+
+using worldtest::World;
+
+// A unit that jumps to a set point when its update comes, as a teleport would.
+struct Jumper : GroundBot {
+  FixVector to{};
+  void Update() override { position = to; }
+};
+
+// A unit whose update is only its target search.
+struct Searcher : GroundBot {
+  void Update() override { Acquire_Target(); }
+};
+
+class UnitIndex : public World {
+ protected:
+  void SetUp() override {
+    World::SetUp();
+    team_count = 2;
+    rtl_srand(7);
+  }
+
+  // A lattice of units of team 1 every `step` units across the map, outside the square of
+  // half-width `clear` around (200000, 200000): enough that the index buckets them finely.
+  void crowd(int32_t step, int32_t clear) {
+    for (int32_t x = 8192; x < 0x7E000; x += step)
+      for (int32_t y = 8192; y < 0x7E000; y += step)
+        if (std::abs(x - 200000) >= clear || std::abs(y - 200000) >= clear) add_unit(1, {x, y, 0});
+  }
+
+  template <typename U>
+  U* add(uint8_t team, FixVector at, int32_t id = 0) {
+    auto* u = new U;
+    u->team = team;
+    u->position = at;
+    u->net_id = id;
+    Team_List_Add(u, &world_lists[team]);
+    return u;
+  }
+
+  static void fill() {
+    Clear_Unit_Grid();
+    Fill_Unit_Grid();
+  }
+};
+
+TEST_F(UnitIndex, AmongACrowdTheSearchTakesTheNearestInSightAndTheFirstOfEquals) {
+  crowd(12000, 40000);
+  GroundBot* u = add_unit(0, {200000, 200000, 0});
+  // Each joins its list second, so the list runs: the crowd's first, 43, 41, 42, the crowd.
+  add_unit(1, {200000, 230000, 0}, 42);
+  GroundBot* first = add_unit(1, {170000, 200000, 0}, 41);  // as near as 42, found first
+  GroundBot* hidden = add_unit(1, {200000, 190000, 0}, 43);  // nearest, behind a wall
+  // The wall: map row 190 (y 194560..195583), far above the eyes.
+  for (int x = 0; x < TERRAIN_SIZE; ++x) terrain_heights[190 * TERRAIN_SIZE + x] = 200;
+  fill();
+  {
+    const Unit_Pass_Scope pass;
+    u->Acquire_Target();
+  }
+  EXPECT_NE(u->target, hidden);
+  EXPECT_EQ(u->target, first);
+  EXPECT_EQ(u->net_state.target_id, 41);
+}
+
+TEST_F(UnitIndex, AUnitThatJumpsDuringThePassIsFoundWhereItLands) {
+  crowd(12000, 80000);
+  // Team 0 is updated before team 1: the jumper lands before the searcher looks.
+  Jumper* jumper = add<Jumper>(0, {30000, 30000, 0}, 5);
+  jumper->to = {200000 + 20000, 200000, 0};
+  Searcher* searcher = add<Searcher>(1, {200000, 200000, 0}, 6);
+  fill();
+  Update_World_Objects();
+  EXPECT_EQ(searcher->target, jumper);
+  EXPECT_EQ(searcher->destination, (FixVector{200000 + 20000 - 10240, 200000, 0}));
+}
+
+TEST_F(UnitIndex, AUnitThatJumpsAwayIsNoLongerFoundWhereItStood) {
+  crowd(12000, 80000);
+  Jumper* jumper = add<Jumper>(0, {210000, 200000, 0}, 5);
+  jumper->to = {30000, 30000, 0};
+  Searcher* searcher = add<Searcher>(1, {200000, 200000, 0}, 6);
+  fill();
+  Update_World_Objects();
+  EXPECT_EQ(searcher->target, nullptr);
+}
+
+// Pushes come from the units in range of the unit's own cell, the last one in the cell's list
+// winning; the cell lists the units filled last first.
+TEST_F(UnitIndex, AmongACrowdThePushOfTheLastUnitInRangeInTheCellWins) {
+  crowd(12000, 40000);
+  GroundBot* mover = add_unit(0, {200000, 200000, 0});
+  add_unit(0, {205000, 200000, 0});  // team 0 list: mover, this; filled before team 1
+  add_unit(1, {200000, 206000, 0});
+  fill();
+  Update_World_Objects();
+  // The unit 5000 to the east, met last: -(1024, 0, 0) x (0x2800 x 1024 / 5000 = 2097) / 1024.
+  EXPECT_EQ(mover->push_force, (FixVector{-2097, 0, 0}));
+}
+
+// Every unit of the other lists within reach is offered before a ring ends with a bound above
+// its distance (the last ring's bound is unlimited), with a least distance no larger than its fast length, while units wander and
+// some jump across the map during the pass.
+class RingCheck : public UnitRingVisitor {
+ public:
+  RingCheck(FixVector centre, int64_t reach, std::vector<GameObject*> due)
+      : centre_(centre), reach_(reach), due_(std::move(due)) {}
+  void Unit(GameObject* u, int32_t, int64_t least) override {
+    EXPECT_LE(least, vec_length_fast(vec_sub(u->position, centre_)));
+    offered_.push_back(u);
+  }
+  bool Ring_Done(int64_t bound) override {
+    for (GameObject* u : due_) {
+      if (vec_length_fast(vec_sub(u->position, centre_)) < std::min(bound, reach_)) {
+        EXPECT_NE(std::find(offered_.begin(), offered_.end(), u), offered_.end());
+      }
+    }
+    return false;
+  }
+
+ private:
+  FixVector centre_;
+  int64_t reach_;
+  std::vector<GameObject*> due_;
+  std::vector<GameObject*> offered_;
+};
+
+TEST_F(UnitIndex, RingsOfferEveryUnitBeforeTheirBoundPassesIt) {
+  std::vector<GameObject*> units;
+  for (int i = 0; i < 1200; ++i) {
+    auto* u = add_unit(static_cast<uint8_t>(i & 1), {20000 + (rtl_rand() * 15) % 480000, 20000 + (rtl_rand() * 15) % 480000, 0});
+    units.push_back(u);
+  }
+  fill();
+  Unit_Index_Begin_Pass();
+  // As the pass would: each unit moves, a few far, and is reported in list order.
+  for (int t = 0; t < 2; ++t)
+    for (ObjectListNode* n = world_lists[t]; n; n = n->next) {
+      GameObject* u = n->object;
+      const int32_t jump = (rtl_rand() % 50 == 0) ? 200000 : 3000;
+      u->position.x = std::clamp(u->position.x + (rtl_rand() % 3 - 1) * jump, 0, 0x7FFFF);
+      u->position.y = std::clamp(u->position.y + (rtl_rand() % 3 - 1) * jump, 0, 0x7FFFF);
+      Unit_Index_Unit_Updated(u);
+    }
+  for (int probe = 0; probe < 40; ++probe) {
+    const FixVector centre = units[static_cast<size_t>(probe) * 29]->position;
+    std::vector<GameObject*> due;
+    for (ObjectListNode* n = world_lists[1]; n; n = n->next) due.push_back(n->object);
+    RingCheck check(centre, TARGET_RANGE, due);
+    EXPECT_TRUE(Walk_Unit_Rings(centre, TARGET_RANGE, 0, nullptr, check));
+  }
+  Unit_Index_End_Pass();
+}
+
+TEST_F(UnitIndex, AnswersOnlyInsideAPassOverTheListsItFilled) {
+  add_unit(0, {200000, 200000, 0});
+  struct Nothing : UnitRingVisitor {
+    void Unit(GameObject*, int32_t, int64_t) override {}
+    bool Ring_Done(int64_t) override { return false; }
+  } nothing;
+  fill();
+  EXPECT_FALSE(Walk_Unit_Rings({200000, 200000, 0}, TARGET_RANGE, 1, nullptr, nothing));
+  {
+    const Unit_Pass_Scope pass;
+    EXPECT_TRUE(Walk_Unit_Rings({200000, 200000, 0}, TARGET_RANGE, 1, nullptr, nothing));
+  }
+  add_unit(1, {210000, 200000, 0});  // the lists changed since the fill
+  const Unit_Pass_Scope pass;
+  EXPECT_FALSE(Walk_Unit_Rings({200000, 200000, 0}, TARGET_RANGE, 1, nullptr, nothing));
+}
+
+}  // namespace
