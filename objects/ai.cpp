@@ -78,31 +78,48 @@ GameObject* walk_for_nearest(Bot& unit) {
 // The same unit from the units near the searcher. The walk keeps the nearest unit in sight, the
 // first found among equals; so the candidates are tried nearest first, in walk order among
 // equals, and the first in sight that no unit still to come can match is the one. A candidate is
-// looked at only when its least possible distance comes up, and sight tests are pure: looking at
-// fewer changes nothing else.
+// measured only once its least possible distance is inside a ring's bound, and sight tests are
+// pure: testing fewer changes nothing else.
 class NearestInSight : public UnitRingVisitor {
  public:
-  explicit NearestInSight(const Bot& unit) : unit_(unit) { heap_.clear(); }
+  explicit NearestInSight(const Bot& unit) : unit_(unit) {
+    waiting_.clear();
+    measured_.clear();
+  }
   void Unit(GameObject* c, int32_t order, int64_t least) override {
     if (least >= TARGET_RANGE) return;
-    push({least, false, order, c});
+    Prefetch_Unit(c);
+    waiting_.push_back({least, order, c});
   }
   bool Ring_Done(int64_t bound) override {
-    while (!heap_.empty() && heap_.front().distance < bound) {
-      std::pop_heap(heap_.begin(), heap_.end(), later);
-      const Candidate c = heap_.back();
-      heap_.pop_back();
-      if (!c.exact) {
-        // Nothing left can come nearer than its least distance: measure it.
-        if (!Is_Target_Candidate(*c.object) || c.object->remove) continue;
-        const int32_t d = vec_length_fast(vec_sub(c.object->position, unit_.position));
-        if (d < TARGET_RANGE) push({d, true, c.order, c.object});
+    // Measure what may lie inside the bound; the rest waits for a later ring.
+    size_t kept = 0;
+    for (const Candidate& c : waiting_) {
+      if (c.distance >= bound) {
+        waiting_[kept++] = c;
         continue;
       }
+      if (!Is_Target_Candidate(*c.object) || c.object->remove) continue;
+      const int32_t d = vec_length_fast(vec_sub(c.object->position, unit_.position));
+      if (d < TARGET_RANGE) measured_.push_back({d, c.order, c.object});
+    }
+    waiting_.resize(kept);
+    // Nearest first, the first in the walk among equals; anything outside the bound may yet be
+    // matched by a unit still to come.
+    while (!measured_.empty()) {
+      size_t best = 0;
+      for (size_t i = 1; i < measured_.size(); ++i)
+        if (measured_[i].distance < measured_[best].distance ||
+            (measured_[i].distance == measured_[best].distance && measured_[i].order < measured_[best].order))
+          best = i;
+      const Candidate c = measured_[best];
+      if (c.distance >= bound) return false;
       if (!Sight_Blocked(c.object->position, unit_.position)) {
         found = c.object;
         return true;
       }
+      measured_[best] = measured_.back();
+      measured_.pop_back();
     }
     return false;
   }
@@ -110,24 +127,12 @@ class NearestInSight : public UnitRingVisitor {
 
  private:
   struct Candidate {
-    int64_t distance;  // exact, or the least it can be
-    bool exact;
+    int64_t distance;  // measured, or the least it can be
     int32_t order;
     GameObject* object;
   };
-  // Nearest first; at one distance the unmeasured first (they may equal it and come earlier in
-  // the walk), then walk order.
-  static bool later(const Candidate& a, const Candidate& b) {
-    if (a.distance != b.distance) return a.distance > b.distance;
-    if (a.exact != b.exact) return a.exact;
-    return a.order > b.order;
-  }
-  void push(const Candidate& c) {
-    heap_.push_back(c);
-    std::push_heap(heap_.begin(), heap_.end(), later);
-  }
   const Bot& unit_;
-  static inline std::vector<Candidate> heap_;
+  static inline std::vector<Candidate> waiting_, measured_;
 };
 
 bool nearest_from_index(Bot& unit, GameObject** result) {

@@ -10,7 +10,8 @@
 namespace {
 
 // Square buckets over the map, the edge ones also holding what lies beyond it: as many as keep
-// about one or two units in each, from 8192 units wide (64 x 64) up.
+// well under one unit in each (so that the rings of a search grow finely), from 8192 units wide
+// (64 x 64) up.
 constexpr int MAP_SHIFT = 19;
 constexpr int MAX_BUCKET_SIDE = 64;
 // How far a unit may move during a pass and still be found through the bucket of its start.
@@ -69,22 +70,24 @@ void collect(FixVector centre, int32_t reach, Take take) {
   const int64_t wide = reach + SLACK;
   const int x0 = bucket_of(centre.x - wide + 1), x1 = bucket_of(centre.x + wide - 1);
   const int y0 = bucket_of(centre.y - wide + 1), y1 = bucket_of(centre.y + wide - 1);
-  auto near_now = [&](const GameObject* o) {
-    return distance(o->position.x, centre.x) < reach && distance(o->position.y, centre.y) < reach;
-  };
   for (int by = y0; by <= y1; ++by) {
     const int row = by * bucket_side;
     for (int32_t i = bucket_start[row + x0], end = bucket_start[row + x1 + 1]; i < end; ++i) {
       const Entry& e = entries[i];
       if (distance(e.x, centre.x) >= wide || distance(e.y, centre.y) >= wide || escaped[e.order]) continue;
-      const Filled& f = filled[e.order];
-      if (take(f) && near_now(f.object)) found.push_back(e.order);
+      if (take(filled[e.order])) {
+        Prefetch_Unit(e.object);
+        found.push_back(e.order);
+      }
     }
   }
-  for (int32_t order : escapes) {
-    const Filled& f = filled[order];
-    if (take(f) && (!sane(f.object->position) || near_now(f.object))) found.push_back(order);
-  }
+  for (int32_t order : escapes)
+    if (take(filled[order])) found.push_back(order);
+  // Where they are now.
+  std::erase_if(found, [&](int32_t order) {
+    const FixVector p = filled[order].object->position;
+    return sane(p) && (distance(p.x, centre.x) >= reach || distance(p.y, centre.y) >= reach);
+  });
 }
 
 bool can_search(FixVector centre, int32_t reach) {
@@ -130,7 +133,7 @@ void Unit_Index_Begin_Pass() {
   escapes.clear();
   max_radius = 0;
   bucket_side = 1;
-  while (bucket_side < MAX_BUCKET_SIDE && 6 * bucket_side * bucket_side <= static_cast<int64_t>(n)) bucket_side *= 2;
+  while (bucket_side < MAX_BUCKET_SIDE && 3 * bucket_side * bucket_side <= 2 * static_cast<int64_t>(n)) bucket_side *= 2;
   bucket_shift = MAP_SHIFT;
   for (int side = bucket_side; side > 1; side /= 2) --bucket_shift;
   const int buckets = bucket_side * bucket_side;
