@@ -33,21 +33,25 @@ class SerialMissionRun : public NetGameRun {
     run_->script(0, std::string(TO_LOGIN) + click_at(4, SERIAL_LOGIN.x, SERIAL_LOGIN.y) + red);
     run_->script(1, std::string(TO_LOGIN) + click_at(4.3, SERIAL_LOGIN.x, SERIAL_LOGIN.y) + blue);
   }
-  void play_cable(int seconds) {
+  void play_cable(int seconds, const std::string& noise = "0") {
     const int cable = free_tcp_port();
     const std::string ends[2] = {"VD_COM2=listen:" + local(cable), "VD_COM2=connect:" + local(cable)};
     for (int slot = 0; slot < 2; ++slot)
       ASSERT_TRUE(run_->start(slot, VD_TEST_BINARY_DIR "/vandrake", {},
                               {"VD_CLOCK=virtual", "VD_QUIT_AFTER=" + std::to_string(seconds), "VD_NET_SYNC=2",
-                               ends[slot]}));
+                               ends[slot], "VD_COM2_NOISE=" + noise}));
     ASSERT_TRUE(run_->wait(240)) << run_->logs();
   }
 };
 
 // Both log in over the cable, vote a cooperative game in world 5 at the normal difficulty and
 // launch its first (fixture) mission; RED walks into the win zone, both are told the mission is
-// complete, leave it and see the results, and their worlds agree at the end.
-TEST_F(SerialMissionRun, ACooperativeMissionIsWonOverTheCable) {
+// complete, leave it and see the results, and their worlds agree at the end. On a noisy line
+// (one bit in a thousand wrong, so about one frame of a 20-byte message in five fails its
+// checksum and is lost) the game plays on all the same.
+class SerialCoopRun : public SerialMissionRun, public testing::WithParamInterface<const char*> {};
+
+TEST_P(SerialCoopRun, ACooperativeMissionIsWonOverTheCable) {
   prepare_cable();
   for (int slot : {0, 1}) {
     ini(slot, "-debug");
@@ -56,7 +60,7 @@ TEST_F(SerialMissionRun, ACooperativeMissionIsWonOverTheCable) {
   const std::string both = click_at(8, COOP.x, COOP.y) + click_at(8.5, WORLD_UP.x, WORLD_UP.y) +
                            click_at(10, READY.x, READY.y) + click_at(19, SHIP_ROOM_LAUNCH.x, SHIP_ROOM_LAUNCH.y);
   scripts(both + "26 key Up down\n34 key Up up\n" + escape_at(35), both + escape_at(35));
-  play_cable(46);
+  play_cable(46, GetParam());
   std::string digests[2];
   for (int slot : {0, 1}) {
     SCOPED_TRACE(slot);
@@ -68,6 +72,11 @@ TEST_F(SerialMissionRun, ACooperativeMissionIsWonOverTheCable) {
   }
   expect_one_world_shared(digests);
 }
+
+INSTANTIATE_TEST_SUITE_P(Line, SerialCoopRun, testing::Values("0", "1000"),
+                         [](const testing::TestParamInfo<const char*>& i) {
+                           return std::string(i.param) == "0" ? "Clean" : "OneBitInAThousandWrong";
+                         });
 
 // Every text of a frame, with its place and colour.
 std::multiset<std::string> frame_texts(const std::vector<LoggedText>& log, int frame) {
