@@ -60,9 +60,12 @@ void install_hooks() {
   free_profile_hook = Free_Computer_Profile;
   assign_objects_hook = Assign_Drone_Objects;
   team_lists_hook = [](int count) { team_count = std::clamp(std::max(team_count, count), 0, 16); };
+  // Dropped by the others mid-mission: the news over the last frame for a second, then the
+  // mission ends.
   ejected_hook = [](const char* text) {
-    std::snprintf(message_text, sizeof message_text, "%s", text);
-    message_timer = 50 * 1024;
+    draw_text(text, 100, 100, 255);
+    present_frame();
+    rtl_delay(1000);
   };
   open_mission_hook = [](int32_t n) {
     if (n >= 1 && n <= mission_count && n < MAX_MISSIONS) mission_table[n].state = MISSION_AVAILABLE;

@@ -586,7 +586,8 @@ void Remove_Player(int index) {
     else
       std::snprintf(text, sizeof text, "%s", "Ejected from game by");
     if (mission_running) {
-      if (ejected_hook) ejected_hook(text);
+      // Every other machine may tell it in the same pump: shown once.
+      if (ejected_hook && !net_abort) ejected_hook(text);
       mission_done = 1;
       net_abort = 1;
       return;

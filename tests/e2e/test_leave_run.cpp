@@ -234,4 +234,31 @@ TEST_F(LeaveRun, AFloodOfBrokenAndForgedMessagesChangesNothing) {
   EXPECT_EQ(d[0].here + d[1].here, d[0].shared()) << d[0].line << "\n" << d[1].line;
 }
 
+// PLAYER3's network is cut 36 s in and comes back at 84 s; it waits 80 s before it drops anybody
+// ("-timeout 40"), the others 40 s. They have dropped it by then, so what it sends on its return
+// comes from a stranger, and they tell it so: it shows that it was ejected by one of them at
+// (100, 100) for a second, and leaves the mission and the game for the login.
+TEST_F(LeaveRun, ADroppedPlayerHeardAgainIsToldItWasEjectedAndLeaves) {
+  prepare_three();
+  ini(2, "-timeout 40");
+  run_->script(2, anarchy_round("36 net cut\n84 net restore\n"));
+  for (int slot : {0, 1}) run_->script(slot, anarchy_round(""));
+  play(92, 3);
+  const auto l2 = log(2);
+  int ejected = 0, shown = 0;
+  for (const LoggedText& t : l2)
+    if (t.x == 100 && t.y == 100 && t.colour == 255 && t.text.rfind("Ejected from game by PLAYER", 0) == 0) {
+      if (ejected == 0) ejected = t.frame;
+      ++shown;
+    }
+  ASSERT_NE(ejected, 0) << run_->logs();
+  EXPECT_EQ(shown, 1) << "one frame, then a second's wait";
+  const auto login = frames_of(l2, "Login to Network Game");
+  ASSERT_FALSE(login.empty());
+  EXPECT_GT(login.back(), ejected);
+  // The others dropped it and play on.
+  for (int slot : {0, 1}) EXPECT_TRUE(shows(log(slot), "PLAYER3 timed out") ||
+                                      shows(log(slot), "Received packet - PLAYER3 timed out")) << slot;
+}
+
 }  // namespace
