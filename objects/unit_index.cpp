@@ -148,8 +148,8 @@ void Unit_Index_Begin_Pass() {
   }
   for (int b = 1; b <= buckets; ++b) bucket_start[b] += bucket_start[b - 1];
   entries.resize(n);
-  std::array<int32_t, MAX_BUCKET_SIDE * MAX_BUCKET_SIDE> next{};
-  std::copy(bucket_start.begin(), bucket_start.begin() + buckets, next.begin());
+  static std::vector<int32_t> next;
+  next.assign(bucket_start.begin(), bucket_start.begin() + buckets);
   for (size_t i = 0; i < n; ++i) entries[next[bucket_at(start[i])]++] = {start[i].x, start[i].y, static_cast<int32_t>(i), filled[i].list, filled[i].object};
   usable = true;
 }
