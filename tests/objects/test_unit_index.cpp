@@ -42,16 +42,6 @@ class UnitIndex : public World {
         if (std::abs(x - 200000) >= clear || std::abs(y - 200000) >= clear) add_unit(1, {x, y, 0});
   }
 
-  template <typename U>
-  U* add(uint8_t team, FixVector at, int32_t id = 0) {
-    auto* u = new U;
-    u->team = team;
-    u->position = at;
-    u->net_id = id;
-    Team_List_Add(u, &world_lists[team]);
-    return u;
-  }
-
   static void fill() {
     Clear_Unit_Grid();
     Fill_Unit_Grid();
@@ -80,9 +70,9 @@ TEST_F(UnitIndex, AmongACrowdTheSearchTakesTheNearestInSightAndTheFirstOfEquals)
 TEST_F(UnitIndex, AUnitThatJumpsDuringThePassIsFoundWhereItLands) {
   crowd(12000, 80000);
   // Team 0 is updated before team 1: the jumper lands before the searcher looks.
-  Jumper* jumper = add<Jumper>(0, {30000, 30000, 0}, 5);
+  Jumper* jumper = add_unit<Jumper>(0, {30000, 30000, 0}, 5);
   jumper->to = {200000 + 20000, 200000, 0};
-  Searcher* searcher = add<Searcher>(1, {200000, 200000, 0}, 6);
+  Searcher* searcher = add_unit<Searcher>(1, {200000, 200000, 0}, 6);
   fill();
   Update_World_Objects();
   EXPECT_EQ(searcher->target, jumper);
@@ -91,9 +81,9 @@ TEST_F(UnitIndex, AUnitThatJumpsDuringThePassIsFoundWhereItLands) {
 
 TEST_F(UnitIndex, AUnitThatJumpsAwayIsNoLongerFoundWhereItStood) {
   crowd(12000, 80000);
-  Jumper* jumper = add<Jumper>(0, {210000, 200000, 0}, 5);
+  Jumper* jumper = add_unit<Jumper>(0, {210000, 200000, 0}, 5);
   jumper->to = {30000, 30000, 0};
-  Searcher* searcher = add<Searcher>(1, {200000, 200000, 0}, 6);
+  Searcher* searcher = add_unit<Searcher>(1, {200000, 200000, 0}, 6);
   fill();
   Update_World_Objects();
   EXPECT_EQ(searcher->target, nullptr);

@@ -47,9 +47,10 @@ class World : public testing::Test {
     stillunits::Release_Units();
   }
 
-  // A unit of the ground base, listed in its team's list.
-  GroundBot* add_unit(uint8_t team, FixVector at, int32_t id = 0) {
-    auto* u = new GroundBot;
+  // A unit of the ground base (or of class U), listed in its team's list.
+  template <typename U = GroundBot>
+  U* add_unit(uint8_t team, FixVector at, int32_t id = 0) {
+    auto* u = new U;
     u->team = team;
     u->position = at;
     u->net_id = id;
