@@ -208,14 +208,8 @@ void GraphicsScreen::Enter() {
 }
 
 void GraphicsScreen::Draw_Background() {
-  Restore_Status_Area();
-  copy_rect_hi(screen_background, old_cursor_x - 10, old_cursor_y - 10, old_cursor_x + 10, old_cursor_y + 11);
-  copy_rect_hi(screen_background, cursor_x - 10, cursor_y - 10, cursor_x + 10, cursor_y + 11);
+  Restore_Cursor_Area();
   copy_rect_hi(screen_background, 170, 100, 530, 390);
-  if (caption_shown != caption_was_shown) {
-    copy_full_frame(screen_background);
-    caption_was_shown = caption_shown;
-  }
 }
 
 void GraphicsScreen::act(int32_t button, bool fresh) {

@@ -159,6 +159,16 @@ void exit_key(Screen& screen) {
 }
 }  // namespace
 
+void Screen::Restore_Cursor_Area() {
+  Restore_Status_Area();
+  copy_rect_hi(screen_background, old_cursor_x - 10, old_cursor_y - 10, old_cursor_x + 10, old_cursor_y + 11);
+  copy_rect_hi(screen_background, cursor_x - 10, cursor_y - 10, cursor_x + 10, cursor_y + 11);
+  if (caption_shown != caption_was_shown) {
+    copy_full_frame(screen_background);
+    caption_was_shown = caption_shown;
+  }
+}
+
 void Screen::Pause(int32_t seconds) {
   const int32_t start = rtl_clock();
   while (rtl_clock() - start < seconds * CLOCKS_PER_SECOND && !machine_quit_requested()) {

@@ -33,6 +33,9 @@ class Screen {
   virtual void Draw_Net_Status();
   // The between-missions message pump; it ends with Draw_Net_Status.
   virtual void Idle();
+  // The status area and the cursor's old and new places from the background; the whole
+  // background when a caption came or went.
+  void Restore_Cursor_Area();
 
   int32_t done = 0;
   int32_t exit_confirm = 0;

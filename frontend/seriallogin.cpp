@@ -59,13 +59,7 @@ void SerialLoginScreen::Leave() {
 }
 
 void SerialLoginScreen::Draw_Background() {
-  Restore_Status_Area();
-  copy_rect_hi(screen_background, old_cursor_x - 10, old_cursor_y - 10, old_cursor_x + 10, old_cursor_y + 11);
-  copy_rect_hi(screen_background, cursor_x - 10, cursor_y - 10, cursor_x + 10, cursor_y + 11);
-  if (caption_shown != caption_was_shown) {
-    copy_full_frame(screen_background);
-    caption_was_shown = caption_shown;
-  }
+  Restore_Cursor_Area();
   draw_rect_outline(213, 328, 256, 342, NAME_COLOUR);
   draw_text_hi("Abort", 215, 330, NAME_COLOUR);
 }

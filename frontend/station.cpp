@@ -96,13 +96,7 @@ void StationScreen::Enter() {
 }
 
 void StationScreen::Draw_Background() {
-  Restore_Status_Area();
-  copy_rect_hi(screen_background, old_cursor_x - 10, old_cursor_y - 10, old_cursor_x + 10, old_cursor_y + 11);
-  copy_rect_hi(screen_background, cursor_x - 10, cursor_y - 10, cursor_x + 10, cursor_y + 11);
-  if (caption_shown != caption_was_shown) {
-    copy_full_frame(screen_background);
-    caption_was_shown = caption_shown;
-  }
+  Restore_Cursor_Area();
   for (const Rect& r : STATION_DIRTY) copy_rect_hi(screen_background, r.x1, r.y1, r.x2, r.y2);
 }
 

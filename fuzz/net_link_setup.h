@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "fuzz/harness.h"
 #include "machine/machine.h"
 #include "net/ipx.h"
 #include "net/net.h"
+#include "net/serial.h"
 #include "platform/dpmi.h"
 
 inline bool fuzz_ipx_link() {
@@ -36,4 +38,19 @@ inline void fuzz_complete_listen(const uint8_t* fragment, size_t size) {
   std::memcpy(p + IpxPacket::HEADER, fragment, n);
   p[IpxPacket::IN_USE] = 0;
   p[IpxPacket::CODE] = 0;
+}
+
+// COM1 open at 38400 baud on a cable end whose other end never comes: only the bytes a target
+// puts on the port arrive.
+inline bool fuzz_serial_port() {
+  static bool up = [] {
+    fuzz_setup();
+    MachineSettings s = machine_settings();
+    s.com[0] = "listen:127.0.0.1:" + std::to_string(20000 + ::getpid() % 40000);
+    machine_init(s);
+    serial_com_index = 0;
+    serial_baud = 38400;
+    return serial_open() == 0;
+  }();
+  return up;
 }

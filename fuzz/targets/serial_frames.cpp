@@ -4,29 +4,14 @@
 #include <unistd.h>
 
 #include "fuzz/harness.h"
+#include "fuzz/net_link_setup.h"
 #include "machine/machine.h"
 #include "machine/uart.h"
 #include "net/net.h"
 #include "net/serial.h"
 
-namespace {
-bool port_up() {
-  static bool up = [] {
-    fuzz_setup();
-    MachineSettings s = machine_settings();
-    // A cable end whose other end never comes: only the bytes below arrive.
-    s.com[0] = "listen:127.0.0.1:" + std::to_string(20000 + ::getpid() % 40000);
-    machine_init(s);
-    serial_com_index = 0;
-    serial_baud = 38400;
-    return serial_open() == 0;
-  }();
-  return up;
-}
-}  // namespace
-
 FUZZ_BYTES(data, size) {
-  if (!port_up()) return;
+  if (!fuzz_serial_port()) return;
   // An odd count of bytes is read as messages, an even one as frames alone.
   const bool messages = size & 1;
   uart_receive_now(0, data, size);
