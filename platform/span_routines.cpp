@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/span_wide.h"
 #include "platform/spans.h"
 #include "platform/video.h"
 
@@ -70,6 +71,9 @@ void texture_pixels() {
   const uint8_t* shade = current_shade_table;
   uint8_t* out = frame_buffer + first;
   const int64_t count = end - first;
+#if defined(__x86_64__)
+  if (wide_spans_enabled()) return texture_wide(out, count, u, v, du16, dv16, page, shade, Masked);
+#endif
   // A transparent texel writes the pixel back as it was: no branch to mispredict.
   auto put = [&](int64_t k, uint16_t index) {
     const uint8_t texel = page[index];
@@ -177,7 +181,13 @@ void shade_gradient_span() {
   const int64_t step = span_step(n, int64_t(span_colour1) - span_colour0);
   int64_t level = int64_t(span_colour0) * 256 + skipped * step;
   uint8_t* out = frame_buffer + first;
-  for (int64_t k = 0; k < end - first; ++k, level += step) {
+  const int64_t count = end - first;
+#if defined(__x86_64__)
+  const auto fits = [](int64_t x) { return x >= INT32_MIN && x <= INT32_MAX; };
+  if (wide_spans_enabled() && fits(step) && fits(level) && fits(level + (count - 1) * step))
+    return shade_levels_wide(out, count, static_cast<int32_t>(level), static_cast<int32_t>(step), shade_block);
+#endif
+  for (int64_t k = 0; k < count; ++k, level += step) {
     const int64_t table = std::clamp<int64_t>(level >> 8, 0, NUM_SHADE_TABLES - 1);
     out[k] = shade_block[table * 256 + out[k]];
   }

@@ -1,0 +1,23 @@
+// Wide-vector forms of the lookup-bound span loops (platform/span_routines.cpp). Each gives the
+// bytes of the plain loop it stands in for; the span routines take one when the processor has
+// the instructions (chosen once at start) and `wide_spans_enabled` is on.
+#pragma once
+
+#include <cstdint>
+
+// Whether the processor has the wide forms and they are switched on.
+bool wide_spans_enabled();
+// Switches the wide forms on or off (tests compare both paths); returns the previous setting.
+// On a processor without them they stay off whatever is asked.
+bool set_wide_spans(bool on);
+
+#if defined(__x86_64__)
+// out[k] = block[clamp((level + k * step) >> 8, 0, 127) * 256 + out[k]] for k < count, where
+// block is the 128 x 256 shade block. The levels of the whole run fit in 32 bits.
+void shade_levels_wide(uint8_t* out, int64_t count, int32_t level, int32_t step, const uint8_t* block);
+
+// out[k] = shade[page[texel(u + k * du, v + k * dv)]] for k < count, the texel from bits 8..13 of
+// each coordinate of the 64x64 page; when `masked`, texel 0 leaves out[k] as it was.
+void texture_wide(uint8_t* out, int64_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv, const uint8_t* page,
+                  const uint8_t* shade, bool masked);
+#endif

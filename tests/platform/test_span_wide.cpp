@@ -1,0 +1,109 @@
+// The wide-vector span loops against the plain ones: the same registers over the same frame must
+// leave the same bytes, whatever the span's length, place, levels and steps.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "frame_fixture.h"
+#include "platform/span_wide.h"
+#include "platform/spans.h"
+#include "platform/video.h"
+
+using namespace drawtest;
+
+namespace {
+
+class SpanWide : public FrameTest {
+ protected:
+  void SetUp() override {
+    FrameTest::SetUp();
+    set_wide_spans(true);
+    if (!wide_spans_enabled()) GTEST_SKIP() << "no wide forms on this processor";
+  }
+  void TearDown() override {
+    set_wide_spans(true);
+    FrameTest::TearDown();
+  }
+
+  // Runs `span` on a frame of random bytes with the plain loops and then with the wide ones;
+  // the two frames must match.
+  template <typename Span>
+  void expect_same(Span span, const char* what, int number) {
+    for (uint8_t& b : start_) b = static_cast<uint8_t>(rng_());
+    std::memcpy(frame_memory, start_.data(), FRAME_BYTES);
+    set_wide_spans(false);
+    span();
+    std::vector<uint8_t> plain(frame_memory, frame_memory + FRAME_BYTES);
+    std::memcpy(frame_memory, start_.data(), FRAME_BYTES);
+    set_wide_spans(true);
+    span();
+    ASSERT_EQ(std::memcmp(plain.data(), frame_memory, FRAME_BYTES), 0) << what << " case " << number;
+  }
+
+  std::mt19937 rng_{11};
+  std::vector<uint8_t> start_ = std::vector<uint8_t>(FRAME_BYTES);
+};
+
+struct SpanCase {
+  int32_t x0, length, from, to;
+};
+
+// Lengths around the vector widths, at odd places, the frame's two ends, levels and texture
+// coordinates that run backwards, past the tables' ends and by more than a texel or a table a
+// pixel.
+constexpr SpanCase kRuns[] = {
+    {1000, 1, 5, 9},       {1001, 2, 0, 127},     {1003, 15, 127, 0},    {1005, 16, 40, 41},
+    {1007, 17, 3, 300},    {1009, 47, -50, 90},   {1013, 63, 90, -50},   {1017, 64, 200, 100},
+    {1021, 65, 0, 1000},   {1023, 129, 64, 63},   {1031, 200, -3000, 4000}, {2000, 300, 10, 130},
+    {-7, 40, 0, 60},       {FRAME_BYTES - 30, 60, 126, 128}, {FRAME_BYTES - 1, 5, 1, 2},
+};
+
+}  // namespace
+
+TEST_F(SpanWide, ShadeGradientGivesThePlainLoopsBytes) {
+  // Every table distinct and the last bytes of the block in use, so a wrong table or a read
+  // past the block shows.
+  std::mt19937 tables(3);
+  for (int i = 0; i < NUM_SHADE_TABLES * 256; ++i) shade_block[i] = static_cast<uint8_t>(tables());
+  int number = 0;
+  for (const SpanCase& r : kRuns) {
+    span_x0 = r.x0;
+    span_x1 = r.x0 + r.length;
+    span_colour0 = r.from;
+    span_colour1 = r.to;
+    for (int mode = 0; mode < 2; ++mode) {
+      svga_mode = mode;
+      expect_same(shade_gradient_span, "shade", number);
+    }
+    ++number;
+  }
+}
+
+TEST_F(SpanWide, TextureSpansGiveThePlainLoopsBytes) {
+  // A page with transparent texels, read through a table that also turns some opaque texels
+  // into 0: the mask goes by the texel, not by what it becomes.
+  std::mt19937 fill(7);
+  std::vector<uint8_t> texels(64 * 64);
+  for (uint8_t& t : texels) t = fill() % 5 == 0 ? 0 : static_cast<uint8_t>(fill());
+  texels.back() = 0xC3;  // the last texel read by a dword-wide load would run past the page
+  uint8_t table[256];
+  for (int p = 0; p < 256; ++p) table[p] = p % 7 == 3 ? 0 : static_cast<uint8_t>(fill());
+  span_source = texels.data();
+  current_shade_table = table;
+  int number = 0;
+  for (const SpanCase& r : kRuns) {
+    span_x0 = r.x0;
+    span_x1 = r.x0 + r.length;
+    span_u0 = r.from;
+    span_u1 = r.to;
+    span_v0 = r.to / 3 + 63;
+    span_v1 = r.from * 2 - 1;
+    for (int mode = 0; mode < 2; ++mode) {
+      svga_mode = mode;
+      expect_same(texture_span, "texture", number);
+      expect_same(texture_span_masked, "masked", number);
+    }
+    ++number;
+  }
+}
