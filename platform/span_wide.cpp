@@ -12,6 +12,8 @@
 #endif
 #include <immintrin.h>
 
+#include <algorithm>
+
 #define VD_WIDE __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
 
 namespace {
@@ -69,40 +71,96 @@ VD_WIDE void shade_levels_wide(uint8_t* out, int64_t count, int32_t level, int32
   }
 }
 
-VD_WIDE void texture_wide(uint8_t* out, int64_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
-                          const uint8_t* page, const uint8_t* shade, bool masked) {
+namespace {
+
+// The texels of 64 pixels by gathers, 16 at a time; lanes from `count` on are 0.
+VD_WIDE inline __m512i gather_texels(int64_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
+                                     const uint8_t* page) {
   constexpr int kLastDword = 64 * 64 - 4;
-  const __m512i shade0 = _mm512_loadu_si512(shade), shade1 = _mm512_loadu_si512(shade + 64);
-  const __m512i shade2 = _mm512_loadu_si512(shade + 128), shade3 = _mm512_loadu_si512(shade + 192);
   const __m512i numbers = _mm512_load_si512(lane_numbers());
   const __m512i lanes_du = _mm512_mullo_epi32(numbers, _mm512_set1_epi32(static_cast<int32_t>(du)));
   const __m512i lanes_dv = _mm512_mullo_epi32(numbers, _mm512_set1_epi32(static_cast<int32_t>(dv)));
   const __m512i row_bits = _mm512_set1_epi32(63 * 64), column_bits = _mm512_set1_epi32(63);
-  for (int64_t k = 0; k < count; k += 64) {
-    __m128i part[4];
-    for (int g = 0; g < 4; ++g) {
-      const int64_t at = k + 16 * g;
-      if (at >= count) {
-        part[g] = _mm_setzero_si128();
-        continue;
-      }
-      // Only bits 8..13 of each coordinate count, so the walk wraps in 32 bits as it would in 16.
-      const auto offset = static_cast<uint32_t>(at);
-      const __m512i us = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(u + offset * du)), lanes_du);
-      const __m512i vs = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(v + offset * dv)), lanes_dv);
-      const __m512i index = _mm512_or_si512(_mm512_and_si512(_mm512_srli_epi32(vs, 2), row_bits),
-                                            _mm512_and_si512(_mm512_srli_epi32(us, 8), column_bits));
-      part[g] = _mm512_cvtepi32_epi8(gather_bytes(index, page, kLastDword, first_lanes(count - at)));
+  __m128i part[4];
+  for (int g = 0; g < 4; ++g) {
+    const int64_t at = 16 * g;
+    if (at >= count) {
+      part[g] = _mm_setzero_si128();
+      continue;
     }
-    __m512i texels = _mm512_castsi128_si512(part[0]);
-    texels = _mm512_inserti32x4(texels, part[1], 1);
-    texels = _mm512_inserti32x4(texels, part[2], 2);
-    texels = _mm512_inserti32x4(texels, part[3], 3);
+    // Only bits 8..13 of each coordinate count, so the walk wraps in 32 bits as it would in 16.
+    const auto offset = static_cast<uint32_t>(at);
+    const __m512i us = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(u + offset * du)), lanes_du);
+    const __m512i vs = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(v + offset * dv)), lanes_dv);
+    const __m512i index = _mm512_or_si512(_mm512_and_si512(_mm512_srli_epi32(vs, 2), row_bits),
+                                          _mm512_and_si512(_mm512_srli_epi32(us, 8), column_bits));
+    part[g] = _mm512_cvtepi32_epi8(gather_bytes(index, page, kLastDword, first_lanes(count - at)));
+  }
+  __m512i texels = _mm512_castsi128_si512(part[0]);
+  texels = _mm512_inserti32x4(texels, part[1], 1);
+  texels = _mm512_inserti32x4(texels, part[2], 2);
+  return _mm512_inserti32x4(texels, part[3], 3);
+}
+
+// Bits 8..13 of 64 16-bit coordinates c + k * dc, one byte each.
+VD_WIDE inline __m512i texel_coordinates(uint16_t c, uint16_t dc) {
+  alignas(64) static const uint16_t numbers[32] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+                                                   16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
+  alignas(64) static const uint8_t high_bytes[64] = {
+      1,  3,  5,  7,  9,  11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31, 33,  35,  37,  39,  41,  43,
+      45, 47, 49, 51, 53, 55, 57, 59, 61, 63, 65, 67, 69, 71, 73, 75, 77,  79,  81,  83,  85,  87,
+      89, 91, 93, 95, 97, 99, 101, 103, 105, 107, 109, 111, 113, 115, 117, 119, 121, 123, 125, 127};
+  const __m512i first = _mm512_add_epi16(_mm512_set1_epi16(static_cast<int16_t>(c)),
+                                         _mm512_mullo_epi16(_mm512_load_si512(numbers), _mm512_set1_epi16(static_cast<int16_t>(dc))));
+  const __m512i second = _mm512_add_epi16(first, _mm512_set1_epi16(static_cast<int16_t>(dc * 32)));
+  const __m512i high = _mm512_permutex2var_epi8(first, _mm512_load_si512(high_bytes), second);
+  return _mm512_and_si512(high, _mm512_set1_epi8(63));
+}
+
+// Texture rows a chunk of 64 pixels may cross and still be read by row permutes rather than
+// gathers: two rows cost about as much as a gather of 16 texels.
+constexpr int kPermuteRows = 40;
+
+}  // namespace
+
+VD_WIDE void texture_wide(uint8_t* out, int64_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
+                          const uint8_t* page, const uint8_t* shade, bool masked) {
+  const __m512i shade0 = _mm512_loadu_si512(shade), shade1 = _mm512_loadu_si512(shade + 64);
+  const __m512i shade2 = _mm512_loadu_si512(shade + 128), shade3 = _mm512_loadu_si512(shade + 192);
+  const int32_t row_step = static_cast<int16_t>(dv);  // the walk in 16 bits is this step, wrapped
+  for (int64_t k = 0; k < count; k += 64) {
+    const int64_t left = count - k;
+    const auto offset = static_cast<uint32_t>(k);
+    const auto u_at = static_cast<uint16_t>(u + offset * du), v_at = static_cast<uint16_t>(v + offset * dv);
+    // The rows the chunk's pixels cross form one run, from the first pixel's to the last's.
+    const int32_t first_row = v_at >> 8;
+    const int32_t last_row = (int32_t(v_at) + int32_t(std::min<int64_t>(left, 64) - 1) * row_step) >> 8;
+    const int32_t low_row = std::min(first_row, last_row);
+    const int32_t rows = std::max(first_row, last_row) - low_row + 1;
+    __m512i texels;
+    if (rows <= kPermuteRows) {
+      // Each pixel's row counted from the run's first; the low bit picks the row of a pair,
+      // the rest the pair. One two-row permute serves every pixel of its pair.
+      const __m512i columns = texel_coordinates(u_at, static_cast<uint16_t>(du));
+      const __m512i row_of = _mm512_and_si512(
+          _mm512_sub_epi8(texel_coordinates(v_at, static_cast<uint16_t>(dv)), _mm512_set1_epi8(static_cast<char>(low_row & 63))),
+          _mm512_set1_epi8(63));
+      const __m512i index = _mm512_or_si512(columns, _mm512_slli_epi16(_mm512_and_si512(row_of, _mm512_set1_epi8(1)), 6));
+      const __m512i pair_of = _mm512_srli_epi16(_mm512_andnot_si512(_mm512_set1_epi8(1), row_of), 1);
+      texels = _mm512_setzero_si512();
+      for (int32_t pair = 0; 2 * pair < rows; ++pair) {
+        const int32_t row = (low_row + 2 * pair) & 63;
+        const __m512i texel_pair = _mm512_permutex2var_epi8(_mm512_loadu_si512(page + row * 64), index,
+                                                            _mm512_loadu_si512(page + ((row + 1) & 63) * 64));
+        texels = _mm512_mask_mov_epi8(texels, _mm512_cmpeq_epi8_mask(pair_of, _mm512_set1_epi8(static_cast<char>(pair))), texel_pair);
+      }
+    } else {
+      texels = gather_texels(left, u_at, v_at, du, dv, page);
+    }
     // Bits 0..6 pick the byte of a 128-byte half of the table, bit 7 the half.
     const __m512i low = _mm512_permutex2var_epi8(shade0, texels, shade1);
     const __m512i high = _mm512_permutex2var_epi8(shade2, texels, shade3);
     const __m512i shaded = _mm512_mask_blend_epi8(_mm512_movepi8_mask(texels), low, high);
-    const int64_t left = count - k;
     __mmask64 store = left >= 64 ? ~__mmask64(0) : (__mmask64(1) << left) - 1;
     if (masked) store &= _mm512_test_epi8_mask(texels, texels);
     _mm512_mask_storeu_epi8(out + k, store, shaded);
