@@ -30,10 +30,17 @@ struct Projected {
 };
 Projected projected[MAX_MODEL_VERTICES];
 int64_t facing[MAX_MODEL_FACES];
-FixVector camera_points[MAX_MODEL_VERTICES];
 FlatPolygon flat_poly;
 GouraudPolygon gouraud_poly;
 TexturedPolygon textured_poly;
+
+// The model's vertices in camera space and on the screen, component by component, so that the
+// per-vertex passes run as plain loops over arrays.
+struct VertexArrays {
+  int32_t x[MAX_MODEL_VERTICES], y[MAX_MODEL_VERTICES], z[MAX_MODEL_VERTICES];
+  int32_t screen_x[MAX_MODEL_VERTICES], screen_y[MAX_MODEL_VERTICES];
+};
+VertexArrays vertex_arrays;
 
 // One point of a face clipped at the near plane. Each corner gives at most two points, so a
 // face of 10 corners (convex or not) gives at most 20, the rasterisers' limit.
@@ -63,6 +70,21 @@ FixVector transform(const FixMatrix& M, FixVector v, FixVector p) {
   return vec_add({row(M.axis0.x, M.axis1.x, M.axis2.x), row(M.axis0.y, M.axis1.y, M.axis2.y),
                   row(M.axis0.z, M.axis1.z, M.axis2.z)},
                  p);
+}
+
+// transform() over a model's vertices, into the arrays' x, y and z.
+void transform_vertices(const FixMatrix& M, const FixVector* vertices, int32_t count, FixVector p,
+                        VertexArrays& out) {
+  const uint32_t m0x = M.axis0.x, m1x = M.axis1.x, m2x = M.axis2.x;
+  const uint32_t m0y = M.axis0.y, m1y = M.axis1.y, m2y = M.axis2.y;
+  const uint32_t m0z = M.axis0.z, m1z = M.axis1.z, m2z = M.axis2.z;
+  const uint32_t px = p.x, py = p.y, pz = p.z;
+  for (int32_t i = 0; i < count; ++i) {
+    const uint32_t x = vertices[i].x, y = vertices[i].y, z = vertices[i].z;
+    out.x[i] = static_cast<int32_t>(uint32_t(static_cast<int32_t>(m0x * x + m1x * y + m2x * z) >> 10) + px);
+    out.y[i] = static_cast<int32_t>(uint32_t(static_cast<int32_t>(m0y * x + m1y * y + m2y * z) >> 10) + py);
+    out.z[i] = static_cast<int32_t>(uint32_t(static_cast<int32_t>(m0z * x + m1z * y + m2z * z) >> 10) + pz);
+  }
 }
 
 FixMatrix transpose(const FixMatrix& M) {
@@ -133,16 +155,19 @@ int32_t draw_type(PolyFace& face, bool near_textures) {
   return t;
 }
 
-void draw_face(const PolyFace& face, int32_t t, const Corner* corners, int32_t n) {
+// Hands the face to the rasteriser of type t; corner(k) gives its k-th corner as a Corner.
+template <typename CornerAt>
+void draw_face(const PolyFace& face, int32_t t, CornerAt corner, int32_t n) {
   const int32_t colour = face.colour & 0xFF;
   switch (t) {
     case FACE_FLAT: {
-      const int32_t level = shade_level((corners[0].intensity + corners[2].intensity) >> 1);
+      const int32_t level = shade_level((corner(0).intensity + corner(2).intensity) >> 1);
       flat_poly.count = n;
       flat_poly.colour = shade_block[level * 256 + colour];
       for (int32_t k = 0; k < n; ++k) {
-        flat_poly.x[k] = corners[k].x;
-        flat_poly.y[k] = corners[k].y;
+        const Corner c = corner(k);
+        flat_poly.x[k] = c.x;
+        flat_poly.y[k] = c.y;
       }
       fill_poly_flat(flat_poly);
       break;
@@ -151,9 +176,10 @@ void draw_face(const PolyFace& face, int32_t t, const Corner* corners, int32_t n
     case FACE_GOURAUD_SHADED: {
       gouraud_poly.count = n;
       for (int32_t k = 0; k < n; ++k) {
-        gouraud_poly.x[k] = corners[k].x;
-        gouraud_poly.y[k] = corners[k].y;
-        const int32_t intensity = corners[k].intensity;
+        const Corner c = corner(k);
+        gouraud_poly.x[k] = c.x;
+        gouraud_poly.y[k] = c.y;
+        const int32_t intensity = c.intensity;
         gouraud_poly.value[k] = t == FACE_GOURAUD_RAMP
                                     ? std::clamp<int64_t>(int64_t(intensity) + 64, 72, 103)
                                     : shade_level(intensity);
@@ -168,12 +194,13 @@ void draw_face(const PolyFace& face, int32_t t, const Corner* corners, int32_t n
     case FACE_TEXTURED_MASKED: {
       textured_poly.count = n;
       textured_poly.texture = page_texels(face.texture_page);
-      textured_poly.light = shade_level((corners[0].intensity + corners[2].intensity) >> 1);
+      textured_poly.light = shade_level((corner(0).intensity + corner(2).intensity) >> 1);
       for (int32_t k = 0; k < n; ++k) {
-        textured_poly.x[k] = corners[k].x;
-        textured_poly.y[k] = corners[k].y;
-        textured_poly.u[k] = corners[k].u;
-        textured_poly.v[k] = corners[k].v;
+        const Corner c = corner(k);
+        textured_poly.x[k] = c.x;
+        textured_poly.y[k] = c.y;
+        textured_poly.u[k] = c.u;
+        textured_poly.v[k] = c.v;
       }
       if (t == FACE_TEXTURED)
         fill_poly_textured(textured_poly);
@@ -185,16 +212,17 @@ void draw_face(const PolyFace& face, int32_t t, const Corner* corners, int32_t n
       flat_poly.count = n;
       flat_poly.colour = face.colour;
       for (int32_t k = 0; k < n; ++k) {
-        flat_poly.x[k] = corners[k].x;
-        flat_poly.y[k] = corners[k].y;
+        const Corner c = corner(k);
+        flat_poly.x[k] = c.x;
+        flat_poly.y[k] = c.y;
       }
       fill_poly_translucent(flat_poly);
       break;
     }
     case FACE_OUTLINE:
       for (int32_t k = 0; k < n; ++k) {
-        const Corner& a = corners[k];
-        const Corner& b = corners[(k + 1) % n];
+        const Corner a = corner(k);
+        const Corner b = corner((k + 1) % n);
         draw_line(a.x, a.y, b.x, b.y, static_cast<uint8_t>(colour));
       }
       break;
@@ -221,47 +249,57 @@ void draw_polyhedron(Polyhedron* poly, FixVector p, const FixMatrix& M) {
   const int32_t vertex_count = std::min(poly->vertex_count, MAX_MODEL_VERTICES);
   const int32_t face_count = std::min(poly->face_count, MAX_MODEL_FACES);
 
+  VertexArrays& v = vertex_arrays;
+  transform_vertices(M, poly->vertices, vertex_count, p, v);
   // A model large enough to reach the near plane or beyond the reciprocal tables is drawn by
   // division, with its faces clipped, instead of indexing outside the tables.
+  int32_t nearest = TABLE_DEPTH_LIMIT, farthest = NEAR_PLANE;
   for (int32_t i = 0; i < vertex_count; ++i) {
-    camera_points[i] = transform(M, poly->vertices[i], p);
-    if (camera_points[i].y < NEAR_PLANE || camera_points[i].y > TABLE_DEPTH_LIMIT) {
-      draw_polyhedron_clipped(poly, p, M);
-      return;
-    }
+    nearest = std::min(nearest, v.y[i]);
+    farthest = std::max(farthest, v.y[i]);
+  }
+  if (nearest < NEAR_PLANE || farthest > TABLE_DEPTH_LIMIT) {
+    draw_polyhedron_clipped(poly, p, M);
+    return;
   }
 
   light_vertices(poly, model_lights(poly, M));
   const bool near_textures = p.y <= texture_distance;
 
-  for (int32_t i = 0; i < vertex_count; ++i) table_project(camera_points[i], camera_points[i].y >> 4, projected[i]);
+  // Projected x' and h' (in screen_x and screen_y until the faces' facing is known).
+  for (int32_t i = 0; i < vertex_count; ++i) {
+    const int32_t index = v.y[i] >> 4;
+    v.screen_x[i] = fix_mul(v.x[i], saturate(int64_t(2) * recip120[index]));
+    v.screen_y[i] = fix_mul(v.z[i], recip200[index]);
+  }
   for (int32_t f = 0; f < face_count; ++f) {
     const PolyFace& face = poly->faces[f];
     if (face.vertex_count < 3) {
       facing[f] = 0;
       continue;
     }
-    const Projected& a = projected[face.corner[0]];
-    const Projected& b = projected[face.corner[1]];
-    const Projected& c = projected[face.corner[2]];
-    facing[f] = facing_value(a.x, a.y, b.x, b.y, c.x, c.y);
+    const int32_t a = face.corner[0], b = face.corner[1], c = face.corner[2];
+    facing[f] = facing_value(v.screen_x[a], v.screen_y[a], v.screen_x[b], v.screen_y[b], v.screen_x[c],
+                             v.screen_y[c]);
   }
   for (int32_t i = 0; i < vertex_count; ++i) {
-    projected[i].x = 160 + (projected[i].x >> 10);
-    projected[i].y = 85 - (projected[i].y >> 10);
+    v.screen_x[i] = 160 + (v.screen_x[i] >> 10);
+    v.screen_y[i] = 85 - (v.screen_y[i] >> 10);
   }
 
-  Corner corners[MAX_FACE_VERTICES];
+  const int32_t* intensities = poly->intensities;
   for (int32_t f = 0; f < face_count; ++f) {
     PolyFace& face = poly->faces[f];
     const int32_t t = draw_type(face, near_textures);
     if (face.vertex_count <= 2 || facing[f] <= 0) continue;
     const int32_t n = std::min(face.vertex_count, MAX_FACE_VERTICES);
-    for (int32_t k = 0; k < n; ++k) {
-      const int32_t vi = face.corner[k];
-      corners[k] = {projected[vi].x, projected[vi].y, face.tex_u[k], face.tex_v[k], poly->intensities[vi]};
-    }
-    draw_face(face, t, corners, n);
+    draw_face(
+        face, t,
+        [&](int32_t k) {
+          const int32_t vi = face.corner[k];
+          return Corner{v.screen_x[vi], v.screen_y[vi], face.tex_u[k], face.tex_v[k], intensities[vi]};
+        },
+        n);
   }
 }
 
@@ -271,17 +309,44 @@ void draw_polyhedron_clipped(Polyhedron* poly, FixVector p, const FixMatrix& M) 
   const int32_t face_count = std::min(poly->face_count, MAX_MODEL_FACES);
   const bool near_textures = p.y <= texture_distance;
   light_vertices(poly, model_lights(poly, M));
-  for (int32_t i = 0; i < vertex_count; ++i) camera_points[i] = transform(M, poly->vertices[i], p);
+  VertexArrays& v = vertex_arrays;
+  transform_vertices(M, poly->vertices, vertex_count, p, v);
+  // The projection of every vertex in front of the plane, taken once: a face wholly in front
+  // draws from these, and only a face the plane cuts projects points of its own.
+  int64_t vertex_px[MAX_MODEL_VERTICES], vertex_py[MAX_MODEL_VERTICES];
+  for (int32_t i = 0; i < vertex_count; ++i) {
+    if (v.y[i] < NEAR_PLANE) continue;
+    vertex_px[i] = fix_div(v.x[i], v.y[i]);
+    vertex_py[i] = fix_div(v.z[i], v.y[i]);
+    v.screen_x[i] = saturate(160 + ((vertex_px[i] * 240) >> 10));
+    v.screen_y[i] = saturate(85 - ((vertex_py[i] * 200) >> 10));
+  }
 
+  const int32_t* intensities = poly->intensities;
   ClipPoint points[MAX_CLIP_POINTS];
-  Corner corners[MAX_CLIP_POINTS];
   for (int32_t f = 0; f < face_count; ++f) {
     PolyFace& face = poly->faces[f];
     const int32_t n = std::min(face.vertex_count, MAX_FACE_VERTICES);
     if (n <= 2) continue;
+    bool in_front = true;
+    for (int32_t k = 0; k < n; ++k) in_front &= v.y[face.corner[k]] >= NEAR_PLANE;
+    if (in_front) {
+      const int32_t t = draw_type(face, near_textures);
+      const int32_t a = face.corner[0], b = face.corner[1], c = face.corner[2];
+      if (facing_value(vertex_px[a], vertex_py[a], vertex_px[b], vertex_py[b], vertex_px[c], vertex_py[c]) <= 0)
+        continue;
+      draw_face(
+          face, t,
+          [&](int32_t k) {
+            const int32_t vi = face.corner[k];
+            return Corner{v.screen_x[vi], v.screen_y[vi], face.tex_u[k], face.tex_v[k], intensities[vi]};
+          },
+          n);
+      continue;
+    }
     auto corner_point = [&](int32_t k) {
       const int32_t vi = face.corner[k];
-      return ClipPoint{camera_points[vi], face.tex_u[k], face.tex_v[k], poly->intensities[vi]};
+      return ClipPoint{{v.x[vi], v.y[vi], v.z[vi]}, face.tex_u[k], face.tex_v[k], intensities[vi]};
     };
     // The point where the edge from `front` (in front of the plane) towards `back` meets it.
     auto edge_point = [](const ClipPoint& front, const ClipPoint& back) {
@@ -316,10 +381,13 @@ void draw_polyhedron_clipped(Polyhedron* poly, FixVector p, const FixMatrix& M) 
     }
     const int32_t t = draw_type(face, near_textures);
     if (facing_value(px[0], py[0], px[1], py[1], px[2], py[2]) <= 0) continue;
-    for (int32_t k = 0; k < count; ++k)
-      corners[k] = {saturate(160 + ((px[k] * 240) >> 10)), saturate(85 - ((py[k] * 200) >> 10)), points[k].u,
-                    points[k].v, points[k].intensity};
-    draw_face(face, t, corners, count);
+    draw_face(
+        face, t,
+        [&](int32_t k) {
+          return Corner{saturate(160 + ((px[k] * 240) >> 10)), saturate(85 - ((py[k] * 200) >> 10)), points[k].u,
+                        points[k].v, points[k].intensity};
+        },
+        count);
   }
 }
 
