@@ -118,8 +118,23 @@ VD_WIDE inline __m512i texel_coordinates(uint16_t c, uint16_t dc) {
 }
 
 // Texture rows a chunk of 64 pixels may cross and still be read by row permutes rather than
-// gathers: two rows cost about as much as a gather of 16 texels.
+// gathers.
 constexpr int kPermuteRows = 40;
+
+// The texels of pixels on the eight rows from `row` (wrapping at the page's foot), `index` being
+// each pixel's column with bit 6 set on the odd rows, `second` and `third` its bits 1 and 2 of
+// the row: four two-row permutes, then the row picked by the bits.
+VD_WIDE __attribute__((always_inline)) inline __m512i eight_rows(const uint8_t* page, int32_t row, __m512i index, __mmask64 second, __mmask64 third) {
+  row &= 63;
+  // Rows past the page's foot wrap to its head.
+  const uint8_t* const at = page + row * 64;
+  auto in = [&](int r) { return row <= 56 ? at + r * 64 : page + ((row + r) & 63) * 64; };
+  const __m512i p0 = _mm512_permutex2var_epi8(_mm512_loadu_si512(in(0)), index, _mm512_loadu_si512(in(1)));
+  const __m512i p1 = _mm512_permutex2var_epi8(_mm512_loadu_si512(in(2)), index, _mm512_loadu_si512(in(3)));
+  const __m512i p2 = _mm512_permutex2var_epi8(_mm512_loadu_si512(in(4)), index, _mm512_loadu_si512(in(5)));
+  const __m512i p3 = _mm512_permutex2var_epi8(_mm512_loadu_si512(in(6)), index, _mm512_loadu_si512(in(7)));
+  return _mm512_mask_blend_epi8(third, _mm512_mask_blend_epi8(second, p0, p1), _mm512_mask_blend_epi8(second, p2, p3));
+}
 
 }  // namespace
 
@@ -139,20 +154,21 @@ VD_WIDE void texture_wide(uint8_t* out, int64_t count, uint32_t u, uint32_t v, u
     const int32_t rows = std::max(first_row, last_row) - low_row + 1;
     __m512i texels;
     if (rows <= kPermuteRows) {
-      // Each pixel's row counted from the run's first; the low bit picks the row of a pair,
-      // the rest the pair. One two-row permute serves every pixel of its pair.
+      // Each pixel's row counted from the run's first picks, by its bits, the row of a group of
+      // eight; the groups are merged by the rest.
       const __m512i columns = texel_coordinates(u_at, static_cast<uint16_t>(du));
       const __m512i row_of = _mm512_and_si512(
           _mm512_sub_epi8(texel_coordinates(v_at, static_cast<uint16_t>(dv)), _mm512_set1_epi8(static_cast<char>(low_row & 63))),
           _mm512_set1_epi8(63));
       const __m512i index = _mm512_or_si512(columns, _mm512_slli_epi16(_mm512_and_si512(row_of, _mm512_set1_epi8(1)), 6));
-      const __m512i pair_of = _mm512_srli_epi16(_mm512_andnot_si512(_mm512_set1_epi8(1), row_of), 1);
-      texels = _mm512_setzero_si512();
-      for (int32_t pair = 0; 2 * pair < rows; ++pair) {
-        const int32_t row = (low_row + 2 * pair) & 63;
-        const __m512i texel_pair = _mm512_permutex2var_epi8(_mm512_loadu_si512(page + row * 64), index,
-                                                            _mm512_loadu_si512(page + ((row + 1) & 63) * 64));
-        texels = _mm512_mask_mov_epi8(texels, _mm512_cmpeq_epi8_mask(pair_of, _mm512_set1_epi8(static_cast<char>(pair))), texel_pair);
+      const __mmask64 second = _mm512_test_epi8_mask(row_of, _mm512_set1_epi8(2));
+      const __mmask64 third = _mm512_test_epi8_mask(row_of, _mm512_set1_epi8(4));
+      texels = eight_rows(page, low_row, index, second, third);
+      if (rows > 8) {
+        const __m512i group_of = _mm512_and_si512(_mm512_srli_epi16(row_of, 3), _mm512_set1_epi8(7));
+        for (int32_t group = 1; 8 * group < rows; ++group)
+          texels = _mm512_mask_mov_epi8(texels, _mm512_cmpeq_epi8_mask(group_of, _mm512_set1_epi8(static_cast<char>(group))),
+                                        eight_rows(page, low_row + 8 * group, index, second, third));
       }
     } else {
       texels = gather_texels(left, u_at, v_at, du, dv, page);
