@@ -53,7 +53,8 @@ inline uint16_t texel_index(uint32_t u, uint32_t v) {
 
 // Only bits 8..13 of u and v pick a texel, and those bits of a sum come from the low 16 bits of
 // its terms alone, so the walk runs in 16 bits: the texel numbers of 16 pixels at a time come
-// from one vectorised loop, and only the lookups go pixel by pixel.
+// from one vectorised loop, and only the lookups go pixel by pixel (64 pixels at a time in the
+// wide form, platform/span_wide.cpp).
 template <bool Masked>
 void texture_pixels() {
   const int64_t n = int64_t(span_x1) - span_x0;

@@ -27,14 +27,14 @@ bool processor_has_wide() {
 const bool supported = processor_has_wide();
 bool enabled = supported;
 
-// The bytes table[index] of the lanes in `lanes` (0 in the others), each in the low byte of its
-// lane. The gather reads a dword at each index, so indices past `last_dword` (the table's last
-// three bytes) read the last dword and shift their byte down: nothing past the table is read.
-VD_WIDE inline __m512i gather_bytes(__m512i index, const uint8_t* table, int last_dword, __mmask16 lanes) {
+// The bytes table[index], each in the low byte of its lane; every index lies inside the table
+// (a masked gather costs far more than reading a few bytes more). The gather reads a dword at
+// each index, so indices past `last_dword` (the table's last three bytes) read the last dword
+// and shift their byte down: nothing past the table is read.
+VD_WIDE inline __m512i gather_bytes(__m512i index, const uint8_t* table, int last_dword) {
   const __m512i at = _mm512_min_epu32(index, _mm512_set1_epi32(last_dword));
   const __m512i shift = _mm512_slli_epi32(_mm512_sub_epi32(index, at), 3);
-  const __m512i words = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), lanes, at, table, 1);
-  return _mm512_srlv_epi32(words, shift);
+  return _mm512_srlv_epi32(_mm512_i32gather_epi32(at, table, 1), shift);
 }
 
 VD_WIDE inline __mmask16 first_lanes(int64_t left) {
@@ -67,14 +67,14 @@ VD_WIDE void shade_levels_wide(uint8_t* out, int64_t count, int32_t level, int32
     const __m512i table = _mm512_min_epi32(_mm512_max_epi32(_mm512_srai_epi32(levels, 8), _mm512_setzero_si512()), top);
     const __m512i pixels = _mm512_cvtepu8_epi32(_mm_maskz_loadu_epi8(lanes, out + k));
     const __m512i index = _mm512_or_si512(_mm512_slli_epi32(table, 8), pixels);
-    _mm_mask_storeu_epi8(out + k, lanes, _mm512_cvtepi32_epi8(gather_bytes(index, block, kLastDword, lanes)));
+    _mm_mask_storeu_epi8(out + k, lanes, _mm512_cvtepi32_epi8(gather_bytes(index, block, kLastDword)));
   }
 }
 
 namespace {
 
 // The texels of 64 pixels by gathers, 16 at a time; lanes from `count` on are 0.
-VD_WIDE inline __m512i gather_texels(int64_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
+VD_WIDE __attribute__((noinline)) __m512i gather_texels(int64_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
                                      const uint8_t* page) {
   constexpr int kLastDword = 64 * 64 - 4;
   const __m512i numbers = _mm512_load_si512(lane_numbers());
@@ -94,7 +94,7 @@ VD_WIDE inline __m512i gather_texels(int64_t count, uint32_t u, uint32_t v, uint
     const __m512i vs = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(v + offset * dv)), lanes_dv);
     const __m512i index = _mm512_or_si512(_mm512_and_si512(_mm512_srli_epi32(vs, 2), row_bits),
                                           _mm512_and_si512(_mm512_srli_epi32(us, 8), column_bits));
-    part[g] = _mm512_cvtepi32_epi8(gather_bytes(index, page, kLastDword, first_lanes(count - at)));
+    part[g] = _mm512_cvtepi32_epi8(gather_bytes(index, page, kLastDword));
   }
   __m512i texels = _mm512_castsi128_si512(part[0]);
   texels = _mm512_inserti32x4(texels, part[1], 1);
