@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <vector>
 
 #include "objects/gameobject.h"
 #include "objects/modelpart.h"
@@ -40,11 +41,32 @@ int32_t saturate(int64_t v) {
       std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
+// Nodes and items freed by the lists wait here for their next use: a frame lists hundreds of
+// them, and a heap call for each cost more than the listing itself.
+// (Never destroyed: the kept nodes stay reachable to the end, and nothing runs on them at exit.)
+template <typename T>
+std::vector<T*>& spare() {
+  static std::vector<T*>* kept = new std::vector<T*>();
+  return *kept;
+}
+
 template <typename T>
 T* allocate() {
+  std::vector<T*>& kept = spare<T>();
+  if (!kept.empty()) {
+    T* p = kept.back();
+    kept.pop_back();
+    *p = T{};
+    return p;
+  }
   T* p = new (std::nothrow) T{};
   if (!p) fatal_error("unable to allocate memory");
   return p;
+}
+
+template <typename T>
+void release(T* p) {
+  spare<T>().push_back(p);
 }
 
 DrawListItem* make_item(ModelPart* part) {
@@ -112,8 +134,8 @@ void flush(FlushKind kind) {
                            item->part->wire_colour);
     else
       draw_item(*item, kind == FlushKind::Near);
-    delete item;
-    delete node;
+    release(item);
+    release(node);
   }
 }
 
@@ -163,7 +185,7 @@ void scene_list_draw_until(int32_t limit) {
     SceneListNode* node = scene_list;
     scene_list = node->next;
     GameObject* object = node->object;
-    delete node;
+    release(node);
     object->Draw();
   }
 }
@@ -172,7 +194,7 @@ void scene_list_draw_all() {
   while (SceneListNode* node = scene_list) {
     scene_list = node->next;
     GameObject* object = node->object;
-    delete node;
+    release(node);
     object->Draw();
   }
 }
@@ -214,12 +236,12 @@ void camera_reset() {
   // The listed objects are not drawn: only the list nodes are the lists' own.
   while (SceneListNode* node = scene_list) {
     scene_list = node->next;
-    delete node;
+    release(node);
   }
   while (DrawListNode* node = draw_list) {
     draw_list = node->next;
-    delete node->item;
-    delete node;
+    release(node->item);
+    release(node);
   }
   camera = {zero_vector, mat_identity, mat_identity};
   row_depth_step = 0;

@@ -122,13 +122,18 @@ void light_vertices(Polyhedron* poly, const ModelLights& lights) {
   }
 }
 
-// The signed cross product of a face's first three projected points; positive = front. Taken
-// in 128 bits, as the differences of 32-bit values may reach 2^32, and only its sign kept
-// exactly when it leaves the 64-bit range.
+// The signed cross product of a face's first three projected points; positive = front. The
+// differences of 32-bit values may reach 2^32, so products that could leave 64 bits are taken
+// in 128, and only the sign kept exactly when the result leaves the 64-bit range.
 int64_t facing_value(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+  const int64_t d1x = x2 - x1, d1y = y2 - y1;
+  const int64_t d2x = x0 - x1, d2y = y0 - y1;
+  // Differences below 2^31 (nearly always) keep the products within 64 bits.
+  auto small = [](int64_t d) { return uint64_t(d) + (uint64_t(1) << 31) < (uint64_t(1) << 32); };
+  if (small(d1x) && small(d1y) && small(d2x) && small(d2y)) return ((d1y * d2x) >> 4) - ((d1x * d2y) >> 4);
   __extension__ typedef __int128 wide;
-  const wide e1x = x2 - x1, e1y = y2 - y1;
-  const wide e2x = x0 - x1, e2y = y0 - y1;
+  const wide e1x = d1x, e1y = d1y;
+  const wide e2x = d2x, e2y = d2y;
   const wide f = ((e1y * e2x) >> 4) - ((e1x * e2y) >> 4);
   return static_cast<int64_t>(std::clamp<wide>(f, std::numeric_limits<int64_t>::min(),
                                                std::numeric_limits<int64_t>::max()));
