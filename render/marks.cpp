@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include "net/net.h"
 #include "platform/video.h"
 #include "render/camera.h"
@@ -221,6 +225,75 @@ void terrain_paint_arrow(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t
   paint_map_polygon(&p);
 }
 
+namespace {
+
+bool below_ground(FixVector q) {
+  return q.z < terrain_heights[((q.y >> 10) & TERRAIN_MASK) * TERRAIN_SIZE + ((q.x >> 10) & TERRAIN_MASK)] * 64;
+}
+
+// Sample k of a segment: the start plus k steps, wrapping as the 32-bit sums of vec_add do.
+FixVector sample_at(FixVector start, FixVector step, int64_t k) {
+  const auto along = [k](int32_t a, int32_t d) {
+    return static_cast<int32_t>(uint32_t(a) + uint32_t(k) * uint32_t(d));
+  };
+  return {along(start.x, step.x), along(start.y, step.y), along(start.z, step.z)};
+}
+
+// The first of samples 0 .. n - 1 below its cell's height, or -1; one sample at a time.
+int64_t first_below_plain(FixVector start, FixVector step, int64_t n) {
+  FixVector q = start;
+  for (int64_t k = 0; k < n; ++k, q = vec_add(q, step))
+    if (below_ground(q)) return k;
+  return -1;
+}
+
+#if defined(__x86_64__)
+// The same, four samples at a time: their cells and height limits worked out side by side (z
+// < 64 h exactly when floor(z / 64) < h), only the four height lookups one by one.
+int64_t first_below_wide(FixVector start, FixVector step, int64_t n) {
+  auto lanes = [](int32_t a, int32_t d) {
+    const uint32_t u = uint32_t(a), e = uint32_t(d);
+    return _mm_setr_epi32(int32_t(u), int32_t(u + e), int32_t(u + 2 * e), int32_t(u + 3 * e));
+  };
+  auto four_steps = [](int32_t d) { return _mm_set1_epi32(static_cast<int32_t>(uint32_t(d) * 4)); };
+  __m128i x = lanes(start.x, step.x), y = lanes(start.y, step.y), z = lanes(start.z, step.z);
+  const __m128i sx = four_steps(step.x), sy = four_steps(step.y), sz = four_steps(step.z);
+  // ((y >> 10) & mask) * 512 + ((x >> 10) & mask), as bits.
+  const __m128i row_bits = _mm_set1_epi32(TERRAIN_MASK << 9), column_bits = _mm_set1_epi32(TERRAIN_MASK);
+  for (int64_t k = 0; k < n; k += 4) {
+    const __m128i cell = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(y, 1), row_bits),
+                                      _mm_and_si128(_mm_srli_epi32(x, 10), column_bits));
+    const int32_t c0 = _mm_cvtsi128_si32(cell), c1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(cell, 0x55));
+    const int32_t c2 = _mm_cvtsi128_si32(_mm_shuffle_epi32(cell, 0xAA));
+    const int32_t c3 = _mm_cvtsi128_si32(_mm_shuffle_epi32(cell, 0xFF));
+    const __m128i height =
+        _mm_setr_epi32(terrain_heights[c0], terrain_heights[c1], terrain_heights[c2], terrain_heights[c3]);
+    uint32_t below = uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(height, _mm_srai_epi32(z, 6)))));
+    if (n - k < 4) below &= (1u << (n - k)) - 1;
+    if (below) return k + __builtin_ctz(below);
+    x = _mm_add_epi32(x, sx);
+    y = _mm_add_epi32(y, sy);
+    z = _mm_add_epi32(z, sz);
+  }
+  return -1;
+}
+constexpr bool WIDE_AVAILABLE = true;
+#else
+int64_t first_below_wide(FixVector start, FixVector step, int64_t n) { return first_below_plain(start, step, n); }
+constexpr bool WIDE_AVAILABLE = false;
+#endif
+
+bool wide_sight = WIDE_AVAILABLE;
+
+// Segments of fewer samples go one at a time: setting up the lanes would cost more.
+constexpr int64_t SHORT_SEGMENT = 8;
+
+}  // namespace
+
+bool terrain_line_wide_available() { return WIDE_AVAILABLE; }
+
+void terrain_line_set_wide(bool on) { wide_sight = on && WIDE_AVAILABLE; }
+
 int32_t terrain_line_hit(int32_t x0, int32_t y0, int32_t z0, int32_t x1, int32_t y1, int32_t z1, FixVector* out) {
   if (x1 == x0 && y1 == y0) return 0;
   const int64_t dx = int64_t(x1) - x0, dy = int64_t(y1) - y0, dz = int64_t(z1) - z0;
@@ -233,18 +306,19 @@ int32_t terrain_line_hit(int32_t x0, int32_t y0, int32_t z0, int32_t x1, int32_t
   const int32_t along = major > 0 ? 1024 : -1024;
   const FixVector step = x_major ? FixVector{along, per_step(dy), per_step(dz)}
                                  : FixVector{per_step(dx), along, per_step(dz)};
-  int64_t n = std::llabs(major >> 10);
-  FixVector q = {x0, y0, z0};
-  while (n >= 0) {
-    const int32_t cell = ((q.y >> 10) & TERRAIN_MASK) * TERRAIN_SIZE + ((q.x >> 10) & TERRAIN_MASK);
-    if (q.z < terrain_heights[cell] * 64) {
-      if (out) *out = q;
-      return 1;
-    }
-    --n;
-    q = n == 0 ? FixVector{x1, y1, z1} : vec_add(q, step);
-  }
-  return 0;
+  auto hit = [&](FixVector q) {
+    if (out) *out = q;
+    return 1;
+  };
+  // Samples 0 .. n - 1 lie whole steps from the start; the end point follows them, except on a
+  // segment shorter than a step forward, which tests its start alone.
+  const FixVector start = {x0, y0, z0};
+  const int64_t n = std::llabs(major >> 10);
+  if (n == 0) return below_ground(start) ? hit(start) : 0;
+  const int64_t k = wide_sight && n >= SHORT_SEGMENT ? first_below_wide(start, step, n)
+                                                     : first_below_plain(start, step, n);
+  if (k >= 0) return hit(sample_at(start, step, k));
+  return below_ground({x1, y1, z1}) ? hit({x1, y1, z1}) : 0;
 }
 
 void terrain_make_crater(int32_t x, int32_t y, int32_t z, int16_t radius) {

@@ -47,6 +47,10 @@ void paint_map_polygon(FlatPolygon* polygon);
 // 1 when the segment (x0, y0, z0) -> (x1, y1, z1) (world units) passes below the height of a
 // cell it crosses, with the first such point stored in *out; else 0.
 int32_t terrain_line_hit(int32_t x0, int32_t y0, int32_t z0, int32_t x1, int32_t y1, int32_t z1, FixVector* out);
+// The segment test steps through its samples one at a time, or, on x86-64, four at a time (the
+// default there); both give the same results. Setting it is for tests.
+bool terrain_line_wide_available();
+void terrain_line_set_wide(bool on);
 
 // Lowers the ground round world point (x, y) in a bowl of `radius` cells and darkens its clean
 // colour; never raises a cell. In a network game a crater wider than 2 cells is made only when

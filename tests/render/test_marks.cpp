@@ -12,6 +12,7 @@
 #include "render/terrain.h"
 #include "tests/platform/frame_fixture.h"
 #include "tools/sky_writer.h"
+#include "tools/terrain_writer.h"
 
 namespace {
 
@@ -356,6 +357,146 @@ TEST_F(Marks, LineHitComparesWithTheCellsOwnHeightNotTheSurface) {
   // Near (51,50) the surface there is below 1000, but the test reads cell 50 whole.
   EXPECT_EQ(terrain_line_hit(50 * 1024 + 900, 50 * 1024, 5000, 50 * 1024 + 900, 52 * 1024, 5000, &out), 1);
   EXPECT_EQ(terrain_line_hit(51 * 1024, 49 * 1024, 100, 51 * 1024, 52 * 1024, 100, &out), 0);
+}
+
+// Both ways of stepping through the samples, one at a time and four at a time where there is
+// one, each run over the same cases.
+std::vector<bool> sight_ways() {
+  std::vector<bool> ways = {false};
+  if (terrain_line_wide_available()) ways.push_back(true);
+  return ways;
+}
+
+struct SightWay {
+  explicit SightWay(bool wide) { terrain_line_set_wide(wide); }
+  ~SightWay() { terrain_line_set_wide(true); }
+};
+
+TEST_F(Marks, LineHitEdgeCases) {
+  // One peak of height 20 (1280 units) at cell (100, 60), the ground 0 around it.
+  height(100, 60) = 20;
+  constexpr int32_t C = 1024, M = 512;
+  struct Case {
+    const char* what;
+    int32_t x0, y0, z0, x1, y1, z1;
+    int32_t hit;
+    FixVector at;
+  } cases[] = {
+      // A level line at the peak's height touches it without going below it.
+      {"grazing the top", 90 * C + M, 60 * C + M, 1280, 110 * C + M, 60 * C + M, 1280, 0, {}},
+      {"one unit lower", 90 * C + M, 60 * C + M, 1279, 110 * C + M, 60 * C + M, 1279, 1, {100 * C + M, 60 * C + M, 1279}},
+      // Sinking 64 units a cell from 1900: 1900 - 640 = 1260 at the peak's sample.
+      {"sinking onto it", 90 * C + M, 60 * C + M, 1900, 110 * C + M, 60 * C + M, 620, 1, {100 * C + M, 60 * C + M, 1260}},
+      // Along the cell edge: y = 61 * 1024 is row 61, one unit less is row 60.
+      {"along the edge beside it", 90 * C, 61 * C, 0, 110 * C, 61 * C, 0, 0, {}},
+      {"along the edge inside it", 90 * C, 61 * C - 1, 0, 110 * C, 61 * C - 1, 0, 1, {100 * C, 61 * C - 1, 0}},
+      // A diagonal through the peak's corner samples it.
+      {"through the corner", 95 * C, 55 * C, 0, 105 * C, 65 * C, 0, 1, {100 * C, 60 * C, 0}},
+      {"zero length below it", 100 * C + M, 60 * C + M, 0, 100 * C + M, 60 * C + M, 5000, 0, {}},
+      // Nine samples (cells 91 .. 99) then the end point in cell 101: cell 100 is stepped over.
+      {"stepping over it", 91 * C + 600, 60 * C, 0, 101 * C + 500, 60 * C, 0, 0, {}},
+      {"ending in it", 90 * C + 600, 60 * C, 0, 100 * C + 500, 60 * C, 0, 1, {100 * C + 500, 60 * C, 0}},
+      // Off the map the cells wrap: column -412 is column 100.
+      {"off the map", (95 - 512) * C + M, 60 * C + M, 0, (105 - 512) * C + M, 60 * C + M, 0, 1,
+       {(100 - 512) * C + M, 60 * C + M, 0}},
+      {"a map further up", 95 * C + M, (60 + 512) * C + M, 0, 105 * C + M, (60 + 512) * C + M, 0, 1,
+       {100 * C + M, (60 + 512) * C + M, 0}},
+  };
+  for (const bool wide : sight_ways()) {
+    const SightWay way(wide);
+    for (const Case& c : cases) {
+      FixVector out = {-1, -1, -1};
+      EXPECT_EQ(terrain_line_hit(c.x0, c.y0, c.z0, c.x1, c.y1, c.z1, &out), c.hit) << c.what << " wide " << wide;
+      if (c.hit) {
+        EXPECT_EQ(out, c.at) << c.what << " wide " << wide;
+      }
+    }
+  }
+}
+
+// The rule written out plainly: samples a whole step (1024 along the major axis) apart from the
+// start, |major >> 10| of them, the last one replaced by the end point; the first below its
+// cell's height is the hit.
+int32_t line_hit_rule(int32_t x0, int32_t y0, int32_t z0, int32_t x1, int32_t y1, int32_t z1, FixVector* out) {
+  if (x1 == x0 && y1 == y0) return 0;
+  const int64_t dx = int64_t(x1) - x0, dy = int64_t(y1) - y0, dz = int64_t(z1) - z0;
+  const bool x_major = std::llabs(dx) > std::llabs(dy);
+  const int64_t major = x_major ? dx : dy, length = std::llabs(major);
+  auto per_step = [&](int64_t d) { return int32_t(std::clamp<int64_t>(d * 1024 / length, INT32_MIN, INT32_MAX)); };
+  const int32_t along = major > 0 ? 1024 : -1024;
+  const FixVector step = x_major ? FixVector{along, per_step(dy), per_step(dz)} : FixVector{per_step(dx), along, per_step(dz)};
+  FixVector q = {x0, y0, z0};
+  for (int64_t n = std::llabs(major >> 10); n >= 0;) {
+    if (q.z < terrain_heights[((q.y >> 10) & TERRAIN_MASK) * TERRAIN_SIZE + ((q.x >> 10) & TERRAIN_MASK)] * 64) {
+      *out = q;
+      return 1;
+    }
+    --n;
+    q = n == 0 ? FixVector{x1, y1, z1} : vec_add(q, step);
+  }
+  return 0;
+}
+
+TEST_F(Marks, LineHitFollowsTheRuleOnRandomSegmentsOverHills) {
+  const datagen::TerrainMaps maps = datagen::make_terrain(datagen::TerrainKind::Hills);
+  std::memcpy(terrain_heights, maps.heights.data(), TERRAIN_CELLS);
+  uint64_t seed = 99;
+  auto next = [&seed] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return uint32_t(seed >> 32);
+  };
+  auto within = [&](int32_t lo, int32_t hi) { return int32_t(lo + int64_t(next() % uint32_t(int64_t(hi) - lo + 1))); };
+  auto ground = [](int32_t x, int32_t y) { return terrain_height(x, y); };
+  int hits = 0, misses = 0;
+  for (int i = 0; i < 40000; ++i) {
+    int32_t x0, y0, z0, x1, y1, z1;
+    switch (i % 5) {
+      case 0: {  // eye to eye, up to 64 cells apart, as the units look
+        x0 = within(0, 512 * 1024 - 1), y0 = within(0, 512 * 1024 - 1);
+        x1 = x0 + within(-65536, 65536), y1 = y0 + within(-65536, 65536);
+        z0 = ground(x0, y0) + 2000, z1 = ground(x1, y1) + 2000;
+        break;
+      }
+      case 1:  // short, of every length up to a few cells, near the ground
+        x0 = within(0, 512 * 1024 - 1), y0 = within(0, 512 * 1024 - 1);
+        x1 = x0 + within(-6000, 6000), y1 = y0 + within(-6000, 6000);
+        z0 = ground(x0, y0) + within(-500, 1500), z1 = ground(x1, y1) + within(-500, 1500);
+        break;
+      case 2:  // long, off the map and across its wrap, at any height
+        x0 = within(-600 * 1024, 1100 * 1024), y0 = within(-600 * 1024, 1100 * 1024);
+        x1 = within(-600 * 1024, 1100 * 1024), y1 = within(-600 * 1024, 1100 * 1024);
+        z0 = within(0, 17000), z1 = within(0, 17000);
+        break;
+      case 3:  // a shot falling from the sky
+        x0 = within(0, 512 * 1024 - 1), y0 = within(0, 512 * 1024 - 1);
+        x1 = x0 + within(-100000, 100000), y1 = y0 + within(-100000, 100000);
+        z0 = within(10000, 40000), z1 = within(-20000, 5000);
+        break;
+      default: {  // anywhere out to the limits of the values; now and then millions of cells long
+        auto near = [&](int32_t a) { return int32_t(std::clamp<int64_t>(int64_t(a) + within(-300000, 300000), INT32_MIN, INT32_MAX)); };
+        x0 = int32_t(next()), y0 = int32_t(next()), z0 = int32_t(next());
+        const bool anywhere = i % 2000 == 4;
+        x1 = anywhere ? int32_t(next()) : near(x0), y1 = anywhere ? int32_t(next()) : near(y0);
+        z1 = anywhere ? int32_t(next()) : near(z0);
+        break;
+      }
+    }
+    FixVector expected = {-1, -1, -1};
+    const int32_t hit = line_hit_rule(x0, y0, z0, x1, y1, z1, &expected);
+    (hit ? hits : misses) += 1;
+    for (const bool wide : sight_ways()) {
+      const SightWay way(wide);
+      FixVector out = {-1, -1, -1};
+      ASSERT_EQ(terrain_line_hit(x0, y0, z0, x1, y1, z1, &out), hit)
+          << i << " wide " << wide << ": " << x0 << "," << y0 << "," << z0 << " -> " << x1 << "," << y1 << "," << z1;
+      if (hit) {
+        ASSERT_EQ(out, expected) << i << " wide " << wide;
+      }
+    }
+  }
+  // Both outcomes are common enough for the comparison to mean something.
+  EXPECT_GT(hits, 4000);
+  EXPECT_GT(misses, 4000);
 }
 
 }  // namespace
