@@ -6,6 +6,10 @@
 #include <limits>
 #include <type_traits>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "platform/draw2d.h"
 #include "platform/spans.h"
 #include "platform/video.h"
@@ -291,6 +295,166 @@ void to_registers(int64_t first, int64_t end) {
   span_x1 = static_cast<int32_t>(end);
 }
 
+// `colour` into out[0 .. n - 1] for n >= 1, as memset does, in stores of at most W bytes: a run
+// of W or more in whole blocks from its start and one more block laid over its last W bytes
+// (two overlapping stores for a run of W to 2W); a shorter run goes to the next size down. The
+// polygon rows are short, so a call per row, or a byte loop, costs more than the stores
+// themselves.
+template <size_t W>
+[[gnu::always_inline]] inline void put_row(uint8_t* out, int64_t n, uint8_t colour) {
+  if constexpr (W >= 4) {
+    struct Block {
+      uint8_t bytes[W];
+    };
+    Block block;
+    std::memset(block.bytes, colour, W);
+    if (n >= int64_t(W)) {
+      uint8_t* const last = out + n - W;
+      for (uint8_t* at = out; at < last; at += W) std::memcpy(at, &block, W);
+      std::memcpy(last, &block, W);
+      return;
+    }
+    if constexpr (W > 4) {
+      put_row<W / 2>(out, n, colour);
+    } else {
+      out[0] = colour;
+      out[n / 2] = colour;
+      out[n - 1] = colour;
+    }
+  }
+}
+
+// walk_edges for the flat filler, written out so that the row writer sits inside the row loop:
+// the same edges, rows and spans (widened, the bottom row not run on), with the window cut and
+// the frame's room taken only by polygons that could need them.
+template <typename Rows>
+[[gnu::always_inline]] inline void flat_rows_in(const Vertex* p, int count, uint8_t colour, int64_t& last_first,
+                                                int64_t& last_end) {
+  int64_t twice_area = 0;
+  int64_t ymin = svga_mode ? HIGH_HEIGHT - 1 : LOW_HEIGHT - 1;
+  int64_t ymax = std::numeric_limits<int64_t>::min();
+  int64_t min_x = p[0].x, max_x = p[0].x;
+  int top = -1;
+  for (int i = 0; i < count; ++i) {
+    const Vertex& a = p[i];
+    const Vertex& b = p[i + 1 == count ? 0 : i + 1];
+    twice_area += int64_t(a.x) * b.y - int64_t(b.x) * a.y;
+    if (a.y < ymin) ymin = a.y, top = i;
+    ymax = std::max<int64_t>(ymax, a.y);
+    min_x = std::min<int64_t>(min_x, a.x);
+    max_x = std::max<int64_t>(max_x, a.x);
+  }
+  if (twice_area < 0 || top < 0) return;
+
+  const ClipWindow w = screen_clip_window();
+  const int64_t first_column = svga_mode ? scale_x(w.x0) : w.x0;
+  const int64_t end_limit = (svga_mode ? scale_x(w.x1) : w.x1) + 1;
+  const int64_t pitch = frame_pitch();
+  uint8_t* const frame = frame_buffer;
+  const int64_t room = static_cast<int64_t>(frame_room(frame));
+  int64_t y_least = p[0].y;
+  for (int i = 1; i < count; ++i) y_least = std::min<int64_t>(y_least, p[i].y);
+  const bool inside_frame = y_least >= 0 && (ymax + 1) * pitch <= room;
+  const bool clamped = !inside_frame || min_x - 1 < first_column || max_x > end_limit;
+
+  auto before = [count](int i) { return i == 0 ? count - 1 : i - 1; };
+  auto after = [count](int i) { return i + 1 == count ? 0 : i + 1; };
+  int left_from = top, left_to = before(top);
+  if (p[left_to].y == ymin) left_from = left_to, left_to = before(left_to);
+  int right_from = top, right_to = after(top);
+  if (p[right_to].y == ymin) right_from = right_to, right_to = after(right_to);
+  Edge<0> left, right;
+  left.set_up(p, left_from, left_to, ymin, true);
+  right.set_up(p, right_from, right_to, ymin, false);
+
+  // x of both edges biased by the half-pixel widening, stepped by the rows of each run.
+  int64_t y = ymin;
+  int64_t offset = ymin * pitch;
+  while (y <= ymax - 1) {
+    const int64_t rows = std::min<int64_t>(left.y_end, right.y_end) - y + 1;
+    if (rows > 0) {
+      int64_t lx = left.x - 128, rx = right.x + 128;
+      const int64_t ldx = left.dx, rdx = right.dx;
+      if (!clamped) {
+        uint8_t* row = frame + offset;
+        for (int64_t k = 0; k < rows; ++k, row += pitch, lx += ldx, rx += rdx) {
+          const int64_t first = lx >> 8, end = rx >> 8;
+          if (first < end) Rows::put(row + first, end - first, colour);
+        }
+      } else {
+        int64_t at = offset;
+        for (int64_t k = 0; k < rows; ++k, at += pitch, lx += ldx, rx += rdx) {
+          const int64_t first = std::max<int64_t>(at + std::max(lx >> 8, first_column), 0);
+          const int64_t end = std::min<int64_t>(at + std::min(rx >> 8, end_limit), room);
+          if (first < end) Rows::put(frame + first, end - first, colour);
+        }
+      }
+      y += rows;
+      offset += rows * pitch;
+      left.x = lx + 128;
+      right.x = rx - 128;
+      // The last row drawn, as the span registers are left.
+      const int64_t last_row = offset - pitch;
+      last_first = last_row + std::max(((lx - ldx) >> 8), clamped ? first_column : std::numeric_limits<int64_t>::min());
+      last_end = last_row + std::min(((rx - rdx) >> 8), clamped ? end_limit : std::numeric_limits<int64_t>::max());
+    }
+    if (y > left.y_end) left.set_up(p, left.b, before(left.b), y, true);
+    if (y > right.y_end) right.set_up(p, right.b, after(right.b), y, false);
+  }
+}
+
+template <size_t W>
+struct BlockRows {
+  [[gnu::always_inline]] static void put(uint8_t* out, int64_t n, uint8_t colour) { put_row<W>(out, n, colour); }
+};
+
+// The widest stores the processor has, chosen once: AVX-512 and AVX2 builds of the row walk
+// beside the plain one, all giving the same bytes. With AVX-512 a row is whole 64-byte stores
+// and one masked store for its last 1 to 64 bytes: the polygon rows are short, and the number
+// of stores, not their width, is what bounds their speed.
+#if defined(__x86_64__)
+struct MaskedRows {
+  [[gnu::target("avx512bw,avx512vl,avx2")]] static void put(uint8_t* out, int64_t n, uint8_t colour) {
+    const __m512i block = _mm512_set1_epi8(static_cast<char>(colour));
+    for (; n > 64; n -= 64, out += 64) _mm512_storeu_si512(out, block);
+    _mm512_mask_storeu_epi8(out, ~0ull >> (64 - n), block);
+  }
+};
+[[gnu::target("avx512bw,avx512vl,avx2")]] void flat_rows_64(const Vertex* p, int count, uint8_t colour, int64_t& first,
+                                                            int64_t& end) {
+  flat_rows_in<MaskedRows>(p, count, colour, first, end);
+}
+[[gnu::target("avx2")]] void flat_rows_32(const Vertex* p, int count, uint8_t colour, int64_t& first, int64_t& end) {
+  flat_rows_in<BlockRows<32>>(p, count, colour, first, end);
+}
+#endif
+void flat_rows_16(const Vertex* p, int count, uint8_t colour, int64_t& first, int64_t& end) {
+  flat_rows_in<BlockRows<16>>(p, count, colour, first, end);
+}
+
+using FlatRows = void (*)(const Vertex*, int, uint8_t, int64_t&, int64_t&);
+
+// The row writers by store width, 0 where the processor lacks it.
+FlatRows flat_rows_of(int width) {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  if (width == 64)
+    return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") ? flat_rows_64 : nullptr;
+  if (width == 32) return __builtin_cpu_supports("avx2") ? flat_rows_32 : nullptr;
+#endif
+  return width == 16 ? flat_rows_16 : nullptr;
+}
+
+FlatRows widest_flat_rows() {
+  for (int width : {64, 32})
+    if (FlatRows rows = flat_rows_of(width)) return rows;
+  return flat_rows_16;
+}
+
+// The plain build until the program's start chooses, so that no filler ever meets a null.
+FlatRows flat_rows = flat_rows_16;
+const bool flat_rows_chosen = (flat_rows = widest_flat_rows(), true);
+
 uint8_t* shade_table(int32_t number) { return shade_tables[std::clamp(number, 0, NUM_SHADE_TABLES - 1)]; }
 
 template <typename Poly>
@@ -355,6 +519,13 @@ int32_t saturate(int64_t v) {
 
 }  // namespace
 
+bool raster_store_width(int bytes) {
+  FlatRows rows = bytes == 0 ? widest_flat_rows() : flat_rows_of(bytes);
+  if (!rows) return false;
+  flat_rows = rows;
+  return true;
+}
+
 void clip_polygon(FlatPolygon& poly) { clip_record(poly); }
 void clip_polygon_gouraud(GouraudPolygon& poly) { clip_record(poly); }
 void clip_polygon_textured(TexturedPolygon& poly) { clip_record(poly); }
@@ -364,28 +535,9 @@ void fill_poly_flat(FlatPolygon& poly) {
   const int count = prepare(poly, points);
   if (!count) return;
   span_colour0 = poly.colour;
-  // fill_span's work, with the frame's room taken once for the polygon rather than per row,
-  // and held to only when the polygon's rows could pass it; the span registers are left as
-  // the last row set them.
-  uint8_t* const frame = frame_buffer;
-  const int64_t room = static_cast<int64_t>(frame_room(frame));
-  const auto colour = static_cast<uint8_t>(span_colour0);
+  // The span registers are left as the last row set them, as fill_span's callers see them.
   int64_t last_first = span_x0, last_end = span_x1;
-  int64_t ymin = points[0].y, ymax = points[0].y;
-  for (int i = 1; i < count; ++i)
-    ymin = std::min<int64_t>(ymin, points[i].y), ymax = std::max<int64_t>(ymax, points[i].y);
-  const bool inside_frame = ymin >= 0 && (ymax + 1) * frame_pitch() <= room;
-  auto fill_row = [&](int64_t, int64_t first, int64_t end, const SpanEnds&) {
-    last_first = first;
-    last_end = end;
-    if (!inside_frame) {
-      first = std::max<int64_t>(first, 0);
-      end = std::min<int64_t>(end, room);
-    }
-    if (first < end) fill_bytes(frame + first, static_cast<size_t>(end - first), colour);
-    return true;
-  };
-  walk_edges<0>(points, count, {true, false, false}, fill_row);
+  flat_rows(points, count, static_cast<uint8_t>(poly.colour), last_first, last_end);
   to_registers(last_first, last_end);
 }
 

@@ -32,39 +32,6 @@ inline size_t frame_room(const uint8_t* at) {
   return p < begin || p >= end ? 0 : end - p;
 }
 
-// `colour` into out[0 .. n - 1], as memset does, but inline: the polygon spans are short, and a
-// call per row costs more than the stores. Runs of 16 or more go in 16-byte stores: one at
-// each end and aligned ones between, so that no store straddles two cache lines but the ends;
-// shorter runs in two overlapping stores.
-inline void fill_bytes(uint8_t* out, size_t n, uint8_t colour) {
-  struct Block {
-    uint64_t low, high;
-  };
-  const uint64_t pattern = colour * 0x0101010101010101ull;
-  const Block block{pattern, pattern};
-  if (n >= 16) {
-    std::memcpy(out, &block, 16);
-    uint8_t* const last = out + n - 16;
-    uint8_t* at = out + (16 - (reinterpret_cast<uintptr_t>(out) & 15));
-    for (; at + 16 < last; at += 32) {
-      std::memcpy(at, &block, 16);
-      std::memcpy(at + 16, &block, 16);
-    }
-    if (at < last) std::memcpy(at, &block, 16);
-    std::memcpy(last, &block, 16);
-  } else if (n >= 8) {
-    std::memcpy(out, &pattern, 8);
-    std::memcpy(out + n - 8, &pattern, 8);
-  } else if (n >= 4) {
-    std::memcpy(out, &pattern, 4);
-    std::memcpy(out + n - 4, &pattern, 4);
-  } else if (n > 0) {
-    out[0] = colour;
-    out[n / 2] = colour;
-    out[n - 1] = colour;
-  }
-}
-
 // ---------------------------------------------------------------------------------------------
 // Span and block routines (platform/span_routines.cpp).
 //

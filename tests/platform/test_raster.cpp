@@ -620,3 +620,70 @@ TEST_F(Raster, NothingIsDrawnOutsideTheClipWindow) {
     }
   }
 }
+
+// Every store width the processor has draws the bytes the plain build draws: random convex and
+// arbitrary polygons, inside and across random windows, in both modes, and the span registers
+// left as the last row set them.
+TEST_F(Raster, EveryStoreWidthDrawsThePlainBytes) {
+  std::mt19937 rng(4321);
+  auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+  struct Case {
+    int hi;
+    ClipWindow window;
+    std::vector<FlatPolygon> polygons;
+  };
+  std::vector<Case> cases;
+  for (int round = 0; round < 200; ++round) {
+    Case c{round % 2, {0, 319, 0, 199}, {}};
+    if (round % 3 == 1) c.window = {pick(0, 200), pick(200, 319), pick(0, 100), pick(100, 199)};
+    for (int k = 0; k < 12; ++k) {
+      FlatPolygon p{};
+      p.colour = pick(0, 255);
+      if (pick(0, 5)) {
+        p.count = pick(3, 8);
+        const double r = pick(0, 4) ? pick(1, 80) : pick(100, 400);
+        const double cx = pick(-40, 360), cy = pick(-40, 240), start = pick(0, 359) * std::numbers::pi / 180;
+        for (int i = 0; i < p.count; ++i) {
+          const double a = start + 2 * std::numbers::pi * i / p.count;
+          p.x[i] = int32_t(cx + r * std::cos(a));
+          p.y[i] = int32_t(cy + r * std::sin(a));
+        }
+      } else {
+        p.count = pick(3, 10);
+        for (int i = 0; i < p.count; ++i) p.x[i] = pick(-30, 350), p.y[i] = pick(-30, 230);
+      }
+      c.polygons.push_back(p);
+    }
+    cases.push_back(c);
+  }
+  // Draws a case into the frame; the registers after each polygon.
+  auto draw = [&](int width, const Case& c) {
+    EXPECT_TRUE(raster_store_width(width));
+    span_x0 = span_x1 = 0;
+    svga_mode = c.hi;
+    clip_window = c.window;
+    clear();
+    std::vector<int32_t> registers;
+    for (FlatPolygon p : c.polygons) {
+      fill_poly_flat(p);
+      registers.push_back(span_x0);
+      registers.push_back(span_x1);
+    }
+    return registers;
+  };
+  std::vector<uint8_t> plain_frame(FRAME_BYTES);
+  int compared = 0;
+  for (int width : {32, 64}) {
+    if (!raster_store_width(width)) continue;
+    ++compared;
+    for (size_t k = 0; k < cases.size(); ++k) {
+      const std::vector<int32_t> plain = draw(16, cases[k]);
+      std::copy(frame_memory, frame_memory + FRAME_BYTES, plain_frame.begin());
+      ASSERT_EQ(draw(width, cases[k]), plain) << width << "-byte stores, case " << k;
+      ASSERT_TRUE(std::equal(plain_frame.begin(), plain_frame.end(), frame_memory))
+          << width << "-byte stores, case " << k;
+    }
+  }
+  raster_store_width(0);
+  if (!compared) GTEST_SKIP() << "the processor has only the plain stores";
+}
