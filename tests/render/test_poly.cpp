@@ -65,10 +65,8 @@ class PolyLibrary : public testing::Test {
     ASSERT_EQ(dos_chdir(dir.c_str()), 0);
   }
   void TearDown() override {
-    for (Polyhedron*& model : poly_list) {
-      delete model;
-      model = nullptr;
-    }
+    // The loader owns its models: freeing them here would leave it to free them again.
+    poly_reset();
     dosfs_init();
     fs::remove_all(dir);
   }
