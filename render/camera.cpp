@@ -69,6 +69,15 @@ void release(T* p) {
   spare<T>().push_back(p);
 }
 
+// The scene node added last, while it is listed (null otherwise).
+SceneListNode* last_added = nullptr;
+
+// Frees a node taken off the scene list.
+void unlist(SceneListNode* node) {
+  if (node == last_added) last_added = nullptr;
+  release(node);
+}
+
 DrawListItem* make_item(ModelPart* part) {
   DrawListItem* item = allocate<DrawListItem>();
   item->position = to_camera(part->position);
@@ -163,18 +172,22 @@ void scene_list_add(GameObject* object) {
     object->draw_far = 0;
   }
   object->on_screen = 1;
+  SceneListNode* const previous = last_added;
   const int32_t key = saturate(depth - fix_mul(c.x, row_depth_step) - fix_mul(c.z, camera.basis.axis1.z) - r);
 
   SceneListNode* node = allocate<SceneListNode>();
   node->object = object;
   node->key = key;
   // Keys fall along the list; a new node goes before the nodes with its own key.
+  last_added = node;
   if (!scene_list || key >= scene_list->key) {
     node->next = scene_list;
     scene_list = node;
     return;
   }
-  SceneListNode* n = scene_list;
+  // Every node before the one added last has a key at least its key, so a smaller key finds
+  // its place after it: a run of falling keys costs one step each instead of a walk.
+  SceneListNode* n = previous && key < previous->key ? previous : scene_list;
   while (n->next && !(key < n->key && key >= n->next->key)) n = n->next;
   node->next = n->next;
   n->next = node;
@@ -185,7 +198,7 @@ void scene_list_draw_until(int32_t limit) {
     SceneListNode* node = scene_list;
     scene_list = node->next;
     GameObject* object = node->object;
-    release(node);
+    unlist(node);
     object->Draw();
   }
 }
@@ -194,7 +207,7 @@ void scene_list_draw_all() {
   while (SceneListNode* node = scene_list) {
     scene_list = node->next;
     GameObject* object = node->object;
-    release(node);
+    unlist(node);
     object->Draw();
   }
 }
@@ -236,7 +249,7 @@ void camera_reset() {
   // The listed objects are not drawn: only the list nodes are the lists' own.
   while (SceneListNode* node = scene_list) {
     scene_list = node->next;
-    release(node);
+    unlist(node);
   }
   while (DrawListNode* node = draw_list) {
     draw_list = node->next;

@@ -72,8 +72,17 @@ FixVector transform(const FixMatrix& M, FixVector v, FixVector p) {
                  p);
 }
 
+// The per-vertex passes below are plain loops that gcc vectorises, on x86-64 also in an AVX2
+// copy chosen once at start-up where the processor has it (the baseline's SSE2 cannot gather
+// the vertices' three components); both copies compute the same values.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define VERTEX_PASS __attribute__((target_clones("avx2", "default")))
+#else
+#define VERTEX_PASS
+#endif
+
 // transform() over a model's vertices, into the arrays' x, y and z.
-void transform_vertices(const FixMatrix& M, const FixVector* vertices, int32_t count, FixVector p,
+VERTEX_PASS void transform_vertices(const FixMatrix& M, const FixVector* vertices, int32_t count, FixVector p,
                         VertexArrays& out) {
   const uint32_t m0x = M.axis0.x, m1x = M.axis1.x, m2x = M.axis2.x;
   const uint32_t m0y = M.axis0.y, m1y = M.axis1.y, m2y = M.axis2.y;
@@ -107,15 +116,48 @@ ModelLights model_lights(const Polyhedron* poly, const FixMatrix& M) {
   return lights;
 }
 
+// True when every component of the n vectors lies within -32768..32767.
+VERTEX_PASS bool within_16_bits(const FixVector* v, int32_t n) {
+  int32_t bits = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t x = v[i].x, y = v[i].y, z = v[i].z;
+    bits |= (x ^ (x >> 31)) | (y ^ (y >> 31)) | (z ^ (z >> 31));
+  }
+  return bits < 32768;
+}
+
+// light_vertices' values in 32-bit arithmetic, for normals and light directions within 16 bits
+// and levels within -256..256: every product and sum then fits, so nothing differs but the
+// width. `second` is the main light again when there is none (the larger of two equal terms).
+VERTEX_PASS void light_vertices_32(const FixVector* normals, int32_t count, FixVector main, FixVector second,
+                                   int32_t level, int32_t second_level, int32_t* intensities) {
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t nx = normals[i].x, ny = normals[i].y, nz = normals[i].z;
+    const int32_t dot = ((main.x * nx) >> 10) + ((main.y * ny) >> 10) + ((main.z * nz) >> 10);
+    const int32_t dot2 = ((second.x * nx) >> 10) + ((second.y * ny) >> 10) + ((second.z * nz) >> 10);
+    const int32_t other = std::max(second_level + ((dot2 * second_level) >> 10), 0);
+    intensities[i] = std::clamp(std::max(level + ((dot * level) >> 10), other), 0, 63);
+  }
+}
+
 void light_vertices(Polyhedron* poly, const ModelLights& lights) {
   if (!poly->lit) return;
   const int32_t level = light_level;
+  const FixVector second = lights.has_second ? lights.second : lights.main;
+  const int32_t second_level = lights.has_second ? sun_level : 0;
+  const FixVector directions[2] = {lights.main, second};
+  if (std::abs(level) <= 256 && std::abs(second_level) <= 256 && within_16_bits(directions, 2) &&
+      within_16_bits(poly->normals, poly->vertex_count)) {
+    light_vertices_32(poly->normals, poly->vertex_count, lights.main, second, level, second_level,
+                      poly->intensities);
+    return;
+  }
   for (int32_t i = 0; i < poly->vertex_count; ++i) {
     const FixVector n = poly->normals[i];
     int64_t intensity = level + ((int64_t(vec_dot(lights.main, n)) * level) >> 10);
     if (lights.has_second) {
-      const int64_t second = sun_level + ((int64_t(vec_dot(lights.second, n)) * sun_level) >> 10);
-      intensity = std::max(intensity, std::max<int64_t>(second, 0));
+      const int64_t second_term = sun_level + ((int64_t(vec_dot(lights.second, n)) * sun_level) >> 10);
+      intensity = std::max(intensity, std::max<int64_t>(second_term, 0));
     }
     // Rounding can take the main term just below 0; no shade level lies there.
     poly->intensities[i] = static_cast<int32_t>(std::clamp<int64_t>(intensity, 0, 63));

@@ -301,6 +301,10 @@ TEST_F(PolyDraw, VertexLighting) {
       {"main light wins", 30, 1, 16, {0, -1024, 0}, {0, 0, 1024}, {0, -1024, 0}, 1, 9, 60},
       {"negative second term counts as 0", 0, 1, 16, {0, 0, 1024}, {0, 0, 1024}, {0, 0, -1100}, 1, 9, 0},
       {"unlit model keeps its intensities", 128, 1, 16, {0, 0, 1024}, {0, 0, 1024}, {0, 0, 1024}, 0, 9, 9},
+      // Beyond the usual ranges: 300 + floor(-1000 * 300 / 1024) = 300 - 293, and
+      // floor(16 * -50000 / 1024) = -782, 10 + floor(-782 * 10 / 1024) = 10 - 8.
+      {"level beyond 256", 300, 0, 16, {0, 0, 1024}, {0, 0, 1024}, {0, 0, -1000}, 1, 9, 7},
+      {"normal beyond 16 bits", 10, 0, 16, {0, 0, 16}, {0, 0, 1024}, {0, 0, -50000}, 1, 9, 2},
   };
   for (const Case& c : cases) {
     PolyModel tri;
