@@ -39,6 +39,16 @@ std::vector<Segment> eye_segments() {
   return out;
 }
 
+void time_tests(benchmark::State& state, const std::vector<Segment>& segments) {
+  size_t i = 0;
+  for (auto _ : state) {
+    const Segment& s = segments[i];
+    FixVector at;
+    benchmark::DoNotOptimize(terrain_line_hit(s.a.x, s.a.y, s.a.z, s.b.x, s.b.y, s.b.z, &at));
+    i = (i + 1) % segments.size();
+  }
+}
+
 void run(benchmark::State& state, bool hills) {
   bench_start();
   if (hills) {
@@ -56,13 +66,7 @@ void run(benchmark::State& state, bool hills) {
     const FixVector end = hit ? at : s.b;
     cells += std::max(std::abs(end.x - s.a.x), std::abs(end.y - s.a.y)) >> 10;
   }
-  size_t i = 0;
-  for (auto _ : state) {
-    const Segment& s = segments[i];
-    FixVector at;
-    benchmark::DoNotOptimize(terrain_line_hit(s.a.x, s.a.y, s.a.z, s.b.x, s.b.y, s.b.z, &at));
-    i = (i + 1) % segments.size();
-  }
+  time_tests(state, segments);
   state.counters["hit_share"] = double(hits) / double(segments.size());
   state.counters["cells_per_test"] = double(cells) / double(segments.size());
   bench_end();
@@ -80,13 +84,7 @@ void BM_sight_clear(benchmark::State& state) {
     segments.push_back(i & 1 ? Segment{{x, y, 2000}, {x + length, y + across, 2000}}
                              : Segment{{x, y, 2000}, {x + across, y + length, 2000}});
   }
-  size_t i = 0;
-  for (auto _ : state) {
-    const Segment& s = segments[i];
-    FixVector at;
-    benchmark::DoNotOptimize(terrain_line_hit(s.a.x, s.a.y, s.a.z, s.b.x, s.b.y, s.b.z, &at));
-    i = (i + 1) % segments.size();
-  }
+  time_tests(state, segments);
   bench_end();
 }
 

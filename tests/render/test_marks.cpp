@@ -320,45 +320,6 @@ TEST_F(Marks, NetworkCratersGoThroughTheNetworkLayerFirst) {
 
 // --- terrain_line_hit ---
 
-TEST_F(Marks, LineHitFindsTheFirstPointBelowACellsHeight) {
-  // A wall of height 20 (1280 units) across column 110.
-  for (int y = 0; y < TERRAIN_SIZE; ++y) height(110, y) = 20;
-  struct Case {
-    const char* what;
-    int32_t x0, y0, z0, x1, y1, z1;
-    int32_t hit;
-    FixVector at;
-  } cases[] = {
-      {"over the wall", 100 * 1024, 50 * 1024, 2000, 120 * 1024, 50 * 1024, 2000, 0, {}},
-      {"into the wall", 100 * 1024, 50 * 1024, 1000, 120 * 1024, 50 * 1024, 1000, 1, {110 * 1024, 50 * 1024, 1000}},
-      {"into the wall backward", 120 * 1024 + 5, 50 * 1024, 1000, 100 * 1024 + 5, 50 * 1024, 1000, 1,
-       {110 * 1024 + 5, 50 * 1024, 1000}},
-      {"y major into the wall", 110 * 1024 + 100, 40 * 1024, 1500, 110 * 1024 + 300, 60 * 1024, 500, 1,
-       {110 * 1024 + 100 + 5 * 10, 45 * 1024, 1500 - 5 * 50}},
-      {"no horizontal length", 110 * 1024, 50 * 1024, 0, 110 * 1024, 50 * 1024, 5000, 0, {}},
-      // A difference of 1..1023 along the major axis tests the start point only.
-      {"short, forward", 109 * 1024 + 1000, 50 * 1024, 1000, 109 * 1024 + 1000 + 500, 50 * 1024, 1000, 0, {}},
-      // -1024..-1 tests the start point, then the end point.
-      {"short, backward", 111 * 1024 + 10, 50 * 1024, 1000, 110 * 1024 + 900, 50 * 1024, 1000, 1,
-       {110 * 1024 + 900, 50 * 1024, 1000}},
-  };
-  for (const Case& c : cases) {
-    FixVector out = {-1, -1, -1};
-    EXPECT_EQ(terrain_line_hit(c.x0, c.y0, c.z0, c.x1, c.y1, c.z1, &out), c.hit) << c.what;
-    if (c.hit) {
-      EXPECT_EQ(out, c.at) << c.what;
-    }
-  }
-}
-
-TEST_F(Marks, LineHitComparesWithTheCellsOwnHeightNotTheSurface) {
-  height(50, 50) = 100;  // 6400 units; its neighbours are 0
-  FixVector out;
-  // Near (51,50) the surface there is below 1000, but the test reads cell 50 whole.
-  EXPECT_EQ(terrain_line_hit(50 * 1024 + 900, 50 * 1024, 5000, 50 * 1024 + 900, 52 * 1024, 5000, &out), 1);
-  EXPECT_EQ(terrain_line_hit(51 * 1024, 49 * 1024, 100, 51 * 1024, 52 * 1024, 100, &out), 0);
-}
-
 // Both ways of stepping through the samples, one at a time and four at a time where there is
 // one, each run over the same cases.
 std::vector<bool> sight_ways() {
@@ -372,21 +333,67 @@ struct SightWay {
   ~SightWay() { terrain_line_set_wide(true); }
 };
 
+struct LineCase {
+  const char* what;
+  int32_t x0, y0, z0, x1, y1, z1;
+  int32_t hit;
+  FixVector at;
+};
+
+// Each case both ways: hit or not, and where.
+void expect_line_hits(const std::vector<LineCase>& cases) {
+  for (const bool wide : sight_ways()) {
+    const SightWay way(wide);
+    for (const LineCase& c : cases) {
+      FixVector out = {-1, -1, -1};
+      EXPECT_EQ(terrain_line_hit(c.x0, c.y0, c.z0, c.x1, c.y1, c.z1, &out), c.hit) << c.what << " wide " << wide;
+      if (c.hit) {
+        EXPECT_EQ(out, c.at) << c.what << " wide " << wide;
+      }
+    }
+  }
+}
+
+
+TEST_F(Marks, LineHitFindsTheFirstPointBelowACellsHeight) {
+  // A wall of height 20 (1280 units) across column 110.
+  for (int y = 0; y < TERRAIN_SIZE; ++y) height(110, y) = 20;
+  expect_line_hits({
+      {"over the wall", 100 * 1024, 50 * 1024, 2000, 120 * 1024, 50 * 1024, 2000, 0, {}},
+      {"into the wall", 100 * 1024, 50 * 1024, 1000, 120 * 1024, 50 * 1024, 1000, 1, {110 * 1024, 50 * 1024, 1000}},
+      {"into the wall backward", 120 * 1024 + 5, 50 * 1024, 1000, 100 * 1024 + 5, 50 * 1024, 1000, 1,
+       {110 * 1024 + 5, 50 * 1024, 1000}},
+      {"y major into the wall", 110 * 1024 + 100, 40 * 1024, 1500, 110 * 1024 + 300, 60 * 1024, 500, 1,
+       {110 * 1024 + 100 + 5 * 10, 45 * 1024, 1500 - 5 * 50}},
+      {"no horizontal length", 110 * 1024, 50 * 1024, 0, 110 * 1024, 50 * 1024, 5000, 0, {}},
+      // A difference of 1..1023 along the major axis tests the start point only.
+      {"short, forward", 109 * 1024 + 1000, 50 * 1024, 1000, 109 * 1024 + 1000 + 500, 50 * 1024, 1000, 0, {}},
+      // -1024..-1 tests the start point, then the end point.
+      {"short, backward", 111 * 1024 + 10, 50 * 1024, 1000, 110 * 1024 + 900, 50 * 1024, 1000, 1,
+       {110 * 1024 + 900, 50 * 1024, 1000}},
+  });
+}
+
+TEST_F(Marks, LineHitComparesWithTheCellsOwnHeightNotTheSurface) {
+  height(50, 50) = 100;  // 6400 units; its neighbours are 0
+  FixVector out;
+  // Near (51,50) the surface there is below 1000, but the test reads cell 50 whole.
+  EXPECT_EQ(terrain_line_hit(50 * 1024 + 900, 50 * 1024, 5000, 50 * 1024 + 900, 52 * 1024, 5000, &out), 1);
+  EXPECT_EQ(terrain_line_hit(51 * 1024, 49 * 1024, 100, 51 * 1024, 52 * 1024, 100, &out), 0);
+}
+
 TEST_F(Marks, LineHitEdgeCases) {
   // One peak of height 20 (1280 units) at cell (100, 60), the ground 0 around it.
   height(100, 60) = 20;
   constexpr int32_t C = 1024, M = 512;
-  struct Case {
-    const char* what;
-    int32_t x0, y0, z0, x1, y1, z1;
-    int32_t hit;
-    FixVector at;
-  } cases[] = {
+  expect_line_hits({
       // A level line at the peak's height touches it without going below it.
       {"grazing the top", 90 * C + M, 60 * C + M, 1280, 110 * C + M, 60 * C + M, 1280, 0, {}},
-      {"one unit lower", 90 * C + M, 60 * C + M, 1279, 110 * C + M, 60 * C + M, 1279, 1, {100 * C + M, 60 * C + M, 1279}},
+      {"one unit lower", 90 * C + M, 60 * C + M, 1279, 110 * C + M, 60 * C + M, 1279, 1,
+       {100 * C + M, 60 * C + M, 1279}},
       // Sinking 64 units a cell from 1900: 1900 - 640 = 1260 at the peak's sample.
-      {"sinking onto it", 90 * C + M, 60 * C + M, 1900, 110 * C + M, 60 * C + M, 620, 1, {100 * C + M, 60 * C + M, 1260}},
+      {"sinking onto it", 90 * C + M, 60 * C + M, 1900, 110 * C + M, 60 * C + M, 620, 1,
+       {100 * C + M, 60 * C + M, 1260}},
       // Along the cell edge: y = 61 * 1024 is row 61, one unit less is row 60.
       {"along the edge beside it", 90 * C, 61 * C, 0, 110 * C, 61 * C, 0, 0, {}},
       {"along the edge inside it", 90 * C, 61 * C - 1, 0, 110 * C, 61 * C - 1, 0, 1, {100 * C, 61 * C - 1, 0}},
@@ -401,17 +408,7 @@ TEST_F(Marks, LineHitEdgeCases) {
        {(100 - 512) * C + M, 60 * C + M, 0}},
       {"a map further up", 95 * C + M, (60 + 512) * C + M, 0, 105 * C + M, (60 + 512) * C + M, 0, 1,
        {100 * C + M, (60 + 512) * C + M, 0}},
-  };
-  for (const bool wide : sight_ways()) {
-    const SightWay way(wide);
-    for (const Case& c : cases) {
-      FixVector out = {-1, -1, -1};
-      EXPECT_EQ(terrain_line_hit(c.x0, c.y0, c.z0, c.x1, c.y1, c.z1, &out), c.hit) << c.what << " wide " << wide;
-      if (c.hit) {
-        EXPECT_EQ(out, c.at) << c.what << " wide " << wide;
-      }
-    }
-  }
+  });
 }
 
 // The rule written out plainly: samples a whole step (1024 along the major axis) apart from the
@@ -424,7 +421,8 @@ int32_t line_hit_rule(int32_t x0, int32_t y0, int32_t z0, int32_t x1, int32_t y1
   const int64_t major = x_major ? dx : dy, length = std::llabs(major);
   auto per_step = [&](int64_t d) { return int32_t(std::clamp<int64_t>(d * 1024 / length, INT32_MIN, INT32_MAX)); };
   const int32_t along = major > 0 ? 1024 : -1024;
-  const FixVector step = x_major ? FixVector{along, per_step(dy), per_step(dz)} : FixVector{per_step(dx), along, per_step(dz)};
+  const FixVector step =
+      x_major ? FixVector{along, per_step(dy), per_step(dz)} : FixVector{per_step(dx), along, per_step(dz)};
   FixVector q = {x0, y0, z0};
   for (int64_t n = std::llabs(major >> 10); n >= 0;) {
     if (q.z < terrain_heights[((q.y >> 10) & TERRAIN_MASK) * TERRAIN_SIZE + ((q.x >> 10) & TERRAIN_MASK)] * 64) {
@@ -473,7 +471,9 @@ TEST_F(Marks, LineHitFollowsTheRuleOnRandomSegmentsOverHills) {
         z0 = within(10000, 40000), z1 = within(-20000, 5000);
         break;
       default: {  // anywhere out to the limits of the values; now and then millions of cells long
-        auto near = [&](int32_t a) { return int32_t(std::clamp<int64_t>(int64_t(a) + within(-300000, 300000), INT32_MIN, INT32_MAX)); };
+        auto near = [&](int32_t a) {
+          return int32_t(std::clamp<int64_t>(int64_t(a) + within(-300000, 300000), INT32_MIN, INT32_MAX));
+        };
         x0 = int32_t(next()), y0 = int32_t(next()), z0 = int32_t(next());
         const bool anywhere = i % 2000 == 4;
         x1 = anywhere ? int32_t(next()) : near(x0), y1 = anywhere ? int32_t(next()) : near(y0);
