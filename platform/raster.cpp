@@ -11,7 +11,9 @@
 #endif
 
 #include "platform/draw2d.h"
+#include "platform/span_wide.h"
 #include "platform/spans.h"
+#include "platform/texture_walk.h"
 #include "platform/video.h"
 
 namespace {
@@ -457,24 +459,42 @@ const bool flat_rows_chosen = (flat_rows = widest_flat_rows(), true);
 
 uint8_t* shade_table(int32_t number) { return shade_tables[std::clamp(number, 0, NUM_SHADE_TABLES - 1)]; }
 
-template <typename Poly>
-void fill_textured(Poly& poly, bool masked) {
+template <bool Masked>
+struct PlainTexels {
+  const uint8_t* page;
+  const uint8_t* shade;
+  void operator()(uint8_t* out, int64_t count, uint16_t u, uint16_t v, uint16_t du, uint16_t dv) const {
+    if (page && shade) texture_texels<Masked>(out, count, u, v, du, dv, page, shade);
+  }
+};
+
+// The textured fillers walk their own rows (platform/texture_walk.h) and draw each span
+// straight away: the wide form walks in the wide build, so the texel loop is inlined there.
+template <bool Masked>
+void fill_textured(TexturedPolygon& poly) {
   Vertex points[MAX_POLY_POINTS];
-  const int count = prepare(poly, points);
-  if (!count) return;
+  if (!prepare(poly, points)) return;
   current_shade_table = shade_table(poly.light);
   span_source = poly.texture;
-  walk_edges<2>(points, count, {true, true, !masked},
-             [&](int64_t offset, int64_t first, int64_t end, const SpanEnds& ends) {
-               to_registers(first, end);
-               if (!masked && (offset < 0 || offset > FRAME_BYTES)) return false;
-               span_u0 = ends.start[0];
-               span_u1 = ends.end[0];
-               span_v0 = ends.start[1];
-               span_v1 = ends.end[1];
-               masked ? texture_span_masked() : texture_span();
-               return true;
-             });
+  const ClipWindow w = screen_clip_window();
+  const TextureFrame frame{frame_buffer,
+                           static_cast<int64_t>(frame_room(frame_buffer)),
+                           frame_pitch(),
+                           svga_mode ? HIGH_HEIGHT - 1 : LOW_HEIGHT - 1,
+                           svga_mode ? scale_x(w.x0) : w.x0,
+                           svga_mode ? scale_x(w.x1) : w.x1};
+  TextureRegisters last;
+#if defined(__x86_64__)
+  if (span_source && current_shade_table && wide_spans_enabled())
+    last = texture_polygon_wide(poly, frame, span_source, current_shade_table, Masked);
+  else
+#endif
+  {
+    PlainTexels<Masked> texels{span_source, current_shade_table};
+    last = walk_textured<Masked>(poly, frame, texels);
+  }
+  if (last.row) to_registers(last.x0, last.x1);
+  if (last.coords) span_u0 = last.u0, span_u1 = last.u1, span_v0 = last.v0, span_v1 = last.v1;
 }
 
 void draw_scaled_sprite(const SpriteQuad& q, int64_t min_size, void (*span)()) {
@@ -579,8 +599,8 @@ void fill_poly_gouraud_shaded(GouraudPolygon& poly) {
   });
 }
 
-void fill_poly_textured(TexturedPolygon& poly) { fill_textured(poly, false); }
-void fill_poly_textured_masked(TexturedPolygon& poly) { fill_textured(poly, true); }
+void fill_poly_textured(TexturedPolygon& poly) { fill_textured<false>(poly); }
+void fill_poly_textured_masked(TexturedPolygon& poly) { fill_textured<true>(poly); }
 
 void draw_scaled_sprite64_shaded(const SpriteQuad& quad) { draw_scaled_sprite(quad, 1, sprite_span64_shaded); }
 void draw_scaled_sprite64(const SpriteQuad& quad) { draw_scaled_sprite(quad, 2, sprite_span64); }

@@ -7,32 +7,10 @@
 
 #include "platform/span_wide.h"
 #include "platform/spans.h"
+#include "platform/texture_walk.h"
 #include "platform/video.h"
 
 namespace {
-
-constexpr int64_t TEXTURE_SIZE = 64;
-constexpr int64_t DIV_ROWS = 320, DIV_COLUMNS = 256;
-
-// The 8.8 step for a change of d over n pixels. The table holds the quotients the renderer has
-// always used (row 1 wrapped to 16 bits included); a change or a length past the table's
-// edge takes the same quotient by division instead of reading beyond it. In 640x480 the table
-// row is n / 2 and the step is halved: the sprite spans halve the signed step, the others the
-// magnitude.
-inline int64_t span_step(int64_t n, int64_t d, bool halve_signed = false) {
-  const int64_t magnitude = d < 0 ? -d : d;
-  const int64_t row = svga_mode ? n / 2 : n;
-  int64_t step;
-  if (row >= 0 && row < DIV_ROWS && magnitude < DIV_COLUMNS) {
-    step = div_table[row][magnitude];
-  } else {
-    step = row <= 0 ? magnitude : magnitude * 256 / row;
-  }
-  if (!svga_mode) return d < 0 ? -step : step;
-  if (halve_signed) return (d < 0 ? -step : step) >> 1;
-  step >>= 1;
-  return d < 0 ? -step : step;
-}
 
 // Limits the frame offsets [first, end) to the frame memory behind `frame_buffer`. Returns the
 // number of leading pixels dropped, or -1 when nothing is left.
@@ -46,15 +24,6 @@ inline int64_t frame_span(int64_t& first, int64_t& end) {
 
 int64_t row_offset(int64_t column, int64_t row) { return row * frame_pitch() + column; }
 
-// The texel of 8.8 coordinates: bits 8..13 of each (both wrap at 64).
-inline uint16_t texel_index(uint32_t u, uint32_t v) {
-  return static_cast<uint16_t>(((v >> 2) & ((TEXTURE_SIZE - 1) * TEXTURE_SIZE)) | ((u >> 8) & (TEXTURE_SIZE - 1)));
-}
-
-// Only bits 8..13 of u and v pick a texel, and those bits of a sum come from the low 16 bits of
-// its terms alone, so the walk runs in 16 bits: the texel numbers of 16 pixels at a time come
-// from one vectorised loop, and only the lookups go pixel by pixel (64 pixels at a time in the
-// wide form, platform/span_wide.cpp).
 template <bool Masked>
 void texture_pixels() {
   const int64_t n = int64_t(span_x1) - span_x0;
@@ -65,36 +34,15 @@ void texture_pixels() {
   if (skipped < 0) return;
   const int64_t du = span_step(n, int64_t(span_u1) - span_u0);
   const int64_t dv = span_step(n, int64_t(span_v1) - span_v0);
-  auto u = static_cast<uint16_t>(int64_t(span_u0) * 256 + skipped * du);
-  auto v = static_cast<uint16_t>(int64_t(span_v0) * 256 + skipped * dv);
+  const auto u = static_cast<uint16_t>(int64_t(span_u0) * 256 + skipped * du);
+  const auto v = static_cast<uint16_t>(int64_t(span_v0) * 256 + skipped * dv);
   const auto du16 = static_cast<uint16_t>(du), dv16 = static_cast<uint16_t>(dv);
-  const uint8_t* page = span_source;
-  const uint8_t* shade = current_shade_table;
   uint8_t* out = frame_buffer + first;
   const int64_t count = end - first;
 #if defined(__x86_64__)
-  if (wide_spans_enabled()) return texture_wide(out, count, u, v, du16, dv16, page, shade, Masked);
+  if (wide_spans_enabled()) return texture_wide(out, count, u, v, du16, dv16, span_source, current_shade_table, Masked);
 #endif
-  // A transparent texel writes the pixel back as it was: no branch to mispredict.
-  auto put = [&](int64_t k, uint16_t index) {
-    const uint8_t texel = page[index];
-    if constexpr (Masked) {
-      out[k] = texel ? shade[texel] : out[k];
-    } else {
-      out[k] = shade[texel];
-    }
-  };
-  int64_t k = 0;
-  for (; k + 16 <= count; k += 16) {
-    uint16_t index[16];
-    for (int j = 0; j < 16; ++j)
-      index[j] = texel_index(static_cast<uint16_t>(u + j * du16), static_cast<uint16_t>(v + j * dv16));
-    for (int j = 0; j < 16; ++j) put(k + j, index[j]);
-    u = static_cast<uint16_t>(u + 16 * du16);
-    v = static_cast<uint16_t>(v + 16 * dv16);
-  }
-  for (; k < count; ++k, u = static_cast<uint16_t>(u + du16), v = static_cast<uint16_t>(v + dv16))
-    put(k, texel_index(u, v));
+  texture_texels<Masked>(out, count, u, v, du16, dv16, span_source, current_shade_table);
 }
 
 template <int Width, bool Shaded>

@@ -15,6 +15,8 @@
 #include <algorithm>
 
 #define VD_WIDE __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
+#define TEXTURE_WALK_TARGET VD_WIDE
+#include "platform/texture_walk.h"
 
 namespace {
 
@@ -136,51 +138,80 @@ VD_WIDE __attribute__((always_inline)) inline __m512i eight_rows(const uint8_t* 
   return _mm512_mask_blend_epi8(third, _mm512_mask_blend_epi8(second, p0, p1), _mm512_mask_blend_epi8(second, p2, p3));
 }
 
+
+// The texels of one span through the shade table held in four registers, 64 pixels a chunk.
+template <bool Masked>
+struct WideTexels {
+  __m512i shade0, shade1, shade2, shade3;
+  const uint8_t* page;
+
+  VD_WIDE WideTexels(const uint8_t* texture, const uint8_t* shade)
+      : shade0(_mm512_loadu_si512(shade)), shade1(_mm512_loadu_si512(shade + 64)),
+        shade2(_mm512_loadu_si512(shade + 128)), shade3(_mm512_loadu_si512(shade + 192)), page(texture) {}
+
+  VD_WIDE __attribute__((always_inline)) inline void operator()(uint8_t* out, int64_t count, uint16_t u, uint16_t v,
+                                                               uint16_t du, uint16_t dv) const {
+    const int32_t row_step = static_cast<int16_t>(dv);  // the walk in 16 bits is this step, wrapped
+    for (int64_t k = 0; k < count; k += 64) {
+      const int64_t left = count - k;
+      const auto offset = static_cast<uint32_t>(k);
+      const auto u_at = static_cast<uint16_t>(u + offset * du), v_at = static_cast<uint16_t>(v + offset * dv);
+      // The rows the chunk's pixels cross form one run, from the first pixel's to the last's.
+      const int32_t first_row = v_at >> 8;
+      const int32_t last_row = (int32_t(v_at) + int32_t(std::min<int64_t>(left, 64) - 1) * row_step) >> 8;
+      const int32_t low_row = std::min(first_row, last_row);
+      const int32_t rows = std::max(first_row, last_row) - low_row + 1;
+      __m512i texels;
+      if (rows <= kPermuteRows) {
+        // Each pixel's row counted from the run's first picks, by its bits, the row of a group
+        // of eight; the groups are merged by the rest.
+        const __m512i columns = texel_coordinates(u_at, du);
+        const __m512i row_of = _mm512_and_si512(
+            _mm512_sub_epi8(texel_coordinates(v_at, dv), _mm512_set1_epi8(static_cast<char>(low_row & 63))),
+            _mm512_set1_epi8(63));
+        const __m512i index = _mm512_or_si512(columns, _mm512_slli_epi16(_mm512_and_si512(row_of, _mm512_set1_epi8(1)), 6));
+        const __mmask64 second = _mm512_test_epi8_mask(row_of, _mm512_set1_epi8(2));
+        const __mmask64 third = _mm512_test_epi8_mask(row_of, _mm512_set1_epi8(4));
+        texels = eight_rows(page, low_row, index, second, third);
+        if (rows > 8) {
+          const __m512i group_of = _mm512_and_si512(_mm512_srli_epi16(row_of, 3), _mm512_set1_epi8(7));
+          for (int32_t group = 1; 8 * group < rows; ++group)
+            texels = _mm512_mask_mov_epi8(texels, _mm512_cmpeq_epi8_mask(group_of, _mm512_set1_epi8(static_cast<char>(group))),
+                                          eight_rows(page, low_row + 8 * group, index, second, third));
+        }
+      } else {
+        texels = gather_texels(left, u_at, v_at, du, dv, page);
+      }
+      // Bits 0..6 pick the byte of a 128-byte half of the table, bit 7 the half.
+      const __m512i low = _mm512_permutex2var_epi8(shade0, texels, shade1);
+      const __m512i high = _mm512_permutex2var_epi8(shade2, texels, shade3);
+      const __m512i shaded = _mm512_mask_blend_epi8(_mm512_movepi8_mask(texels), low, high);
+      __mmask64 store = left >= 64 ? ~__mmask64(0) : (__mmask64(1) << left) - 1;
+      if (Masked) store &= _mm512_test_epi8_mask(texels, texels);
+      _mm512_mask_storeu_epi8(out + k, store, shaded);
+    }
+  }
+};
+
+template <bool Masked>
+VD_WIDE TextureRegisters texture_polygon(const TexturedPolygon& poly, const TextureFrame& frame, const uint8_t* page,
+                                         const uint8_t* shade) {
+  WideTexels<Masked> texels(page, shade);
+  return walk_textured<Masked>(poly, frame, texels);
+}
+
 }  // namespace
 
 VD_WIDE void texture_wide(uint8_t* out, int64_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
                           const uint8_t* page, const uint8_t* shade, bool masked) {
-  const __m512i shade0 = _mm512_loadu_si512(shade), shade1 = _mm512_loadu_si512(shade + 64);
-  const __m512i shade2 = _mm512_loadu_si512(shade + 128), shade3 = _mm512_loadu_si512(shade + 192);
-  const int32_t row_step = static_cast<int16_t>(dv);  // the walk in 16 bits is this step, wrapped
-  for (int64_t k = 0; k < count; k += 64) {
-    const int64_t left = count - k;
-    const auto offset = static_cast<uint32_t>(k);
-    const auto u_at = static_cast<uint16_t>(u + offset * du), v_at = static_cast<uint16_t>(v + offset * dv);
-    // The rows the chunk's pixels cross form one run, from the first pixel's to the last's.
-    const int32_t first_row = v_at >> 8;
-    const int32_t last_row = (int32_t(v_at) + int32_t(std::min<int64_t>(left, 64) - 1) * row_step) >> 8;
-    const int32_t low_row = std::min(first_row, last_row);
-    const int32_t rows = std::max(first_row, last_row) - low_row + 1;
-    __m512i texels;
-    if (rows <= kPermuteRows) {
-      // Each pixel's row counted from the run's first picks, by its bits, the row of a group of
-      // eight; the groups are merged by the rest.
-      const __m512i columns = texel_coordinates(u_at, static_cast<uint16_t>(du));
-      const __m512i row_of = _mm512_and_si512(
-          _mm512_sub_epi8(texel_coordinates(v_at, static_cast<uint16_t>(dv)), _mm512_set1_epi8(static_cast<char>(low_row & 63))),
-          _mm512_set1_epi8(63));
-      const __m512i index = _mm512_or_si512(columns, _mm512_slli_epi16(_mm512_and_si512(row_of, _mm512_set1_epi8(1)), 6));
-      const __mmask64 second = _mm512_test_epi8_mask(row_of, _mm512_set1_epi8(2));
-      const __mmask64 third = _mm512_test_epi8_mask(row_of, _mm512_set1_epi8(4));
-      texels = eight_rows(page, low_row, index, second, third);
-      if (rows > 8) {
-        const __m512i group_of = _mm512_and_si512(_mm512_srli_epi16(row_of, 3), _mm512_set1_epi8(7));
-        for (int32_t group = 1; 8 * group < rows; ++group)
-          texels = _mm512_mask_mov_epi8(texels, _mm512_cmpeq_epi8_mask(group_of, _mm512_set1_epi8(static_cast<char>(group))),
-                                        eight_rows(page, low_row + 8 * group, index, second, third));
-      }
-    } else {
-      texels = gather_texels(left, u_at, v_at, du, dv, page);
-    }
-    // Bits 0..6 pick the byte of a 128-byte half of the table, bit 7 the half.
-    const __m512i low = _mm512_permutex2var_epi8(shade0, texels, shade1);
-    const __m512i high = _mm512_permutex2var_epi8(shade2, texels, shade3);
-    const __m512i shaded = _mm512_mask_blend_epi8(_mm512_movepi8_mask(texels), low, high);
-    __mmask64 store = left >= 64 ? ~__mmask64(0) : (__mmask64(1) << left) - 1;
-    if (masked) store &= _mm512_test_epi8_mask(texels, texels);
-    _mm512_mask_storeu_epi8(out + k, store, shaded);
-  }
+  const auto c = [](uint32_t x) { return static_cast<uint16_t>(x); };
+  if (masked) return WideTexels<true>(page, shade)(out, count, c(u), c(v), c(du), c(dv));
+  WideTexels<false>(page, shade)(out, count, c(u), c(v), c(du), c(dv));
+}
+
+TextureRegisters texture_polygon_wide(const TexturedPolygon& poly, const TextureFrame& frame, const uint8_t* page,
+                                      const uint8_t* shade, bool masked) {
+  return masked ? texture_polygon<true>(poly, frame, page, shade) : texture_polygon<false>(poly, frame, page, shade);
 }
 
 #else

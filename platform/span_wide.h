@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+struct TexturedPolygon;
+struct TextureFrame;
+struct TextureRegisters;
+
 // Whether the processor has the wide forms and they are switched on.
 bool wide_spans_enabled();
 // Switches the wide forms on or off (tests compare both paths); returns the previous setting.
@@ -20,4 +24,9 @@ void shade_levels_wide(uint8_t* out, int64_t count, int32_t level, int32_t step,
 // each coordinate of the 64x64 page; when `masked`, texel 0 leaves out[k] as it was.
 void texture_wide(uint8_t* out, int64_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv, const uint8_t* page,
                   const uint8_t* shade, bool masked);
+
+// The rows of a clipped, scaled textured polygon as walk_textured (platform/texture_walk.h)
+// draws them with the 64x64 page and the shade table.
+TextureRegisters texture_polygon_wide(const TexturedPolygon& poly, const TextureFrame& frame, const uint8_t* page,
+                                      const uint8_t* shade, bool masked);
 #endif

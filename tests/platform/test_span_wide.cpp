@@ -2,10 +2,13 @@
 // leave the same bytes, whatever the span's length, place, levels and steps.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
 #include <random>
 #include <vector>
 
 #include "frame_fixture.h"
+#include "platform/raster.h"
 #include "platform/span_wide.h"
 #include "platform/spans.h"
 #include "platform/video.h"
@@ -105,5 +108,71 @@ TEST_F(SpanWide, TextureSpansGiveThePlainLoopsBytes) {
       expect_same(texture_span_masked, "masked", number);
     }
     ++number;
+  }
+}
+
+// Whole textured polygons, whose wide form walks its own rows: random convex and arbitrary
+// outlines, inside and across random windows, in both modes, with coordinates far past the
+// page, must leave the plain build's frame and span registers.
+TEST_F(SpanWide, TexturedPolygonsGiveThePlainBytes) {
+  std::mt19937 rng(99);
+  auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+  std::vector<uint8_t> texels(64 * 64);
+  for (uint8_t& t : texels) t = pick(0, 4) == 0 ? 0 : static_cast<uint8_t>(pick(1, 255));
+  struct Case {
+    int hi;
+    ClipWindow window;
+    std::vector<TexturedPolygon> polygons;
+  };
+  std::vector<Case> cases;
+  for (int round = 0; round < 160; ++round) {
+    Case c{round % 2, {0, 319, 0, 199}, {}};
+    if (round % 3 == 1) c.window = {pick(0, 200), pick(200, 319), pick(0, 100), pick(100, 199)};
+    for (int k = 0; k < 10; ++k) {
+      TexturedPolygon p{};
+      p.light = pick(-5, 140);
+      p.texture = texels.data();
+      const int32_t reach = pick(0, 3) ? 63 : 3000;
+      if (pick(0, 5)) {
+        p.count = pick(3, 8);
+        const double r = pick(0, 4) ? pick(1, 80) : pick(100, 400);
+        const double cx = pick(-40, 360), cy = pick(-40, 240), start = pick(0, 359) * std::numbers::pi / 180;
+        for (int i = 0; i < p.count; ++i) {
+          const double a = start + 2 * std::numbers::pi * i / p.count;
+          p.x[i] = int32_t(cx + r * std::cos(a));
+          p.y[i] = int32_t(cy + r * std::sin(a));
+        }
+      } else {
+        p.count = pick(3, 10);
+        for (int i = 0; i < p.count; ++i) p.x[i] = pick(-30, 350), p.y[i] = pick(-30, 230);
+      }
+      for (int i = 0; i < p.count; ++i) p.u[i] = pick(-reach, reach), p.v[i] = pick(-reach, reach);
+      c.polygons.push_back(p);
+    }
+    cases.push_back(c);
+  }
+  // Draws a case into the frame; the registers after each polygon.
+  auto draw = [&](bool wide, bool masked, const Case& c) {
+    set_wide_spans(wide);
+    span_x0 = span_x1 = span_u0 = span_u1 = span_v0 = span_v1 = 0;
+    svga_mode = c.hi;
+    clip_window = c.window;
+    for (size_t i = 0; i < FRAME_BYTES; ++i) frame_memory[i] = static_cast<uint8_t>(i * 7 + i / 640);
+    std::vector<int32_t> registers;
+    for (TexturedPolygon p : c.polygons) {
+      masked ? fill_poly_textured_masked(p) : fill_poly_textured(p);
+      for (int32_t r : {span_x0, span_x1, span_u0, span_u1, span_v0, span_v1}) registers.push_back(r);
+    }
+    return registers;
+  };
+  std::vector<uint8_t> plain_frame(FRAME_BYTES);
+  for (bool masked : {false, true}) {
+    for (size_t k = 0; k < cases.size(); ++k) {
+      const std::vector<int32_t> plain = draw(false, masked, cases[k]);
+      std::copy(frame_memory, frame_memory + FRAME_BYTES, plain_frame.begin());
+      ASSERT_EQ(draw(true, masked, cases[k]), plain) << (masked ? "masked" : "textured") << " case " << k;
+      ASSERT_TRUE(std::equal(plain_frame.begin(), plain_frame.end(), frame_memory))
+          << (masked ? "masked" : "textured") << " case " << k;
+    }
   }
 }

@@ -1,0 +1,229 @@
+// The textured fillers' edge walk and the texture span's set-up, written once for the plain
+// build (platform/raster.cpp) and the wide one (platform/span_wide.cpp): the walk hands each
+// row's pixels straight to a texel loop, so the per-polygon work (frame room, shade table,
+// source) is done once and nothing per row goes through the span registers.
+//
+// Everything here lies in an unnamed namespace: a file may set TEXTURE_WALK_TARGET to a target
+// attribute before including it, and gets its own copy built for those instructions.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "platform/draw2d.h"
+#include "platform/raster.h"
+#include "platform/video.h"
+
+#ifndef TEXTURE_WALK_TARGET
+#define TEXTURE_WALK_TARGET
+#endif
+
+// The 8.8 step for a change of d over n pixels. The table holds the quotients the renderer has
+// always used (row 1 wrapped to 16 bits included); a change or a length past the table's
+// edge takes the same quotient by division instead of reading beyond it. In 640x480 the table
+// row is n / 2 and the step is halved: the sprite spans halve the signed step, the others the
+// magnitude.
+inline int64_t span_step(int64_t n, int64_t d, bool halve_signed = false) {
+  constexpr int64_t kDivRows = 320, kDivColumns = 256;
+  const int64_t magnitude = d < 0 ? -d : d;
+  const int64_t row = svga_mode ? n / 2 : n;
+  int64_t step;
+  if (row >= 0 && row < kDivRows && magnitude < kDivColumns) {
+    step = div_table[row][magnitude];
+  } else {
+    step = row <= 0 ? magnitude : magnitude * 256 / row;
+  }
+  if (!svga_mode) return d < 0 ? -step : step;
+  if (halve_signed) return (d < 0 ? -step : step) >> 1;
+  step >>= 1;
+  return d < 0 ? -step : step;
+}
+
+// The texel of 8.8 coordinates: bits 8..13 of each (both wrap at 64).
+inline uint16_t texel_index(uint32_t u, uint32_t v) {
+  return static_cast<uint16_t>(((v >> 2) & (63 * 64)) | ((u >> 8) & 63));
+}
+
+// out[k] = shade[page[texel(u + k * du, v + k * dv)]] for k < count; when `Masked`, texel 0
+// leaves out[k] alone. Only bits 8..13 of u and v pick a texel, and those bits of a sum come
+// from the low 16 bits of its terms alone, so the walk runs in 16 bits: the texel numbers of 16
+// pixels at a time come from one vectorised loop, and only the lookups go pixel by pixel.
+template <bool Masked>
+inline void texture_texels(uint8_t* out, int64_t count, uint16_t u, uint16_t v, uint16_t du, uint16_t dv,
+                           const uint8_t* page, const uint8_t* shade) {
+  // A transparent texel writes the pixel back as it was: no branch to mispredict.
+  auto put = [&](int64_t k, uint16_t index) {
+    const uint8_t texel = page[index];
+    if constexpr (Masked) {
+      out[k] = texel ? shade[texel] : out[k];
+    } else {
+      out[k] = shade[texel];
+    }
+  };
+  int64_t k = 0;
+  for (; k + 16 <= count; k += 16) {
+    uint16_t index[16];
+    for (int j = 0; j < 16; ++j)
+      index[j] = texel_index(static_cast<uint16_t>(u + j * du), static_cast<uint16_t>(v + j * dv));
+    for (int j = 0; j < 16; ++j) put(k + j, index[j]);
+    u = static_cast<uint16_t>(u + 16 * du);
+    v = static_cast<uint16_t>(v + 16 * dv);
+  }
+  for (; k < count; ++k, u = static_cast<uint16_t>(u + du), v = static_cast<uint16_t>(v + dv)) put(k, texel_index(u, v));
+}
+
+// The span registers as the last row of a textured polygon left them.
+struct TextureRegisters {
+  bool row = false;      // a row was reached: x0 and x1 hold its span
+  bool coords = false;   // and it was drawn: the coordinates hold its ends
+  int32_t x0 = 0, x1 = 0, u0 = 0, u1 = 0, v0 = 0, v1 = 0;
+};
+
+// What the walk needs of the frame and the window, taken once a polygon.
+struct TextureFrame {
+  uint8_t* frame;          // frame_buffer
+  int64_t room;            // frame_room(frame_buffer)
+  int64_t pitch;
+  int64_t lowest_top;      // the last row of the mode: no polygon starts below it
+  int64_t first_column;    // the window in device columns
+  int64_t last_column;
+};
+
+namespace {
+
+// One edge of the walk: x, u and v and their slopes in 24.8, from point `from` towards `to`.
+struct TextureEdge {
+  int b = 0;
+  int32_t y_end = 0;
+  int64_t x = 0, dx = 0, u = 0, du = 0, v = 0, dv = 0;
+
+  TEXTURE_WALK_TARGET void set_up(const TexturedPolygon& p, int from, int to, int64_t y, bool raise_left) {
+    b = to;
+    y_end = p.y[to];
+    const int64_t rows = p.y[to] - y;
+    x = int64_t(p.x[from]) * 256;
+    u = int64_t(p.u[from]) * 256;
+    v = int64_t(p.v[from]) * 256;
+    dx = rows ? (int64_t(p.x[to]) - p.x[from]) * 256 / rows : 0;
+    du = rows ? (int64_t(p.u[to]) - p.u[from]) * 256 / rows : 0;
+    dv = rows ? (int64_t(p.v[to]) - p.v[from]) * 256 / rows : 0;
+    if (raise_left && x < 128) x = 128;
+  }
+  TEXTURE_WALK_TARGET void step() {
+    x += dx;
+    u += du;
+    v += dv;
+  }
+};
+
+// The rows of one run, while neither edge moves on, with the span cut at the window when `Cut`.
+template <bool Masked, typename Texels>
+struct TextureRows {
+  const TextureFrame& f;
+  Texels& texels;
+  int64_t end_limit;
+  TextureEdge left, right;
+  int64_t y, offset;
+  TextureRegisters last;
+
+  // False when a row outside the frame stopped the drawing.
+  template <bool Cut>
+  TEXTURE_WALK_TARGET bool run(int64_t run_end) {
+    for (; y <= run_end; ++y, offset += f.pitch, left.step(), right.step()) {
+      const int64_t first = (left.x - 128) >> 8;
+      const int64_t end = (right.x + 128) >> 8;
+      // Columns cut off at a window edge take their share of the coordinates with them, so
+      // what remains shows what it would have shown uncut.
+      const int64_t shown_first = Cut ? std::max(first, f.first_column) : first;
+      const int64_t shown_end = Cut ? std::min(end, end_limit) : end;
+      int32_t u0 = static_cast<int32_t>(left.u >> 8), u1 = static_cast<int32_t>(right.u >> 8);
+      int32_t v0 = static_cast<int32_t>(left.v >> 8), v1 = static_cast<int32_t>(right.v >> 8);
+      const int64_t length = end - first;
+      if (Cut && length > 0 && (shown_first > first || shown_end < end)) {
+        const int64_t su = u0, sv = v0, cu = int64_t(u1) - u0, cv = int64_t(v1) - v0;
+        u0 = static_cast<int32_t>(su + mul_div(cu, shown_first - first, length));
+        u1 = static_cast<int32_t>(su + mul_div(cu, shown_end - first, length));
+        v0 = static_cast<int32_t>(sv + mul_div(cv, shown_first - first, length));
+        v1 = static_cast<int32_t>(sv + mul_div(cv, shown_end - first, length));
+      }
+      // The span as the registers would carry it, in 32 bits.
+      const auto x0 = static_cast<int32_t>(offset + shown_first), x1 = static_cast<int32_t>(offset + shown_end);
+      last.row = true;
+      last.x0 = x0;
+      last.x1 = x1;
+      if (!Masked && (offset < 0 || offset > FRAME_BYTES)) return false;
+      last.coords = true;
+      last.u0 = u0, last.u1 = u1, last.v0 = v0, last.v1 = v1;
+      const int64_t n = int64_t(x1) - x0;
+      if (n <= 0) continue;
+      // The span held to the frame: the pixels cut at its head take their steps with them.
+      const int64_t skipped = x0 < 0 ? -int64_t(x0) : 0;
+      const int64_t at = std::max<int64_t>(x0, 0);
+      const int64_t stop = std::min<int64_t>(Masked ? int64_t(x1) : int64_t(x1) + 1, f.room);
+      if (at >= stop) continue;
+      const int64_t du = span_step(n, int64_t(u1) - u0);
+      const int64_t dv = span_step(n, int64_t(v1) - v0);
+      texels(f.frame + at, stop - at, static_cast<uint16_t>(int64_t(u0) * 256 + skipped * du),
+             static_cast<uint16_t>(int64_t(v0) * 256 + skipped * dv), static_cast<uint16_t>(du),
+             static_cast<uint16_t>(dv));
+    }
+    return true;
+  }
+};
+
+// The rows of a clipped, scaled textured polygon: spans widened by half a pixel at each end,
+// the row loop running through the bottom row, each span cut at the window and at the frame,
+// with the texture steps of the span routine; `texels(out, count, u, v, du, dv)` draws one
+// span. The masked filler's span leaves out its end pixel; the other stops at a row outside the
+// frame. Returns the span registers as the last row would have left them.
+template <bool Masked, typename Texels>
+TEXTURE_WALK_TARGET inline TextureRegisters walk_textured(const TexturedPolygon& p, const TextureFrame& f, Texels& texels) {
+  const int count = p.count;
+  // A polygon given the other way round would still show a sliver where its edges meet at the
+  // top (the half-pixel widening turns a zero-width row into one pixel), so it is skipped.
+  int64_t twice_area = 0;
+  for (int i = 0; i < count; ++i) {
+    const int j = i + 1 == count ? 0 : i + 1;
+    twice_area += int64_t(p.x[i]) * p.y[j] - int64_t(p.x[j]) * p.y[i];
+  }
+  if (twice_area < 0) return {};
+
+  int top = -1;
+  int64_t ymin = f.lowest_top;
+  int64_t ymax = std::numeric_limits<int64_t>::min();
+  int64_t min_x = p.x[0], max_x = p.x[0];
+  for (int i = 0; i < count; ++i) {
+    if (p.y[i] < ymin) ymin = p.y[i], top = i;
+    ymax = std::max<int64_t>(ymax, p.y[i]);
+    min_x = std::min<int64_t>(min_x, p.x[i]);
+    max_x = std::max<int64_t>(max_x, p.x[i]);
+  }
+  if (top < 0) return {};
+
+  auto before = [count](int i) { return i == 0 ? count - 1 : i - 1; };
+  auto after = [count](int i) { return i + 1 == count ? 0 : i + 1; };
+  TextureRows<Masked, Texels> rows{f, texels, Masked ? f.last_column + 1 : f.last_column, {}, {}, ymin, ymin * f.pitch, {}};
+  int left_from = top, left_to = before(top);
+  if (p.y[left_to] == ymin) left_from = left_to, left_to = before(left_to);
+  int right_from = top, right_to = after(top);
+  if (p.y[right_to] == ymin) right_from = right_to, right_to = after(right_to);
+  rows.left.set_up(p, left_from, left_to, ymin, true);
+  rows.right.set_up(p, right_from, right_to, ymin, false);
+
+  // An edge's x stays between its end points' (the slopes truncate), so the spans reach at
+  // most from the leftmost point less the widening to the rightmost: a polygon clear of the
+  // window's edges by that much needs no cut on any row.
+  const bool cut = min_x - 1 < f.first_column || max_x > rows.end_limit;
+  // Rows are drawn while neither edge has passed its end point; the edges move on only between
+  // such runs, and the walk stops once it has passed row ymax.
+  while (rows.y <= ymax) {
+    const int64_t run_end = std::min<int64_t>(rows.left.y_end, rows.right.y_end);
+    if (!(cut ? rows.template run<true>(run_end) : rows.template run<false>(run_end))) break;
+    if (rows.y > rows.left.y_end) rows.left.set_up(p, rows.left.b, before(rows.left.b), rows.y, true);
+    if (rows.y > rows.right.y_end) rows.right.set_up(p, rows.right.b, after(rows.right.b), rows.y, false);
+  }
+  return rows.last;
+}
+
+}  // namespace
