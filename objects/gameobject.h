@@ -36,7 +36,11 @@ class GameObject {
   GameObject& operator=(const GameObject&) = delete;
 
   uint16_t type = 0;
+  // What the neighbourhood searches read of every unit near them sits together, in one line.
+  uint8_t team = NO_TEAM;
   FixVector position = zero_vector;
+  int32_t radius = 0;
+  int32_t remove = 0;
   FixVector velocity = zero_vector;  // per nominal frame
   FixMatrix orientation = mat_identity;  // axis0 right, axis1 forward, axis2 up
   int32_t heading = 0;
@@ -44,12 +48,9 @@ class GameObject {
   int32_t roll = 0;
   int32_t turn_rate = 0;
   int32_t net_id = NO_NET_ID;  // none until the creator gives one
-  uint8_t team = NO_TEAM;
-  int32_t radius = 0;
   int32_t last_heard = 0;  // frame_clock of the newest state of this object
   FixVector box_min = zero_vector;  // in the object's own frame
   FixVector box_max = zero_vector;
-  int32_t remove = 0;
   ModelPart body;
   int32_t draw_far = 0;  // set by the scene list: 1 when deeper than twice the radius
   int32_t dying_time = 0;

@@ -207,6 +207,19 @@ void GroundBot::Follow_Terrain() {
 int GroundBot::Avoid_Collisions() {
   const int cell = Grid_Cell(position);
 
+  // Every unit and building near enough sets the push force in turn, so only the last one's
+  // counts: it is worked out once, at the end (the divisions cost more than the walks).
+  FixVector push_from = zero_vector;
+  int32_t push_distance = 0, push = 0;
+  auto near_enough = [&](FixVector d, int32_t dist, int32_t strength) {
+    push_from = d;
+    push_distance = std::max(dist, MIN_PUSH_DISTANCE);
+    push = strength;
+  };
+  auto push_off = [&] {
+    if (push != 0) push_force = vec_negate(vec_scale(vec_normalize_fast(push_from), fix_div(push, push_distance)));
+  };
+
   // Only units nearer than twice the two radii push; a fast length is never below the largest
   // component, so the units further than that in x or y are left out.
   auto pushes = [this](const GameObject* o) {
@@ -216,9 +229,8 @@ int GroundBot::Avoid_Collisions() {
   Visit_Cell_Units(cell, position, 2 * (int64_t{Unit_Index_Max_Radius()} + radius), this, pushes, [&](GameObject* o) {
     const FixVector d = vec_sub(o->position, position);
     const int32_t r = wrap_add(o->radius, radius);
-    const int32_t dist = std::max(vec_length_fast(d), MIN_PUSH_DISTANCE);
-    push_force = vec_negate(vec_scale(vec_normalize_fast(d), fix_div(UNIT_PUSH, dist)));
-    if (dist >= r) return false;
+    near_enough(d, vec_length_fast(d), UNIT_PUSH);
+    if (push_distance >= r) return false;
 
     const int32_t facing = vec_dot(orientation.axis1, d);
     if (speed > 0 && facing > 0) {  // driving into it
@@ -240,18 +252,20 @@ int GroundBot::Avoid_Collisions() {
     touched = 1;
     return true;
   });
-  if (touched) return 1;
+  if (touched) {
+    push_off();
+    return 1;
+  }
 
   const int slot = GRID_LAYER + cell;
   for (ObjectListNode* n = sector_grid[slot] ? sector_grid[slot]->next : nullptr; n; n = n->next) {
     GameObject* o = n->object;
     const FixVector d = vec_sub(o->position, position);
     const int32_t r = wrap_add(o->radius, radius);
-    int32_t dist = vec_length_fast(d);
+    const int32_t dist = vec_length_fast(d);
     if (dist >= 8 * int64_t{r}) continue;
-    dist = std::max(dist, MIN_PUSH_DISTANCE);
-    push_force = vec_negate(vec_scale(vec_normalize_fast(d), fix_div(BUILDING_PUSH, dist)));
-    if (dist >= r) continue;
+    near_enough(d, dist, BUILDING_PUSH);
+    if (push_distance >= r) continue;
 
     const int32_t facing = vec_dot(orientation.axis1, d);
     destination = facing > 0 ? vec_sub(position, along(orientation.axis1, BUILDING_BACK_OFF))
@@ -262,8 +276,10 @@ int GroundBot::Avoid_Collisions() {
     net_state.ai_mode = ai_mode;
     send_now = 1;
     destination_set = 0;
+    push_off();
     return 1;
   }
+  push_off();
   return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 #include "objects/world.h"
 
@@ -30,7 +31,8 @@ struct Filled {
 struct Entry {
   int32_t x, y;   // position at the pass's start
   int32_t order;  // index into `filled`
-  int32_t list;
+  int16_t list;
+  int8_t cx, cy;  // as in `filled`
   GameObject* object;
 };
 
@@ -60,34 +62,6 @@ void escape(int32_t order) {
   if (escaped[order]) return;
   escaped[order] = 1;
   escapes.push_back(order);
-}
-
-// Collects into `found` the fill orders of the units that pass `take` and may lie within
-// `reach` of `centre`.
-template <typename Take>
-void collect(FixVector centre, int32_t reach, Take take) {
-  found.clear();
-  const int64_t wide = reach + SLACK;
-  const int x0 = bucket_of(centre.x - wide + 1), x1 = bucket_of(centre.x + wide - 1);
-  const int y0 = bucket_of(centre.y - wide + 1), y1 = bucket_of(centre.y + wide - 1);
-  for (int by = y0; by <= y1; ++by) {
-    const int row = by * bucket_side;
-    for (int32_t i = bucket_start[row + x0], end = bucket_start[row + x1 + 1]; i < end; ++i) {
-      const Entry& e = entries[i];
-      if (distance(e.x, centre.x) >= wide || distance(e.y, centre.y) >= wide || escaped[e.order]) continue;
-      if (take(filled[e.order])) {
-        Prefetch_Unit(e.object);
-        found.push_back(e.order);
-      }
-    }
-  }
-  for (int32_t order : escapes)
-    if (take(filled[order])) found.push_back(order);
-  // Where they are now.
-  std::erase_if(found, [&](int32_t order) {
-    const FixVector p = filled[order].object->position;
-    return sane(p) && (distance(p.x, centre.x) >= reach || distance(p.y, centre.y) >= reach);
-  });
 }
 
 bool can_search(FixVector centre, int32_t reach) {
@@ -150,7 +124,11 @@ void Unit_Index_Begin_Pass() {
   entries.resize(n);
   static std::vector<int32_t> next;
   next.assign(bucket_start.begin(), bucket_start.begin() + buckets);
-  for (size_t i = 0; i < n; ++i) entries[next[bucket_at(start[i])]++] = {start[i].x, start[i].y, static_cast<int32_t>(i), filled[i].list, filled[i].object};
+  for (size_t i = 0; i < n; ++i) {
+    const Filled& f = filled[i];
+    entries[next[bucket_at(start[i])]++] = {start[i].x, start[i].y, static_cast<int32_t>(i), static_cast<int16_t>(f.list),
+                                            static_cast<int8_t>(f.cx), static_cast<int8_t>(f.cy), f.object};
+  }
   usable = true;
 }
 
@@ -221,13 +199,36 @@ bool Cell_Units_Near(int cell, FixVector centre, int32_t reach, const GameObject
       sector_grid[cell]->next != filled_heads[cell])
     return false;
   const int32_t cx = cell / GRID_SIDE, cy = cell % GRID_SIDE;
-  collect(centre, reach, [&](const Filled& f) {
-    return f.object != self && f.cx >= cx - 1 && f.cx <= cx + 1 && f.cy >= cy - 1 && f.cy <= cy + 1;
-  });
+  // A unit is in the cell when the 3 x 3 block it entered covers it.
+  auto in_cell = [&](int32_t bx, int32_t by) { return bx >= cx - 1 && bx <= cx + 1 && by >= cy - 1 && by <= cy + 1; };
+  found.clear();
+  const int64_t wide = reach + SLACK;
+  const int x0 = bucket_of(centre.x - wide + 1), x1 = bucket_of(centre.x + wide - 1);
+  const int y0 = bucket_of(centre.y - wide + 1), y1 = bucket_of(centre.y + wide - 1);
+  for (int by = y0; by <= y1; ++by) {
+    const int row = by * bucket_side;
+    for (int32_t i = bucket_start[row + x0], end = bucket_start[row + x1 + 1]; i < end; ++i) {
+      const Entry& e = entries[i];
+      if (distance(e.x, centre.x) >= wide || distance(e.y, centre.y) >= wide || !in_cell(e.cx, e.cy) ||
+          e.object == self || escaped[e.order])
+        continue;
+      Prefetch_Unit(e.object);
+      found.push_back(e.order);
+    }
+  }
+  for (int32_t order : escapes)
+    if (filled[order].object != self && in_cell(filled[order].cx, filled[order].cy)) found.push_back(order);
+  // Where they are now.
+  size_t kept = 0;
+  for (const int32_t order : found) {
+    const FixVector p = filled[order].object->position;
+    if (!sane(p) || (distance(p.x, centre.x) < reach && distance(p.y, centre.y) < reach)) found[kept++] = order;
+  }
+  found.resize(kept);
   // A cell lists the units filled last first.
-  std::sort(found.begin(), found.end(), [](int32_t a, int32_t b) { return a > b; });
+  std::sort(found.begin(), found.end(), std::greater<>());
   out.clear();
-  for (int32_t order : found) out.push_back(filled[order].object);
+  for (const int32_t order : found) out.push_back(filled[order].object);
   return true;
 }
 

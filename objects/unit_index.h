@@ -24,8 +24,7 @@ class Bot;
 // Asks for the lines of an object that the searches read (position, team and radius, remove)
 // ahead of reading them, so that the reads of several units overlap.
 inline void Prefetch_Unit(const GameObject* o) {
-  __builtin_prefetch(&o->position);
-  __builtin_prefetch(&o->radius);
+  __builtin_prefetch(&o->team);
   __builtin_prefetch(&o->remove);
 }
 
