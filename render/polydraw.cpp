@@ -126,18 +126,24 @@ VERTEX_PASS bool within_16_bits(const FixVector* v, int32_t n) {
   return bits < 32768;
 }
 
-// light_vertices' values in 32-bit arithmetic, for normals and light directions within 16 bits
-// and levels within -256..256: every product and sum then fits, so nothing differs but the
-// width. `second` is the main light again when there is none (the larger of two equal terms).
-VERTEX_PASS void light_vertices_32(const FixVector* normals, int32_t count, FixVector main, FixVector second,
+// light_vertices' values in 32-bit arithmetic, for light directions within 16 bits and levels
+// within -256..256: with normals within 16 bits too every product and sum fits, so nothing
+// differs but the width. False when a normal lies beyond (the values written then mean
+// nothing). `second` is the main light again when there is none (the larger of two equal terms).
+VERTEX_PASS bool light_vertices_32(const FixVector* normals, int32_t count, FixVector main, FixVector second,
                                    int32_t level, int32_t second_level, int32_t* intensities) {
+  // Products wrap (defined) for the normals out of range; those results are thrown away.
+  auto term = [](int32_t a, int32_t b) { return static_cast<int32_t>(uint32_t(a) * uint32_t(b)) >> 10; };
+  int32_t bits = 0;
   for (int32_t i = 0; i < count; ++i) {
     const int32_t nx = normals[i].x, ny = normals[i].y, nz = normals[i].z;
-    const int32_t dot = ((main.x * nx) >> 10) + ((main.y * ny) >> 10) + ((main.z * nz) >> 10);
-    const int32_t dot2 = ((second.x * nx) >> 10) + ((second.y * ny) >> 10) + ((second.z * nz) >> 10);
-    const int32_t other = std::max(second_level + ((dot2 * second_level) >> 10), 0);
-    intensities[i] = std::clamp(std::max(level + ((dot * level) >> 10), other), 0, 63);
+    bits |= (nx ^ (nx >> 31)) | (ny ^ (ny >> 31)) | (nz ^ (nz >> 31));
+    const int32_t dot = term(main.x, nx) + term(main.y, ny) + term(main.z, nz);
+    const int32_t dot2 = term(second.x, nx) + term(second.y, ny) + term(second.z, nz);
+    const int32_t other = std::max(second_level + term(dot2, second_level), 0);
+    intensities[i] = std::clamp(std::max(level + term(dot, level), other), 0, 63);
   }
+  return bits < 32768;
 }
 
 void light_vertices(Polyhedron* poly, const ModelLights& lights) {
@@ -147,11 +153,9 @@ void light_vertices(Polyhedron* poly, const ModelLights& lights) {
   const int32_t second_level = lights.has_second ? sun_level : 0;
   const FixVector directions[2] = {lights.main, second};
   if (std::abs(level) <= 256 && std::abs(second_level) <= 256 && within_16_bits(directions, 2) &&
-      within_16_bits(poly->normals, poly->vertex_count)) {
-    light_vertices_32(poly->normals, poly->vertex_count, lights.main, second, level, second_level,
-                      poly->intensities);
+      light_vertices_32(poly->normals, poly->vertex_count, lights.main, second, level, second_level,
+                        poly->intensities))
     return;
-  }
   for (int32_t i = 0; i < poly->vertex_count; ++i) {
     const FixVector n = poly->normals[i];
     int64_t intensity = level + ((int64_t(vec_dot(lights.main, n)) * level) >> 10);
@@ -164,21 +168,26 @@ void light_vertices(Polyhedron* poly, const ModelLights& lights) {
   }
 }
 
-// The signed cross product of a face's first three projected points; positive = front. The
-// differences of 32-bit values may reach 2^32, so products that could leave 64 bits are taken
-// in 128, and only the sign kept exactly when the result leaves the 64-bit range.
-int64_t facing_value(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
-  const int64_t d1x = x2 - x1, d1y = y2 - y1;
-  const int64_t d2x = x0 - x1, d2y = y0 - y1;
-  // Differences below 2^31 (nearly always) keep the products within 64 bits.
-  auto small = [](int64_t d) { return uint64_t(d) + (uint64_t(1) << 31) < (uint64_t(1) << 32); };
-  if (small(d1x) && small(d1y) && small(d2x) && small(d2y)) return ((d1y * d2x) >> 4) - ((d1x * d2y) >> 4);
+// facing_value's result for differences that may need more than 64 bits in their products:
+// taken in 128, and only the sign kept exactly when it leaves the 64-bit range.
+[[gnu::noinline]] int64_t facing_value_wide(int64_t d1x, int64_t d1y, int64_t d2x, int64_t d2y) {
   __extension__ typedef __int128 wide;
   const wide e1x = d1x, e1y = d1y;
   const wide e2x = d2x, e2y = d2y;
   const wide f = ((e1y * e2x) >> 4) - ((e1x * e2y) >> 4);
   return static_cast<int64_t>(std::clamp<wide>(f, std::numeric_limits<int64_t>::min(),
                                                std::numeric_limits<int64_t>::max()));
+}
+
+// The signed cross product of a face's first three projected points; positive = front. The
+// differences of 32-bit values may reach 2^32.
+inline int64_t facing_value(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+  const int64_t d1x = x2 - x1, d1y = y2 - y1;
+  const int64_t d2x = x0 - x1, d2y = y0 - y1;
+  // Differences below 2^31 (nearly always) keep the products within 64 bits.
+  auto small = [](int64_t d) { return uint64_t(d) + (uint64_t(1) << 31) < (uint64_t(1) << 32); };
+  if (small(d1x) && small(d1y) && small(d2x) && small(d2y)) return ((d1y * d2x) >> 4) - ((d1x * d2y) >> 4);
+  return facing_value_wide(d1x, d1y, d2x, d2y);
 }
 
 const uint8_t* page_texels(int32_t page) {
