@@ -482,7 +482,8 @@ void fill_textured(TexturedPolygon& poly) {
                            frame_pitch(),
                            svga_mode ? HIGH_HEIGHT - 1 : LOW_HEIGHT - 1,
                            svga_mode ? scale_x(w.x0) : w.x0,
-                           svga_mode ? scale_x(w.x1) : w.x1};
+                           svga_mode ? scale_x(w.x1) : w.x1,
+                           svga_mode != 0};
   TextureRegisters last;
 #if defined(__x86_64__)
   if (span_source && current_shade_table && wide_spans_enabled())

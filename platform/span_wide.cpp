@@ -119,6 +119,9 @@ VD_WIDE inline __m512i texel_coordinates(uint16_t c, uint16_t dc) {
   return _mm512_and_si512(high, _mm512_set1_epi8(63));
 }
 
+// Row `row` of the page, wrapping at its foot.
+VD_WIDE inline __m512i texture_row(const uint8_t* page, int32_t row) { return _mm512_loadu_si512(page + (row & 63) * 64); }
+
 // Texture rows a chunk of 64 pixels may cross and still be read by row permutes rather than
 // gathers.
 constexpr int kPermuteRows = 40;
@@ -172,7 +175,16 @@ struct WideTexels {
         const __m512i index = _mm512_or_si512(columns, _mm512_slli_epi16(_mm512_and_si512(row_of, _mm512_set1_epi8(1)), 6));
         const __mmask64 second = _mm512_test_epi8_mask(row_of, _mm512_set1_epi8(2));
         const __mmask64 third = _mm512_test_epi8_mask(row_of, _mm512_set1_epi8(4));
-        texels = eight_rows(page, low_row, index, second, third);
+        // Most chunks cross few rows: those of one or two row pairs take fewer permutes.
+        if (rows <= 4) {
+          texels = _mm512_permutex2var_epi8(texture_row(page, low_row), index, texture_row(page, low_row + 1));
+          if (rows > 2)
+            texels = _mm512_mask_blend_epi8(
+                second, texels,
+                _mm512_permutex2var_epi8(texture_row(page, low_row + 2), index, texture_row(page, low_row + 3)));
+        } else {
+          texels = eight_rows(page, low_row, index, second, third);
+        }
         if (rows > 8) {
           const __m512i group_of = _mm512_and_si512(_mm512_srli_epi16(row_of, 3), _mm512_set1_epi8(7));
           for (int32_t group = 1; 8 * group < rows; ++group)

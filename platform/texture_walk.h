@@ -24,17 +24,17 @@
 // edge takes the same quotient by division instead of reading beyond it. In 640x480 the table
 // row is n / 2 and the step is halved: the sprite spans halve the signed step, the others the
 // magnitude.
-inline int64_t span_step(int64_t n, int64_t d, bool halve_signed = false) {
+inline int64_t span_step(int64_t n, int64_t d, bool halve_signed = false, bool svga = svga_mode) {
   constexpr int64_t kDivRows = 320, kDivColumns = 256;
   const int64_t magnitude = d < 0 ? -d : d;
-  const int64_t row = svga_mode ? n / 2 : n;
+  const int64_t row = svga ? n / 2 : n;
   int64_t step;
   if (row >= 0 && row < kDivRows && magnitude < kDivColumns) {
     step = div_table[row][magnitude];
   } else {
     step = row <= 0 ? magnitude : magnitude * 256 / row;
   }
-  if (!svga_mode) return d < 0 ? -step : step;
+  if (!svga) return d < 0 ? -step : step;
   if (halve_signed) return (d < 0 ? -step : step) >> 1;
   step >>= 1;
   return d < 0 ? -step : step;
@@ -88,6 +88,7 @@ struct TextureFrame {
   int64_t lowest_top;      // the last row of the mode: no polygon starts below it
   int64_t first_column;    // the window in device columns
   int64_t last_column;
+  bool svga;               // svga_mode
 };
 
 namespace {
@@ -127,18 +128,30 @@ struct TextureRows {
   int64_t y, offset;
   TextureRegisters last;
 
-  // False when a row outside the frame stopped the drawing.
-  template <bool Cut>
+  // False when a row outside the frame stopped the drawing. The walk's state is copied into
+  // locals for the run: the pixel stores could otherwise write any of it, as far as the
+  // compiler knows, and it would be read back from memory for every row.
+  // A polygon whose rows all lie inside the frame (`Held`) needs neither the frame's checks
+  // nor its hold.
+  template <bool Cut, bool Held>
   TEXTURE_WALK_TARGET bool run(int64_t run_end) {
-    for (; y <= run_end; ++y, offset += f.pitch, left.step(), right.step()) {
-      const int64_t first = (left.x - 128) >> 8;
-      const int64_t end = (right.x + 128) >> 8;
+    TextureEdge l = left, r = right;
+    const Texels t = texels;
+    uint8_t* const frame = f.frame;
+    const int64_t pitch = f.pitch, room = f.room, first_column = f.first_column, limit = end_limit;
+    const bool svga = f.svga;
+    int64_t row = y, at_row = offset;
+    TextureRegisters seen = last;
+    bool going = true;
+    for (; row <= run_end; ++row, at_row += pitch, l.step(), r.step()) {
+      const int64_t first = (l.x - 128) >> 8;
+      const int64_t end = (r.x + 128) >> 8;
       // Columns cut off at a window edge take their share of the coordinates with them, so
       // what remains shows what it would have shown uncut.
-      const int64_t shown_first = Cut ? std::max(first, f.first_column) : first;
-      const int64_t shown_end = Cut ? std::min(end, end_limit) : end;
-      int32_t u0 = static_cast<int32_t>(left.u >> 8), u1 = static_cast<int32_t>(right.u >> 8);
-      int32_t v0 = static_cast<int32_t>(left.v >> 8), v1 = static_cast<int32_t>(right.v >> 8);
+      const int64_t shown_first = Cut ? std::max(first, first_column) : first;
+      const int64_t shown_end = Cut ? std::min(end, limit) : end;
+      int32_t u0 = static_cast<int32_t>(l.u >> 8), u1 = static_cast<int32_t>(r.u >> 8);
+      int32_t v0 = static_cast<int32_t>(l.v >> 8), v1 = static_cast<int32_t>(r.v >> 8);
       const int64_t length = end - first;
       if (Cut && length > 0 && (shown_first > first || shown_end < end)) {
         const int64_t su = u0, sv = v0, cu = int64_t(u1) - u0, cv = int64_t(v1) - v0;
@@ -148,27 +161,30 @@ struct TextureRows {
         v1 = static_cast<int32_t>(sv + mul_div(cv, shown_end - first, length));
       }
       // The span as the registers would carry it, in 32 bits.
-      const auto x0 = static_cast<int32_t>(offset + shown_first), x1 = static_cast<int32_t>(offset + shown_end);
-      last.row = true;
-      last.x0 = x0;
-      last.x1 = x1;
-      if (!Masked && (offset < 0 || offset > FRAME_BYTES)) return false;
-      last.coords = true;
-      last.u0 = u0, last.u1 = u1, last.v0 = v0, last.v1 = v1;
+      const auto x0 = static_cast<int32_t>(at_row + shown_first), x1 = static_cast<int32_t>(at_row + shown_end);
+      seen.row = true;
+      seen.x0 = x0;
+      seen.x1 = x1;
+      if (!Masked && !Held && (at_row < 0 || at_row > FRAME_BYTES)) {
+        going = false;
+        break;
+      }
+      seen.coords = true;
+      seen.u0 = u0, seen.u1 = u1, seen.v0 = v0, seen.v1 = v1;
       const int64_t n = int64_t(x1) - x0;
       if (n <= 0) continue;
       // The span held to the frame: the pixels cut at its head take their steps with them.
-      const int64_t skipped = x0 < 0 ? -int64_t(x0) : 0;
-      const int64_t at = std::max<int64_t>(x0, 0);
-      const int64_t stop = std::min<int64_t>(Masked ? int64_t(x1) : int64_t(x1) + 1, f.room);
-      if (at >= stop) continue;
-      const int64_t du = span_step(n, int64_t(u1) - u0);
-      const int64_t dv = span_step(n, int64_t(v1) - v0);
-      texels(f.frame + at, stop - at, static_cast<uint16_t>(int64_t(u0) * 256 + skipped * du),
-             static_cast<uint16_t>(int64_t(v0) * 256 + skipped * dv), static_cast<uint16_t>(du),
-             static_cast<uint16_t>(dv));
+      const int64_t skipped = !Held && x0 < 0 ? -int64_t(x0) : 0;
+      const int64_t at = Held ? x0 : std::max<int64_t>(x0, 0);
+      const int64_t stop = Masked ? int64_t(x1) : int64_t(x1) + 1;
+      if (!Held && at >= std::min(stop, room)) continue;
+      const int64_t du = span_step(n, int64_t(u1) - u0, false, svga);
+      const int64_t dv = span_step(n, int64_t(v1) - v0, false, svga);
+      t(frame + at, (Held ? stop : std::min(stop, room)) - at, static_cast<uint16_t>(int64_t(u0) * 256 + skipped * du),
+        static_cast<uint16_t>(int64_t(v0) * 256 + skipped * dv), static_cast<uint16_t>(du), static_cast<uint16_t>(dv));
     }
-    return true;
+    left = l, right = r, y = row, offset = at_row, last = seen;
+    return going;
   }
 };
 
@@ -215,11 +231,16 @@ TEXTURE_WALK_TARGET inline TextureRegisters walk_textured(const TexturedPolygon&
   // most from the leftmost point less the widening to the rightmost: a polygon clear of the
   // window's edges by that much needs no cut on any row.
   const bool cut = min_x - 1 < f.first_column || max_x > rows.end_limit;
+  // Nor, by the same bounds, do the spans leave the frame when the corner rows keep inside it.
+  const bool held = ymin >= 0 && ymax * f.pitch <= FRAME_BYTES && ymin * f.pitch + min_x - 1 >= 0 &&
+                    ymax * f.pitch + max_x + 1 <= f.room;
   // Rows are drawn while neither edge has passed its end point; the edges move on only between
   // such runs, and the walk stops once it has passed row ymax.
   while (rows.y <= ymax) {
     const int64_t run_end = std::min<int64_t>(rows.left.y_end, rows.right.y_end);
-    if (!(cut ? rows.template run<true>(run_end) : rows.template run<false>(run_end))) break;
+    const bool going = cut ? (held ? rows.template run<true, true>(run_end) : rows.template run<true, false>(run_end))
+                           : (held ? rows.template run<false, true>(run_end) : rows.template run<false, false>(run_end));
+    if (!going) break;
     if (rows.y > rows.left.y_end) rows.left.set_up(p, rows.left.b, before(rows.left.b), rows.y, true);
     if (rows.y > rows.right.y_end) rows.right.set_up(p, rows.right.b, after(rows.right.b), rows.y, false);
   }
