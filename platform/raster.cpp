@@ -326,58 +326,84 @@ template <size_t W>
   }
 }
 
-// walk_edges for the flat filler, written out so that the row writer sits inside the row loop:
-// the same edges, rows and spans (widened, the bottom row not run on), with the window cut and
-// the frame's room taken only by polygons that could need them.
-template <typename Rows>
-[[gnu::always_inline]] inline void flat_rows_in(const Vertex* p, int count, uint8_t colour, int64_t& last_first,
-                                                int64_t& last_end) {
-  int64_t twice_area = 0;
-  int64_t ymin = svga_mode ? HIGH_HEIGHT - 1 : LOW_HEIGHT - 1;
-  int64_t ymax = std::numeric_limits<int64_t>::min();
-  int64_t min_x = p[0].x, max_x = p[0].x;
+// What the row walks of the flat and gouraud fillers take from a clipped and scaled polygon
+// before its rows, as walk_edges takes it (spans widened, the bottom row not run on).
+struct Survey {
   int top = -1;
+  int64_t ymin = 0, ymax = 0;
+  int64_t first_column = 0, end_limit = 0;
+  // Some row could pass the window's edge or the end of the frame memory: only such polygons
+  // take the cuts.
+  bool clamped = false;
+};
+
+// False when nothing is drawn: a polygon given the other way round, or one with no point above
+// the screen's last row.
+bool survey(const Vertex* p, int count, Survey& s) {
+  int64_t twice_area = 0;
+  s.ymin = svga_mode ? HIGH_HEIGHT - 1 : LOW_HEIGHT - 1;
+  s.ymax = std::numeric_limits<int64_t>::min();
+  int64_t min_x = p[0].x, max_x = p[0].x, y_least = p[0].y;
   for (int i = 0; i < count; ++i) {
     const Vertex& a = p[i];
     const Vertex& b = p[i + 1 == count ? 0 : i + 1];
     twice_area += int64_t(a.x) * b.y - int64_t(b.x) * a.y;
-    if (a.y < ymin) ymin = a.y, top = i;
-    ymax = std::max<int64_t>(ymax, a.y);
+    if (a.y < s.ymin) s.ymin = a.y, s.top = i;
+    s.ymax = std::max<int64_t>(s.ymax, a.y);
+    y_least = std::min<int64_t>(y_least, a.y);
     min_x = std::min<int64_t>(min_x, a.x);
     max_x = std::max<int64_t>(max_x, a.x);
   }
-  if (twice_area < 0 || top < 0) return;
-
+  if (twice_area < 0 || s.top < 0) return false;
   const ClipWindow w = screen_clip_window();
-  const int64_t first_column = svga_mode ? scale_x(w.x0) : w.x0;
-  const int64_t end_limit = (svga_mode ? scale_x(w.x1) : w.x1) + 1;
+  s.first_column = svga_mode ? scale_x(w.x0) : w.x0;
+  s.end_limit = (svga_mode ? scale_x(w.x1) : w.x1) + 1;
+  const bool inside_frame =
+      y_least >= 0 && (s.ymax + 1) * frame_pitch() <= static_cast<int64_t>(frame_room(frame_buffer));
+  s.clamped = !inside_frame || min_x - 1 < s.first_column || max_x > s.end_limit;
+  return true;
+}
+
+// The two edges from the top point, as walk_edges sets them up.
+template <int Attributes>
+[[gnu::always_inline]] inline void first_edges(const Vertex* p, int count, const Survey& s, Edge<Attributes>& left,
+                                               Edge<Attributes>& right) {
+  int left_from = s.top, left_to = s.top == 0 ? count - 1 : s.top - 1;
+  if (p[left_to].y == s.ymin) left_from = left_to, left_to = left_to == 0 ? count - 1 : left_to - 1;
+  int right_from = s.top, right_to = s.top + 1 == count ? 0 : s.top + 1;
+  if (p[right_to].y == s.ymin) right_from = right_to, right_to = right_to + 1 == count ? 0 : right_to + 1;
+  left.set_up(p, left_from, left_to, s.ymin, true);
+  right.set_up(p, right_from, right_to, s.ymin, false);
+}
+
+// After a run of rows, each edge whose end it passed moves on to the next.
+template <int Attributes>
+[[gnu::always_inline]] inline void next_edges(const Vertex* p, int count, int64_t y, Edge<Attributes>& left,
+                                              Edge<Attributes>& right) {
+  if (y > left.y_end) left.set_up(p, left.b, left.b == 0 ? count - 1 : left.b - 1, y, true);
+  if (y > right.y_end) right.set_up(p, right.b, right.b + 1 == count ? 0 : right.b + 1, y, false);
+}
+
+// walk_edges for the flat filler, written out so that the row writer sits inside the row loop:
+// the same edges, rows and spans, with the window cut and the frame's room taken only by
+// polygons that could need them.
+template <typename Rows>
+[[gnu::always_inline]] inline void flat_rows_in(const Vertex* p, int count, const Survey& s, uint8_t colour,
+                                                int64_t& last_first, int64_t& last_end) {
   const int64_t pitch = frame_pitch();
   uint8_t* const frame = frame_buffer;
   const int64_t room = static_cast<int64_t>(frame_room(frame));
-  int64_t y_least = p[0].y;
-  for (int i = 1; i < count; ++i) y_least = std::min<int64_t>(y_least, p[i].y);
-  const bool inside_frame = y_least >= 0 && (ymax + 1) * pitch <= room;
-  const bool clamped = !inside_frame || min_x - 1 < first_column || max_x > end_limit;
-
-  auto before = [count](int i) { return i == 0 ? count - 1 : i - 1; };
-  auto after = [count](int i) { return i + 1 == count ? 0 : i + 1; };
-  int left_from = top, left_to = before(top);
-  if (p[left_to].y == ymin) left_from = left_to, left_to = before(left_to);
-  int right_from = top, right_to = after(top);
-  if (p[right_to].y == ymin) right_from = right_to, right_to = after(right_to);
   Edge<0> left, right;
-  left.set_up(p, left_from, left_to, ymin, true);
-  right.set_up(p, right_from, right_to, ymin, false);
-
+  first_edges(p, count, s, left, right);
   // x of both edges biased by the half-pixel widening, stepped by the rows of each run.
-  int64_t y = ymin;
-  int64_t offset = ymin * pitch;
-  while (y <= ymax - 1) {
+  int64_t y = s.ymin;
+  int64_t offset = s.ymin * pitch;
+  while (y <= s.ymax - 1) {
     const int64_t rows = std::min<int64_t>(left.y_end, right.y_end) - y + 1;
     if (rows > 0) {
       int64_t lx = left.x - 128, rx = right.x + 128;
       const int64_t ldx = left.dx, rdx = right.dx;
-      if (!clamped) {
+      if (!s.clamped) {
         uint8_t* row = frame + offset;
         for (int64_t k = 0; k < rows; ++k, row += pitch, lx += ldx, rx += rdx) {
           const int64_t first = lx >> 8, end = rx >> 8;
@@ -386,8 +412,8 @@ template <typename Rows>
       } else {
         int64_t at = offset;
         for (int64_t k = 0; k < rows; ++k, at += pitch, lx += ldx, rx += rdx) {
-          const int64_t first = std::max<int64_t>(at + std::max(lx >> 8, first_column), 0);
-          const int64_t end = std::min<int64_t>(at + std::min(rx >> 8, end_limit), room);
+          const int64_t first = std::max<int64_t>(at + std::max(lx >> 8, s.first_column), 0);
+          const int64_t end = std::min<int64_t>(at + std::min(rx >> 8, s.end_limit), room);
           if (first < end) Rows::put(frame + first, end - first, colour);
         }
       }
@@ -397,23 +423,74 @@ template <typename Rows>
       right.x = rx - 128;
       // The last row drawn, as the span registers are left.
       const int64_t last_row = offset - pitch;
-      last_first = last_row + std::max(((lx - ldx) >> 8), clamped ? first_column : std::numeric_limits<int64_t>::min());
-      last_end = last_row + std::min(((rx - rdx) >> 8), clamped ? end_limit : std::numeric_limits<int64_t>::max());
+      last_first = last_row + std::max((lx - ldx) >> 8, s.clamped ? s.first_column : INT64_MIN);
+      last_end = last_row + std::min((rx - rdx) >> 8, s.clamped ? s.end_limit : INT64_MAX);
     }
-    if (y > left.y_end) left.set_up(p, left.b, before(left.b), y, true);
-    if (y > right.y_end) right.set_up(p, right.b, after(right.b), y, false);
+    next_edges(p, count, y, left, right);
   }
 }
+
+// walk_edges with gouraud_span for a polygon that needs no cut (Survey::clamped false), written
+// out so that the ramp of each row is written inside the row loop. The span registers are left
+// as the last row set them.
+template <typename Ramp>
+[[gnu::always_inline]] inline void gouraud_rows_in(const Vertex* p, int count, const Survey& s) {
+  const int64_t pitch = frame_pitch();
+  uint8_t* const frame = frame_buffer;
+  Edge<1> left, right;
+  first_edges(p, count, s, left, right);
+  int64_t y = s.ymin;
+  int64_t offset = s.ymin * pitch;
+  while (y <= s.ymax - 1) {
+    const int64_t rows = std::min<int64_t>(left.y_end, right.y_end) - y + 1;
+    if (rows > 0) {
+      int64_t lx = left.x - 128, rx = right.x + 128, la = left.a[0], ra = right.a[0];
+      const int64_t ldx = left.dx, rdx = right.dx, lda = left.da[0], rda = right.da[0];
+      uint8_t* row = frame + offset;
+      for (int64_t k = 0; k < rows; ++k, row += pitch, lx += ldx, rx += rdx, la += lda, ra += rda) {
+        const int64_t first = lx >> 8, n = (rx >> 8) - first;
+        if (n <= 0) continue;
+        const auto from = static_cast<int32_t>(la >> 8), to = static_cast<int32_t>(ra >> 8);
+        const int64_t step = span_step(n, int64_t(to) - from);
+        Ramp::put(row + first, n, static_cast<uint16_t>(int64_t(from) * 256), static_cast<uint16_t>(step));
+      }
+      y += rows;
+      offset += rows * pitch;
+      left.x = lx + 128;
+      right.x = rx - 128;
+      left.a[0] = la;
+      right.a[0] = ra;
+      const int64_t last_row = offset - pitch;
+      span_x0 = static_cast<int32_t>(last_row + ((lx - ldx) >> 8));
+      span_x1 = static_cast<int32_t>(last_row + ((rx - rdx) >> 8));
+      span_colour0 = static_cast<int32_t>((la - lda) >> 8);
+      span_colour1 = static_cast<int32_t>((ra - rda) >> 8);
+    }
+    next_edges(p, count, y, left, right);
+  }
+}
+
+template <int W>
+struct BlockRamp {
+  [[gnu::always_inline]] static void put(uint8_t* out, int64_t n, uint16_t colour, uint16_t step) {
+    ramp_row<W>(out, n, colour, step);
+  }
+};
 
 template <size_t W>
 struct BlockRows {
   [[gnu::always_inline]] static void put(uint8_t* out, int64_t n, uint8_t colour) { put_row<W>(out, n, colour); }
 };
 
-// The widest stores the processor has, chosen once: AVX-512 and AVX2 builds of the row walk
-// beside the plain one, all giving the same bytes. With AVX-512 a row is whole 64-byte stores
-// and one masked store for its last 1 to 64 bytes: the polygon rows are short, and the number
-// of stores, not their width, is what bounds their speed.
+// The row walks in the widest stores the processor has, chosen once: AVX-512 and AVX2 builds
+// beside the plain one, all giving the same bytes. With AVX-512 a flat row is whole 64-byte
+// stores and one masked store for its last 1 to 64 bytes: the polygon rows are short, and the
+// number of stores, not their width, is what bounds their speed.
+struct RowWalks {
+  void (*flat)(const Vertex*, int, const Survey&, uint8_t, int64_t&, int64_t&);
+  void (*gouraud)(const Vertex*, int, const Survey&);
+};
+
 #if defined(__x86_64__)
 struct MaskedRows {
   [[gnu::target("avx512bw,avx512vl,avx2")]] static void put(uint8_t* out, int64_t n, uint8_t colour) {
@@ -422,40 +499,57 @@ struct MaskedRows {
     _mm512_mask_storeu_epi8(out, ~0ull >> (64 - n), block);
   }
 };
-[[gnu::target("avx512bw,avx512vl,avx2")]] void flat_rows_64(const Vertex* p, int count, uint8_t colour, int64_t& first,
-                                                            int64_t& end) {
-  flat_rows_in<MaskedRows>(p, count, colour, first, end);
+// A ramp in blocks of 64 with a masked store for the last 1 to 64 pixels.
+struct MaskedRamp {
+  [[gnu::target("avx512bw,avx512vl,avx2")]] static void put(uint8_t* out, int64_t n, uint16_t colour, uint16_t step) {
+    alignas(64) uint8_t block[64];
+    for (; n > 64; n -= 64, out += 64, colour = static_cast<uint16_t>(colour + 64 * step)) ramp_block<64>(out, colour, step);
+    ramp_block<64>(block, colour, step);
+    _mm512_mask_storeu_epi8(out, ~0ull >> (64 - n), _mm512_load_si512(block));
+  }
+};
+[[gnu::target("avx512bw,avx512vl,avx2")]] void flat_rows_64(const Vertex* p, int count, const Survey& s,
+                                                            uint8_t colour, int64_t& first, int64_t& end) {
+  flat_rows_in<MaskedRows>(p, count, s, colour, first, end);
 }
-[[gnu::target("avx2")]] void flat_rows_32(const Vertex* p, int count, uint8_t colour, int64_t& first, int64_t& end) {
-  flat_rows_in<BlockRows<32>>(p, count, colour, first, end);
+[[gnu::target("avx512bw,avx512vl,avx2")]] void gouraud_rows_64(const Vertex* p, int count, const Survey& s) {
+  gouraud_rows_in<MaskedRamp>(p, count, s);
+}
+[[gnu::target("avx2")]] void flat_rows_32(const Vertex* p, int count, const Survey& s, uint8_t colour,
+                                          int64_t& first, int64_t& end) {
+  flat_rows_in<BlockRows<32>>(p, count, s, colour, first, end);
+}
+[[gnu::target("avx2")]] void gouraud_rows_32(const Vertex* p, int count, const Survey& s) {
+  gouraud_rows_in<BlockRamp<32>>(p, count, s);
 }
 #endif
-void flat_rows_16(const Vertex* p, int count, uint8_t colour, int64_t& first, int64_t& end) {
-  flat_rows_in<BlockRows<16>>(p, count, colour, first, end);
+void flat_rows_16(const Vertex* p, int count, const Survey& s, uint8_t colour, int64_t& first, int64_t& end) {
+  flat_rows_in<BlockRows<16>>(p, count, s, colour, first, end);
 }
+void gouraud_rows_16(const Vertex* p, int count, const Survey& s) { gouraud_rows_in<BlockRamp<16>>(p, count, s); }
 
-using FlatRows = void (*)(const Vertex*, int, uint8_t, int64_t&, int64_t&);
+constexpr RowWalks plain_walks{flat_rows_16, gouraud_rows_16};
 
-// The row writers by store width, 0 where the processor lacks it.
-FlatRows flat_rows_of(int width) {
+// The row walks by store width; the flat one null where the processor lacks the width.
+RowWalks row_walks_of(int width) {
 #if defined(__x86_64__)
   __builtin_cpu_init();
-  if (width == 64)
-    return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") ? flat_rows_64 : nullptr;
-  if (width == 32) return __builtin_cpu_supports("avx2") ? flat_rows_32 : nullptr;
+  if (width == 64 && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl"))
+    return {flat_rows_64, gouraud_rows_64};
+  if (width == 32 && __builtin_cpu_supports("avx2")) return {flat_rows_32, gouraud_rows_32};
 #endif
-  return width == 16 ? flat_rows_16 : nullptr;
+  return width == 16 ? plain_walks : RowWalks{nullptr, nullptr};
 }
 
-FlatRows widest_flat_rows() {
+RowWalks widest_row_walks() {
   for (int width : {64, 32})
-    if (FlatRows rows = flat_rows_of(width)) return rows;
-  return flat_rows_16;
+    if (RowWalks walks = row_walks_of(width); walks.flat) return walks;
+  return plain_walks;
 }
 
 // The plain build until the program's start chooses, so that no filler ever meets a null.
-FlatRows flat_rows = flat_rows_16;
-const bool flat_rows_chosen = (flat_rows = widest_flat_rows(), true);
+RowWalks row_walks = plain_walks;
+const bool row_walks_chosen = (row_walks = widest_row_walks(), true);
 
 uint8_t* shade_table(int32_t number) { return shade_tables[std::clamp(number, 0, NUM_SHADE_TABLES - 1)]; }
 
@@ -541,9 +635,9 @@ int32_t saturate(int64_t v) {
 }  // namespace
 
 bool raster_store_width(int bytes) {
-  FlatRows rows = bytes == 0 ? widest_flat_rows() : flat_rows_of(bytes);
-  if (!rows) return false;
-  flat_rows = rows;
+  const RowWalks walks = bytes == 0 ? widest_row_walks() : row_walks_of(bytes);
+  if (!walks.flat) return false;
+  row_walks = walks;
   return true;
 }
 
@@ -557,8 +651,10 @@ void fill_poly_flat(FlatPolygon& poly) {
   if (!count) return;
   span_colour0 = poly.colour;
   // The span registers are left as the last row set them, as fill_span's callers see them.
+  Survey survey_of_points;
+  if (!survey(points, count, survey_of_points)) return;
   int64_t last_first = span_x0, last_end = span_x1;
-  flat_rows(points, count, static_cast<uint8_t>(poly.colour), last_first, last_end);
+  row_walks.flat(points, count, survey_of_points, static_cast<uint8_t>(poly.colour), last_first, last_end);
   to_registers(last_first, last_end);
 }
 
@@ -578,6 +674,9 @@ void fill_poly_gouraud(GouraudPolygon& poly) {
   Vertex points[MAX_POLY_POINTS];
   const int count = prepare(poly, points);
   if (!count) return;
+  Survey survey_of_points;
+  if (!survey(points, count, survey_of_points)) return;
+  if (!survey_of_points.clamped) return row_walks.gouraud(points, count, survey_of_points);
   walk_edges<1>(points, count, {true, false, false}, [](int64_t, int64_t first, int64_t end, const SpanEnds& ends) {
     to_registers(first, end);
     span_colour0 = ends.start[0];

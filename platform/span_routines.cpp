@@ -99,26 +99,8 @@ void gouraud_span() {
   const int64_t skipped = frame_span(first, end);
   if (skipped < 0) return;
   const int64_t step = span_step(n, int64_t(span_colour1) - span_colour0);
-  // A pixel is bits 8..15 of the 8.8 colour, and those bits of a sum come from the low 16 bits
-  // of its terms alone, so the walk runs in 16 bits, eight pixels to a vector register.
-  auto colour = static_cast<uint16_t>(int64_t(span_colour0) * 256 + skipped * step);
-  const auto step16 = static_cast<uint16_t>(step);
-  uint8_t* out = frame_buffer + first;
-  const int64_t count = end - first;
-  int64_t k = 0;
-  // Whole blocks of 16, a trip count the compiler vectorises at any optimisation level; a span
-  // of 16 or more ends in one more block, laid over the last 16 pixels (each pixel's value
-  // depends on its place alone, so the overlap writes what is already there).
-  const uint16_t start = colour;
-  for (; k + 16 <= count; k += 16, colour = static_cast<uint16_t>(colour + 16 * step16))
-    for (int j = 0; j < 16; ++j) out[k + j] = static_cast<uint8_t>(static_cast<uint16_t>(colour + j * step16) >> 8);
-  if (k < count && count >= 16) {
-    const int64_t at = count - 16;
-    colour = static_cast<uint16_t>(start + at * step16);
-    for (int j = 0; j < 16; ++j) out[at + j] = static_cast<uint8_t>(static_cast<uint16_t>(colour + j * step16) >> 8);
-    return;
-  }
-  for (; k < count; ++k, colour = static_cast<uint16_t>(colour + step16)) out[k] = static_cast<uint8_t>(colour >> 8);
+  ramp_row<16>(frame_buffer + first, end - first, static_cast<uint16_t>(int64_t(span_colour0) * 256 + skipped * step),
+               static_cast<uint16_t>(step));
 }
 
 void shade_gradient_span() {

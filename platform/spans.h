@@ -32,6 +32,46 @@ inline size_t frame_room(const uint8_t* at) {
   return p < begin || p >= end ? 0 : end - p;
 }
 
+// W pixels of a palette ramp: pixel j is bits 8..15 of colour + j * step. Those bits of a sum
+// come from the low 16 bits of its terms alone, so the ramp runs in 16 bits, many pixels to a
+// vector register.
+template <int W>
+[[gnu::always_inline]] inline void ramp_block(uint8_t* out, uint16_t colour, uint16_t step) {
+  for (int j = 0; j < W; ++j) out[j] = static_cast<uint8_t>(static_cast<uint16_t>(colour + j * step) >> 8);
+}
+
+// n pixels of a ramp from `colour`: a run of W or more in whole blocks of W and one more block
+// laid over its last W pixels (each pixel's value depends on its place alone, so the overlap
+// writes what is already there); a shorter run goes to the next size down, and one of less than
+// 16 pixel by pixel.
+template <int W>
+[[gnu::always_inline]] inline void ramp_row(uint8_t* out, int64_t n, uint16_t colour, uint16_t step) {
+  if (n >= W) {
+    int64_t k = 0;
+    for (; k + W <= n; k += W) ramp_block<W>(out + k, static_cast<uint16_t>(colour + k * step), step);
+    if (k < n) ramp_block<W>(out + n - W, static_cast<uint16_t>(colour + (n - W) * step), step);
+    return;
+  }
+  if constexpr (W > 16) {
+    ramp_row<W / 2>(out, n, colour, step);
+  } else {
+    // Fewer than 16: one block into a buffer, copied out in two overlapping stores.
+    uint8_t block[16];
+    ramp_block<16>(block, colour, step);
+    if (n >= 8) {
+      std::memcpy(out, block, 8);
+      std::memcpy(out + n - 8, block + n - 8, 8);
+    } else if (n >= 4) {
+      std::memcpy(out, block, 4);
+      std::memcpy(out + n - 4, block + n - 4, 4);
+    } else if (n > 0) {
+      out[0] = block[0];
+      out[n / 2] = block[n / 2];
+      out[n - 1] = block[n - 1];
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Span and block routines (platform/span_routines.cpp).
 //

@@ -622,8 +622,8 @@ TEST_F(Raster, NothingIsDrawnOutsideTheClipWindow) {
 }
 
 // Every store width the processor has draws the bytes the plain build draws: random convex and
-// arbitrary polygons, inside and across random windows, in both modes, and the span registers
-// left as the last row set them.
+// arbitrary flat and gouraud polygons, inside and across random windows, in both modes, and the
+// span registers left as the last row set them.
 TEST_F(Raster, EveryStoreWidthDrawsThePlainBytes) {
   std::mt19937 rng(4321);
   auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
@@ -631,10 +631,11 @@ TEST_F(Raster, EveryStoreWidthDrawsThePlainBytes) {
     int hi;
     ClipWindow window;
     std::vector<FlatPolygon> polygons;
+    std::vector<std::array<int32_t, MAX_POLY_POINTS>> values;  // gouraud where not empty
   };
   std::vector<Case> cases;
   for (int round = 0; round < 200; ++round) {
-    Case c{round % 2, {0, 319, 0, 199}, {}};
+    Case c{round % 2, {0, 319, 0, 199}, {}, {}};
     if (round % 3 == 1) c.window = {pick(0, 200), pick(200, 319), pick(0, 100), pick(100, 199)};
     for (int k = 0; k < 12; ++k) {
       FlatPolygon p{};
@@ -653,21 +654,32 @@ TEST_F(Raster, EveryStoreWidthDrawsThePlainBytes) {
         for (int i = 0; i < p.count; ++i) p.x[i] = pick(-30, 350), p.y[i] = pick(-30, 230);
       }
       c.polygons.push_back(p);
+      std::array<int32_t, MAX_POLY_POINTS> values{};
+      const bool gouraud = k % 2;
+      for (int32_t& v : values) v = gouraud ? (pick(0, 9) ? pick(0, 255) : pick(-300, 600)) : 0;
+      c.values.push_back(values);
     }
     cases.push_back(c);
   }
   // Draws a case into the frame; the registers after each polygon.
   auto draw = [&](int width, const Case& c) {
     EXPECT_TRUE(raster_store_width(width));
-    span_x0 = span_x1 = 0;
+    span_x0 = span_x1 = span_colour0 = span_colour1 = 0;
     svga_mode = c.hi;
     clip_window = c.window;
     clear();
     std::vector<int32_t> registers;
-    for (FlatPolygon p : c.polygons) {
-      fill_poly_flat(p);
-      registers.push_back(span_x0);
-      registers.push_back(span_x1);
+    for (size_t k = 0; k < c.polygons.size(); ++k) {
+      FlatPolygon p = c.polygons[k];
+      if (k % 2) {
+        GouraudPolygon g{};
+        g.count = p.count;
+        for (int i = 0; i < p.count; ++i) g.x[i] = p.x[i], g.y[i] = p.y[i], g.value[i] = c.values[k][i];
+        fill_poly_gouraud(g);
+      } else {
+        fill_poly_flat(p);
+      }
+      registers.insert(registers.end(), {span_x0, span_x1, span_colour0, span_colour1});
     }
     return registers;
   };
