@@ -341,25 +341,29 @@ struct Survey {
 // the screen's last row.
 bool survey(const Vertex* p, int count, Survey& s) {
   int64_t twice_area = 0;
-  s.ymin = svga_mode ? HIGH_HEIGHT - 1 : LOW_HEIGHT - 1;
-  s.ymax = std::numeric_limits<int64_t>::min();
+  int64_t ymin = svga_mode ? HIGH_HEIGHT - 1 : LOW_HEIGHT - 1;
+  int64_t ymax = std::numeric_limits<int64_t>::min();
   int64_t min_x = p[0].x, max_x = p[0].x, y_least = p[0].y;
+  int top = -1;
   for (int i = 0; i < count; ++i) {
     const Vertex& a = p[i];
     const Vertex& b = p[i + 1 == count ? 0 : i + 1];
     twice_area += int64_t(a.x) * b.y - int64_t(b.x) * a.y;
-    if (a.y < s.ymin) s.ymin = a.y, s.top = i;
-    s.ymax = std::max<int64_t>(s.ymax, a.y);
+    if (a.y < ymin) ymin = a.y, top = i;
+    ymax = std::max<int64_t>(ymax, a.y);
     y_least = std::min<int64_t>(y_least, a.y);
     min_x = std::min<int64_t>(min_x, a.x);
     max_x = std::max<int64_t>(max_x, a.x);
   }
-  if (twice_area < 0 || s.top < 0) return false;
+  if (twice_area < 0 || top < 0) return false;
   const ClipWindow w = screen_clip_window();
+  s.top = top;
+  s.ymin = ymin;
+  s.ymax = ymax;
   s.first_column = svga_mode ? scale_x(w.x0) : w.x0;
   s.end_limit = (svga_mode ? scale_x(w.x1) : w.x1) + 1;
   const bool inside_frame =
-      y_least >= 0 && (s.ymax + 1) * frame_pitch() <= static_cast<int64_t>(frame_room(frame_buffer));
+      y_least >= 0 && (ymax + 1) * frame_pitch() <= static_cast<int64_t>(frame_room(frame_buffer));
   s.clamped = !inside_frame || min_x - 1 < s.first_column || max_x > s.end_limit;
   return true;
 }
@@ -483,9 +487,10 @@ struct BlockRows {
 };
 
 // The row walks in the widest stores the processor has, chosen once: AVX-512 and AVX2 builds
-// beside the plain one, all giving the same bytes. With AVX-512 a flat row is whole 64-byte
-// stores and one masked store for its last 1 to 64 bytes: the polygon rows are short, and the
-// number of stores, not their width, is what bounds their speed.
+// beside the plain one, all giving the same bytes. With AVX-512 a flat row of up to 64 bytes is
+// one masked store, a longer one whole 64-byte stores and one more laid over its last 64 bytes:
+// the polygon rows are short, and the number of stores, not their width, is what bounds their
+// speed (a masked store costs more than a plain one, so only the short rows take it).
 struct RowWalks {
   void (*flat)(const Vertex*, int, const Survey&, uint8_t, int64_t&, int64_t&);
   void (*gouraud)(const Vertex*, int, const Survey&);
@@ -495,15 +500,20 @@ struct RowWalks {
 struct MaskedRows {
   [[gnu::target("avx512bw,avx512vl,avx2")]] static void put(uint8_t* out, int64_t n, uint8_t colour) {
     const __m512i block = _mm512_set1_epi8(static_cast<char>(colour));
-    for (; n > 64; n -= 64, out += 64) _mm512_storeu_si512(out, block);
+    if (n > 64) {
+      uint8_t* const last = out + n - 64;
+      for (; out < last; out += 64) _mm512_storeu_si512(out, block);
+      _mm512_storeu_si512(last, block);
+      return;
+    }
     _mm512_mask_storeu_epi8(out, ~0ull >> (64 - n), block);
   }
 };
-// A ramp in blocks of 64 with a masked store for the last 1 to 64 pixels.
+// A ramp of less than 64 pixels in one masked store; a longer one in blocks of 64.
 struct MaskedRamp {
   [[gnu::target("avx512bw,avx512vl,avx2")]] static void put(uint8_t* out, int64_t n, uint16_t colour, uint16_t step) {
+    if (n >= 64) return ramp_row<64>(out, n, colour, step);
     alignas(64) uint8_t block[64];
-    for (; n > 64; n -= 64, out += 64, colour = static_cast<uint16_t>(colour + 64 * step)) ramp_block<64>(out, colour, step);
     ramp_block<64>(block, colour, step);
     _mm512_mask_storeu_epi8(out, ~0ull >> (64 - n), _mm512_load_si512(block));
   }
