@@ -294,6 +294,18 @@ void table_project(FixVector w, int32_t index, Projected& out) {
   out.y = fix_mul(w.z, recip200[index]);
 }
 
+// Hands a face whose corners were all projected to the rasteriser of type t.
+void draw_projected_face(const PolyFace& face, int32_t t, int32_t n, const VertexArrays& v,
+                         const int32_t* intensities) {
+  draw_face(
+      face, t,
+      [&](int32_t k) {
+        const int32_t vi = face.corner[k];
+        return Corner{v.screen_x[vi], v.screen_y[vi], face.tex_u[k], face.tex_v[k], intensities[vi]};
+      },
+      n);
+}
+
 }  // namespace
 
 void draw_polyhedron(Polyhedron* poly, FixVector p, const FixMatrix& M) {
@@ -349,13 +361,7 @@ void draw_polyhedron(Polyhedron* poly, FixVector p, const FixMatrix& M) {
     const int32_t t = draw_type(face, near_textures);
     if (face.vertex_count <= 2 || facing[f] <= 0) continue;
     const int32_t n = std::min(face.vertex_count, MAX_FACE_VERTICES);
-    draw_face(
-        face, t,
-        [&](int32_t k) {
-          const int32_t vi = face.corner[k];
-          return Corner{v.screen_x[vi], v.screen_y[vi], face.tex_u[k], face.tex_v[k], intensities[vi]};
-        },
-        n);
+    draw_projected_face(face, t, n, v, intensities);
   }
 }
 
@@ -391,13 +397,7 @@ void draw_polyhedron_clipped(Polyhedron* poly, FixVector p, const FixMatrix& M) 
       const int32_t a = face.corner[0], b = face.corner[1], c = face.corner[2];
       if (facing_value(vertex_px[a], vertex_py[a], vertex_px[b], vertex_py[b], vertex_px[c], vertex_py[c]) <= 0)
         continue;
-      draw_face(
-          face, t,
-          [&](int32_t k) {
-            const int32_t vi = face.corner[k];
-            return Corner{v.screen_x[vi], v.screen_y[vi], face.tex_u[k], face.tex_v[k], intensities[vi]};
-          },
-          n);
+      draw_projected_face(face, t, n, v, intensities);
       continue;
     }
     auto corner_point = [&](int32_t k) {

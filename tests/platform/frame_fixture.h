@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <numbers>
 #include <utility>
 #include <vector>
 
@@ -17,6 +19,25 @@
 namespace drawtest {
 
 constexpr uint8_t SENTINEL = 0xEE;
+
+// A random outline for the both-ways drawing tests: mostly convex polygons of every size around
+// and across the 320x200 window, some of scattered points; `pick(lo, hi)` draws a number.
+template <typename Poly, typename Pick>
+void random_outline(Poly& p, Pick& pick) {
+  if (pick(0, 5)) {
+    p.count = pick(3, 8);
+    const double r = pick(0, 4) ? pick(1, 80) : pick(100, 400);
+    const double cx = pick(-40, 360), cy = pick(-40, 240), start = pick(0, 359) * std::numbers::pi / 180;
+    for (int i = 0; i < p.count; ++i) {
+      const double a = start + 2 * std::numbers::pi * i / p.count;
+      p.x[i] = int32_t(cx + r * std::cos(a));
+      p.y[i] = int32_t(cy + r * std::sin(a));
+    }
+  } else {
+    p.count = pick(3, 10);
+    for (int i = 0; i < p.count; ++i) p.x[i] = pick(-30, 350), p.y[i] = pick(-30, 230);
+  }
+}
 
 // Table t maps pixel p to p + t + 1 (mod 256), so a remapped pixel names the table used and
 // table 0 is not the identity.

@@ -640,19 +640,7 @@ TEST_F(Raster, EveryStoreWidthDrawsThePlainBytes) {
     for (int k = 0; k < 12; ++k) {
       FlatPolygon p{};
       p.colour = pick(0, 255);
-      if (pick(0, 5)) {
-        p.count = pick(3, 8);
-        const double r = pick(0, 4) ? pick(1, 80) : pick(100, 400);
-        const double cx = pick(-40, 360), cy = pick(-40, 240), start = pick(0, 359) * std::numbers::pi / 180;
-        for (int i = 0; i < p.count; ++i) {
-          const double a = start + 2 * std::numbers::pi * i / p.count;
-          p.x[i] = int32_t(cx + r * std::cos(a));
-          p.y[i] = int32_t(cy + r * std::sin(a));
-        }
-      } else {
-        p.count = pick(3, 10);
-        for (int i = 0; i < p.count; ++i) p.x[i] = pick(-30, 350), p.y[i] = pick(-30, 230);
-      }
+      drawtest::random_outline(p, pick);
       c.polygons.push_back(p);
       std::array<int32_t, MAX_POLY_POINTS> values{};
       const bool gouraud = k % 2;

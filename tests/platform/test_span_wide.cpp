@@ -133,19 +133,7 @@ TEST_F(SpanWide, TexturedPolygonsGiveThePlainBytes) {
       p.light = pick(-5, 140);
       p.texture = texels.data();
       const int32_t reach = pick(0, 3) ? 63 : 3000;
-      if (pick(0, 5)) {
-        p.count = pick(3, 8);
-        const double r = pick(0, 4) ? pick(1, 80) : pick(100, 400);
-        const double cx = pick(-40, 360), cy = pick(-40, 240), start = pick(0, 359) * std::numbers::pi / 180;
-        for (int i = 0; i < p.count; ++i) {
-          const double a = start + 2 * std::numbers::pi * i / p.count;
-          p.x[i] = int32_t(cx + r * std::cos(a));
-          p.y[i] = int32_t(cy + r * std::sin(a));
-        }
-      } else {
-        p.count = pick(3, 10);
-        for (int i = 0; i < p.count; ++i) p.x[i] = pick(-30, 350), p.y[i] = pick(-30, 230);
-      }
+      drawtest::random_outline(p, pick);
       for (int i = 0; i < p.count; ++i) p.u[i] = pick(-reach, reach), p.v[i] = pick(-reach, reach);
       c.polygons.push_back(p);
     }
