@@ -183,9 +183,7 @@ struct Edge {
 };
 
 struct WalkRules {
-  bool widen;           // spans widened by half a pixel at each end (all but gouraud-shaded)
-  bool bottom_row;      // the row loop also runs at row ymax (the textured fillers)
-  bool inclusive_end;   // the span routine draws its end pixel (texture_span)
+  bool widen;  // spans widened by half a pixel at each end (all but gouraud-shaded)
 };
 
 // The attributes at the two ends of one row's span, as the span routine takes them.
@@ -225,7 +223,7 @@ void walk_edges(const Vertex* p, int count, WalkRules rules, Row row) {
   const ClipWindow w = screen_clip_window();
   const int64_t first_column = svga_mode ? scale_x(w.x0) : w.x0;
   const int64_t last_column = svga_mode ? scale_x(w.x1) : w.x1;
-  const int64_t end_limit = rules.inclusive_end ? last_column : last_column + 1;
+  const int64_t end_limit = last_column + 1;
 
   // Neighbours by a compare rather than a remainder: a division costs more than the rest of a
   // small polygon's set-up.
@@ -241,10 +239,10 @@ void walk_edges(const Vertex* p, int count, WalkRules rules, Row row) {
 
   // Rows are drawn while neither edge has passed its end point, so a row where an edge ends
   // is drawn with that edge; the edges move on only between such runs, and the run stops for
-  // good once it has reached row ymax (the textured fillers: passed it). An edge moves on only
+  // good once it has reached row ymax. An edge moves on only
   // while its end lies above the current row, and the lowest point ends that, so each edge
   // moves at most count times per row.
-  const int64_t last_start = rules.bottom_row ? ymax : ymax - 1;
+  const int64_t last_start = ymax - 1;
   const int64_t widen = rules.widen ? 128 : 0;
   // An edge's x stays between its end points' (the slopes truncate), so the spans reach at
   // most from the leftmost point (less the widening) to the rightmost: a polygon clear of the
@@ -673,7 +671,7 @@ void fill_poly_translucent(FlatPolygon& poly) {
   const int count = prepare(poly, points);
   if (!count) return;
   current_shade_table = shade_tables[(poly.colour % 63 + 63) % 63];
-  walk_edges<0>(points, count, {true, false, false}, [](int64_t, int64_t first, int64_t end, const SpanEnds&) {
+  walk_edges<0>(points, count, {true}, [](int64_t, int64_t first, int64_t end, const SpanEnds&) {
     to_registers(first, end);
     recolor_span();
     return true;
@@ -687,7 +685,7 @@ void fill_poly_gouraud(GouraudPolygon& poly) {
   Survey survey_of_points;
   if (!survey(points, count, survey_of_points)) return;
   if (!survey_of_points.clamped) return row_walks.gouraud(points, count, survey_of_points);
-  walk_edges<1>(points, count, {true, false, false}, [](int64_t, int64_t first, int64_t end, const SpanEnds& ends) {
+  walk_edges<1>(points, count, {true}, [](int64_t, int64_t first, int64_t end, const SpanEnds& ends) {
     to_registers(first, end);
     span_colour0 = ends.start[0];
     span_colour1 = ends.end[0];
@@ -700,7 +698,7 @@ void fill_poly_gouraud_shaded(GouraudPolygon& poly) {
   Vertex points[MAX_POLY_POINTS];
   const int count = prepare(poly, points);
   if (!count) return;
-  walk_edges<1>(points, count, {false, false, false}, [](int64_t, int64_t first, int64_t end, const SpanEnds& ends) {
+  walk_edges<1>(points, count, {false}, [](int64_t, int64_t first, int64_t end, const SpanEnds& ends) {
     to_registers(first, end);
     span_colour0 = ends.start[0];
     span_colour1 = ends.end[0];
