@@ -104,19 +104,20 @@ VD_WIDE __attribute__((noinline)) __m512i gather_texels(int64_t count, uint32_t 
   return _mm512_inserti32x4(texels, part[3], 3);
 }
 
-// Bits 8..13 of 64 16-bit coordinates c + k * dc, one byte each.
-VD_WIDE inline __m512i texel_coordinates(uint16_t c, uint16_t dc) {
-  alignas(64) static const uint16_t numbers[32] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
-                                                   16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
-  alignas(64) static const uint8_t high_bytes[64] = {
-      1,  3,  5,  7,  9,  11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31, 33,  35,  37,  39,  41,  43,
-      45, 47, 49, 51, 53, 55, 57, 59, 61, 63, 65, 67, 69, 71, 73, 75, 77,  79,  81,  83,  85,  87,
-      89, 91, 93, 95, 97, 99, 101, 103, 105, 107, 109, 111, 113, 115, 117, 119, 121, 123, 125, 127};
-  const __m512i first = _mm512_add_epi16(_mm512_set1_epi16(static_cast<int16_t>(c)),
-                                         _mm512_mullo_epi16(_mm512_load_si512(numbers), _mm512_set1_epi16(static_cast<int16_t>(dc))));
-  const __m512i second = _mm512_add_epi16(first, _mm512_set1_epi16(static_cast<int16_t>(dc * 32)));
-  const __m512i high = _mm512_permutex2var_epi8(first, _mm512_load_si512(high_bytes), second);
-  return _mm512_and_si512(high, _mm512_set1_epi8(63));
+// The steps of pixels 2j (the low byte of word j) in a 16-bit walk: 2j * dc for j < 32.
+VD_WIDE inline __m512i even_steps(uint16_t dc) {
+  alignas(64) static const uint16_t evens[32] = {0,  2,  4,  6,  8,  10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30,
+                                                 32, 34, 36, 38, 40, 42, 44, 46, 48, 50, 52, 54, 56, 58, 60, 62};
+  return _mm512_mullo_epi16(_mm512_load_si512(evens), _mm512_set1_epi16(static_cast<int16_t>(dc)));
+}
+
+// The high bytes of 64 16-bit coordinates c + k * dc, byte k each, given even_steps(dc): word j
+// of the even pixels' walk shifted down gives byte 2j, the odd pixels' high byte stays in place.
+VD_WIDE inline __m512i high_bytes(uint16_t c, uint16_t dc, __m512i evens) {
+  const __m512i even = _mm512_add_epi16(_mm512_set1_epi16(static_cast<int16_t>(c)), evens);
+  const __m512i odd = _mm512_add_epi16(even, _mm512_set1_epi16(static_cast<int16_t>(dc)));
+  // Bits from `odd` where the mask is set, from `even >> 8` elsewhere.
+  return _mm512_ternarylogic_epi32(_mm512_set1_epi16(static_cast<int16_t>(0xFF00)), odd, _mm512_srli_epi16(even, 8), 0xCA);
 }
 
 // Row `row` of the page, wrapping at its foot.
@@ -155,6 +156,7 @@ struct WideTexels {
   VD_WIDE __attribute__((always_inline)) inline void operator()(uint8_t* out, int64_t count, uint16_t u, uint16_t v,
                                                                uint16_t du, uint16_t dv) const {
     const int32_t row_step = static_cast<int16_t>(dv);  // the walk in 16 bits is this step, wrapped
+    const __m512i u_steps = even_steps(du), v_steps = even_steps(dv);
     for (int64_t k = 0; k < count; k += 64) {
       const int64_t left = count - k;
       const auto offset = static_cast<uint32_t>(k);
@@ -168,11 +170,12 @@ struct WideTexels {
       if (rows <= kPermuteRows) {
         // Each pixel's row counted from the run's first picks, by its bits, the row of a group
         // of eight; the groups are merged by the rest.
-        const __m512i columns = texel_coordinates(u_at, du);
-        const __m512i row_of = _mm512_and_si512(
-            _mm512_sub_epi8(texel_coordinates(v_at, dv), _mm512_set1_epi8(static_cast<char>(low_row & 63))),
-            _mm512_set1_epi8(63));
-        const __m512i index = _mm512_or_si512(columns, _mm512_slli_epi16(_mm512_and_si512(row_of, _mm512_set1_epi8(1)), 6));
+        // Counted from the run's first row, the chunk's coordinates lie within the run's rows
+        // (at most 40 of 256), so the 16-bit walk gives each pixel's row in the run exactly.
+        const __m512i row_of = high_bytes(static_cast<uint16_t>(v_at - (low_row << 8)), dv, v_steps);
+        // Bits 0..5 the column, bit 6 the row's lowest bit (the permutes ignore bit 7).
+        const __m512i index = _mm512_ternarylogic_epi32(_mm512_set1_epi8(63), high_bytes(u_at, du, u_steps),
+                                                        _mm512_slli_epi16(row_of, 6), 0xCA);
         const __mmask64 second = _mm512_test_epi8_mask(row_of, _mm512_set1_epi8(2));
         const __mmask64 third = _mm512_test_epi8_mask(row_of, _mm512_set1_epi8(4));
         // Most chunks cross few rows: those of one or two row pairs take fewer permutes.
@@ -186,9 +189,9 @@ struct WideTexels {
           texels = eight_rows(page, low_row, index, second, third);
         }
         if (rows > 8) {
-          const __m512i group_of = _mm512_and_si512(_mm512_srli_epi16(row_of, 3), _mm512_set1_epi8(7));
+          // Each group overwrites the pixels from its first row on; later groups the rest.
           for (int32_t group = 1; 8 * group < rows; ++group)
-            texels = _mm512_mask_mov_epi8(texels, _mm512_cmpeq_epi8_mask(group_of, _mm512_set1_epi8(static_cast<char>(group))),
+            texels = _mm512_mask_mov_epi8(texels, _mm512_cmpge_epu8_mask(row_of, _mm512_set1_epi8(static_cast<char>(8 * group))),
                                           eight_rows(page, low_row + 8 * group, index, second, third));
         }
       } else {
