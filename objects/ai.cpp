@@ -80,66 +80,60 @@ GameObject* walk_for_nearest(Bot& unit) {
 // equals, and the first in sight that no unit still to come can match is the one. A candidate is
 // measured only once its least possible distance is inside a ring's bound, and sight tests are
 // pure: testing fewer changes nothing else.
-class NearestInSight : public UnitRingVisitor {
- public:
-  explicit NearestInSight(const Bot& unit) : unit_(unit) {
-    waiting_.clear();
-    measured_.clear();
-  }
-  void Unit(GameObject* c, int32_t order, int64_t least) override {
-    if (least >= TARGET_RANGE) return;
-    Prefetch_Unit(c);
-    waiting_.push_back({least, order, c});
-  }
-  bool Ring_Done(int64_t bound) override {
-    // Measure what may lie inside the bound; the rest waits for a later ring.
-    size_t kept = 0;
-    for (const Candidate& c : waiting_) {
-      if (c.distance >= bound) {
-        waiting_[kept++] = c;
-        continue;
-      }
-      if (!Is_Target_Candidate(*c.object) || c.object->remove) continue;
-      const int32_t d = vec_length_fast(vec_sub(c.object->position, unit_.position));
-      if (d < TARGET_RANGE) measured_.push_back({d, c.order, c.object});
-    }
-    waiting_.resize(kept);
-    // Nearest first, the first in the walk among equals; anything outside the bound may yet be
-    // matched by a unit still to come.
-    while (!measured_.empty()) {
-      size_t best = 0;
-      for (size_t i = 1; i < measured_.size(); ++i)
-        if (measured_[i].distance < measured_[best].distance ||
-            (measured_[i].distance == measured_[best].distance && measured_[i].order < measured_[best].order))
-          best = i;
-      const Candidate c = measured_[best];
-      if (c.distance >= bound) return false;
-      if (!Sight_Blocked(c.object->position, unit_.position)) {
-        found = c.object;
-        return true;
-      }
-      measured_[best] = measured_.back();
-      measured_.pop_back();
-    }
-    return false;
-  }
-  GameObject* found = nullptr;
-
- private:
+bool nearest_from_index(Bot& unit, GameObject** result) {
+  UnitRings rings;
+  if (!rings.Start(unit.position, TARGET_RANGE, unit.team, &unit)) return false;
   struct Candidate {
     int64_t distance;  // measured, or the least it can be
     int32_t order;
     GameObject* object;
   };
-  const Bot& unit_;
-  static inline std::vector<Candidate> waiting_, measured_;
-};
-
-bool nearest_from_index(Bot& unit, GameObject** result) {
-  NearestInSight search(unit);
-  if (!Walk_Unit_Rings(unit.position, TARGET_RANGE, unit.team, &unit, search)) return false;
-  *result = search.found;
-  return true;
+  // `measured` runs from the farthest to the nearest, the last in walk order among equals first.
+  static std::vector<Candidate> waiting, measured;
+  waiting.clear();
+  measured.clear();
+  auto before = [](const Candidate& a, const Candidate& b) {
+    return a.distance < b.distance || (a.distance == b.distance && a.order < b.order);
+  };
+  for (;;) {
+    const UnitRing ring = rings.Next();
+    for (size_t i = 0; i < ring.count; ++i) {
+      const RingUnit& u = ring.units[i];
+      if (u.least >= TARGET_RANGE) continue;
+      Prefetch_Unit(u.object);
+      waiting.push_back({u.least, u.order, u.object});
+    }
+    // Measure what may lie inside the bound; the rest waits for a later ring.
+    size_t kept = 0;
+    for (const Candidate& c : waiting) {
+      if (c.distance >= ring.bound) {
+        waiting[kept++] = c;
+        continue;
+      }
+      if (!Is_Target_Candidate(*c.object) || c.object->remove) continue;
+      const int32_t d = vec_length_fast(vec_sub(c.object->position, unit.position));
+      if (d >= TARGET_RANGE) continue;
+      const Candidate m{d, c.order, c.object};
+      measured.push_back(m);
+      size_t at = measured.size() - 1;
+      for (; at > 0 && before(measured[at - 1], m); --at) measured[at] = measured[at - 1];
+      measured[at] = m;
+    }
+    waiting.resize(kept);
+    // Nearest first; anything outside the bound may yet be matched by a unit still to come.
+    while (!measured.empty() && measured.back().distance < ring.bound) {
+      GameObject* c = measured.back().object;
+      if (!Sight_Blocked(c->position, unit.position)) {
+        *result = c;
+        return true;
+      }
+      measured.pop_back();
+    }
+    if (ring.bound == INT64_MAX) {
+      *result = nullptr;
+      return true;
+    }
+  }
 }
 
 }  // namespace

@@ -46,6 +46,7 @@ int bucket_shift = MAP_SHIFT;
 int bucket_side = 1;
 std::array<ObjectListNode*, GRID_LAYER> filled_heads{};  // the unit layer's first nodes after the fill
 std::vector<int32_t> found;              // scratch: fill orders of a search's units
+std::vector<RingUnit> ring_units;        // scratch: the units of a ring
 
 bool have_fill = false;     // `filled` is the unit layer and the team lists as last filled
 int32_t filled_teams = 0;
@@ -156,41 +157,64 @@ void Unit_Index_End_Pass() {
 
 int32_t Unit_Index_Max_Radius() { return usable ? max_radius : 0; }
 
-bool Walk_Unit_Rings(FixVector centre, int32_t reach, int skip_list, const GameObject* self, UnitRingVisitor& visitor) {
+bool UnitRings::Start(FixVector centre, int32_t reach, int skip_list, const GameObject* self) {
   if (!can_search(centre, reach)) return false;
-  // Where the escaped units are now nobody knows: they come first, with no bound on their distance.
-  for (int32_t order : escapes) {
-    const Filled& f = filled[order];
-    if (f.list != skip_list && f.object != self) visitor.Unit(f.object, order, 0);
+  centre_ = centre;
+  reach_ = reach;
+  skip_list_ = skip_list;
+  self_ = self;
+  cx_ = bucket_of(centre.x);
+  cy_ = bucket_of(centre.y);
+  k_ = 0;
+  // A ring never holds more than every unit; the kept entries are written over one place past
+  // the last kept.
+  if (ring_units.size() <= filled.size()) ring_units.resize(filled.size() + 1);
+  return true;
+}
+
+// The entries of bucket row `by`, columns x0 .. x1, kept without a branch on each (whether an
+// entry is of the skipped list is a coin toss).
+void UnitRings::Span(int by, int x0, int x1) {
+  x0 = std::max(x0, 0);
+  x1 = std::min(x1, bucket_side - 1);
+  if (by < 0 || by >= bucket_side || x0 > x1) return;
+  const int32_t end = bucket_start[by * bucket_side + x1 + 1];
+  const int64_t x = centre_.x, y = centre_.y;
+  RingUnit* out = out_;
+  for (int32_t i = bucket_start[by * bucket_side + x0]; i < end; ++i) {
+    const Entry& e = entries[i];
+    // It is now within SLACK of where it started in x and y, and its fast length is at least
+    // the larger offset.
+    const int64_t near = std::max(distance(e.x, x), distance(e.y, y)) - SLACK;
+    *out = {std::max<int64_t>(near, 0), e.order, e.object};
+    out += (e.list != skip_list_) & (e.object != self_) & !escaped[e.order];
   }
-  auto span = [&](int by, int x0, int x1) {
-    x0 = std::max(x0, 0);
-    x1 = std::min(x1, bucket_side - 1);
-    if (by < 0 || by >= bucket_side || x0 > x1) return;
-    for (int32_t i = bucket_start[by * bucket_side + x0], end = bucket_start[by * bucket_side + x1 + 1]; i < end; ++i) {
-      const Entry& e = entries[i];
-      if (e.list == skip_list || e.object == self || escaped[e.order]) continue;
-      // It is now within SLACK of where it started in x and y, and its fast length is at least
-      // the larger offset.
-      const int64_t near = std::max(distance(e.x, centre.x), distance(e.y, centre.y)) - SLACK;
-      visitor.Unit(e.object, e.order, std::max<int64_t>(near, 0));
+  out_ = out;
+}
+
+UnitRing UnitRings::Next() {
+  RingUnit* const first = ring_units.data();
+  out_ = first;
+  const int k = k_++;
+  if (k == 0) {
+    // Where the escaped units are now nobody knows: they come first, with no bound on their distance.
+    for (int32_t order : escapes) {
+      const Filled& f = filled[order];
+      if (f.list != skip_list_ && f.object != self_) *out_++ = {0, order, f.object};
     }
-  };
-  const int cx = bucket_of(centre.x), cy = bucket_of(centre.y);
-  const int64_t width = int64_t{1} << bucket_shift;
-  for (int k = 0;; ++k) {
-    span(cy - k, cx - k, cx + k);
-    if (k > 0) span(cy + k, cx - k, cx + k);
-    for (int by = cy - k + 1; by <= cy + k - 1; ++by) {
-      span(by, cx - k, cx - k);
-      span(by, cx + k, cx + k);
-    }
-    // A unit of a later ring started more than k buckets away in x or y, so it is now more than
-    // this far off in that component, and its fast length is at least that.
-    const int64_t bound = k * width - SLACK;
-    const bool last = bound >= reach || (cx - k <= 0 && cy - k <= 0 && cx + k >= bucket_side - 1 && cy + k >= bucket_side - 1);
-    if (visitor.Ring_Done(last ? INT64_MAX : bound) || last) return true;
   }
+  Span(cy_ - k, cx_ - k, cx_ + k);
+  if (k > 0) Span(cy_ + k, cx_ - k, cx_ + k);
+  for (int by = cy_ - k + 1; by <= cy_ + k - 1; ++by) {
+    Span(by, cx_ - k, cx_ - k);
+    Span(by, cx_ + k, cx_ + k);
+  }
+  // A unit of a later ring started more than k buckets away in x or y, so it is now more than
+  // this far off in that component, and its fast length is at least that.
+  const int64_t bound = k * (int64_t{1} << bucket_shift) - SLACK;
+  const bool last = bound >= reach_ ||
+                    (cx_ - k <= 0 && cy_ - k <= 0 && cx_ + k >= bucket_side - 1 && cy_ + k >= bucket_side - 1);
+  return {first, static_cast<size_t>(out_ - first), last ? INT64_MAX : bound};
 }
 
 bool Cell_Units_Near(int cell, FixVector centre, int32_t reach, const GameObject* self,

@@ -28,22 +28,40 @@ inline void Prefetch_Unit(const GameObject* o) {
   __builtin_prefetch(&o->remove);
 }
 
-// Receives the units of a ring walk.
-class UnitRingVisitor {
- public:
-  virtual ~UnitRingVisitor() = default;
-  // A unit; `order` is its place in the walk of the team lists; its fast length from the centre
-  // is at least `least` (known without looking at the unit).
-  virtual void Unit(GameObject* unit, int32_t order, int64_t least) = 0;
-  // The end of a ring: every unit still to come has a fast length from the centre of at least
-  // `bound`. True ends the walk.
-  virtual bool Ring_Done(int64_t bound) = 0;
+// A unit offered by a ring walk: its place in the walk of the team lists, and a fast length
+// from the centre that it has at least (known without looking at the unit).
+struct RingUnit {
+  int64_t least;
+  int32_t order;
+  GameObject* object;
+};
+
+// The units of a ring of the walk, valid until the next ring is asked for; every unit still to
+// come has a fast length from the centre of at least `bound` (INT64_MAX after the last ring).
+struct UnitRing {
+  const RingUnit* units;
+  size_t count;
+  int64_t bound;
 };
 
 // Offers the units of team lists other than `skip_list` (and not `self`) in rings of growing
-// distance from `centre`, until the visitor is done or the rings pass `reach` (the last ring ends
-// with an unlimited bound). False when the index cannot answer; the caller then walks the lists.
-bool Walk_Unit_Rings(FixVector centre, int32_t reach, int skip_list, const GameObject* self, UnitRingVisitor& visitor);
+// distance from `centre`, until the caller is done or the rings pass `reach` (the last ring ends
+// with an unlimited bound).
+class UnitRings {
+ public:
+  // False when the index cannot answer; the caller then walks the lists.
+  bool Start(FixVector centre, int32_t reach, int skip_list, const GameObject* self);
+  UnitRing Next();
+
+ private:
+  void Span(int by, int x0, int x1);
+  FixVector centre_{};
+  int32_t reach_ = 0;
+  int skip_list_ = 0;
+  const GameObject* self_ = nullptr;
+  int cx_ = 0, cy_ = 0, k_ = 0;
+  RingUnit* out_ = nullptr;
+};
 
 // The units of the unit layer's cell `cell` (not `self`) that may lie within `reach` of `centre`
 // in x and y, in the cell's list order. False when the index cannot answer.

@@ -103,31 +103,29 @@ TEST_F(UnitIndex, AmongACrowdThePushOfTheLastUnitInRangeInTheCellWins) {
 }
 
 // Every unit of the other lists within reach is offered before a ring ends with a bound above
-// its distance (the last ring's bound is unlimited), with a least distance no larger than its fast length, while units wander and
-// some jump across the map during the pass.
-class RingCheck : public UnitRingVisitor {
- public:
-  RingCheck(FixVector centre, int64_t reach, std::vector<GameObject*> due)
-      : centre_(centre), reach_(reach), due_(std::move(due)) {}
-  void Unit(GameObject* u, int32_t, int64_t least) override {
-    EXPECT_LE(least, vec_length_fast(vec_sub(u->position, centre_)));
-    offered_.push_back(u);
-  }
-  bool Ring_Done(int64_t bound) override {
-    for (GameObject* u : due_) {
-      if (vec_length_fast(vec_sub(u->position, centre_)) < std::min(bound, reach_)) {
-        EXPECT_NE(std::find(offered_.begin(), offered_.end(), u), offered_.end());
+// its distance (the last ring's bound is unlimited), with a least distance no larger than its
+// fast length, while units wander and some jump across the map during the pass.
+void check_rings(FixVector centre, int64_t reach, const std::vector<GameObject*>& due) {
+  UnitRings rings;
+  ASSERT_TRUE(rings.Start(centre, static_cast<int32_t>(reach), 0, nullptr));
+  std::vector<GameObject*> offered;
+  for (;;) {
+    const UnitRing ring = rings.Next();
+    for (size_t i = 0; i < ring.count; ++i) {
+      GameObject* u = ring.units[i].object;
+      EXPECT_LE(ring.units[i].least, vec_length_fast(vec_sub(u->position, centre)));
+      offered.push_back(u);
+    }
+    for (GameObject* u : due) {
+      if (vec_length_fast(vec_sub(u->position, centre)) < std::min(ring.bound, reach)) {
+        EXPECT_NE(std::find(offered.begin(), offered.end(), u), offered.end());
       }
     }
-    return false;
+    if (ring.bound == INT64_MAX) break;
   }
-
- private:
-  FixVector centre_;
-  int64_t reach_;
-  std::vector<GameObject*> due_;
-  std::vector<GameObject*> offered_;
-};
+  std::sort(offered.begin(), offered.end());
+  EXPECT_EQ(std::adjacent_find(offered.begin(), offered.end()), offered.end()) << "a unit offered twice";
+}
 
 TEST_F(UnitIndex, RingsOfferEveryUnitBeforeTheirBoundPassesIt) {
   std::vector<GameObject*> units;
@@ -150,27 +148,23 @@ TEST_F(UnitIndex, RingsOfferEveryUnitBeforeTheirBoundPassesIt) {
     const FixVector centre = units[static_cast<size_t>(probe) * 29]->position;
     std::vector<GameObject*> due;
     for (ObjectListNode* n = world_lists[1]; n; n = n->next) due.push_back(n->object);
-    RingCheck check(centre, TARGET_RANGE, due);
-    EXPECT_TRUE(Walk_Unit_Rings(centre, TARGET_RANGE, 0, nullptr, check));
+    check_rings(centre, TARGET_RANGE, due);
   }
   Unit_Index_End_Pass();
 }
 
 TEST_F(UnitIndex, AnswersOnlyInsideAPassOverTheListsItFilled) {
   add_unit(0, {200000, 200000, 0});
-  struct Nothing : UnitRingVisitor {
-    void Unit(GameObject*, int32_t, int64_t) override {}
-    bool Ring_Done(int64_t) override { return false; }
-  } nothing;
+  UnitRings rings;
   fill();
-  EXPECT_FALSE(Walk_Unit_Rings({200000, 200000, 0}, TARGET_RANGE, 1, nullptr, nothing));
+  EXPECT_FALSE(rings.Start({200000, 200000, 0}, TARGET_RANGE, 1, nullptr));
   {
     const Unit_Pass_Scope pass;
-    EXPECT_TRUE(Walk_Unit_Rings({200000, 200000, 0}, TARGET_RANGE, 1, nullptr, nothing));
+    EXPECT_TRUE(rings.Start({200000, 200000, 0}, TARGET_RANGE, 1, nullptr));
   }
   add_unit(1, {210000, 200000, 0});  // the lists changed since the fill
   const Unit_Pass_Scope pass;
-  EXPECT_FALSE(Walk_Unit_Rings({200000, 200000, 0}, TARGET_RANGE, 1, nullptr, nothing));
+  EXPECT_FALSE(rings.Start({200000, 200000, 0}, TARGET_RANGE, 1, nullptr));
 }
 
 }  // namespace
