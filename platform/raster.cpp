@@ -653,17 +653,32 @@ void clip_polygon(FlatPolygon& poly) { clip_record(poly); }
 void clip_polygon_gouraud(GouraudPolygon& poly) { clip_record(poly); }
 void clip_polygon_textured(TexturedPolygon& poly) { clip_record(poly); }
 
-void fill_poly_flat(FlatPolygon& poly) {
-  Vertex points[MAX_POLY_POINTS];
-  const int count = prepare(poly, points);
-  if (!count) return;
-  span_colour0 = poly.colour;
+namespace {
+
+// fill_poly_flat from its loaded points on.
+void fill_flat_points(const Vertex* points, int count, int32_t colour) {
+  span_colour0 = colour;
   // The span registers are left as the last row set them, as fill_span's callers see them.
   Survey survey_of_points;
   if (!survey(points, count, survey_of_points)) return;
   int64_t last_first = span_x0, last_end = span_x1;
-  row_walks.flat(points, count, survey_of_points, static_cast<uint8_t>(poly.colour), last_first, last_end);
+  row_walks.flat(points, count, survey_of_points, static_cast<uint8_t>(colour), last_first, last_end);
   to_registers(last_first, last_end);
+}
+
+}  // namespace
+
+void fill_poly_flat(FlatPolygon& poly) {
+  Vertex points[MAX_POLY_POINTS];
+  const int count = prepare(poly, points);
+  if (!count) return;
+  fill_flat_points(points, count, poly.colour);
+}
+
+void fill_poly_flat_inside(const int32_t* x, const int32_t* y, const uint8_t* corner, int count, int32_t colour) {
+  Vertex points[MAX_POLY_POINTS];
+  for (int i = 0; i < count; ++i) points[i] = {x[corner[i]], y[corner[i]], {0, 0}};
+  fill_flat_points(points, count, colour);
 }
 
 void fill_poly_translucent(FlatPolygon& poly) {

@@ -56,6 +56,12 @@ void clip_polygon_textured(TexturedPolygon& poly);
 // higher, only the two textured fillers go on to draw it. A span cut at the window's edge keeps
 // the texture, colour or shade its remaining columns would have had uncut.
 void fill_poly_flat(FlatPolygon& poly);
+// fill_poly_flat for a polygon known to lie wholly inside screen_clip_window() (so clipping
+// would leave it alone), given as `count` (3..MAX_POLY_POINTS) corner numbers into point
+// arrays already in device coordinates (scale_x, scale_y in 640x480): the model drawers scale
+// each vertex once instead of each face's corners, and skip the clipping. The same pixels and
+// span registers; no record is changed.
+void fill_poly_flat_inside(const int32_t* x, const int32_t* y, const uint8_t* corner, int count, int32_t colour);
 void fill_poly_translucent(FlatPolygon& poly);
 void fill_poly_gouraud(GouraudPolygon& poly);
 void fill_poly_gouraud_shaded(GouraudPolygon& poly);

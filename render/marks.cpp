@@ -144,8 +144,12 @@ void paint_map_polygon(FlatPolygon* polygon) {
   FlatPolygon& p = *polygon;
   if (p.count < 0 || p.count > MAX_POLY_POINTS) p.count = 0;
   const PaintWindow& w = paint_window;
-  if (!clip_boundary(p, 0, w.min_x, true) || !clip_boundary(p, 0, w.max_x, false) ||
-      !clip_boundary(p, 1, w.min_y, true) || !clip_boundary(p, 1, w.max_y, false))
+  // A polygon inside the window (nearly every mark) would come through the passes unchanged.
+  bool inside = true;
+  for (int32_t i = 0; i < p.count; ++i)
+    inside &= p.x[i] >= w.min_x && p.x[i] <= w.max_x && p.y[i] >= w.min_y && p.y[i] <= w.max_y;
+  if (!inside && (!clip_boundary(p, 0, w.min_x, true) || !clip_boundary(p, 0, w.max_x, false) ||
+                  !clip_boundary(p, 1, w.min_y, true) || !clip_boundary(p, 1, w.max_y, false)))
     p.count = 0;
   const int32_t n = p.count;
   if (n < 3) return;
@@ -167,7 +171,7 @@ void paint_map_polygon(FlatPolygon* polygon) {
   Edge left{top, 0, 0, p.y[top], n}, right{top, 0, 0, p.y[top], n};
   auto advance = [&](Edge& e, int32_t y, int32_t dir) {
     while (y >= e.end_y && e.left-- > 0) {
-      const int32_t next = (e.corner + dir + n) % n;
+      const int32_t next = dir > 0 ? (e.corner + 1 == n ? 0 : e.corner + 1) : (e.corner == 0 ? n - 1 : e.corner - 1);
       const int32_t dy = p.y[next] - p.y[e.corner];
       if (dy > 0) {
         e.x = int64_t(p.x[e.corner]) * 1024;

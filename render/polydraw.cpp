@@ -39,6 +39,8 @@ TexturedPolygon textured_poly;
 struct VertexArrays {
   int32_t x[MAX_MODEL_VERTICES], y[MAX_MODEL_VERTICES], z[MAX_MODEL_VERTICES];
   int32_t screen_x[MAX_MODEL_VERTICES], screen_y[MAX_MODEL_VERTICES];
+  // The screen points in device coordinates (scaled in 640x480), for faces that need no clipping.
+  int32_t device_x[MAX_MODEL_VERTICES], device_y[MAX_MODEL_VERTICES];
 };
 VertexArrays vertex_arrays;
 
@@ -287,6 +289,43 @@ void draw_face(const PolyFace& face, int32_t t, CornerAt corner, int32_t n) {
   }
 }
 
+// The window faces are clipped to, and whether every vertex of the model lies inside it (so
+// that no face needs clipping).
+struct ModelWindow {
+  ClipWindow w;
+  bool all_inside;
+};
+
+// Scales the screen points of vertices 0..count-1 to device coordinates and tells whether they
+// all lie inside the window. Points far outside are held first so that the doubling cannot
+// overflow; only points inside the window are ever drawn from these.
+VERTEX_PASS bool device_points(VertexArrays& v, int32_t count, const ClipWindow& w, bool svga) {
+  bool inside = true;
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t x = v.screen_x[i], y = v.screen_y[i];
+    inside &= x >= w.x0 && x <= w.x1 && y >= w.y0 && y <= w.y1;
+    const int32_t held_x = std::clamp(x, -(1 << 24), 1 << 24);
+    v.device_x[i] = svga ? scale_x(held_x) : x;
+    v.device_y[i] = svga ? scale_y(y) : y;
+  }
+  return inside;
+}
+
+ModelWindow model_window(VertexArrays& v, int32_t count) {
+  ModelWindow m{screen_clip_window(), false};
+  m.all_inside = device_points(v, count, m.w, svga_mode != 0) && count > 0;
+  return m;
+}
+
+bool face_inside(const PolyFace& face, int32_t n, const VertexArrays& v, const ClipWindow& w) {
+  bool inside = true;
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t x = v.screen_x[face.corner[k]], y = v.screen_y[face.corner[k]];
+    inside &= x >= w.x0 && x <= w.x1 && y >= w.y0 && y <= w.y1;
+  }
+  return inside;
+}
+
 // Projected x' and h' of a camera-space point through the reciprocal tables.
 void table_project(FixVector w, int32_t index, Projected& out) {
   out.x = fix_mul(w.x, saturate(int64_t(2) * recip120[index]));
@@ -294,9 +333,15 @@ void table_project(FixVector w, int32_t index, Projected& out) {
   out.y = fix_mul(w.z, recip200[index]);
 }
 
-// Hands a face whose corners were all projected to the rasteriser of type t.
+// Hands a face whose corners were all projected to the rasteriser of type t. A flat face inside
+// the window goes straight to the filler from the scaled vertices, as clipping would leave it.
 void draw_projected_face(const PolyFace& face, int32_t t, int32_t n, const VertexArrays& v,
-                         const int32_t* intensities) {
+                         const int32_t* intensities, const ModelWindow& window) {
+  if (t == FACE_FLAT && (window.all_inside || face_inside(face, n, v, window.w))) {
+    const int32_t level = shade_level((intensities[face.corner[0]] + intensities[face.corner[2]]) >> 1);
+    fill_poly_flat_inside(v.device_x, v.device_y, face.corner, n, shade_block[level * 256 + (face.colour & 0xFF)]);
+    return;
+  }
   draw_face(
       face, t,
       [&](int32_t k) {
@@ -354,6 +399,7 @@ void draw_polyhedron(Polyhedron* poly, FixVector p, const FixMatrix& M) {
     v.screen_x[i] = 160 + (v.screen_x[i] >> 10);
     v.screen_y[i] = 85 - (v.screen_y[i] >> 10);
   }
+  const ModelWindow window = model_window(v, vertex_count);
 
   const int32_t* intensities = poly->intensities;
   for (int32_t f = 0; f < face_count; ++f) {
@@ -361,7 +407,7 @@ void draw_polyhedron(Polyhedron* poly, FixVector p, const FixMatrix& M) {
     const int32_t t = draw_type(face, near_textures);
     if (face.vertex_count <= 2 || facing[f] <= 0) continue;
     const int32_t n = std::min(face.vertex_count, MAX_FACE_VERTICES);
-    draw_projected_face(face, t, n, v, intensities);
+    draw_projected_face(face, t, n, v, intensities, window);
   }
 }
 
@@ -383,6 +429,10 @@ void draw_polyhedron_clipped(Polyhedron* poly, FixVector p, const FixMatrix& M) 
     v.screen_x[i] = saturate(160 + ((vertex_px[i] * 240) >> 10));
     v.screen_y[i] = saturate(85 - ((vertex_py[i] * 200) >> 10));
   }
+  // Vertices behind the plane leave garbage here, but a face that uses one is never drawn from
+  // these points.
+  ModelWindow window = model_window(v, vertex_count);
+  window.all_inside = false;
 
   const int32_t* intensities = poly->intensities;
   ClipPoint points[MAX_CLIP_POINTS];
@@ -397,7 +447,7 @@ void draw_polyhedron_clipped(Polyhedron* poly, FixVector p, const FixMatrix& M) 
       const int32_t a = face.corner[0], b = face.corner[1], c = face.corner[2];
       if (facing_value(vertex_px[a], vertex_py[a], vertex_px[b], vertex_py[b], vertex_px[c], vertex_py[c]) <= 0)
         continue;
-      draw_projected_face(face, t, n, v, intensities);
+      draw_projected_face(face, t, n, v, intensities, window);
       continue;
     }
     auto corner_point = [&](int32_t k) {

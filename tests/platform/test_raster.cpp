@@ -621,6 +621,50 @@ TEST_F(Raster, NothingIsDrawnOutsideTheClipWindow) {
   }
 }
 
+// A polygon inside the window drawn from scaled corner points draws what the record would: the
+// same bytes and span registers, in both modes, whichever way round it is given.
+TEST_F(Raster, FlatPolygonsInsideTheWindowDrawFromScaledPointsAsFromTheRecord) {
+  std::mt19937 rng(2468);
+  auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+  std::vector<uint8_t> record_frame(FRAME_BYTES);
+  int compared = 0;
+  for (int round = 0; round < 3000; ++round) {
+    svga_mode = round % 2;
+    clip_window = round % 3 ? ClipWindow{0, 319, 0, 199}
+                            : ClipWindow{pick(0, 150), pick(150, 319), pick(0, 90), pick(90, 199)};
+    FlatPolygon p{};
+    p.colour = pick(0, 255);
+    drawtest::random_outline(p, pick);
+    const ClipWindow w = screen_clip_window();
+    bool inside = true;
+    for (int i = 0; i < p.count; ++i) inside &= p.x[i] >= w.x0 && p.x[i] <= w.x1 && p.y[i] >= w.y0 && p.y[i] <= w.y1;
+    if (!inside) continue;
+    ++compared;
+    int32_t x[MAX_POLY_POINTS], y[MAX_POLY_POINTS];
+    uint8_t corner[MAX_POLY_POINTS];
+    for (int i = 0; i < p.count; ++i) {
+      // Corners name the points in reverse order of storage, as a model's faces share vertices.
+      const int at = p.count - 1 - i;
+      corner[i] = static_cast<uint8_t>(at);
+      x[at] = svga_mode ? scale_x(p.x[i]) : p.x[i];
+      y[at] = svga_mode ? scale_y(p.y[i]) : p.y[i];
+    }
+    auto registers = [] { return std::array<int32_t, 3>{span_x0, span_x1, span_colour0}; };
+    span_x0 = span_x1 = span_colour0 = 7;
+    clear();
+    FlatPolygon record = p;
+    fill_poly_flat(record);
+    std::copy(frame_memory, frame_memory + FRAME_BYTES, record_frame.begin());
+    const auto record_registers = registers();
+    span_x0 = span_x1 = span_colour0 = 7;
+    clear();
+    fill_poly_flat_inside(x, y, corner, p.count, p.colour);
+    ASSERT_EQ(registers(), record_registers) << "round " << round;
+    ASSERT_TRUE(std::equal(record_frame.begin(), record_frame.end(), frame_memory)) << "round " << round;
+  }
+  EXPECT_GT(compared, 300);
+}
+
 // Every store width the processor has draws the bytes the plain build draws: random convex and
 // arbitrary flat and gouraud polygons, inside and across random windows, in both modes, and the
 // span registers left as the last row set them.
