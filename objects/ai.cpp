@@ -83,45 +83,41 @@ GameObject* walk_for_nearest(Bot& unit) {
 bool nearest_from_index(Bot& unit, GameObject** result) {
   UnitRings rings;
   if (!rings.Start(unit.position, TARGET_RANGE, unit.team, &unit)) return false;
-  struct Candidate {
-    int64_t distance;  // measured, or the least it can be
-    int32_t order;
-    GameObject* object;
-  };
-  // `measured` runs from the farthest to the nearest, the last in walk order among equals first.
-  static std::vector<Candidate> waiting, measured;
+  // Units waiting for a ring whose bound passes their least distance, and the measured ones
+  // (`least` now the fast length), farthest first, the last in walk order among equals first.
+  // The candidates are copied whole and written field by field, never built aside and copied
+  // in, which would stall reading back what was just stored.
+  static std::vector<RingUnit> waiting, measured;
   waiting.clear();
   measured.clear();
-  auto before = [](const Candidate& a, const Candidate& b) {
-    return a.distance < b.distance || (a.distance == b.distance && a.order < b.order);
-  };
   for (;;) {
     const UnitRing ring = rings.Next();
     for (size_t i = 0; i < ring.count; ++i) {
-      const RingUnit& u = ring.units[i];
-      if (u.least >= TARGET_RANGE) continue;
-      Prefetch_Unit(u.object);
-      waiting.push_back({u.least, u.order, u.object});
+      if (ring.units[i].least >= TARGET_RANGE) continue;
+      Prefetch_Unit(ring.units[i].object);
+      waiting.push_back(ring.units[i]);
     }
     // Measure what may lie inside the bound; the rest waits for a later ring.
     size_t kept = 0;
-    for (const Candidate& c : waiting) {
-      if (c.distance >= ring.bound) {
+    for (const RingUnit& c : waiting) {
+      if (c.least >= ring.bound) {
         waiting[kept++] = c;
         continue;
       }
       if (!Is_Target_Candidate(*c.object) || c.object->remove) continue;
       const int32_t d = vec_length_fast(vec_sub(c.object->position, unit.position));
       if (d >= TARGET_RANGE) continue;
-      const Candidate m{d, c.order, c.object};
-      measured.push_back(m);
-      size_t at = measured.size() - 1;
-      for (; at > 0 && before(measured[at - 1], m); --at) measured[at] = measured[at - 1];
-      measured[at] = m;
+      size_t at = measured.size();
+      measured.emplace_back();
+      for (; at > 0 && (measured[at - 1].least < d || (measured[at - 1].least == d && measured[at - 1].order < c.order)); --at)
+        measured[at] = measured[at - 1];
+      measured[at].least = d;
+      measured[at].order = c.order;
+      measured[at].object = c.object;
     }
     waiting.resize(kept);
     // Nearest first; anything outside the bound may yet be matched by a unit still to come.
-    while (!measured.empty() && measured.back().distance < ring.bound) {
+    while (!measured.empty() && measured.back().least < ring.bound) {
       GameObject* c = measured.back().object;
       if (!Sight_Blocked(c->position, unit.position)) {
         *result = c;

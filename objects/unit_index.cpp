@@ -172,49 +172,51 @@ bool UnitRings::Start(FixVector centre, int32_t reach, int skip_list, const Game
   return true;
 }
 
-// The entries of bucket row `by`, columns x0 .. x1, kept without a branch on each (whether an
-// entry is of the skipped list is a coin toss).
-void UnitRings::Span(int by, int x0, int x1) {
-  x0 = std::max(x0, 0);
-  x1 = std::min(x1, bucket_side - 1);
-  if (by < 0 || by >= bucket_side || x0 > x1) return;
-  const int32_t end = bucket_start[by * bucket_side + x1 + 1];
-  const int64_t x = centre_.x, y = centre_.y;
-  RingUnit* out = out_;
-  for (int32_t i = bucket_start[by * bucket_side + x0]; i < end; ++i) {
-    const Entry& e = entries[i];
-    // It is now within SLACK of where it started in x and y, and its fast length is at least
-    // the larger offset.
-    const int64_t near = std::max(distance(e.x, x), distance(e.y, y)) - SLACK;
-    *out = {std::max<int64_t>(near, 0), e.order, e.object};
-    out += (e.list != skip_list_) & (e.object != self_) & !escaped[e.order];
-  }
-  out_ = out;
-}
-
 UnitRing UnitRings::Next() {
   RingUnit* const first = ring_units.data();
-  out_ = first;
+  RingUnit* out = first;
   const int k = k_++;
+  const int skip = skip_list_;
+  const GameObject* const self = self_;
   if (k == 0) {
     // Where the escaped units are now nobody knows: they come first, with no bound on their distance.
     for (int32_t order : escapes) {
       const Filled& f = filled[order];
-      if (f.list != skip_list_ && f.object != self_) *out_++ = {0, order, f.object};
+      if (f.list != skip && f.object != self) *out++ = {0, order, f.object};
     }
   }
-  Span(cy_ - k, cx_ - k, cx_ + k);
-  if (k > 0) Span(cy_ + k, cx_ - k, cx_ + k);
-  for (int by = cy_ - k + 1; by <= cy_ + k - 1; ++by) {
-    Span(by, cx_ - k, cx_ - k);
-    Span(by, cx_ + k, cx_ + k);
+  // The entries of buckets b0 .. b1 - 1 of a row, kept without a branch on each (whether an
+  // entry is of the skipped list is a coin toss).
+  const int64_t x = centre_.x, y = centre_.y;
+  const Entry* const entry = entries.data();
+  const uint8_t* const gone = escaped.data();
+  const int32_t* const starts = bucket_start.data();
+  auto span = [&](int b0, int b1) {
+    const int32_t end = starts[b1];
+    for (int32_t i = starts[b0]; i < end; ++i) {
+      const Entry& e = entry[i];
+      // It is now within SLACK of where it started in x and y, and its fast length is at least
+      // the larger offset.
+      const int64_t near = std::max(distance(e.x, x), distance(e.y, y)) - SLACK;
+      *out = {std::max<int64_t>(near, 0), e.order, e.object};
+      out += (e.list != skip) & (e.object != self) & !gone[e.order];
+    }
+  };
+  // The ring's square, held to the buckets there are.
+  const int side = bucket_side;
+  const int left = cx_ - k, right = cx_ + k, top = cy_ - k, bottom = cy_ + k;
+  const int x0 = std::max(left, 0), x1 = std::min(right, side - 1);
+  if (top >= 0) span(top * side + x0, top * side + x1 + 1);
+  if (k > 0 && bottom < side) span(bottom * side + x0, bottom * side + x1 + 1);
+  for (int by = std::max(top + 1, 0), last_row = std::min(bottom - 1, side - 1); by <= last_row; ++by) {
+    if (left >= 0) span(by * side + left, by * side + left + 1);
+    if (k > 0 && right < side) span(by * side + right, by * side + right + 1);
   }
   // A unit of a later ring started more than k buckets away in x or y, so it is now more than
   // this far off in that component, and its fast length is at least that.
   const int64_t bound = k * (int64_t{1} << bucket_shift) - SLACK;
-  const bool last = bound >= reach_ ||
-                    (cx_ - k <= 0 && cy_ - k <= 0 && cx_ + k >= bucket_side - 1 && cy_ + k >= bucket_side - 1);
-  return {first, static_cast<size_t>(out_ - first), last ? INT64_MAX : bound};
+  const bool last = bound >= reach_ || (left <= 0 && top <= 0 && right >= side - 1 && bottom >= side - 1);
+  return {first, static_cast<size_t>(out - first), last ? INT64_MAX : bound};
 }
 
 bool Cell_Units_Near(int cell, FixVector centre, int32_t reach, const GameObject* self,

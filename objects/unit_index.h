@@ -54,13 +54,11 @@ class UnitRings {
   UnitRing Next();
 
  private:
-  void Span(int by, int x0, int x1);
   FixVector centre_{};
   int32_t reach_ = 0;
   int skip_list_ = 0;
   const GameObject* self_ = nullptr;
   int cx_ = 0, cy_ = 0, k_ = 0;
-  RingUnit* out_ = nullptr;
 };
 
 // The units of the unit layer's cell `cell` (not `self`) that may lie within `reach` of `centre`
