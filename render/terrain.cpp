@@ -13,6 +13,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "platform/span_wide.h"
 #include "platform/video.h"
 #include "render/camera.h"
 
@@ -280,19 +285,100 @@ void draw_terrain_columns_wide() {
   keep_columns();
 }
 
-void draw_terrain_columns_hi() {
-  const int32_t rows = image_rows();
+// The 640x480 strips of the 160 columns: pixel rows start..end - 1 (none when end <= start),
+// each in bits 8..15 of its colour value, which starts at `value` and moves by `step` a row.
+struct Strips {
+  int32_t start[TERRAIN_COLUMNS], end[TERRAIN_COLUMNS], value[TERRAIN_COLUMNS], step[TERRAIN_COLUMNS];
+};
+
+void strips_hi(Strips& s, int32_t rows) {
   for (int32_t k = 0; k < TERRAIN_COLUMNS; ++k) {
     const int32_t top = column_top_prev[k];
     const int32_t a = column_top[k] - top;
-    if (a <= 0) continue;
-    uint8_t* column = frame_buffer + 4 * k;
     const int32_t delta = column_colour[k] - column_colour_prev[k];
-    const int32_t half = div_table[a][std::min(std::abs(delta), 255)] / 2;
-    const int32_t s = delta < 0 ? -half : half;
-    int32_t value = column_colour_prev[k] * 256;
-    const int32_t end = std::min(2 * top + 2 * (a + 1), rows);
-    for (int32_t y = 2 * top; y < end; ++y, value += s) put4(column + y * HIGH_WIDTH, static_cast<uint8_t>(value >> 8));
+    const int32_t half = a > 0 ? div_table[a][std::min(std::abs(delta), 255)] / 2 : 0;
+    s.start[k] = 2 * top;
+    s.end[k] = a > 0 ? std::min(2 * top + 2 * (a + 1), rows) : 0;
+    s.value[k] = column_colour_prev[k] * 256;
+    s.step[k] = delta < 0 ? -half : half;
+  }
+}
+
+#if defined(__x86_64__)
+// g++ 12 takes the deliberately undefined pass-through operand inside many AVX-512 intrinsics
+// for an uninitialised variable.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
+// 16 columns' bytes from `at` on, one to a 32-bit lane.
+[[gnu::target("avx512f,avx512bw"), gnu::always_inline]] inline __m512i column_values(const uint8_t* at) {
+  return _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+}
+
+// strips_hi and the strips' rows, 16 columns at a time: one row of the 16 (64 bytes) a store,
+// masked to the columns whose strips hold that row, each column's colour taken from its value
+// as it would be after the rows above it in its strip.
+[[gnu::target("avx512f,avx512bw")]] void strips_hi_wide(int32_t rows) {
+  // Bits 8..15 of each 32-bit lane into all four of its bytes.
+  const __m512i spread = _mm512_set4_epi32(0x0D0D0D0D, 0x09090909, 0x05050505, 0x01010101);
+  const __m512i one = _mm512_set1_epi32(1), zero = _mm512_setzero_si512();
+  for (int32_t g = 0; g < TERRAIN_COLUMNS; g += 16) {
+    const __m512i top = column_values(column_top_prev + g);
+    const __m512i a = _mm512_sub_epi32(column_values(column_top + g), top);
+    const __mmask16 used = _mm512_cmpgt_epi32_mask(a, zero);
+    if (!used) continue;
+    const __m512i start = _mm512_add_epi32(top, top);
+    const __m512i end = _mm512_mask_min_epi32(zero, used, _mm512_add_epi32(start, _mm512_add_epi32(_mm512_add_epi32(a, a), _mm512_set1_epi32(2))),
+                                              _mm512_set1_epi32(rows));
+    const __m512i from = column_values(column_colour_prev + g);
+    const __m512i delta = _mm512_sub_epi32(column_values(column_colour + g), from);
+    // The division table's entry, as the 16-bit value it holds, halved toward zero.
+    const __m512i index = _mm512_add_epi32(_mm512_slli_epi32(a, 8), _mm512_min_epi32(_mm512_abs_epi32(delta), _mm512_set1_epi32(255)));
+    __m512i entry = _mm512_mask_i32gather_epi32(zero, used, index, &div_table[0][0], 2);
+    entry = _mm512_srai_epi32(_mm512_slli_epi32(entry, 16), 16);
+    const __m512i half = _mm512_srai_epi32(_mm512_add_epi32(entry, _mm512_srli_epi32(entry, 31)), 1);
+    const __m512i step = _mm512_mask_sub_epi32(half, _mm512_cmplt_epi32_mask(delta, zero), zero, half);
+    const __mmask16 drawn = _mm512_cmplt_epi32_mask(start, end);
+    if (!drawn) continue;
+    alignas(64) int32_t starts[16], ends[16];
+    _mm512_store_si512(starts, start);
+    _mm512_store_si512(ends, end);
+    int32_t first = INT32_MAX, last = INT32_MIN;
+    for (int32_t k = 0; k < 16; ++k)
+      if (drawn >> k & 1) first = std::min(first, starts[k]), last = std::max(last, ends[k]);
+    __m512i row = _mm512_set1_epi32(first);
+    __m512i value = _mm512_sub_epi32(_mm512_slli_epi32(from, 8), _mm512_mullo_epi32(_mm512_sub_epi32(start, row), step));
+    uint8_t* out = frame_buffer + int64_t(first) * HIGH_WIDTH + 4 * g;
+    for (int32_t y = first; y < last; ++y, out += HIGH_WIDTH) {
+      const __mmask16 on = _mm512_mask_cmpge_epi32_mask(_mm512_cmplt_epi32_mask(row, end), row, start);
+      _mm512_mask_storeu_epi32(out, on, _mm512_shuffle_epi8(value, spread));
+      value = _mm512_add_epi32(value, step);
+      row = _mm512_add_epi32(row, one);
+    }
+  }
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#endif
+
+void draw_terrain_columns_hi() {
+#if defined(__x86_64__)
+  if (wide_spans_enabled()) {
+    strips_hi_wide(image_rows());
+    keep_columns();
+    return;
+  }
+#endif
+  Strips s;
+  strips_hi(s, image_rows());
+  for (int32_t k = 0; k < TERRAIN_COLUMNS; ++k) {
+    uint8_t* column = frame_buffer + 4 * k;
+    int32_t value = s.value[k];
+    for (int32_t y = s.start[k]; y < s.end[k]; ++y, value += s.step[k])
+      put4(column + y * HIGH_WIDTH, static_cast<uint8_t>(value >> 8));
   }
   keep_columns();
 }

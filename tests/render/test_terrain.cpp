@@ -19,6 +19,7 @@
 #include "machine/png.h"
 #include "mission/terrain_load.h"
 #include "objects/gameobject.h"
+#include "platform/span_wide.h"
 #include "render/marks.h"
 #include "render/sky.h"
 #include "render/terrain.h"
@@ -251,6 +252,29 @@ TEST_F(TerrainView, FlightOverHillsLeavesNothingUnpaintedBelowTheHorizon) {
       if (f == 3) expect_golden(mode ? "terrain_hills_640.png" : "terrain_hills_320.png", 0);
     }
   }
+}
+
+// The 640x480 strips painted 16 columns at a time with wide stores give the plain loop's
+// bytes, along the whole flight over the hills.
+TEST_F(TerrainView, WideStripsPaintThePlainBytes) {
+  const bool was_wide = set_wide_spans(true);
+  if (!wide_spans_enabled()) GTEST_SKIP() << "the processor has no wide forms";
+  load(datagen::TerrainKind::Hills);
+  use_sky_palette(0);
+  svga_mode = 1;
+  clip_window = {0, 319, 0, 198};
+  for (const PathPoint& at : hill_flight(32)) {
+    aim(at.eye, at.yaw, at.pitch);
+    set_wide_spans(false);
+    // The columns carry a little from one view to the next: both draws start from this view's.
+    draw_view(at.yaw);
+    draw_view(at.yaw);
+    const std::vector<uint8_t> plain(frame_memory, frame_memory + FRAME_BYTES);
+    set_wide_spans(true);
+    draw_view(at.yaw);
+    ASSERT_TRUE(std::equal(plain.begin(), plain.end(), frame_memory)) << "yaw " << at.yaw;
+  }
+  set_wide_spans(was_wide);
 }
 
 TEST_F(TerrainView, ShadowsOnTheDuskValleysAreDarkPatches) {
