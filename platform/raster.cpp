@@ -333,6 +333,8 @@ struct Survey {
   // Some row could pass the window's edge or the end of the frame memory: only such polygons
   // take the cuts.
   bool clamped = false;
+  // No row's span is wider than this (the half-pixel widening included).
+  int64_t widest = 0;
 };
 
 // False when nothing is drawn: a polygon given the other way round, or one with no point above
@@ -363,6 +365,7 @@ bool survey(const Vertex* p, int count, Survey& s) {
   const bool inside_frame =
       y_least >= 0 && (ymax + 1) * frame_pitch() <= static_cast<int64_t>(frame_room(frame_buffer));
   s.clamped = !inside_frame || min_x - 1 < s.first_column || max_x > s.end_limit;
+  s.widest = max_x - min_x + 1;
   return true;
 }
 
@@ -434,11 +437,15 @@ template <typename Rows>
 
 // walk_edges with gouraud_span for a polygon that needs no cut (Survey::clamped false), written
 // out so that the ramp of each row is written inside the row loop. The span registers are left
-// as the last row set them.
-template <typename Ramp>
-[[gnu::always_inline]] inline void gouraud_rows_in(const Vertex* p, int count, const Survey& s) {
+// as the last row set them. A Tame polygon's rows read their step from the division table
+// without a check: its spans are narrower than the table has rows, and its colours differ by
+// less than it has columns (an edge's colour stays between its end points', as its x does).
+// `base` is a multiple of 2^16 no more than 256 times the polygon's least colour.
+template <typename Ramp, bool Svga, bool Tame>
+[[gnu::always_inline]] inline void gouraud_rows_in(const Vertex* p, int count, const Survey& s, int64_t base) {
   const int64_t pitch = frame_pitch();
   uint8_t* const frame = frame_buffer;
+  const int16_t* const steps = &div_table[0][0];
   Edge<1> left, right;
   first_edges(p, count, s, left, right);
   int64_t y = s.ymin;
@@ -449,12 +456,34 @@ template <typename Ramp>
       int64_t lx = left.x - 128, rx = right.x + 128, la = left.a[0], ra = right.a[0];
       const int64_t ldx = left.dx, rdx = right.dx, lda = left.da[0], rda = right.da[0];
       uint8_t* row = frame + offset;
-      for (int64_t k = 0; k < rows; ++k, row += pitch, lx += ldx, rx += rdx, la += lda, ra += rda) {
-        const int64_t first = lx >> 8, n = (rx >> 8) - first;
-        if (n <= 0) continue;
-        const auto from = static_cast<int32_t>(la >> 8), to = static_cast<int32_t>(ra >> 8);
-        const int64_t step = span_step(n, int64_t(to) - from);
-        Ramp::put(row + first, n, static_cast<uint16_t>(int64_t(from) * 256), static_cast<uint16_t>(step));
+      if constexpr (Tame) {
+        // Both edges' x in one register, the right one in the high 32 bits: the left x stays
+        // between 0 and 2^32 on the rows drawn (the polygon lies right of the frame's first
+        // column), so the sum of the two is exact and each comes out by a shift; the colours
+        // likewise, less `base`, a multiple of 2^16 that leaves the bits of the ramp's start
+        // as they were.
+        int64_t xs = rx * (int64_t(1) << 32) + lx, as = (ra - base) * (int64_t(1) << 32) + (la - base);
+        const int64_t dxs = rdx * (int64_t(1) << 32) + ldx, das = rda * (int64_t(1) << 32) + lda;
+        for (uint8_t* const end_row = row + rows * pitch; row != end_row; row += pitch, xs += dxs, as += das) {
+          const int64_t first = static_cast<uint32_t>(xs) >> 8, n = (xs >> 40) - first;
+          if (n <= 0) [[unlikely]]
+            continue;
+          const uint32_t from = static_cast<uint32_t>(as);
+          const int64_t d = (as >> 40) - (from >> 8), sign = d >> 63;
+          int64_t step = steps[(Svga ? n >> 1 : n) * 256 + ((d ^ sign) - sign)];
+          if constexpr (Svga) step >>= 1;
+          step = (step ^ sign) - sign;
+          Ramp::put(row + first, n, static_cast<uint16_t>(from & 0xFF00u), static_cast<uint16_t>(step));
+        }
+        lx += rows * ldx, rx += rows * rdx, la += rows * lda, ra += rows * rda;
+      } else {
+        for (int64_t k = 0; k < rows; ++k, row += pitch, lx += ldx, rx += rdx, la += lda, ra += rda) {
+          const int64_t first = lx >> 8, n = (rx >> 8) - first;
+          if (n <= 0) continue;
+          const int64_t from = la >> 8, d = (ra >> 8) - from;
+          const int64_t step = span_step(n, d, false, Svga);
+          Ramp::put(row + first, n, static_cast<uint16_t>(from * 256), static_cast<uint16_t>(step));
+        }
       }
       y += rows;
       offset += rows * pitch;
@@ -470,6 +499,20 @@ template <typename Ramp>
     }
     next_edges(p, count, y, left, right);
   }
+}
+
+// The walk of a polygon that needs no cut, for its mode and colours.
+template <typename Ramp>
+[[gnu::always_inline]] inline void gouraud_rows_of(const Vertex* p, int count, const Survey& s) {
+  int64_t low = p[0].a[0], high = p[0].a[0];
+  for (int i = 1; i < count; ++i) low = std::min<int64_t>(low, p[i].a[0]), high = std::max<int64_t>(high, p[i].a[0]);
+  const bool svga = svga_mode != 0;
+  const bool tame = high - low < 256 && s.widest < (svga ? 640 : 320);
+  const int64_t base = (low >> 8) * 65536;
+  if (svga)
+    tame ? gouraud_rows_in<Ramp, true, true>(p, count, s, base) : gouraud_rows_in<Ramp, true, false>(p, count, s, base);
+  else
+    tame ? gouraud_rows_in<Ramp, false, true>(p, count, s, base) : gouraud_rows_in<Ramp, false, false>(p, count, s, base);
 }
 
 template <int W>
@@ -495,6 +538,8 @@ struct RowWalks {
 };
 
 #if defined(__x86_64__)
+// The gouraud walk's build: its ramps pick their bytes with a two-register byte permute.
+#define GOURAUD_WIDE_TARGET "avx512bw,avx512vl,avx512vbmi,avx2,bmi2"
 struct MaskedRows {
   [[gnu::target("avx512bw,avx512vl,avx2")]] static void put(uint8_t* out, int64_t n, uint8_t colour) {
     const __m512i block = _mm512_set1_epi8(static_cast<char>(colour));
@@ -507,45 +552,89 @@ struct MaskedRows {
     _mm512_mask_storeu_epi8(out, ~0ull >> (64 - n), block);
   }
 };
-// A ramp of less than 64 pixels in one masked store; a longer one in blocks of 64.
+// A ramp of up to 64 pixels in one masked store; a longer one in blocks of 64, the last laid
+// over its end. The 64 words colour + j * step go in two registers, and one permute takes bits
+// 8..15 of each.
 struct MaskedRamp {
-  [[gnu::target("avx512bw,avx512vl,avx2")]] static void put(uint8_t* out, int64_t n, uint16_t colour, uint16_t step) {
-    if (n >= 64) return ramp_row<64>(out, n, colour, step);
-    alignas(64) uint8_t block[64];
-    ramp_block<64>(block, colour, step);
-    _mm512_mask_storeu_epi8(out, ~0ull >> (64 - n), _mm512_load_si512(block));
+  [[gnu::target(GOURAUD_WIDE_TARGET)]] static void put(uint8_t* out, int64_t n, uint16_t colour, uint16_t step) {
+    const __m512i lanes = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14,
+                                           13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    const __m512i odd = _mm512_set_epi8(127, 125, 123, 121, 119, 117, 115, 113, 111, 109, 107, 105, 103, 101, 99, 97,
+                                        95, 93, 91, 89, 87, 85, 83, 81, 79, 77, 75, 73, 71, 69, 67, 65, 63, 61, 59, 57,
+                                        55, 53, 51, 49, 47, 45, 43, 41, 39, 37, 35, 33, 31, 29, 27, 25, 23, 21, 19, 17,
+                                        15, 13, 11, 9, 7, 5, 3, 1);
+    const __m512i low = _mm512_add_epi16(_mm512_set1_epi16(static_cast<int16_t>(colour)),
+                                         _mm512_mullo_epi16(lanes, _mm512_set1_epi16(static_cast<int16_t>(step))));
+    const __m512i high = _mm512_add_epi16(low, _mm512_slli_epi16(_mm512_set1_epi16(static_cast<int16_t>(step)), 5));
+    if (n <= 64) {
+      _mm512_mask_storeu_epi8(out, _bzhi_u64(~0ull, static_cast<uint32_t>(n)), _mm512_permutex2var_epi8(low, odd, high));
+      return;
+    }
+    uint8_t* const last = out + n - 64;
+    const __m512i block_step = _mm512_set1_epi16(static_cast<int16_t>(step * 64));
+    __m512i l = low, h = high;
+    for (; out < last; out += 64) {
+      _mm512_storeu_si512(out, _mm512_permutex2var_epi8(l, odd, h));
+      l = _mm512_add_epi16(l, block_step);
+      h = _mm512_add_epi16(h, block_step);
+    }
+    const __m512i back = _mm512_set1_epi16(static_cast<int16_t>((n - 64) * step));
+    _mm512_storeu_si512(last, _mm512_permutex2var_epi8(_mm512_add_epi16(low, back), odd, _mm512_add_epi16(high, back)));
   }
 };
 [[gnu::target("avx512bw,avx512vl,avx2")]] void flat_rows_64(const Vertex* p, int count, const Survey& s,
                                                             uint8_t colour, int64_t& first, int64_t& end) {
   flat_rows_in<MaskedRows>(p, count, s, colour, first, end);
 }
-[[gnu::target("avx512bw,avx512vl,avx2")]] void gouraud_rows_64(const Vertex* p, int count, const Survey& s) {
-  gouraud_rows_in<MaskedRamp>(p, count, s);
+[[gnu::target(GOURAUD_WIDE_TARGET)]] void gouraud_rows_64(const Vertex* p, int count, const Survey& s) {
+  gouraud_rows_of<MaskedRamp>(p, count, s);
 }
 [[gnu::target("avx2")]] void flat_rows_32(const Vertex* p, int count, const Survey& s, uint8_t colour,
                                           int64_t& first, int64_t& end) {
   flat_rows_in<BlockRows<32>>(p, count, s, colour, first, end);
 }
 [[gnu::target("avx2")]] void gouraud_rows_32(const Vertex* p, int count, const Survey& s) {
-  gouraud_rows_in<BlockRamp<32>>(p, count, s);
+  gouraud_rows_of<BlockRamp<32>>(p, count, s);
 }
 #endif
 void flat_rows_16(const Vertex* p, int count, const Survey& s, uint8_t colour, int64_t& first, int64_t& end) {
   flat_rows_in<BlockRows<16>>(p, count, s, colour, first, end);
 }
-void gouraud_rows_16(const Vertex* p, int count, const Survey& s) { gouraud_rows_in<BlockRamp<16>>(p, count, s); }
+void gouraud_rows_16(const Vertex* p, int count, const Survey& s) { gouraud_rows_of<BlockRamp<16>>(p, count, s); }
 
 constexpr RowWalks plain_walks{flat_rows_16, gouraud_rows_16};
+
+// The shared walk with a span routine a row: what the row walks above write out.
+void gouraud_by_spans(const Vertex* p, int count) {
+  walk_edges<1>(p, count, {true}, [](int64_t, int64_t first, int64_t end, const SpanEnds& ends) {
+    to_registers(first, end);
+    span_colour0 = ends.start[0];
+    span_colour1 = ends.end[0];
+    gouraud_span();
+    return true;
+  });
+}
+void flat_by_spans(const Vertex* p, int count, const Survey&, uint8_t, int64_t& last_first, int64_t& last_end) {
+  walk_edges<0>(p, count, {true}, [&](int64_t, int64_t first, int64_t end, const SpanEnds&) {
+    to_registers(first, end);
+    fill_span();
+    last_first = first, last_end = end;
+    return true;
+  });
+}
+constexpr RowWalks span_walks{flat_by_spans, [](const Vertex* p, int count, const Survey&) { gouraud_by_spans(p, count); }};
 
 // The row walks by store width; the flat one null where the processor lacks the width.
 RowWalks row_walks_of(int width) {
 #if defined(__x86_64__)
   __builtin_cpu_init();
-  if (width == 64 && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl"))
-    return {flat_rows_64, gouraud_rows_64};
+  if (width == 64 && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")) {
+    const bool permutes = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("bmi2");
+    return {flat_rows_64, permutes ? gouraud_rows_64 : gouraud_rows_32};
+  }
   if (width == 32 && __builtin_cpu_supports("avx2")) return {flat_rows_32, gouraud_rows_32};
 #endif
+  if (width == 1) return span_walks;
   return width == 16 ? plain_walks : RowWalks{nullptr, nullptr};
 }
 
@@ -700,13 +789,7 @@ void fill_poly_gouraud(GouraudPolygon& poly) {
   Survey survey_of_points;
   if (!survey(points, count, survey_of_points)) return;
   if (!survey_of_points.clamped) return row_walks.gouraud(points, count, survey_of_points);
-  walk_edges<1>(points, count, {true}, [](int64_t, int64_t first, int64_t end, const SpanEnds& ends) {
-    to_registers(first, end);
-    span_colour0 = ends.start[0];
-    span_colour1 = ends.end[0];
-    gouraud_span();
-    return true;
-  });
+  gouraud_by_spans(points, count);
 }
 
 void fill_poly_gouraud_shaded(GouraudPolygon& poly) {

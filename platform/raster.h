@@ -70,7 +70,9 @@ void fill_poly_textured_masked(TexturedPolygon& poly);
 
 // The fillers write their rows with the widest stores the processor has (AVX-512 or AVX2 where
 // it has them); every width gives the same bytes. Tests pick one here: 16 (the plain build,
-// always there), 32, 64, or 0 for the widest. False, and no change, where it lacks the width.
+// always there), 32, 64, or 0 for the widest; 1 draws each row through the span routines
+// (fill_span, gouraud_span), the rule the others keep. False, and no change, where the
+// processor lacks the width.
 bool raster_store_width(int bytes);
 
 // Rows top..bottom inclusive, columns left..right - 1, after clipping and scaling.

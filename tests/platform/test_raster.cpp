@@ -665,6 +665,71 @@ TEST_F(Raster, FlatPolygonsInsideTheWindowDrawFromScaledPointsAsFromTheRecord) {
   EXPECT_GT(compared, 300);
 }
 
+// The row walks of every store width draw what the span routines draw a row at a time, and
+// leave the span registers as they leave them: random flat and gouraud polygons, clipped and
+// not, in both modes; gouraud colours within 255 of each other (whose steps the walks read
+// from the division table unchecked) at any offset, and farther apart; and rows as wide as the
+// window with colours 255 apart, which read the table's last row and column.
+TEST_F(Raster, RowWalksDrawWhatTheSpanRoutinesDraw) {
+  std::mt19937 rng(8765);
+  auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+  struct Case {
+    int hi;
+    ClipWindow window;
+    std::vector<GouraudPolygon> polygons;  // odd ones drawn flat, in colour value[0]
+  };
+  std::vector<Case> cases;
+  for (int round = 0; round < 300; ++round) {
+    Case c{round % 2, {0, 319, 0, 199}, {}};
+    if (round % 3 == 1) c.window = {pick(0, 200), pick(200, 319), pick(0, 100), pick(100, 199)};
+    for (int k = 0; k < 12; ++k) {
+      GouraudPolygon g{};
+      drawtest::random_outline(g, pick);
+      const int32_t offset = pick(0, 3) ? pick(0, 255) : pick(-100000, 100000);
+      const int32_t spread = k % 3 ? pick(0, 255) : pick(256, 1000);
+      for (int i = 0; i < g.count; ++i) g.value[i] = offset + pick(0, spread);
+      c.polygons.push_back(g);
+    }
+    const bool down = round % 4 < 2;
+    c.polygons.push_back(gouraud({{1, 5, down ? 255 : 0}, {319, 5, down ? 0 : 255}, {319, 180, 7}, {1, 180, 7}}));
+    cases.push_back(c);
+  }
+  // Draws a case into the frame; the registers after each polygon.
+  auto draw = [&](int width, const Case& c) {
+    EXPECT_TRUE(raster_store_width(width));
+    span_x0 = span_x1 = span_colour0 = span_colour1 = 0;
+    svga_mode = c.hi;
+    clip_window = c.window;
+    clear();
+    std::vector<int32_t> registers;
+    for (size_t k = 0; k < c.polygons.size(); ++k) {
+      GouraudPolygon g = c.polygons[k];
+      if (k % 2) {
+        FlatPolygon f{};
+        f.count = g.count;
+        f.colour = g.value[0];
+        for (int i = 0; i < g.count; ++i) f.x[i] = g.x[i], f.y[i] = g.y[i];
+        fill_poly_flat(f);
+      } else {
+        fill_poly_gouraud(g);
+      }
+      registers.insert(registers.end(), {span_x0, span_x1, span_colour0, span_colour1});
+    }
+    return registers;
+  };
+  std::vector<uint8_t> by_spans(FRAME_BYTES);
+  for (int width : {16, 32, 64}) {
+    if (!raster_store_width(width)) continue;
+    for (size_t k = 0; k < cases.size(); ++k) {
+      const std::vector<int32_t> expected = draw(1, cases[k]);
+      std::copy(frame_memory, frame_memory + FRAME_BYTES, by_spans.begin());
+      ASSERT_EQ(draw(width, cases[k]), expected) << width << "-byte stores, case " << k;
+      ASSERT_TRUE(std::equal(by_spans.begin(), by_spans.end(), frame_memory)) << width << "-byte stores, case " << k;
+    }
+  }
+  raster_store_width(0);
+}
+
 // Every store width the processor has draws the bytes the plain build draws: random convex and
 // arbitrary flat and gouraud polygons, inside and across random windows, in both modes, and the
 // span registers left as the last row set them.
