@@ -300,15 +300,16 @@ struct ModelWindow {
 // all lie inside the window. Points far outside are held first so that the doubling cannot
 // overflow; only points inside the window are ever drawn from these.
 VERTEX_PASS bool device_points(VertexArrays& v, int32_t count, const ClipWindow& w, bool svga) {
-  bool inside = true;
+  int32_t min_x = INT32_MAX, max_x = INT32_MIN, min_y = INT32_MAX, max_y = INT32_MIN;
   for (int32_t i = 0; i < count; ++i) {
     const int32_t x = v.screen_x[i], y = v.screen_y[i];
-    inside &= x >= w.x0 && x <= w.x1 && y >= w.y0 && y <= w.y1;
+    min_x = std::min(min_x, x), max_x = std::max(max_x, x);
+    min_y = std::min(min_y, y), max_y = std::max(max_y, y);
     const int32_t held_x = std::clamp(x, -(1 << 24), 1 << 24);
     v.device_x[i] = svga ? scale_x(held_x) : x;
     v.device_y[i] = svga ? scale_y(y) : y;
   }
-  return inside;
+  return min_x >= w.x0 && max_x <= w.x1 && min_y >= w.y0 && max_y <= w.y1;
 }
 
 ModelWindow model_window(VertexArrays& v, int32_t count) {
@@ -324,6 +325,15 @@ bool face_inside(const PolyFace& face, int32_t n, const VertexArrays& v, const C
     inside &= x >= w.x0 && x <= w.x1 && y >= w.y0 && y <= w.y1;
   }
   return inside;
+}
+
+// Projected x' and h' of the vertices (depths within the tables) into screen_x and screen_y.
+VERTEX_PASS void table_project_vertices(VertexArrays& v, int32_t count, const int32_t* r120, const int32_t* r200) {
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t index = v.y[i] >> 4;
+    v.screen_x[i] = fix_mul(v.x[i], saturate(int64_t(2) * r120[index]));
+    v.screen_y[i] = fix_mul(v.z[i], r200[index]);
+  }
 }
 
 // Projected x' and h' of a camera-space point through the reciprocal tables.
@@ -380,11 +390,7 @@ void draw_polyhedron(Polyhedron* poly, FixVector p, const FixMatrix& M) {
   const bool near_textures = p.y <= texture_distance;
 
   // Projected x' and h' (in screen_x and screen_y until the faces' facing is known).
-  for (int32_t i = 0; i < vertex_count; ++i) {
-    const int32_t index = v.y[i] >> 4;
-    v.screen_x[i] = fix_mul(v.x[i], saturate(int64_t(2) * recip120[index]));
-    v.screen_y[i] = fix_mul(v.z[i], recip200[index]);
-  }
+  table_project_vertices(v, vertex_count, recip120, recip200);
   for (int32_t f = 0; f < face_count; ++f) {
     const PolyFace& face = poly->faces[f];
     if (face.vertex_count < 3) {

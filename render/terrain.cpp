@@ -85,7 +85,7 @@ int32_t recip_index(int32_t depth) { return std::clamp(depth >> 4, 0, RECIP_LAST
 
 // Projects cell (u, v) at `row_lateral`, `row_depth`. All products are formed in 64 bits.
 // `first` is the row's first sample: it lifts the depth to one cell and allows terrain row 0.
-Sample project(int32_t u, int32_t v, bool hi, bool first) {
+[[gnu::always_inline]] inline Sample project(int32_t u, int32_t v, bool hi, bool first) {
   if (first && row_depth < NEAREST_DEPTH) row_depth = NEAREST_DEPTH;
   const int32_t index = (v & TERRAIN_MASK) * TERRAIN_SIZE + (u & TERRAIN_MASK);
   const int32_t r = recip_index(row_depth);
@@ -111,8 +111,6 @@ void set_sample(const Sample& s) {
   sample_colour = s.colour;
 }
 
-void terrain_first_sample(int32_t u, int32_t v) { set_sample(project(u, v, false, true)); }
-void terrain_first_sample_hi(int32_t u, int32_t v) { set_sample(project(u, v, true, true)); }
 
 // Moves one end of a span to `column`, changing its row and colour in proportion to the
 // columns moved over the span's width (which is positive wherever an end is moved).
@@ -142,7 +140,7 @@ void write_columns(const Sample& l, const Sample& r) {
 }
 
 // One step of a row walk: the new cell and the current sample are the span's ends.
-void edge_step(int32_t u, int32_t v, bool right, bool hi, bool clipped) {
+[[gnu::always_inline]] inline void edge_step(int32_t u, int32_t v, bool right, bool hi, bool clipped) {
   const Sample fresh = project(u, v, hi, false);
   const Sample previous{sample_column, sample_row, sample_colour};
   set_sample(fresh);
@@ -182,18 +180,6 @@ void edge_step(int32_t u, int32_t v, bool right, bool hi, bool clipped) {
   write_columns(l, r);
 }
 
-// The eight span routines: c, d for right and left walkers of 200 lines, a, b of 240 lines.
-void terrain_edge_step_c(int32_t u, int32_t v) { edge_step(u, v, true, false, false); }
-void terrain_edge_step_d(int32_t u, int32_t v) { edge_step(u, v, false, false, false); }
-void terrain_edge_step_a(int32_t u, int32_t v) { edge_step(u, v, true, true, false); }
-void terrain_edge_step_b(int32_t u, int32_t v) { edge_step(u, v, false, true, false); }
-void terrain_edge_step_c_clipped(int32_t u, int32_t v) { edge_step(u, v, true, false, true); }
-void terrain_edge_step_d_clipped(int32_t u, int32_t v) { edge_step(u, v, false, false, true); }
-void terrain_edge_step_a_clipped(int32_t u, int32_t v) { edge_step(u, v, true, true, true); }
-void terrain_edge_step_b_clipped(int32_t u, int32_t v) { edge_step(u, v, false, true, true); }
-
-using SpanRoutine = void (*)(int32_t, int32_t);
-
 // One member of the walker family: a cell step (du, dv) with its lateral and depth changes,
 // toward increasing lateral (right) or decreasing.
 struct Walker {
@@ -202,23 +188,14 @@ struct Walker {
   bool right;
 };
 
-void walk_row(const Walker& w, int32_t u, int32_t v) {
-  const bool hi = svga_mode == 1;
+// One walk of a row from its first cell, toward the right or the left, in 240 or 200 lines:
+// each step's span is clipped unless the row width table keeps it on the screen.
+template <bool Right, bool Hi>
+void walk_row_of(const Walker& w, int32_t u, int32_t v) {
   row_cells = 0;
   row_stop = 0;
-  if (hi)
-    terrain_first_sample_hi(u, v);
-  else
-    terrain_first_sample(u, v);
-  if (w.right) row_depth_step = w.depth;
-  SpanRoutine unclipped, clipped;
-  if (hi) {
-    unclipped = w.right ? terrain_edge_step_a : terrain_edge_step_b;
-    clipped = w.right ? terrain_edge_step_a_clipped : terrain_edge_step_b_clipped;
-  } else {
-    unclipped = w.right ? terrain_edge_step_c : terrain_edge_step_d;
-    clipped = w.right ? terrain_edge_step_c_clipped : terrain_edge_step_d_clipped;
-  }
+  set_sample(project(u, v, Hi, true));
+  if (Right) row_depth_step = w.depth;
   for (int32_t steps = 0; !row_stop && steps < MAX_ROW_STEPS; ++steps) {
     u += w.du;
     v += w.dv;
@@ -228,11 +205,17 @@ void walk_row(const Walker& w, int32_t u, int32_t v) {
       row_stop = 1;
       break;
     }
-    if (row_cells < row_width_table[row_depth >> 10] && row_depth > UNCLIPPED_DEPTH)
-      unclipped(u, v);
-    else
-      clipped(u, v);
+    const bool unclipped = row_cells < row_width_table[row_depth >> 10] && row_depth > UNCLIPPED_DEPTH;
+    edge_step(u, v, Right, Hi, !unclipped);
   }
+}
+
+void walk_row(const Walker& w, int32_t u, int32_t v) {
+  const bool hi = svga_mode == 1;
+  if (w.right)
+    hi ? walk_row_of<true, true>(w, u, v) : walk_row_of<true, false>(w, u, v);
+  else
+    hi ? walk_row_of<false, true>(w, u, v) : walk_row_of<false, false>(w, u, v);
 }
 
 // Pixel rows past the image's bottom are dropped (the strips may run below it).
