@@ -257,15 +257,20 @@ int GroundBot::Avoid_Collisions() {
     return 1;
   }
 
-  const int slot = GRID_LAYER + cell;
-  for (ObjectListNode* n = sector_grid[slot] ? sector_grid[slot]->next : nullptr; n; n = n->next) {
-    GameObject* o = n->object;
-    const FixVector d = vec_sub(o->position, position);
-    const int32_t r = wrap_add(o->radius, radius);
+  // Only the last building near enough before the first one touched sets the push; the
+  // comparisons are taken for every building without branching on them, as most buildings of a
+  // cell are near enough by turns.
+  int32_t count = 0;
+  const CellBuilding* buildings = Cell_Buildings(cell, &count);
+  int32_t last_near = -1;
+  for (int32_t i = 0; i < count; ++i) {
+    const FixVector d = vec_sub(buildings[i].position, position);
+    const int32_t r = wrap_add(buildings[i].radius, radius);
     const int32_t dist = vec_length_fast(d);
-    if (dist >= 8 * int64_t{r}) continue;
+    const bool near = dist < 8 * int64_t{r};
+    last_near = near ? i : last_near;
+    if (!(near & (std::max(dist, MIN_PUSH_DISTANCE) < r))) continue;
     near_enough(d, dist, BUILDING_PUSH);
-    if (push_distance >= r) continue;
 
     const int32_t facing = vec_dot(orientation.axis1, d);
     destination = facing > 0 ? vec_sub(position, along(orientation.axis1, BUILDING_BACK_OFF))
@@ -278,6 +283,10 @@ int GroundBot::Avoid_Collisions() {
     destination_set = 0;
     push_off();
     return 1;
+  }
+  if (last_near >= 0) {
+    const FixVector d = vec_sub(buildings[last_near].position, position);
+    near_enough(d, vec_length_fast(d), BUILDING_PUSH);
   }
   push_off();
   return 0;

@@ -48,6 +48,16 @@ std::array<ObjectListNode*, GRID_LAYER> filled_heads{};  // the unit layer's fir
 std::vector<int32_t> found;              // scratch: fill orders of a search's units
 std::vector<RingUnit> ring_units;        // scratch: the units of a ring
 
+// The building layer as last filled, by cell (list order within a cell); a cell's places and
+// radii are taken when a pass first looks at it.
+std::vector<CellBuilding> buildings;
+std::array<int32_t, GRID_LAYER + 1> buildings_start{};
+std::array<const ObjectListNode*, GRID_LAYER> buildings_heads{};  // the cells' first nodes after the fill
+std::array<uint32_t, GRID_LAYER> buildings_pass{};                 // the pass that took a cell's places
+bool have_buildings = false;
+uint32_t pass_number = 0;
+bool in_pass = false;
+
 bool have_fill = false;     // `filled` is the unit layer and the team lists as last filled
 int32_t filled_teams = 0;
 bool usable = false;        // the index answers in this pass
@@ -93,12 +103,82 @@ void Unit_Index_Cleared() {
   usable = false;
 }
 
+void Building_Index_Filled() {
+  buildings.clear();
+  for (int cell = 0; cell < GRID_LAYER; ++cell) {
+    buildings_start[cell] = static_cast<int32_t>(buildings.size());
+    const ObjectListNode* first = sector_grid[GRID_LAYER + cell] ? sector_grid[GRID_LAYER + cell]->next : nullptr;
+    buildings_heads[cell] = first;
+    for (const ObjectListNode* n = first; n; n = n->next) buildings.push_back({zero_vector, 0, n->object});
+  }
+  buildings_start[GRID_LAYER] = static_cast<int32_t>(buildings.size());
+  buildings_pass.fill(0);
+  have_buildings = true;
+}
+
+void Building_Index_Cleared() { have_buildings = false; }
+
+namespace {
+
+// The cell's buildings from the index, or null when it cannot answer.
+const CellBuilding* indexed_buildings(int cell, int32_t* count) {
+  if (!in_pass || !have_buildings) return nullptr;
+  const ObjectListNode* head = sector_grid[GRID_LAYER + cell];
+  if (!head || head->next != buildings_heads[cell]) return nullptr;
+  CellBuilding* first = buildings.data() + buildings_start[cell];
+  *count = buildings_start[cell + 1] - buildings_start[cell];
+  if (buildings_pass[cell] != pass_number) {
+    buildings_pass[cell] = pass_number;
+    for (int32_t i = 0; i < *count; ++i) {
+      first[i].position = first[i].object->position;
+      first[i].radius = first[i].object->radius;
+    }
+  }
+  return first;
+}
+
+const std::vector<CellBuilding>& walked_buildings(int cell) {
+  static std::vector<CellBuilding> walked;
+  walked.clear();
+  const ObjectListNode* head = cell >= 0 && cell < GRID_LAYER ? sector_grid[GRID_LAYER + cell] : nullptr;
+  for (const ObjectListNode* n = head ? head->next : nullptr; n; n = n->next)
+    walked.push_back({n->object->position, n->object->radius, n->object});
+  return walked;
+}
+
+}  // namespace
+
+const CellBuilding* Cell_Buildings(int cell, int32_t* count) {
+  if (cell >= 0 && cell < GRID_LAYER) {
+    if (const CellBuilding* fast = indexed_buildings(cell, count)) {
+#ifdef VD_CHECK_UNIT_INDEX
+      const std::vector<CellBuilding>& slow = walked_buildings(cell);
+      auto same = [](const CellBuilding& a, const CellBuilding& b) {
+        return a.object == b.object && a.radius == b.radius && a.position.x == b.position.x &&
+               a.position.y == b.position.y && a.position.z == b.position.z;
+      };
+      if (static_cast<size_t>(*count) != slow.size() || !std::equal(slow.begin(), slow.end(), fast, same))
+        unit_index_mismatch("building search");
+#endif
+      return fast;
+    }
+  }
+  const std::vector<CellBuilding>& walked = walked_buildings(cell);
+  *count = static_cast<int32_t>(walked.size());
+  return walked.data();
+}
+
 void Unit_Index_Lists_Changed() {
   have_fill = false;
   usable = false;
 }
 
 void Unit_Index_Begin_Pass() {
+  in_pass = true;
+  if (++pass_number == 0) {  // wrapped: no cell may hold the places of an old pass by that number
+    buildings_pass.fill(0);
+    pass_number = 1;
+  }
   usable = false;
   cursor = 0;
   if (!have_fill || filled_teams != team_count) return;
@@ -153,6 +233,7 @@ void Unit_Index_Unit_Updated(const GameObject* unit) {
 
 void Unit_Index_End_Pass() {
   usable = false;
+  in_pass = false;
 }
 
 int32_t Unit_Index_Max_Radius() { return usable ? max_radius : 0; }

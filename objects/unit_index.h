@@ -73,6 +73,19 @@ template <typename InRange, typename Visit>
 void Visit_Cell_Units(int cell, FixVector centre, int64_t reach, const GameObject* self, InRange in_range,
                       Visit visit);
 
+// A building of the building layer as the searches of a pass see it.
+struct CellBuilding {
+  FixVector position;
+  int32_t radius;
+  GameObject* object;
+};
+
+// The buildings of the building layer's cell `cell` (0..GRID_LAYER-1), in the cell's list order,
+// with their places and radii; sets `count`. Inside an update pass they come from the index, as
+// the pass first saw the cell (no building moves while the units do), else from a walk of the
+// cell. Valid until the next call.
+const CellBuilding* Cell_Buildings(int cell, int32_t* count);
+
 // The largest unit radius the index has seen this pass (0 when it cannot answer).
 int32_t Unit_Index_Max_Radius();
 
@@ -84,6 +97,8 @@ int32_t Unit_Index_Max_Radius();
 // Hooks of the world passes.
 void Unit_Index_Filled(bool layer_was_empty);  // Fill_Unit_Grid has filled the unit layer
 void Unit_Index_Cleared();         // the unit layer was emptied
+void Building_Index_Filled();      // Fill_Building_Grid has filled the building layer
+void Building_Index_Cleared();     // the building layer was emptied
 void Unit_Index_Lists_Changed();   // a team list gained, lost or reordered a unit
 void Unit_Index_Begin_Pass();      // an update pass starts: bucket the units where they stand
 void Unit_Index_Unit_Updated(const GameObject* unit);  // a unit of the team lists was updated
@@ -125,3 +140,4 @@ void Visit_Cell_Units(int cell, FixVector centre, int64_t reach, const GameObjec
   for (GameObject* o : near)
     if (in_range(o) && visit(o)) return;
 }
+

@@ -322,6 +322,7 @@ void Init_World_Lists() {
   for (auto& cell : sector_grid) fresh_dummy(cell);
   Unit_Index_Lists_Changed();
   Unit_Index_Cleared();
+  Building_Index_Cleared();
 }
 
 void List_Push(GameObject* object, ObjectListNode* list) { list->next = new_node(object, list->next); }
@@ -336,7 +337,10 @@ void Clear_Unit_Grid() {
   clear_layer(0);
   Unit_Index_Cleared();
 }
-void Clear_Building_Grid() { clear_layer(GRID_LAYER); }
+void Clear_Building_Grid() {
+  clear_layer(GRID_LAYER);
+  Building_Index_Cleared();
+}
 
 void Fill_Unit_Grid() {
   const bool was_empty = std::all_of(sector_grid, sector_grid + GRID_LAYER, [](const ObjectListNode* c) { return !c || !c->next; });
@@ -351,6 +355,7 @@ void Fill_Building_Grid() {
     if (!world_lists[l]) continue;
     for (ObjectListNode* n = world_lists[l]->next; n; n = n->next) fill_block(n->object, GRID_LAYER);
   }
+  Building_Index_Filled();
 }
 
 void Update_World_Objects() {
@@ -446,6 +451,7 @@ void world_reset() {
     cell = nullptr;
   }
   Unit_Index_Cleared();
+  Building_Index_Cleared();
   team_count = 2;
   building_grid_dirty = 0;
   std::fill(std::begin(radar_blips), std::end(radar_blips), RadarBlip{});

@@ -102,6 +102,38 @@ TEST_F(UnitIndex, AmongACrowdThePushOfTheLastUnitInRangeInTheCellWins) {
   EXPECT_EQ(mover->push_force, (FixVector{-2097, 0, 0}));
 }
 
+struct Building : SyncedObject {};
+
+// Inside the pass a unit takes its cell's buildings from the index, in the cell's order: the last
+// one near enough pushes, one touched pushes and hides those after it, and a building moved
+// between passes (the building layer unchanged) pushes from where it stands.
+TEST_F(UnitIndex, TheLastBuildingNearEnoughInTheCellPushesFromWhereItStands) {
+  GroundBot* mover = add_unit(0, {200000, 200000, 0});
+  std::vector<Building*> buildings;
+  // The cell lists them in this order; radii 0x800 with the unit's: near below 8 x 4096, touched
+  // below 4096.
+  for (FixVector at : {FixVector{200000, 220000, 0}, FixVector{200000, 175000, 0}, FixVector{240000, 200000, 0},
+                       FixVector{180000, 200000, 0}}) {
+    auto* b = new Building;
+    b->position = at;
+    b->radius = 0x800;
+    List_Push(b, world_lists[LIST_ENEMY_BUILDINGS]);
+    buildings.push_back(b);
+  }
+  Fill_Building_Grid();
+  fill();
+  Update_World_Objects();
+  // The fourth, 20000 to the west: (1024, 0, 0) x (0xC800 x 1024 / 20000 = 2621) / 1024.
+  EXPECT_EQ(mover->push_force, (FixVector{2621, 0, 0}));
+  buildings[1]->position = {200000, 203000, 0};
+  mover->position = {200000, 200000, 0};  // back where it stood, no push to come
+  mover->push_force = zero_vector;
+  fill();
+  Update_World_Objects();
+  // The second, now 3000 to the north and touched: 0xC800 x 1024 / 3000 = 17476 southward.
+  EXPECT_EQ(mover->push_force, (FixVector{0, -17476, 0}));
+}
+
 // Every unit of the other lists within reach is offered before a ring ends with a bound above
 // its distance (the last ring's bound is unlimited), with a least distance no larger than its
 // fast length, while units wander and some jump across the map during the pass.
