@@ -1,7 +1,9 @@
 #include "objects/world.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <iterator>
 #include <memory>
@@ -15,6 +17,16 @@
 #include "objects/unit_index.h"
 #include "platform/startup.h"
 #include "render/camera.h"
+
+#if defined(__has_include)
+#if __has_include(<sanitizer/asan_interface.h>)
+#include <sanitizer/asan_interface.h>
+#endif
+#endif
+#ifndef ASAN_POISON_MEMORY_REGION
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#endif
 
 namespace {
 
@@ -136,16 +148,109 @@ void fresh_dummy(ObjectListNode*& head) {
 // Clamped so that the 3 x 3 block stays on the grid.
 int block_centre(int32_t coordinate) { return std::clamp(coordinate >> GRID_CELL_SHIFT, 1, GRID_SIDE - 2); }
 
+// The unit layer is built anew every frame, nine nodes a unit: its nodes come from blocks of
+// their own, handed out in turn and all taken back when the layer is cleared, instead of being
+// freed one by one and taken again from wherever the free list left them. A node that anything
+// else puts on a unit cell (List_Push) is an ordinary node and is freed as one. Sanitized builds
+// poison the nodes taken back, so that a node used after the clear is caught.
+class LayerNodes {
+ public:
+  ObjectListNode* take(GameObject* object, ObjectListNode* next) {
+    if (used_ == blocks_.size() * BLOCK) {
+      blocks_.push_back(std::make_unique<ObjectListNode[]>(BLOCK));
+      ASAN_POISON_MEMORY_REGION(blocks_.back().get(), BLOCK * sizeof(ObjectListNode));
+    }
+    ObjectListNode* node = &blocks_[used_ / BLOCK][used_ % BLOCK];
+    ++used_;
+    ASAN_UNPOISON_MEMORY_REGION(node, sizeof *node);
+    *node = {object, next};
+    return node;
+  }
+
+  bool owns(const ObjectListNode* node) const {
+    const auto at = reinterpret_cast<uintptr_t>(node);
+    for (const auto& block : blocks_) {
+      const auto first = reinterpret_cast<uintptr_t>(block.get());
+      if (at >= first && at < first + BLOCK * sizeof(ObjectListNode)) return true;
+    }
+    return false;
+  }
+
+  void take_all_back() {
+    for (const auto& block : blocks_) ASAN_POISON_MEMORY_REGION(block.get(), BLOCK * sizeof(ObjectListNode));
+    used_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t BLOCK = 4096;
+  std::vector<std::unique_ptr<ObjectListNode[]>> blocks_;
+  std::size_t used_ = 0;
+};
+
+// Never destroyed, so that a clear run by a destructor at exit still finds it.
+LayerNodes& unit_layer_nodes = *new LayerNodes;
+// Per unit cell: the first layer node put on it since it was last cleared. Nodes are only ever
+// put at a cell's front, so the layer's nodes of a cell run together, from its front (or behind
+// what was put on it after the fill) down to this one, followed by what it held before the fill.
+std::array<ObjectListNode*, GRID_LAYER> unit_layer_bottom{};
+// Something was put on a unit cell in front of layer nodes: a later fill may have put layer nodes
+// in front of it, so the clear walks the cells whole.
+bool unit_layer_mixed = false;
+
 void fill_block(GameObject* o, int layer) {
   const int cx = block_centre(o->position.x), cy = block_centre(o->position.y);
   static constexpr int OFFSETS[9][2] = {{0, 0}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
   for (const auto& off : OFFSETS) {
-    ObjectListNode* cell = sector_grid[layer + (cx + off[0]) * GRID_SIDE + (cy + off[1])];
-    if (cell) List_Push(o, cell);
+    const int at = (cx + off[0]) * GRID_SIDE + (cy + off[1]);
+    ObjectListNode* cell = sector_grid[layer + at];
+    if (!cell) continue;
+    if (layer != 0) {
+      List_Push(o, cell);
+      continue;
+    }
+    cell->next = unit_layer_nodes.take(o, cell->next);
+    if (!unit_layer_bottom[at]) unit_layer_bottom[at] = cell->next;
   }
 }
 
+// Frees the nodes of a list's chain from `n` on that are not the layer's.
+void free_others(ObjectListNode* n) {
+  while (n) {
+    ObjectListNode* next = n->next;
+    if (!unit_layer_nodes.owns(n)) delete n;
+    n = next;
+  }
+}
+
+// Empties every cell of the unit layer.
+void clear_unit_layer() {
+  for (int i = 0; i < GRID_LAYER; ++i) {
+    ObjectListNode* head = sector_grid[i];
+    if (!head) continue;
+    if (unit_layer_mixed || !unit_layer_bottom[i]) {
+      free_others(head->next);
+    } else {
+      // What was put on it after the fill, then what it held before.
+      ObjectListNode* n = head->next;
+      while (n && !unit_layer_nodes.owns(n)) {
+        ObjectListNode* next = n->next;
+        delete n;
+        n = next;
+      }
+      free_others(unit_layer_bottom[i]->next);
+    }
+    head->next = nullptr;
+  }
+  unit_layer_bottom.fill(nullptr);
+  unit_layer_mixed = false;
+  unit_layer_nodes.take_all_back();
+}
+
 void clear_layer(int layer) {
+  if (layer == 0) {
+    clear_unit_layer();
+    return;
+  }
   for (int i = 0; i < GRID_LAYER; ++i) free_nodes_after(sector_grid[layer + i]);
 }
 
@@ -319,13 +424,17 @@ int Grid_Cell(FixVector p) {
 void Init_World_Lists() {
   for (int t = 0; t < MAX_TEAMS; ++t) world_lists[t] = nullptr;
   for (int l = MAX_TEAMS; l < WORLD_LIST_COUNT; ++l) fresh_dummy(world_lists[l]);
+  clear_unit_layer();
   for (auto& cell : sector_grid) fresh_dummy(cell);
   Unit_Index_Lists_Changed();
   Unit_Index_Cleared();
   Building_Index_Cleared();
 }
 
-void List_Push(GameObject* object, ObjectListNode* list) { list->next = new_node(object, list->next); }
+void List_Push(GameObject* object, ObjectListNode* list) {
+  if (list->next && unit_layer_nodes.owns(list->next)) unit_layer_mixed = true;
+  list->next = new_node(object, list->next);
+}
 
 void Team_List_Add(Bot* object, ObjectListNode** head) {
   Unit_Index_Lists_Changed();
@@ -445,6 +554,7 @@ void world_reset() {
     delete world_lists[l];
     world_lists[l] = nullptr;
   }
+  clear_unit_layer();
   for (auto& cell : sector_grid) {
     free_nodes_after(cell);
     delete cell;

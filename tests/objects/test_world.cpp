@@ -158,6 +158,28 @@ TEST_F(World, ACellListsTheObjectsFilledLastFirst) {
   EXPECT_EQ(cell, (std::vector<GameObject*>{c, b, a}));
 }
 
+TEST_F(World, ObjectsPutOnAUnitCellAroundTheFillsKeepTheirPlacesAndGoWithTheClear) {
+  Bot* a = add_unit(0, {100000, 100000, 0});
+  Bot before, between, after;
+  ObjectListNode* cell = sector_grid[Grid_Cell({100000, 100000, 0})];
+  auto listed = [cell] {
+    std::vector<GameObject*> out;
+    for (ObjectListNode* n = cell->next; n; n = n->next) out.push_back(n->object);
+    return out;
+  };
+  List_Push(&before, cell);
+  Fill_Unit_Grid();
+  List_Push(&between, cell);
+  Fill_Unit_Grid();
+  List_Push(&after, cell);
+  EXPECT_EQ(listed(), (std::vector<GameObject*>{&after, a, &between, a, &before}));
+  Clear_Unit_Grid();
+  for (int i = 0; i < GRID_LAYER; ++i) EXPECT_EQ(sector_grid[i]->next, nullptr) << i;
+  Fill_Unit_Grid();
+  EXPECT_EQ(listed(), (std::vector<GameObject*>{a}));
+  EXPECT_EQ(unit_cells_of(a).size(), 9u);
+}
+
 TEST_F(World, UnitsBeyondTeamCountAreNotInTheGrid) {
   team_count = 2;
   Bot* u = add_unit(2, {100000, 100000, 0});
