@@ -15,8 +15,10 @@ namespace {
 // (64 x 64) up.
 constexpr int MAP_SHIFT = 19;
 constexpr int MAX_BUCKET_SIDE = 64;
-// How far a unit may move during a pass and still be found through the bucket of its start.
-constexpr int64_t SLACK = 4096;
+// How far a unit may move during a pass and still be found through the bucket of its start: twice
+// the furthest any unit moved in the last pass, within these bounds. The less slack, the fewer
+// units a search looks at beyond its reach; one that moves further is looked at by every search.
+constexpr int64_t LEAST_SLACK = 1024, MOST_SLACK = 4096;
 // Coordinates and radii the index handles; beyond them the differences and fast lengths of the
 // searches could wrap, so such a unit is looked at by every search (or the index stands down).
 constexpr int64_t SANE_COORDINATE = int64_t{1} << 28;
@@ -57,6 +59,9 @@ std::array<uint32_t, GRID_LAYER> buildings_pass{};                 // the pass t
 bool have_buildings = false;
 uint32_t pass_number = 0;
 bool in_pass = false;
+
+int64_t slack = MOST_SLACK;  // this pass's
+int64_t furthest_move = 0;   // in x or y, by a unit of this pass so far
 
 bool have_fill = false;     // `filled` is the unit layer and the team lists as last filled
 int32_t filled_teams = 0;
@@ -179,6 +184,8 @@ void Unit_Index_Begin_Pass() {
     buildings_pass.fill(0);
     pass_number = 1;
   }
+  slack = std::clamp(2 * furthest_move, LEAST_SLACK, MOST_SLACK);
+  furthest_move = 0;
   usable = false;
   cursor = 0;
   if (!have_fill || filled_teams != team_count) return;
@@ -228,7 +235,13 @@ void Unit_Index_Unit_Updated(const GameObject* unit) {
   }
   max_radius = std::max(max_radius, unit->radius);
   const FixVector p = unit->position;
-  if (!sane(p) || distance(p.x, start[order].x) > SLACK || distance(p.y, start[order].y) > SLACK) escape(order);
+  if (!sane(p)) {
+    escape(order);
+    return;
+  }
+  const int64_t moved = std::max(distance(p.x, start[order].x), distance(p.y, start[order].y));
+  furthest_move = std::max(furthest_move, moved);
+  if (moved > slack) escape(order);
 }
 
 void Unit_Index_End_Pass() {
@@ -276,9 +289,9 @@ UnitRing UnitRings::Next() {
     const int32_t end = starts[b1];
     for (int32_t i = starts[b0]; i < end; ++i) {
       const Entry& e = entry[i];
-      // It is now within SLACK of where it started in x and y, and its fast length is at least
+      // It is now within the slack of where it started in x and y, and its fast length is at least
       // the larger offset.
-      const int64_t near = std::max(distance(e.x, x), distance(e.y, y)) - SLACK;
+      const int64_t near = std::max(distance(e.x, x), distance(e.y, y)) - slack;
       *out = {std::max<int64_t>(near, 0), e.order, e.object};
       out += (e.list != skip) & (e.object != self) & !gone[e.order];
     }
@@ -295,7 +308,7 @@ UnitRing UnitRings::Next() {
   }
   // A unit of a later ring started more than k buckets away in x or y, so it is now more than
   // this far off in that component, and its fast length is at least that.
-  const int64_t bound = k * (int64_t{1} << bucket_shift) - SLACK;
+  const int64_t bound = k * (int64_t{1} << bucket_shift) - slack;
   const bool last = bound >= reach_ || (left <= 0 && top <= 0 && right >= side - 1 && bottom >= side - 1);
   return {first, static_cast<size_t>(out - first), last ? INT64_MAX : bound};
 }
@@ -309,7 +322,7 @@ bool Cell_Units_Near(int cell, FixVector centre, int32_t reach, const GameObject
   // A unit is in the cell when the 3 x 3 block it entered covers it.
   auto in_cell = [&](int32_t bx, int32_t by) { return bx >= cx - 1 && bx <= cx + 1 && by >= cy - 1 && by <= cy + 1; };
   found.clear();
-  const int64_t wide = reach + SLACK;
+  const int64_t wide = reach + slack;
   const int x0 = bucket_of(centre.x - wide + 1), x1 = bucket_of(centre.x + wide - 1);
   const int y0 = bucket_of(centre.y - wide + 1), y1 = bucket_of(centre.y + wide - 1);
   for (int by = y0; by <= y1; ++by) {
