@@ -47,8 +47,12 @@ std::array<int32_t, MAX_BUCKET_SIDE * MAX_BUCKET_SIDE + 1> bucket_start{};
 int bucket_shift = MAP_SHIFT;
 int bucket_side = 1;
 std::array<ObjectListNode*, GRID_LAYER> filled_heads{};  // the unit layer's first nodes after the fill
-std::vector<int32_t> found;              // scratch: fill orders of a search's units
 std::vector<RingUnit> ring_units;        // scratch: the units of a ring
+struct NearUnit {
+  int32_t order;
+  GameObject* object;
+};
+std::vector<NearUnit> near_units;        // scratch: a cell search's units
 
 // The building layer as last filled, by cell (list order within a cell); a cell's places and
 // radii are taken when a pass first looks at it.
@@ -320,8 +324,12 @@ bool Cell_Units_Near(int cell, FixVector centre, int32_t reach, const GameObject
     return false;
   const int32_t cx = cell / GRID_SIDE, cy = cell % GRID_SIDE;
   // A unit is in the cell when the 3 x 3 block it entered covers it.
-  auto in_cell = [&](int32_t bx, int32_t by) { return bx >= cx - 1 && bx <= cx + 1 && by >= cy - 1 && by <= cy + 1; };
-  found.clear();
+  auto in_cell = [&](int32_t bx, int32_t by) {
+    return (static_cast<uint32_t>(bx - cx + 1) <= 2) & (static_cast<uint32_t>(by - cy + 1) <= 2);
+  };
+  if (near_units.size() < entries.size() + escapes.size()) near_units.resize(entries.size() + escapes.size());
+  // Which units of the box pass is anybody's guess, so each is taken or left without a branch.
+  size_t taken = 0;
   const int64_t wide = reach + slack;
   const int x0 = bucket_of(centre.x - wide + 1), x1 = bucket_of(centre.x + wide - 1);
   const int y0 = bucket_of(centre.y - wide + 1), y1 = bucket_of(centre.y + wide - 1);
@@ -329,26 +337,35 @@ bool Cell_Units_Near(int cell, FixVector centre, int32_t reach, const GameObject
     const int row = by * bucket_side;
     for (int32_t i = bucket_start[row + x0], end = bucket_start[row + x1 + 1]; i < end; ++i) {
       const Entry& e = entries[i];
-      if (distance(e.x, centre.x) >= wide || distance(e.y, centre.y) >= wide || !in_cell(e.cx, e.cy) ||
-          e.object == self || escaped[e.order])
-        continue;
-      Prefetch_Unit(e.object);
-      found.push_back(e.order);
+      near_units[taken] = {e.order, e.object};
+      taken += (distance(e.x, centre.x) < wide) & (distance(e.y, centre.y) < wide) & in_cell(e.cx, e.cy) &
+               (e.object != self) & (escaped[e.order] == 0);
     }
   }
   for (int32_t order : escapes)
-    if (filled[order].object != self && in_cell(filled[order].cx, filled[order].cy)) found.push_back(order);
+    if (filled[order].object != self && in_cell(filled[order].cx, filled[order].cy))
+      near_units[taken++] = {order, filled[order].object};
   // Where they are now.
   size_t kept = 0;
-  for (const int32_t order : found) {
-    const FixVector p = filled[order].object->position;
-    if (!sane(p) || (distance(p.x, centre.x) < reach && distance(p.y, centre.y) < reach)) found[kept++] = order;
+  for (size_t i = 0; i < taken; ++i) {
+    const FixVector p = near_units[i].object->position;
+    near_units[kept] = near_units[i];
+    kept += (!sane(p)) | ((distance(p.x, centre.x) < reach) & (distance(p.y, centre.y) < reach));
   }
-  found.resize(kept);
-  // A cell lists the units filled last first.
-  std::sort(found.begin(), found.end(), std::greater<>());
-  out.clear();
-  for (const int32_t order : found) out.push_back(filled[order].object);
+  // A cell lists the units filled last first. There are seldom more than a few.
+  const auto later = [](const NearUnit& a, const NearUnit& b) { return a.order > b.order; };
+  if (kept > 16) {
+    std::sort(near_units.begin(), near_units.begin() + static_cast<std::ptrdiff_t>(kept), later);
+  } else {
+    for (size_t i = 1; i < kept; ++i) {
+      const NearUnit u = near_units[i];
+      size_t j = i;
+      for (; j > 0 && later(u, near_units[j - 1]); --j) near_units[j] = near_units[j - 1];
+      near_units[j] = u;
+    }
+  }
+  out.resize(kept);
+  for (size_t i = 0; i < kept; ++i) out[i] = near_units[i].object;
   return true;
 }
 
