@@ -18,7 +18,7 @@ constexpr int MAX_BUCKET_SIDE = 64;
 // How far a unit may move during a pass and still be found through the bucket of its start: twice
 // the furthest any unit moved in the last pass, within these bounds. The less slack, the fewer
 // units a search looks at beyond its reach; one that moves further is looked at by every search.
-constexpr int64_t LEAST_SLACK = 1024, MOST_SLACK = 4096;
+constexpr int64_t LEAST_SLACK = 256, MOST_SLACK = 4096;
 // Coordinates and radii the index handles; beyond them the differences and fast lengths of the
 // searches could wrap, so such a unit is looked at by every search (or the index stands down).
 constexpr int64_t SANE_COORDINATE = int64_t{1} << 28;
