@@ -17,6 +17,7 @@
 #include "objects/unit_index.h"
 #include "platform/startup.h"
 #include "render/camera.h"
+#include "render/terrain.h"
 
 #if defined(__has_include)
 #if __has_include(<sanitizer/asan_interface.h>)
@@ -268,9 +269,22 @@ void kill_silent_drone(Bot* unit) {
   unit->body.damage = unit->body.damage_limit + 1;
 }
 
+// Asks for the ground the next unit's update reads (its terrain following samples up to two cells
+// around it) while this one updates: among many units it is seldom still at hand.
+void prefetch_ground(const GameObject* o) {
+  const FixVector p = o->position;
+  const int32_t cx = (p.x >> 10) & TERRAIN_MASK, cy = (p.y >> 10) & TERRAIN_MASK;
+  for (int32_t row = cy - 2; row <= cy + 3; ++row) {
+    const int32_t r = row & TERRAIN_MASK;
+    __builtin_prefetch(&terrain_heights[r * TERRAIN_SIZE + ((cx - 2) & TERRAIN_MASK)]);
+    __builtin_prefetch(&terrain_heights[r * TERRAIN_SIZE + ((cx + 3) & TERRAIN_MASK)]);
+  }
+}
+
 void update_team_list(ObjectListNode* head) {
   for (ObjectListNode* n = head; n; n = n->next) {
     Bot* unit = unit_of(n);
+    if (n->next) prefetch_ground(n->next->object);
     if (play_mode != 0) {
       if (!unit->remote_owned) {
         unit->last_heard = frame_clock;
