@@ -204,6 +204,33 @@ void GroundBot::Follow_Terrain() {
   if ((speed > 0 && slope_f > MAX_DROP) || (speed < 0 && slope_f < -MAX_DROP)) speed = -speed;
 }
 
+namespace {
+
+FixVector building_place(const CellBuildings& b, int32_t i) { return {b.x[i], b.y[i], b.z[i]}; }
+
+// For the buildings first..first + BUILDING_LANES - 1 of a cell: whether each is near enough to
+// push a unit at `p` of radius `pr` (its fast length below eight times the two radii) and whether
+// it is touched (below the two radii, no nearer than MIN_PUSH_DISTANCE counted), as the fast
+// length and the wrapping sums have it. In 32 bits only when the places and radii are small,
+// where nothing wraps and both widths agree; the plain loop is then vectorised.
+template <typename Int>
+void building_contacts(const CellBuildings& b, int32_t first, FixVector p, int32_t pr, int32_t* __restrict near,
+                       int32_t* __restrict touched) {
+  for (int32_t i = 0; i < BUILDING_LANES; ++i) {
+    const int32_t k = first + i;
+    const Int dx = wrap_sub(b.x[k], p.x), dy = wrap_sub(b.y[k], p.y), dz = wrap_sub(b.z[k], p.z);
+    const Int ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy, az = dz < 0 ? -dz : dz;
+    const Int big = std::max(ax, std::max(ay, az));
+    const auto dist = static_cast<int32_t>(big + (ax >> 2) + (ay >> 2) + (az >> 2) - (big >> 2));
+    const int32_t r = wrap_add(b.radius[k], pr);
+    const bool is_near = Int{dist} < 8 * Int{r};
+    near[i] = is_near;
+    touched[i] = is_near & (std::max(dist, MIN_PUSH_DISTANCE) < r);
+  }
+}
+
+}  // namespace
+
 int GroundBot::Avoid_Collisions() {
   const int cell = Grid_Cell(position);
 
@@ -257,35 +284,35 @@ int GroundBot::Avoid_Collisions() {
     return 1;
   }
 
-  // Only the last building near enough before the first one touched sets the push; the
-  // comparisons are taken for every building without branching on them, as most buildings of a
-  // cell are near enough by turns.
-  int32_t count = 0;
-  const CellBuilding* buildings = Cell_Buildings(cell, &count);
+  // Only the last building near enough before the first one touched sets the push. A cell's
+  // buildings are compared a block at a time, without branching on each.
+  const CellBuildings buildings = Cell_Buildings(cell);
+  const bool small = buildings.small && Small_For_Lanes(position, radius);
   int32_t last_near = -1;
-  for (int32_t i = 0; i < count; ++i) {
-    const FixVector d = vec_sub(buildings[i].position, position);
-    const int32_t r = wrap_add(buildings[i].radius, radius);
-    const int32_t dist = vec_length_fast(d);
-    const bool near = dist < 8 * int64_t{r};
-    last_near = near ? i : last_near;
-    if (!(near & (std::max(dist, MIN_PUSH_DISTANCE) < r))) continue;
-    near_enough(d, dist, BUILDING_PUSH);
-
-    const int32_t facing = vec_dot(orientation.axis1, d);
-    destination = facing > 0 ? vec_sub(position, along(orientation.axis1, BUILDING_BACK_OFF))
-                             : vec_add(position, along(orientation.axis1, BUILDING_BACK_OFF));
-    if ((speed > 0 && facing > 0) || (speed < 0 && facing < 0)) speed = -(speed >> 1);
-    net_state.speed = speed;
-    net_state.destination = destination;
-    net_state.ai_mode = ai_mode;
-    send_now = 1;
-    destination_set = 0;
-    push_off();
-    return 1;
+  for (int32_t first = 0; first < buildings.count; first += BUILDING_LANES) {
+    int32_t near[BUILDING_LANES], touched_here[BUILDING_LANES];
+    if (small) building_contacts<int32_t>(buildings, first, position, radius, near, touched_here);
+    else building_contacts<int64_t>(buildings, first, position, radius, near, touched_here);
+    for (int32_t i = 0; i < BUILDING_LANES && first + i < buildings.count; ++i) {
+      last_near = near[i] ? first + i : last_near;
+      if (!touched_here[i]) continue;
+      const FixVector d = vec_sub(building_place(buildings, first + i), position);
+      near_enough(d, vec_length_fast(d), BUILDING_PUSH);
+      const int32_t facing = vec_dot(orientation.axis1, d);
+      destination = facing > 0 ? vec_sub(position, along(orientation.axis1, BUILDING_BACK_OFF))
+                               : vec_add(position, along(orientation.axis1, BUILDING_BACK_OFF));
+      if ((speed > 0 && facing > 0) || (speed < 0 && facing < 0)) speed = -(speed >> 1);
+      net_state.speed = speed;
+      net_state.destination = destination;
+      net_state.ai_mode = ai_mode;
+      send_now = 1;
+      destination_set = 0;
+      push_off();
+      return 1;
+    }
   }
   if (last_near >= 0) {
-    const FixVector d = vec_sub(buildings[last_near].position, position);
+    const FixVector d = vec_sub(building_place(buildings, last_near), position);
     near_enough(d, vec_length_fast(d), BUILDING_PUSH);
   }
   push_off();

@@ -54,10 +54,43 @@ struct NearUnit {
 };
 std::vector<NearUnit> near_units;        // scratch: a cell search's units
 
-// The building layer as last filled, by cell (list order within a cell); a cell's places and
-// radii are taken when a pass first looks at it.
-std::vector<CellBuilding> buildings;
-std::array<int32_t, GRID_LAYER + 1> buildings_start{};
+// Buildings' places and radii in lanes, by cell (list order within a cell, each cell's run
+// rounded up to whole blocks of zeros).
+struct BuildingLanes {
+  std::vector<int32_t> x, y, z, radius;
+  std::vector<GameObject*> object;
+
+  void resize(size_t n) {
+    for (auto* v : {&x, &y, &z, &radius}) v->assign(n, 0);
+    object.assign(n, nullptr);
+  }
+  // Takes the places and radii of `count` buildings from `at` on; true when all are small.
+  bool take(size_t at, int32_t count) {
+    bool small = true;
+    for (size_t i = at; i < at + static_cast<size_t>(count); ++i) {
+      const GameObject* o = object[i];
+      x[i] = o->position.x;
+      y[i] = o->position.y;
+      z[i] = o->position.z;
+      radius[i] = o->radius;
+      small = small && Small_For_Lanes(o->position, o->radius);
+    }
+    return small;
+  }
+  CellBuildings at(size_t first, int32_t count, bool small) const {
+    return {x.data() + first, y.data() + first, z.data() + first, radius.data() + first, object.data() + first, count,
+            small};
+  }
+};
+
+size_t whole_blocks(size_t n) { return (n + BUILDING_LANES - 1) / BUILDING_LANES * BUILDING_LANES; }
+
+// The building layer as last filled; a cell's places and radii are taken when a pass first looks
+// at it.
+BuildingLanes buildings;
+std::array<int32_t, GRID_LAYER> buildings_start{};
+std::array<int32_t, GRID_LAYER> buildings_count{};
+std::array<uint8_t, GRID_LAYER> buildings_small{};
 std::array<const ObjectListNode*, GRID_LAYER> buildings_heads{};  // the cells' first nodes after the fill
 std::array<uint32_t, GRID_LAYER> buildings_pass{};                 // the pass that took a cell's places
 bool have_buildings = false;
@@ -113,14 +146,21 @@ void Unit_Index_Cleared() {
 }
 
 void Building_Index_Filled() {
-  buildings.clear();
+  size_t lanes = 0;
   for (int cell = 0; cell < GRID_LAYER; ++cell) {
-    buildings_start[cell] = static_cast<int32_t>(buildings.size());
     const ObjectListNode* first = sector_grid[GRID_LAYER + cell] ? sector_grid[GRID_LAYER + cell]->next : nullptr;
     buildings_heads[cell] = first;
-    for (const ObjectListNode* n = first; n; n = n->next) buildings.push_back({zero_vector, 0, n->object});
+    int32_t count = 0;
+    for (const ObjectListNode* n = first; n; n = n->next) ++count;
+    buildings_start[cell] = static_cast<int32_t>(lanes);
+    buildings_count[cell] = count;
+    lanes += whole_blocks(static_cast<size_t>(count));
   }
-  buildings_start[GRID_LAYER] = static_cast<int32_t>(buildings.size());
+  buildings.resize(lanes);
+  for (int cell = 0; cell < GRID_LAYER; ++cell) {
+    size_t i = static_cast<size_t>(buildings_start[cell]);
+    for (const ObjectListNode* n = buildings_heads[cell]; n; n = n->next) buildings.object[i++] = n->object;
+  }
   buildings_pass.fill(0);
   have_buildings = true;
 }
@@ -129,52 +169,48 @@ void Building_Index_Cleared() { have_buildings = false; }
 
 namespace {
 
-// The cell's buildings from the index, or null when it cannot answer.
-const CellBuilding* indexed_buildings(int cell, int32_t* count) {
-  if (!in_pass || !have_buildings) return nullptr;
+// The cell's buildings from the index; false when it cannot answer.
+bool indexed_buildings(int cell, CellBuildings* out) {
+  if (!in_pass || !have_buildings) return false;
   const ObjectListNode* head = sector_grid[GRID_LAYER + cell];
-  if (!head || head->next != buildings_heads[cell]) return nullptr;
-  CellBuilding* first = buildings.data() + buildings_start[cell];
-  *count = buildings_start[cell + 1] - buildings_start[cell];
+  if (!head || head->next != buildings_heads[cell]) return false;
+  const auto first = static_cast<size_t>(buildings_start[cell]);
   if (buildings_pass[cell] != pass_number) {
     buildings_pass[cell] = pass_number;
-    for (int32_t i = 0; i < *count; ++i) {
-      first[i].position = first[i].object->position;
-      first[i].radius = first[i].object->radius;
-    }
+    buildings_small[cell] = buildings.take(first, buildings_count[cell]);
   }
-  return first;
+  *out = buildings.at(first, buildings_count[cell], buildings_small[cell] != 0);
+  return true;
 }
 
-const std::vector<CellBuilding>& walked_buildings(int cell) {
-  static std::vector<CellBuilding> walked;
-  walked.clear();
+CellBuildings walked_buildings(int cell) {
+  static BuildingLanes walked;
   const ObjectListNode* head = cell >= 0 && cell < GRID_LAYER ? sector_grid[GRID_LAYER + cell] : nullptr;
-  for (const ObjectListNode* n = head ? head->next : nullptr; n; n = n->next)
-    walked.push_back({n->object->position, n->object->radius, n->object});
-  return walked;
+  int32_t count = 0;
+  for (const ObjectListNode* n = head ? head->next : nullptr; n; n = n->next) ++count;
+  walked.resize(whole_blocks(static_cast<size_t>(count)));
+  size_t i = 0;
+  for (const ObjectListNode* n = head ? head->next : nullptr; n; n = n->next) walked.object[i++] = n->object;
+  const bool small = walked.take(0, count);
+  return walked.at(0, count, small);
 }
 
 }  // namespace
 
-const CellBuilding* Cell_Buildings(int cell, int32_t* count) {
-  if (cell >= 0 && cell < GRID_LAYER) {
-    if (const CellBuilding* fast = indexed_buildings(cell, count)) {
+CellBuildings Cell_Buildings(int cell) {
+  CellBuildings fast;
+  if (cell >= 0 && cell < GRID_LAYER && indexed_buildings(cell, &fast)) {
 #ifdef VD_CHECK_UNIT_INDEX
-      const std::vector<CellBuilding>& slow = walked_buildings(cell);
-      auto same = [](const CellBuilding& a, const CellBuilding& b) {
-        return a.object == b.object && a.radius == b.radius && a.position.x == b.position.x &&
-               a.position.y == b.position.y && a.position.z == b.position.z;
-      };
-      if (static_cast<size_t>(*count) != slow.size() || !std::equal(slow.begin(), slow.end(), fast, same))
+    const CellBuildings slow = walked_buildings(cell);
+    if (fast.count != slow.count || fast.small != slow.small) unit_index_mismatch("building search");
+    for (size_t i = 0; i < whole_blocks(static_cast<size_t>(fast.count)); ++i)
+      if (fast.object[i] != slow.object[i] || fast.x[i] != slow.x[i] || fast.y[i] != slow.y[i] ||
+          fast.z[i] != slow.z[i] || fast.radius[i] != slow.radius[i])
         unit_index_mismatch("building search");
 #endif
-      return fast;
-    }
+    return fast;
   }
-  const std::vector<CellBuilding>& walked = walked_buildings(cell);
-  *count = static_cast<int32_t>(walked.size());
-  return walked.data();
+  return walked_buildings(cell);
 }
 
 void Unit_Index_Lists_Changed() {

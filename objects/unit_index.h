@@ -73,18 +73,33 @@ template <typename InRange, typename Visit>
 void Visit_Cell_Units(int cell, FixVector centre, int64_t reach, const GameObject* self, InRange in_range,
                       Visit visit);
 
-// A building of the building layer as the searches of a pass see it.
-struct CellBuilding {
-  FixVector position;
-  int32_t radius;
-  GameObject* object;
+// The buildings of a cell of the building layer as the searches see them, in the cell's list
+// order: places and radii in blocks of BUILDING_LANES (lanes past `count` hold zeros), so that a
+// search can take a block's comparisons at once.
+constexpr int32_t BUILDING_LANES = 8;
+
+// True when a place and radius lie within +-2^26, so that differences and sums of a few of them
+// fit 32 bits.
+constexpr bool Small_For_Lanes(FixVector p, int32_t radius) {
+  constexpr int32_t LIMIT = 1 << 26;
+  auto in = [](int32_t v) { return v > -LIMIT && v < LIMIT; };
+  return in(p.x) && in(p.y) && in(p.z) && in(radius);
+}
+
+struct CellBuildings {
+  const int32_t* x;
+  const int32_t* y;
+  const int32_t* z;
+  const int32_t* radius;
+  GameObject* const* object;
+  int32_t count;
+  bool small;  // every place and radius lies within +-2^26, where 32-bit sums of them cannot wrap
 };
 
-// The buildings of the building layer's cell `cell` (0..GRID_LAYER-1), in the cell's list order,
-// with their places and radii; sets `count`. Inside an update pass they come from the index, as
-// the pass first saw the cell (no building moves while the units do), else from a walk of the
-// cell. Valid until the next call.
-const CellBuilding* Cell_Buildings(int cell, int32_t* count);
+// The buildings of the building layer's cell `cell` (0..GRID_LAYER-1). Inside an update pass
+// they come from the index, as the pass first saw the cell (no building moves while the units
+// do), else from a walk of the cell. Valid until the next call.
+CellBuildings Cell_Buildings(int cell);
 
 // The largest unit radius the index has seen this pass (0 when it cannot answer).
 int32_t Unit_Index_Max_Radius();
