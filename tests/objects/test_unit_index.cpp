@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "machine/machine.h"
@@ -132,6 +133,38 @@ TEST_F(UnitIndex, TheLastBuildingNearEnoughInTheCellPushesFromWhereItStands) {
   Update_World_Objects();
   // The second, now 3000 to the north and touched: 0xC800 x 1024 / 3000 = 17476 southward.
   EXPECT_EQ(mover->push_force, (FixVector{0, -17476, 0}));
+}
+
+// Nine buildings near enough and a tenth touched, past the first block of lanes the index keeps a
+// cell's buildings in; around a unit on the map and one far beyond where 32-bit sums would wrap.
+// Inside the pass and out, the touched one pushes.
+TEST_F(UnitIndex, ATouchedBuildingPastTheFirstBlockPushesOnTheMapAndFarBeyondIt) {
+  for (const FixVector centre : {FixVector{100000, 100000, 0}, FixVector{(1 << 27) + 100000, 100000, 0}}) {
+    GroundBot* unit = add_unit(0, centre);
+    std::vector<Building*> buildings;
+    for (int i = 0; i < 10; ++i) {
+      auto* b = new Building;
+      // Radii 0x800 with the unit's: near below 32768, touched below 4096.
+      b->position = i < 9 ? FixVector{centre.x - 4000 + 1000 * i, centre.y + 20000, 0} : FixVector{centre.x + 3000, centre.y, 0};
+      b->radius = 0x800;
+      List_Push(b, world_lists[LIST_ENEMY_BUILDINGS]);
+      buildings.push_back(b);
+    }
+    Clear_Building_Grid();
+    Fill_Building_Grid();
+    fill();
+    for (const bool in_pass : {false, true}) {
+      unit->push_force = zero_vector;
+      std::optional<Unit_Pass_Scope> pass;
+      if (in_pass) pass.emplace();
+      EXPECT_EQ(unit->Avoid_Collisions(), 1) << centre.x << " " << in_pass;
+      // 3000 to the east: 0xC800 x 1024 / 3000 = 17476 westward.
+      EXPECT_EQ(unit->push_force, (FixVector{-17476, 0, 0})) << centre.x << " " << in_pass;
+    }
+    unit->remove = 1;
+    for (Building* b : buildings) b->remove = 1;
+    Remove_Dead_Objects();
+  }
 }
 
 // Every unit of the other lists within reach is offered before a ring ends with a bound above
