@@ -553,7 +553,7 @@ struct MaskedRows {
   }
 };
 // A ramp of up to 64 pixels in one masked store; a longer one in blocks of 64, the last laid
-// over its end. The 64 words colour + j * step go in two registers, and one permute takes bits
+// over its end (a row of up to 128 pixels in two stores, with no loop). The 64 words colour + j * step go in two registers, and one permute takes bits
 // 8..15 of each.
 struct MaskedRamp {
   [[gnu::target(GOURAUD_WIDE_TARGET)]] static void put(uint8_t* out, int64_t n, uint16_t colour, uint16_t step) {
@@ -571,12 +571,15 @@ struct MaskedRamp {
       return;
     }
     uint8_t* const last = out + n - 64;
-    const __m512i block_step = _mm512_set1_epi16(static_cast<int16_t>(step * 64));
-    __m512i l = low, h = high;
-    for (; out < last; out += 64) {
-      _mm512_storeu_si512(out, _mm512_permutex2var_epi8(l, odd, h));
-      l = _mm512_add_epi16(l, block_step);
-      h = _mm512_add_epi16(h, block_step);
+    _mm512_storeu_si512(out, _mm512_permutex2var_epi8(low, odd, high));
+    if (n > 128) {
+      const __m512i block_step = _mm512_set1_epi16(static_cast<int16_t>(step * 64));
+      __m512i l = low, h = high;
+      for (out += 64; out < last; out += 64) {
+        l = _mm512_add_epi16(l, block_step);
+        h = _mm512_add_epi16(h, block_step);
+        _mm512_storeu_si512(out, _mm512_permutex2var_epi8(l, odd, h));
+      }
     }
     const __m512i back = _mm512_set1_epi16(static_cast<int16_t>((n - 64) * step));
     _mm512_storeu_si512(last, _mm512_permutex2var_epi8(_mm512_add_epi16(low, back), odd, _mm512_add_epi16(high, back)));
