@@ -748,7 +748,7 @@ void clip_polygon_textured(TexturedPolygon& poly) { clip_record(poly); }
 namespace {
 
 // fill_poly_flat from its loaded points on.
-void fill_flat_points(const Vertex* points, int count, int32_t colour) {
+[[gnu::always_inline]] inline void fill_flat_points(const Vertex* points, int count, int32_t colour) {
   span_colour0 = colour;
   // The span registers are left as the last row set them, as fill_span's callers see them.
   Survey survey_of_points;

@@ -69,12 +69,16 @@ void release(T* p) {
   spare<T>().push_back(p);
 }
 
-// The scene node added last, while it is listed (null otherwise).
-SceneListNode* last_added = nullptr;
+// The scene list's nodes in its order from `listed[listed_first]` on, so that a new node finds
+// its place by a binary search over their keys instead of a walk along the list. Nodes leave
+// the list only from its front.
+std::vector<SceneListNode*> listed;
+size_t listed_first = 0;
 
-// Frees a node taken off the scene list.
+// Frees the node taken off the front of the scene list.
 void unlist(SceneListNode* node) {
-  if (node == last_added) last_added = nullptr;
+  if (listed_first < listed.size() && listed[listed_first] == node) ++listed_first;
+  if (listed_first == listed.size()) listed.clear(), listed_first = 0;
   release(node);
 }
 
@@ -172,25 +176,24 @@ void scene_list_add(GameObject* object) {
     object->draw_far = 0;
   }
   object->on_screen = 1;
-  SceneListNode* const previous = last_added;
   const int32_t key = saturate(depth - fix_mul(c.x, row_depth_step) - fix_mul(c.z, camera.basis.axis1.z) - r);
 
   SceneListNode* node = allocate<SceneListNode>();
   node->object = object;
   node->key = key;
-  // Keys fall along the list; a new node goes before the nodes with its own key.
-  last_added = node;
-  if (!scene_list || key >= scene_list->key) {
+  // Keys fall along the list; a new node goes before the nodes with its own key, so after
+  // every node with a greater key.
+  const auto place = std::partition_point(listed.begin() + static_cast<std::ptrdiff_t>(listed_first), listed.end(),
+                                          [key](const SceneListNode* n) { return n->key > key; });
+  if (place == listed.begin() + static_cast<std::ptrdiff_t>(listed_first)) {
     node->next = scene_list;
     scene_list = node;
-    return;
+  } else {
+    SceneListNode* const before = *(place - 1);
+    node->next = before->next;
+    before->next = node;
   }
-  // Every node before the one added last has a key at least its key, so a smaller key finds
-  // its place after it: a run of falling keys costs one step each instead of a walk.
-  SceneListNode* n = previous && key < previous->key ? previous : scene_list;
-  while (n->next && !(key < n->key && key >= n->next->key)) n = n->next;
-  node->next = n->next;
-  n->next = node;
+  listed.insert(place, node);
 }
 
 void scene_list_draw_until(int32_t limit) {

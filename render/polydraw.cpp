@@ -201,7 +201,7 @@ const uint8_t* page_texels(int32_t page) {
 int32_t shade_level(int32_t intensity) { return std::clamp(intensity, 0, NUM_SHADE_TABLES - 1); }
 
 // The type this face draws as now; rewrites the colour of a textured face drawn flat.
-int32_t draw_type(PolyFace& face, bool near_textures) {
+[[gnu::always_inline]] inline int32_t draw_type(PolyFace& face, bool near_textures) {
   int32_t t = face.face_type;
   if (t == FACE_TEXTURED && (!textures_enabled || !near_textures)) {
     if (const uint8_t* texels = page_texels(face.texture_page)) face.colour = texels[2048];
