@@ -566,7 +566,7 @@ struct MaskedRamp {
     const __m512i low = _mm512_add_epi16(_mm512_set1_epi16(static_cast<int16_t>(colour)),
                                          _mm512_mullo_epi16(lanes, _mm512_set1_epi16(static_cast<int16_t>(step))));
     const __m512i high = _mm512_add_epi16(low, _mm512_slli_epi16(_mm512_set1_epi16(static_cast<int16_t>(step)), 5));
-    if (n <= 64) {
+    if (n <= 64) [[likely]] {
       _mm512_mask_storeu_epi8(out, _bzhi_u64(~0ull, static_cast<uint32_t>(n)), _mm512_permutex2var_epi8(low, odd, high));
       return;
     }
