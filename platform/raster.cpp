@@ -553,8 +553,8 @@ struct MaskedRows {
   }
 };
 // A ramp of up to 64 pixels in one masked store; a longer one in blocks of 64, the last laid
-// over its end (a row of up to 128 pixels in two stores, with no loop). The 64 words colour + j * step go in two registers, and one permute takes bits
-// 8..15 of each.
+// over its end (a row of up to 128 pixels in two stores, with no loop). The 64 words
+// colour + j * step go in two registers, and one permute takes bits 8..15 of each.
 struct MaskedRamp {
   [[gnu::target(GOURAUD_WIDE_TARGET)]] static void put(uint8_t* out, int64_t n, uint16_t colour, uint16_t step) {
     const __m512i lanes = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14,
@@ -607,16 +607,18 @@ void gouraud_rows_16(const Vertex* p, int count, const Survey& s) { gouraud_rows
 
 constexpr RowWalks plain_walks{flat_rows_16, gouraud_rows_16};
 
-// The shared walk with a span routine a row: what the row walks above write out.
-void gouraud_by_spans(const Vertex* p, int count) {
-  walk_edges<1>(p, count, {true}, [](int64_t, int64_t first, int64_t end, const SpanEnds& ends) {
+// The shared walk with a colour-ramp span routine a row (gouraud_span: what the row walks above
+// write out; or shade_gradient_span).
+void ramps_by_spans(const Vertex* p, int count, WalkRules rules, void (*span)()) {
+  walk_edges<1>(p, count, rules, [span](int64_t, int64_t first, int64_t end, const SpanEnds& ends) {
     to_registers(first, end);
     span_colour0 = ends.start[0];
     span_colour1 = ends.end[0];
-    gouraud_span();
+    span();
     return true;
   });
 }
+void gouraud_by_spans(const Vertex* p, int count) { ramps_by_spans(p, count, {true}, gouraud_span); }
 void flat_by_spans(const Vertex* p, int count, const Survey&, uint8_t, int64_t& last_first, int64_t& last_end) {
   walk_edges<0>(p, count, {true}, [&](int64_t, int64_t first, int64_t end, const SpanEnds&) {
     to_registers(first, end);
@@ -799,13 +801,7 @@ void fill_poly_gouraud_shaded(GouraudPolygon& poly) {
   Vertex points[MAX_POLY_POINTS];
   const int count = prepare(poly, points);
   if (!count) return;
-  walk_edges<1>(points, count, {false}, [](int64_t, int64_t first, int64_t end, const SpanEnds& ends) {
-    to_registers(first, end);
-    span_colour0 = ends.start[0];
-    span_colour1 = ends.end[0];
-    shade_gradient_span();
-    return true;
-  });
+  ramps_by_spans(points, count, {false}, shade_gradient_span);
 }
 
 void fill_poly_textured(TexturedPolygon& poly) { fill_textured<false>(poly); }

@@ -665,6 +665,59 @@ TEST_F(Raster, FlatPolygonsInsideTheWindowDrawFromScaledPointsAsFromTheRecord) {
   EXPECT_GT(compared, 300);
 }
 
+// Polygons drawn in one mode and window: each gouraud, or flat in the colour of its first value.
+struct RowCase {
+  int hi;
+  ClipWindow window;
+  std::vector<GouraudPolygon> polygons;
+  std::vector<bool> flat;
+};
+
+// Draws a case into the cleared frame with the row walks of one store width; the span registers
+// after each polygon.
+std::vector<int32_t> draw_rows(int width, const RowCase& c) {
+  EXPECT_TRUE(raster_store_width(width));
+  span_x0 = span_x1 = span_colour0 = span_colour1 = 0;
+  svga_mode = c.hi;
+  clip_window = c.window;
+  std::memset(frame_memory, SENTINEL, FRAME_BYTES);
+  std::vector<int32_t> registers;
+  for (size_t k = 0; k < c.polygons.size(); ++k) {
+    GouraudPolygon g = c.polygons[k];
+    if (c.flat[k]) {
+      FlatPolygon f{};
+      f.count = g.count;
+      f.colour = g.value[0];
+      for (int i = 0; i < g.count; ++i) f.x[i] = g.x[i], f.y[i] = g.y[i];
+      fill_poly_flat(f);
+    } else {
+      fill_poly_gouraud(g);
+    }
+    registers.insert(registers.end(), {span_x0, span_x1, span_colour0, span_colour1});
+  }
+  return registers;
+}
+
+// Each case drawn with each of `widths` the processor has gives the frame and the registers it
+// gives with `reference`; the number of widths compared.
+int compare_widths(int reference, std::initializer_list<int> widths, const std::vector<RowCase>& cases) {
+  std::vector<uint8_t> expected_frame(FRAME_BYTES);
+  int compared = 0;
+  for (int width : widths) {
+    if (!raster_store_width(width)) continue;
+    ++compared;
+    for (size_t k = 0; k < cases.size() && !testing::Test::HasFailure(); ++k) {
+      const std::vector<int32_t> expected = draw_rows(reference, cases[k]);
+      std::copy(frame_memory, frame_memory + FRAME_BYTES, expected_frame.begin());
+      EXPECT_EQ(draw_rows(width, cases[k]), expected) << width << "-byte stores, case " << k;
+      EXPECT_TRUE(std::equal(expected_frame.begin(), expected_frame.end(), frame_memory))
+          << width << "-byte stores, case " << k;
+    }
+  }
+  raster_store_width(0);
+  return compared;
+}
+
 // The row walks of every store width draw what the span routines draw a row at a time, and
 // leave the span registers as they leave them: random flat and gouraud polygons, clipped and
 // not, in both modes; gouraud colours within 255 of each other (whose steps the walks read
@@ -673,14 +726,9 @@ TEST_F(Raster, FlatPolygonsInsideTheWindowDrawFromScaledPointsAsFromTheRecord) {
 TEST_F(Raster, RowWalksDrawWhatTheSpanRoutinesDraw) {
   std::mt19937 rng(8765);
   auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
-  struct Case {
-    int hi;
-    ClipWindow window;
-    std::vector<GouraudPolygon> polygons;  // odd ones drawn flat, in colour value[0]
-  };
-  std::vector<Case> cases;
+  std::vector<RowCase> cases;
   for (int round = 0; round < 300; ++round) {
-    Case c{round % 2, {0, 319, 0, 199}, {}};
+    RowCase c{round % 2, {0, 319, 0, 199}, {}, {}};
     if (round % 3 == 1) c.window = {pick(0, 200), pick(200, 319), pick(0, 100), pick(100, 199)};
     for (int k = 0; k < 12; ++k) {
       GouraudPolygon g{};
@@ -689,45 +737,14 @@ TEST_F(Raster, RowWalksDrawWhatTheSpanRoutinesDraw) {
       const int32_t spread = k % 3 ? pick(0, 255) : pick(256, 1000);
       for (int i = 0; i < g.count; ++i) g.value[i] = offset + pick(0, spread);
       c.polygons.push_back(g);
+      c.flat.push_back(k % 2);
     }
     const bool down = round % 4 < 2;
     c.polygons.push_back(gouraud({{1, 5, down ? 255 : 0}, {319, 5, down ? 0 : 255}, {319, 180, 7}, {1, 180, 7}}));
+    c.flat.push_back(false);
     cases.push_back(c);
   }
-  // Draws a case into the frame; the registers after each polygon.
-  auto draw = [&](int width, const Case& c) {
-    EXPECT_TRUE(raster_store_width(width));
-    span_x0 = span_x1 = span_colour0 = span_colour1 = 0;
-    svga_mode = c.hi;
-    clip_window = c.window;
-    clear();
-    std::vector<int32_t> registers;
-    for (size_t k = 0; k < c.polygons.size(); ++k) {
-      GouraudPolygon g = c.polygons[k];
-      if (k % 2) {
-        FlatPolygon f{};
-        f.count = g.count;
-        f.colour = g.value[0];
-        for (int i = 0; i < g.count; ++i) f.x[i] = g.x[i], f.y[i] = g.y[i];
-        fill_poly_flat(f);
-      } else {
-        fill_poly_gouraud(g);
-      }
-      registers.insert(registers.end(), {span_x0, span_x1, span_colour0, span_colour1});
-    }
-    return registers;
-  };
-  std::vector<uint8_t> by_spans(FRAME_BYTES);
-  for (int width : {16, 32, 64}) {
-    if (!raster_store_width(width)) continue;
-    for (size_t k = 0; k < cases.size(); ++k) {
-      const std::vector<int32_t> expected = draw(1, cases[k]);
-      std::copy(frame_memory, frame_memory + FRAME_BYTES, by_spans.begin());
-      ASSERT_EQ(draw(width, cases[k]), expected) << width << "-byte stores, case " << k;
-      ASSERT_TRUE(std::equal(by_spans.begin(), by_spans.end(), frame_memory)) << width << "-byte stores, case " << k;
-    }
-  }
-  raster_store_width(0);
+  EXPECT_GT(compare_widths(1, {16, 32, 64}, cases), 0);
 }
 
 // Every store width the processor has draws the bytes the plain build draws: random convex and
@@ -736,63 +753,24 @@ TEST_F(Raster, RowWalksDrawWhatTheSpanRoutinesDraw) {
 TEST_F(Raster, EveryStoreWidthDrawsThePlainBytes) {
   std::mt19937 rng(4321);
   auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
-  struct Case {
-    int hi;
-    ClipWindow window;
-    std::vector<FlatPolygon> polygons;
-    std::vector<std::array<int32_t, MAX_POLY_POINTS>> values;  // gouraud where not empty
-  };
-  std::vector<Case> cases;
+  std::vector<RowCase> cases;
   for (int round = 0; round < 200; ++round) {
-    Case c{round % 2, {0, 319, 0, 199}, {}, {}};
+    RowCase c{round % 2, {0, 319, 0, 199}, {}, {}};
     if (round % 3 == 1) c.window = {pick(0, 200), pick(200, 319), pick(0, 100), pick(100, 199)};
     for (int k = 0; k < 12; ++k) {
       FlatPolygon p{};
       p.colour = pick(0, 255);
       drawtest::random_outline(p, pick);
-      c.polygons.push_back(p);
       std::array<int32_t, MAX_POLY_POINTS> values{};
       const bool gouraud = k % 2;
       for (int32_t& v : values) v = gouraud ? (pick(0, 9) ? pick(0, 255) : pick(-300, 600)) : 0;
-      c.values.push_back(values);
+      GouraudPolygon g{};
+      g.count = p.count;
+      for (int i = 0; i < p.count; ++i) g.x[i] = p.x[i], g.y[i] = p.y[i], g.value[i] = gouraud ? values[i] : p.colour;
+      c.polygons.push_back(g);
+      c.flat.push_back(!gouraud);
     }
     cases.push_back(c);
   }
-  // Draws a case into the frame; the registers after each polygon.
-  auto draw = [&](int width, const Case& c) {
-    EXPECT_TRUE(raster_store_width(width));
-    span_x0 = span_x1 = span_colour0 = span_colour1 = 0;
-    svga_mode = c.hi;
-    clip_window = c.window;
-    clear();
-    std::vector<int32_t> registers;
-    for (size_t k = 0; k < c.polygons.size(); ++k) {
-      FlatPolygon p = c.polygons[k];
-      if (k % 2) {
-        GouraudPolygon g{};
-        g.count = p.count;
-        for (int i = 0; i < p.count; ++i) g.x[i] = p.x[i], g.y[i] = p.y[i], g.value[i] = c.values[k][i];
-        fill_poly_gouraud(g);
-      } else {
-        fill_poly_flat(p);
-      }
-      registers.insert(registers.end(), {span_x0, span_x1, span_colour0, span_colour1});
-    }
-    return registers;
-  };
-  std::vector<uint8_t> plain_frame(FRAME_BYTES);
-  int compared = 0;
-  for (int width : {32, 64}) {
-    if (!raster_store_width(width)) continue;
-    ++compared;
-    for (size_t k = 0; k < cases.size(); ++k) {
-      const std::vector<int32_t> plain = draw(16, cases[k]);
-      std::copy(frame_memory, frame_memory + FRAME_BYTES, plain_frame.begin());
-      ASSERT_EQ(draw(width, cases[k]), plain) << width << "-byte stores, case " << k;
-      ASSERT_TRUE(std::equal(plain_frame.begin(), plain_frame.end(), frame_memory))
-          << width << "-byte stores, case " << k;
-    }
-  }
-  raster_store_width(0);
-  if (!compared) GTEST_SKIP() << "the processor has only the plain stores";
+  if (!compare_widths(16, {32, 64}, cases)) GTEST_SKIP() << "the processor has only the plain stores";
 }
