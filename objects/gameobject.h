@@ -12,7 +12,7 @@
 constexpr int32_t NO_NET_ID = 10000;
 constexpr uint8_t NO_TEAM = 0xFF;
 
-class GameObject {
+class alignas(64) GameObject {
  public:
   // Only the body, team, remove, dying_time, velocity, type and last_heard are the root's to
   // set; the rest is the derived constructor's duty.
@@ -35,8 +35,10 @@ class GameObject {
   GameObject(const GameObject&) = delete;
   GameObject& operator=(const GameObject&) = delete;
 
+  // An object starts a cache line, and what the update pass reads of it comes first: what the
+  // neighbourhood searches read of every unit near them (team, position, radius, remove) in the
+  // first line, then its motion, then the body's placement (see ModelPart).
   uint16_t type = 0;
-  // What the neighbourhood searches read of every unit near them sits together, in one line.
   uint8_t team = NO_TEAM;
   FixVector position = zero_vector;
   int32_t radius = 0;
@@ -47,13 +49,13 @@ class GameObject {
   int32_t pitch = 0;
   int32_t roll = 0;
   int32_t turn_rate = 0;
+  int32_t dying_time = 0;
   int32_t net_id = NO_NET_ID;  // none until the creator gives one
+  ModelPart body;
   int32_t last_heard = 0;  // frame_clock of the newest state of this object
   FixVector box_min = zero_vector;  // in the object's own frame
   FixVector box_max = zero_vector;
-  ModelPart body;
   int32_t draw_far = 0;  // set by the scene list: 1 when deeper than twice the radius
-  int32_t dying_time = 0;
   int32_t on_screen = 0;
   int32_t death_event_1 = 0;
   int32_t death_event_2 = 0;

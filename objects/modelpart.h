@@ -30,6 +30,8 @@ class ModelPart {
   FixVector offset = zero_vector;         // in the owner's frame
   FixMatrix local_orientation = mat_identity;
   int32_t explode_time = 0;  // 0 intact; 1024 on the first destroyed frame, then growing
+  // Read with the placement every frame, so it sits beside it.
+  uint8_t hidden = 0;
   FixVector scale = {FIX_ONE, FIX_ONE, FIX_ONE};
   int32_t model = 0;   // poly_list index
   int32_t frame = 0;   // bitmap slot of sprite and billboard parts
@@ -37,7 +39,6 @@ class ModelPart {
   uint8_t draw_kind = 0;  // 0 polyhedron, 1..6 sprites and billboards
   int32_t damage = 0;
   int32_t damage_limit = 10;  // destroyed when damage > damage_limit
-  uint8_t hidden = 0;
   uint8_t wire_colour = 0;  // the cockpit's wireframe display sets it before drawing
   FixVector box_min = {-FIX_ONE, -FIX_ONE, -FIX_ONE};  // in the part's own frame
   FixVector box_max = {FIX_ONE, FIX_ONE, FIX_ONE};
