@@ -374,6 +374,7 @@ bool Cell_Units_Near(int cell, FixVector centre, int32_t reach, const GameObject
     for (int32_t i = bucket_start[row + x0], end = bucket_start[row + x1 + 1]; i < end; ++i) {
       const Entry& e = entries[i];
       near_units[taken] = {e.order, e.object};
+      __builtin_prefetch(&e.object->position);  // read below if taken; the misses overlap
       taken += (distance(e.x, centre.x) < wide) & (distance(e.y, centre.y) < wide) & in_cell(e.cx, e.cy) &
                (e.object != self) & (escaped[e.order] == 0);
     }
