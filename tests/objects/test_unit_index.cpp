@@ -105,6 +105,15 @@ TEST_F(UnitIndex, AmongACrowdThePushOfTheLastUnitInRangeInTheCellWins) {
 
 struct Building : SyncedObject {};
 
+// An enemy building of radius 0x800 at `at`, put on its list (the world frees it).
+Building* add_building(FixVector at) {
+  auto* b = new Building;
+  b->position = at;
+  b->radius = 0x800;
+  List_Push(b, world_lists[LIST_ENEMY_BUILDINGS]);
+  return b;
+}
+
 // Inside the pass a unit takes its cell's buildings from the index, in the cell's order: the last
 // one near enough pushes, one touched pushes and hides those after it, and a building moved
 // between passes (the building layer unchanged) pushes from where it stands.
@@ -115,11 +124,7 @@ TEST_F(UnitIndex, TheLastBuildingNearEnoughInTheCellPushesFromWhereItStands) {
   // below 4096.
   for (FixVector at : {FixVector{200000, 220000, 0}, FixVector{200000, 175000, 0}, FixVector{240000, 200000, 0},
                        FixVector{180000, 200000, 0}}) {
-    auto* b = new Building;
-    b->position = at;
-    b->radius = 0x800;
-    List_Push(b, world_lists[LIST_ENEMY_BUILDINGS]);
-    buildings.push_back(b);
+    buildings.push_back(add_building(at));
   }
   Fill_Building_Grid();
   fill();
@@ -143,12 +148,9 @@ TEST_F(UnitIndex, ATouchedBuildingPastTheFirstBlockPushesOnTheMapAndFarBeyondIt)
     GroundBot* unit = add_unit(0, centre);
     std::vector<Building*> buildings;
     for (int i = 0; i < 10; ++i) {
-      auto* b = new Building;
       // Radii 0x800 with the unit's: near below 32768, touched below 4096.
-      b->position = i < 9 ? FixVector{centre.x - 4000 + 1000 * i, centre.y + 20000, 0} : FixVector{centre.x + 3000, centre.y, 0};
-      b->radius = 0x800;
-      List_Push(b, world_lists[LIST_ENEMY_BUILDINGS]);
-      buildings.push_back(b);
+      buildings.push_back(add_building(i < 9 ? FixVector{centre.x - 4000 + 1000 * i, centre.y + 20000, 0}
+                                             : FixVector{centre.x + 3000, centre.y, 0}));
     }
     Clear_Building_Grid();
     Fill_Building_Grid();
