@@ -22,7 +22,8 @@ constexpr int kPolygons = 256;
 constexpr int kSprites = 128;
 
 uint8_t shade_storage[NUM_SHADE_TABLES][256];
-uint8_t texture[64 * 64];
+// Starts a cache line as the loader's pages do, wherever the linker puts it.
+alignas(64) uint8_t texture[64 * 64];
 uint8_t bitmap[128 * 128];
 
 // The tables the fillers read, set afresh for each benchmark.

@@ -24,7 +24,7 @@ namespace {
 constexpr int kModels = 200;
 constexpr int kEffects = 40;
 
-TexturePage page;
+alignas(64) TexturePage page;  // as the loader's pages
 uint8_t sprite[128 * 128];
 uint8_t billboard[BILLBOARD_BYTES];
 

@@ -167,7 +167,8 @@ void load_texture_library(const char* file_name) {
   const size_t pages = bytes.size() / TEXTURE_PAGE_BYTES;
   const int32_t count = pages > size_t(MAX_TEXTURE_PAGES) ? MAX_TEXTURE_PAGES : int32_t(pages);
   for (int32_t i = 0; i < count; ++i) {
-    auto* page = static_cast<TexturePage*>(std::malloc(sizeof(TexturePage)));
+    // Each page starts a cache line, so every 64-texel row is one line to the texel reads.
+    auto* page = static_cast<TexturePage*>(std::aligned_alloc(64, sizeof(TexturePage)));
     if (!page) fatal_error("Error allocating memory for textures");
     std::memcpy(*page, bytes.data() + size_t(i) * TEXTURE_PAGE_BYTES, TEXTURE_PAGE_BYTES);
     texture_pages[i] = loaded_pages[i] = page;
