@@ -500,6 +500,9 @@ void advance_virtual_to(int64_t target) {
   Host& h = host();
   for (;;) {
     const int64_t step = ipx_sync_step(h.virtual_us, target);
+    // The peers' reports that allow the step came after the serial bytes they sent before
+    // them: take those in now, so each arrives at its moment and not at the step's end.
+    uart_pump_fresh();
     size_t which = 0;
     int64_t at = 0;
     while (next_due_timer(step, which, at)) {

@@ -59,6 +59,10 @@ struct Port {
   // Bytes on the way, at machine times in units of 1 / UART_CLOCK microsecond.
   int64_t tx_busy = 0, rx_busy = 0;
   std::deque<Timed> tx, rx;
+  // Bytes from the far end, at the moments they reach the port. Whether the receiver takes one
+  // is decided at that moment (loop-back cuts the line off), not when the socket is read, so a
+  // synced run repeats.
+  std::deque<Timed> from_line;
   std::deque<Event> events;
   uint32_t noise_ppm = 0;
   uint32_t noise_state = 1;
@@ -300,8 +304,7 @@ void take_record(Port& p, const ComRecord& r) {
     int64_t at = r.time_us;
     for (size_t i = 0; i + 3 <= r.data.size(); i += 3) {
       at += r.data[i] | r.data[i + 1] << 8;
-      if (p.mcr & MCR_LOOP) continue;
-      receive_at(p, arrival(at), noisy(p, r.data[i + 2]));
+      if (p.from_line.size() < MAX_QUEUE) p.from_line.push_back({arrival(at), noisy(p, r.data[i + 2])});
     }
     return;
   }
@@ -464,6 +467,11 @@ void take_byte(Port& p, uint8_t byte) {
 void pump_port(Port& p) {
   const int64_t now = now_us();
   serve_link(p);
+  while (!p.from_line.empty() && p.from_line.front().due_us <= now) {
+    const Timed b = p.from_line.front();
+    p.from_line.pop_front();
+    if (!(p.mcr & MCR_LOOP)) receive_at(p, b.due_us, b.byte);
+  }
   while (!p.tx.empty() && p.tx.front().due_us <= now) {
     const Timed b = p.tx.front();
     p.tx.pop_front();
@@ -707,3 +715,9 @@ void uart_pump() {
   for (Port& p : serial().ports)
     if (p.present) pump_port(p);
 }
+
+void uart_pump_fresh() {
+  serial().looked_at_us = -1;
+  uart_pump();
+}
+

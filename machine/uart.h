@@ -66,3 +66,6 @@ void uart_receive_now(int port, const uint8_t* bytes, size_t count);
 void uart_attach();
 void uart_detach();
 void uart_pump();
+// Reads what the far ends have sent even when the machine time has not moved since the last
+// look: under the lockstep, what a peer's time report promises is on the socket already.
+void uart_pump_fresh();

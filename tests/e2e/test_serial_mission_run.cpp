@@ -78,6 +78,25 @@ INSTANTIATE_TEST_SUITE_P(Line, SerialCoopRun, testing::Values("0", "1000"),
                            return std::string(i.param) == "0" ? "Clean" : "OneBitInAThousandWrong";
                          });
 
+// A synced game over a noisy cable plays out the same every time: what reaches a port is
+// taken, garbled or lost (to the noise, or to the other machine's UART check, which loops its
+// port back while the first logs in) at the moment it arrives, however late the machine reads
+// its socket. Both log in, vote a cooperative game and are ready by 12 s.
+TEST_F(SerialMissionRun, ASyncedGameOverANoisyCableRepeats) {
+  std::string texts[2][2];
+  for (auto& run : texts) {
+    prepare_cable();
+    scripts(click_at(8, COOP.x, COOP.y) + click_at(10, READY.x, READY.y), click_at(10, READY.x, READY.y));
+    ASSERT_NO_FATAL_FAILURE(play_cable(12, "1000"));
+    for (int slot : {0, 1}) run[slot] = netlaunch::slurp(run_->dir(slot) / "text.log");
+  }
+  for (int slot : {0, 1}) {
+    EXPECT_NE(texts[0][slot].find("WAITING FOR OTHER PLAYER TO LOGIN"), std::string::npos) << slot;
+    // Compared whole, not printed: a log holds some thousand lines.
+    EXPECT_TRUE(texts[0][slot] == texts[1][slot]) << "machine " << slot << " played differently the second time";
+  }
+}
+
 // Every text of a frame, with its place and colour.
 std::multiset<std::string> frame_texts(const std::vector<LoggedText>& log, int frame) {
   std::multiset<std::string> out;
