@@ -48,6 +48,7 @@ struct Timer {
 
 struct Host {
   MachineSettings settings;
+  uint64_t reports_seen = 0;  // the peers' time reports the serial ports have been looked at after
 
   std::vector<Timer> timers;
   bool interrupts_enabled = true;
@@ -500,9 +501,12 @@ void advance_virtual_to(int64_t target) {
   Host& h = host();
   for (;;) {
     const int64_t step = ipx_sync_step(h.virtual_us, target);
-    // The peers' reports that allow the step came after the serial bytes they sent before
-    // them: take those in now, so each arrives at its moment and not at the step's end.
-    uart_pump_fresh();
+    // A peer's report that allows the step came after the serial bytes it sent before it:
+    // take those in now, so each arrives at its moment and not at the step's end.
+    if (const uint64_t heard = ipx_reports_taken(); heard != h.reports_seen) {
+      h.reports_seen = heard;
+      uart_pump_fresh();
+    }
     size_t which = 0;
     int64_t at = 0;
     while (next_due_timer(step, which, at)) {
