@@ -38,6 +38,6 @@ void ipx_detach();
 int64_t ipx_sync_step(int64_t now, int64_t target);
 // Machine time has reached `now`: reports it to the peers when due.
 void ipx_time_reached(int64_t now);
-// How many time reports the peers' have sent were taken in so far: a new one may promise
+// How many time reports from the peers were taken in so far: a new one may promise
 // serial bytes the peer sent before it.
 uint64_t ipx_reports_taken();

@@ -720,4 +720,3 @@ void uart_pump_fresh() {
   serial().looked_at_us = -1;
   uart_pump();
 }
-
