@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "machine/devices.h"
+#include "machine/socket_look.h"
 #include "machine/machine.h"
 #include "machine/netwire.h"
 
@@ -27,9 +28,6 @@ constexpr uint8_t IN_USE_LISTENING = 0xFE;
 constexpr size_t MAX_WAITING = 256;
 constexpr int64_t SILENT_PEER_US = 60 * 1000000LL;
 constexpr int BLOCKED_REPORT_MS = 20;
-// While machine time stands still the program may ask for its ports thousands of times; the
-// socket is read again only after this much real time (or once time moves, or after a send).
-constexpr auto STILL_READ_INTERVAL = std::chrono::microseconds(200);
 constexpr int64_t NEVER = INT64_MAX;
 
 // Event control block fields the driver reads and writes.
@@ -76,10 +74,7 @@ struct Card {
   int64_t latency_us = 20000;
   Peer peers[NET_SLOTS];
   int64_t reported_us = -1;
-  // The machine and real times of the last read of the socket, and a send since.
-  int64_t read_at_us = -1;
-  RealClock::time_point read_real{};
-  bool sent_since_read = false;
+  SocketLook look;
   uint64_t reports_taken = 0;
 };
 
@@ -115,7 +110,7 @@ void send_datagram(int slot, const NetEnvelope& e, const uint8_t* body, size_t s
   net_put_envelope(out, e);
   if (size) std::memcpy(out + NET_ENVELOPE_BYTES, body, size);
   for (const std::string& host : c.hosts) c.port.send(host, c.port_base + slot, out, NET_ENVELOPE_BYTES + size);
-  c.sent_since_read = true;
+  c.look.sent();
 }
 
 void report_time(int slot, int64_t time_us) {
@@ -392,14 +387,7 @@ void ipx_detach() {
 void ipx_pump() {
   Card& c = card();
   if (!c.port.is_open()) return;
-  const int64_t now = machine_time_us();
-  const auto real = RealClock::now();
-  if (now != c.read_at_us || c.sent_since_read || real - c.read_real >= STILL_READ_INTERVAL) {
-    c.read_at_us = now;
-    c.read_real = real;
-    c.sent_since_read = false;
-    read_datagrams();
-  }
+  if (c.look.due(machine_time_us())) read_datagrams();
   deliver();
 }
 

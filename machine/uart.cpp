@@ -12,6 +12,7 @@
 #include "machine/comkit.h"
 #include "machine/comwire.h"
 #include "machine/devices.h"
+#include "machine/socket_look.h"
 #include "machine/hayes.h"
 #include "machine/machine.h"
 
@@ -93,12 +94,7 @@ struct Serial {
   std::vector<PhoneBookEntry> phonebook;
   int modem_rate = DEFAULT_MODEM_RATE;
   int64_t latency_us = 0;  // under the lockstep
-  // The machine and real times of the last look at the sockets.
-  int64_t looked_at_us = -1;
-  std::chrono::steady_clock::time_point looked_real{};
-  // Something went out (or a connection was started) since: the far end may be another port of
-  // this machine, whose answer is there at once.
-  bool sent_since_look = false;
+  SocketLook look;  // a connection started counts as a send
 };
 
 Serial& serial() {
@@ -151,7 +147,7 @@ void send_record(Port& p, ComRecord::Kind kind, std::vector<uint8_t> data = {}) 
   std::vector<uint8_t> bytes;
   com_put_record(bytes, r);
   p.link.write(bytes);
-  serial().sent_since_look = true;
+  serial().look.sent();
 }
 
 std::vector<uint8_t> rate_bytes(uint32_t rate) {
@@ -171,7 +167,7 @@ void flush_outgoing(Port& p) {
   com_put_record(bytes, p.outgoing);
   p.link.write(bytes);
   p.outgoing.data.clear();
-  serial().sent_since_look = true;
+  serial().look.sent();
 }
 
 void send_data_byte(Port& p, const Timed& b) {
@@ -380,7 +376,7 @@ void serve_link(Port& p) {
         busy.time_us = now + 1;
         com_put_record(bytes, busy);
         other.write(bytes);
-        serial().sent_since_look = true;
+        serial().look.sent();
       }
     }
   }
@@ -631,8 +627,7 @@ void uart_attach() {
   const MachineSettings& settings = machine_settings();
   s.modem_rate = settings.modem_rate;
   s.latency_us = 0;
-  s.looked_at_us = -1;
-  s.sent_since_look = false;
+  s.look = SocketLook{};
   if (settings.clock == ClockKind::Virtual && settings.ipx && settings.net_sync > 0 && settings.net_slot < settings.net_sync)
     s.latency_us = int64_t(std::max(1, settings.net_latency_ms)) * 1000;
   if (!com_parse_phonebook(settings.phonebook, s.phonebook)) s.phonebook.clear();
@@ -667,21 +662,9 @@ void uart_detach() {
 
 // One look, without waiting, at every port's sockets: the pump runs on each turn of a program's
 // polling loop, and a failed accept or read on each would cost more than the rest of the turn.
-// While machine time stands still (a polling loop under the virtual clock) the sockets are
-// looked at only now and then: what arrives then takes effect at the same machine time whichever
-// turn reads it, and under the lockstep everything due by a moment is read when time reaches it.
-constexpr auto STILL_LOOK_INTERVAL = std::chrono::microseconds(200);
-
 void look_at_sockets() {
   Serial& s = serial();
-  const int64_t now = now_us();
-  const auto real = std::chrono::steady_clock::now();
-  const bool look = now != s.looked_at_us || s.sent_since_look || real - s.looked_real >= STILL_LOOK_INTERVAL;
-  if (look) {
-    s.looked_at_us = now;
-    s.looked_real = real;
-    s.sent_since_look = false;
-  }
+  const bool look = s.look.due(now_us());
   pollfd fds[2 * COM_PORTS];
   Port* owner[2 * COM_PORTS];
   bool is_listener[2 * COM_PORTS];
@@ -717,6 +700,6 @@ void uart_pump() {
 }
 
 void uart_pump_fresh() {
-  serial().looked_at_us = -1;
+  serial().look.force();
   uart_pump();
 }
