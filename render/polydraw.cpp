@@ -83,19 +83,30 @@ FixVector transform(const FixMatrix& M, FixVector v, FixVector p) {
 #define VERTEX_PASS
 #endif
 
-// transform() over a model's vertices, into the arrays' x, y and z.
-VERTEX_PASS void transform_vertices(const FixMatrix& M, const FixVector* vertices, int32_t count, FixVector p,
-                        VertexArrays& out) {
+// The nearest and farthest camera-space depth of a model's vertices.
+struct DepthRange {
+  int32_t nearest, farthest;
+};
+
+// transform() over a model's vertices, into the arrays' x, y and z; gives their depths' range
+// from the same pass, which the caller needs before anything else is done with them.
+VERTEX_PASS DepthRange transform_vertices(const FixMatrix& M, const FixVector* vertices, int32_t count, FixVector p,
+                                          VertexArrays& out) {
   const uint32_t m0x = M.axis0.x, m1x = M.axis1.x, m2x = M.axis2.x;
   const uint32_t m0y = M.axis0.y, m1y = M.axis1.y, m2y = M.axis2.y;
   const uint32_t m0z = M.axis0.z, m1z = M.axis1.z, m2z = M.axis2.z;
   const uint32_t px = p.x, py = p.y, pz = p.z;
+  int32_t nearest = INT32_MAX, farthest = INT32_MIN;
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t x = vertices[i].x, y = vertices[i].y, z = vertices[i].z;
+    const int32_t depth = static_cast<int32_t>(uint32_t(static_cast<int32_t>(m0y * x + m1y * y + m2y * z) >> 10) + py);
     out.x[i] = static_cast<int32_t>(uint32_t(static_cast<int32_t>(m0x * x + m1x * y + m2x * z) >> 10) + px);
-    out.y[i] = static_cast<int32_t>(uint32_t(static_cast<int32_t>(m0y * x + m1y * y + m2y * z) >> 10) + py);
+    out.y[i] = depth;
     out.z[i] = static_cast<int32_t>(uint32_t(static_cast<int32_t>(m0z * x + m1z * y + m2z * z) >> 10) + pz);
+    nearest = std::min(nearest, depth);
+    farthest = std::max(farthest, depth);
   }
+  return {nearest, farthest};
 }
 
 FixMatrix transpose(const FixMatrix& M) {
@@ -298,11 +309,20 @@ struct ModelWindow {
 
 // Scales the screen points of vertices 0..count-1 to device coordinates and tells whether they
 // all lie inside the window. Points far outside are held first so that the doubling cannot
-// overflow; only points inside the window are ever drawn from these.
+// overflow; only points inside the window are ever drawn from these. With `from_projected`,
+// screen_x and screen_y still hold the projected x' and h' and are turned into screen points
+// in the same pass.
+template <bool from_projected>
 VERTEX_PASS bool device_points(VertexArrays& v, int32_t count, const ClipWindow& w, bool svga) {
   int32_t min_x = INT32_MAX, max_x = INT32_MIN, min_y = INT32_MAX, max_y = INT32_MIN;
   for (int32_t i = 0; i < count; ++i) {
-    const int32_t x = v.screen_x[i], y = v.screen_y[i];
+    int32_t x = v.screen_x[i], y = v.screen_y[i];
+    if constexpr (from_projected) {
+      x = 160 + (x >> 10);
+      y = 85 - (y >> 10);
+      v.screen_x[i] = x;
+      v.screen_y[i] = y;
+    }
     min_x = std::min(min_x, x), max_x = std::max(max_x, x);
     min_y = std::min(min_y, y), max_y = std::max(max_y, y);
     const int32_t held_x = std::clamp(x, -(1 << 24), 1 << 24);
@@ -312,9 +332,10 @@ VERTEX_PASS bool device_points(VertexArrays& v, int32_t count, const ClipWindow&
   return min_x >= w.x0 && max_x <= w.x1 && min_y >= w.y0 && max_y <= w.y1;
 }
 
+template <bool from_projected = false>
 ModelWindow model_window(VertexArrays& v, int32_t count) {
   ModelWindow m{screen_clip_window(), false};
-  m.all_inside = device_points(v, count, m.w, svga_mode != 0) && count > 0;
+  m.all_inside = device_points<from_projected>(v, count, m.w, svga_mode != 0) && count > 0;
   return m;
 }
 
@@ -373,15 +394,10 @@ void draw_polyhedron(Polyhedron* poly, FixVector p, const FixMatrix& M) {
   const int32_t face_count = std::min(poly->face_count, MAX_MODEL_FACES);
 
   VertexArrays& v = vertex_arrays;
-  transform_vertices(M, poly->vertices, vertex_count, p, v);
+  const DepthRange depths = transform_vertices(M, poly->vertices, vertex_count, p, v);
   // A model large enough to reach the near plane or beyond the reciprocal tables is drawn by
   // division, with its faces clipped, instead of indexing outside the tables.
-  int32_t nearest = TABLE_DEPTH_LIMIT, farthest = NEAR_PLANE;
-  for (int32_t i = 0; i < vertex_count; ++i) {
-    nearest = std::min(nearest, v.y[i]);
-    farthest = std::max(farthest, v.y[i]);
-  }
-  if (nearest < NEAR_PLANE || farthest > TABLE_DEPTH_LIMIT) {
+  if (vertex_count > 0 && (depths.nearest < NEAR_PLANE || depths.farthest > TABLE_DEPTH_LIMIT)) {
     draw_polyhedron_clipped(poly, p, M);
     return;
   }
@@ -401,11 +417,8 @@ void draw_polyhedron(Polyhedron* poly, FixVector p, const FixMatrix& M) {
     facing[f] = facing_value(v.screen_x[a], v.screen_y[a], v.screen_x[b], v.screen_y[b], v.screen_x[c],
                              v.screen_y[c]);
   }
-  for (int32_t i = 0; i < vertex_count; ++i) {
-    v.screen_x[i] = 160 + (v.screen_x[i] >> 10);
-    v.screen_y[i] = 85 - (v.screen_y[i] >> 10);
-  }
-  const ModelWindow window = model_window(v, vertex_count);
+  // Screen points from the projected ones, in the pass that scales them for the device.
+  const ModelWindow window = model_window<true>(v, vertex_count);
 
   const int32_t* intensities = poly->intensities;
   for (int32_t f = 0; f < face_count; ++f) {
