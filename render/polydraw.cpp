@@ -308,12 +308,13 @@ struct ModelWindow {
 };
 
 // Scales the screen points of vertices 0..count-1 to device coordinates and tells whether they
-// all lie inside the window. Points far outside are held first so that the doubling cannot
-// overflow; only points inside the window are ever drawn from these. With `from_projected`,
-// screen_x and screen_y still hold the projected x' and h' and are turned into screen points
-// in the same pass.
-template <bool from_projected>
-VERTEX_PASS bool device_points(VertexArrays& v, int32_t count, const ClipWindow& w, bool svga) {
+// all lie inside the window. Points far outside are held first, so that the scaling stays
+// within 32-bit products (scale_y's in 64 bits would not vectorise as well); only points inside
+// the window are ever drawn from these. With `from_projected`, screen_x and screen_y still hold
+// the projected x' and h' and are turned into screen points in the same pass.
+template <bool from_projected, bool svga>
+VERTEX_PASS bool device_points(VertexArrays& v, int32_t count, const ClipWindow& w) {
+  static_assert(int64_t(1 << 19) * 2457 <= INT32_MAX && LOW_WIDTH < (1 << 19) && LOW_HEIGHT < (1 << 19));
   int32_t min_x = INT32_MAX, max_x = INT32_MIN, min_y = INT32_MAX, max_y = INT32_MIN;
   for (int32_t i = 0; i < count; ++i) {
     int32_t x = v.screen_x[i], y = v.screen_y[i];
@@ -325,9 +326,14 @@ VERTEX_PASS bool device_points(VertexArrays& v, int32_t count, const ClipWindow&
     }
     min_x = std::min(min_x, x), max_x = std::max(max_x, x);
     min_y = std::min(min_y, y), max_y = std::max(max_y, y);
-    const int32_t held_x = std::clamp(x, -(1 << 24), 1 << 24);
-    v.device_x[i] = svga ? scale_x(held_x) : x;
-    v.device_y[i] = svga ? scale_y(y) : y;
+    if constexpr (svga) {
+      const int32_t held_x = std::clamp(x, -(1 << 19), 1 << 19), held_y = std::clamp(y, -(1 << 19), 1 << 19);
+      v.device_x[i] = scale_x(held_x);
+      v.device_y[i] = (held_y * 2457) >> 10;  // scale_y
+    } else {
+      v.device_x[i] = x;
+      v.device_y[i] = y;
+    }
   }
   return min_x >= w.x0 && max_x <= w.x1 && min_y >= w.y0 && max_y <= w.y1;
 }
@@ -335,7 +341,9 @@ VERTEX_PASS bool device_points(VertexArrays& v, int32_t count, const ClipWindow&
 template <bool from_projected = false>
 ModelWindow model_window(VertexArrays& v, int32_t count) {
   ModelWindow m{screen_clip_window(), false};
-  m.all_inside = device_points<from_projected>(v, count, m.w, svga_mode != 0) && count > 0;
+  m.all_inside = (svga_mode != 0 ? device_points<from_projected, true>(v, count, m.w)
+                                  : device_points<from_projected, false>(v, count, m.w)) &&
+                 count > 0;
   return m;
 }
 
