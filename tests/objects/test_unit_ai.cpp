@@ -8,6 +8,8 @@
 #include "machine/machine.h"
 #include "mission/events.h"
 #include "objects/ai.h"
+#include "render/marks.h"
+#include "render/terrain.h"
 #include "tests/objects/world_fixture.h"
 
 namespace {
@@ -335,6 +337,70 @@ TEST_F(Scripts, TheSearchSkipsRemovedUnitsAndUnitsBehindAHill) {
   for (int y = 0; y < TERRAIN_SIZE; ++y) terrain_heights[y * TERRAIN_SIZE + 225] = 200;
   u->Acquire_Target();
   EXPECT_EQ(u->target, nullptr);
+}
+
+// Eyes 2000 above units standing at height 0 on flat ground, one raised cell at a time: the line
+// is blocked when a sample of its cell walk (whole 1024 steps from the first unit along the longer
+// axis, then the second unit, or the first alone when the walk has no whole step) lies in it.
+TEST_F(Scripts, SightIsBlockedExactlyWhenASampleOfTheWalkIsBelowItsCell) {
+  struct Case {
+    const char* what;
+    FixVector a, b;
+    int32_t cell_x, cell_y;  // the raised cell, 40 high (2560 > 2000)
+    bool blocked;
+  };
+  const Case cases[] = {
+      {"under the far end", {200000, 200000, 0}, {250000, 200000, 0}, 244, 195, true},
+      {"under the near end", {200000, 200000, 0}, {250000, 200000, 0}, 195, 195, true},
+      {"beside the line", {200000, 200000, 0}, {250000, 200000, 0}, 220, 196, false},
+      // 500 along: no whole step, so only the first unit's cell counts.
+      {"short, under the first", {100000, 100000, 0}, {100500, 100000, 0}, 97, 97, true},
+      {"short, under the second", {100000, 100000, 0}, {100500, 100000, 0}, 98, 97, false},
+      // 1500 forward: one step (cell 97), then the end (cell 99); cell 98 is stepped over.
+      {"forward over a cell", {100000, 100000, 0}, {101500, 100000, 0}, 98, 97, false},
+      // 1500 backward: -1500 >> 10 is -2, so two steps (cells 99 and 98), then the end.
+      {"backward onto it", {101500, 100000, 0}, {100000, 100000, 0}, 98, 97, true},
+      // Along y, a step of 1024 in y and 512 in x: the fourth sample stands in cell (202, 198).
+      {"along y", {206000, 200000, 0}, {214000, 216000, 0}, 202, 198, true},
+  };
+  for (const Case& c : cases) {
+    std::memset(terrain_heights, 0, sizeof terrain_heights);
+    terrain_heights[c.cell_y * TERRAIN_SIZE + c.cell_x] = 40;
+    EXPECT_EQ(Sight_Blocked(c.a, c.b), c.blocked) << c.what;
+  }
+}
+
+// The sight test only answers whether the ground hides the line, the same answer the first-hit
+// walk of the ground gives, on rough ground and over segments of every length and direction,
+// coordinates wrapping as the walk's sums do.
+TEST_F(Scripts, SightAgreesWithTheGroundWalk) {
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  auto any = [&] { return static_cast<int32_t>((next() << 8) ^ next()); };  // all of int32
+  for (int i = 0; i < TERRAIN_CELLS; ++i) terrain_heights[i] = static_cast<uint8_t>(next() % 96);
+  int blocked = 0;
+  for (int i = 0; i < 20000; ++i) {
+    // Mostly units on the map a few cells to a search's reach apart, at eye heights near the
+    // ground; a few anywhere with heights anywhere, so that the steps clamp and the sums wrap.
+    const int32_t reach = i % 3 == 0 ? 3000 : 80000;
+    const int32_t x = static_cast<int32_t>(next() % 500000), y = static_cast<int32_t>(next() % 500000);
+    FixVector a = {x, y, static_cast<int32_t>(next() % 8000)};
+    FixVector b = {x + static_cast<int32_t>(next() % (2 * reach)) - reach,
+                   y + static_cast<int32_t>(next() % (2 * reach)) - reach, static_cast<int32_t>(next() % 8000)};
+    if (i % 500 == 7) a.z = any(), b.z = any();
+    if (i % 2000 == 11) a = {any(), any(), any()}, b = {any(), any(), any()};
+    const FixVector p = vec_add(a, sight_offset), q = vec_add(b, sight_offset);
+    FixVector ground;
+    const bool walk = terrain_line_hit(p.x, p.y, p.z, q.x, q.y, q.z, &ground) != 0;
+    ASSERT_EQ(Sight_Blocked(a, b), walk) << i;
+    blocked += walk;
+  }
+  // Both answers come up often.
+  EXPECT_GT(blocked, 2000);
+  EXPECT_LT(blocked, 18000);
 }
 
 TEST_F(Scripts, TheFacingSearchTable) {
