@@ -357,11 +357,22 @@ bool face_inside(const PolyFace& face, int32_t n, const VertexArrays& v, const C
 }
 
 // Projected x' and h' of the vertices (depths within the tables) into screen_x and screen_y.
-VERTEX_PASS void table_project_vertices(VertexArrays& v, int32_t count, const int32_t* r120, const int32_t* r200) {
+// The same values as fix_mul(x, saturate(2 * r120)) and fix_mul(z, r200), in a shape the
+// vectoriser takes without 64-bit compares or arithmetic shifts (which AVX2 lacks): the
+// doubling saturates by a 32-bit clamp, and the low 32 bits of a product shifted right by 10
+// are the same whether the shift is arithmetic or logical.
+VERTEX_PASS void table_project_vertices(VertexArrays& v, int32_t count, const int32_t* __restrict r120,
+                                        const int32_t* __restrict r200) {
+  auto mul_shift = [](int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint64_t>(int64_t(a) * b) >> 10);
+  };
   for (int32_t i = 0; i < count; ++i) {
     const int32_t index = v.y[i] >> 4;
-    v.screen_x[i] = fix_mul(v.x[i], saturate(int64_t(2) * r120[index]));
-    v.screen_y[i] = fix_mul(v.z[i], r200[index]);
+    const int32_t r = r120[index];
+    // 2r held within 32 bits: beyond 2^30 - 1 the doubled bound and one more give INT32_MAX.
+    const int32_t twice = std::clamp(r, INT32_MIN >> 1, INT32_MAX >> 1) * 2 + (r > (INT32_MAX >> 1) ? 1 : 0);
+    v.screen_x[i] = mul_shift(v.x[i], twice);
+    v.screen_y[i] = mul_shift(v.z[i], r200[index]);
   }
 }
 
