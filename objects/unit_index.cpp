@@ -44,6 +44,9 @@ std::vector<uint8_t> escaped;            // per fill order: looked at by every s
 std::vector<int32_t> escapes;            // the escaped, in the order they escaped
 std::vector<Entry> entries;              // by bucket (row-major), fill order within a bucket
 std::array<int32_t, MAX_BUCKET_SIDE * MAX_BUCKET_SIDE + 1> bucket_start{};
+// The same entries by bucket column-major, so that a ring's side of buckets is one run.
+std::vector<Entry> column_entries;
+std::array<int32_t, MAX_BUCKET_SIDE * MAX_BUCKET_SIDE + 1> column_start{};
 int bucket_shift = MAP_SHIFT;
 int bucket_side = 1;
 std::array<ObjectListNode*, GRID_LAYER> filled_heads{};  // the unit layer's first nodes after the fill
@@ -257,6 +260,14 @@ void Unit_Index_Begin_Pass() {
     entries[next[bucket_at(start[i])]++] = {start[i].x, start[i].y, static_cast<int32_t>(i), static_cast<int16_t>(f.list),
                                             static_cast<int8_t>(f.cx), static_cast<int8_t>(f.cy), f.object};
   }
+  column_entries.resize(n);
+  column_start[0] = 0;
+  for (int bx = 0; bx < bucket_side; ++bx)
+    for (int by = 0; by < bucket_side; ++by) {
+      const int b = by * bucket_side + bx, c = bx * bucket_side + by;
+      column_start[c + 1] = column_start[c] + bucket_start[b + 1] - bucket_start[b];
+      std::copy(entries.begin() + bucket_start[b], entries.begin() + bucket_start[b + 1], column_entries.begin() + column_start[c]);
+    }
   usable = true;
 }
 
@@ -322,10 +333,8 @@ UnitRing UnitRings::Next() {
   // The entries of buckets b0 .. b1 - 1 of a row, kept without a branch on each (whether an
   // entry is of the skipped list is a coin toss).
   const int64_t x = centre_.x, y = centre_.y;
-  const Entry* const entry = entries.data();
   const uint8_t* const gone = escaped.data();
-  const int32_t* const starts = bucket_start.data();
-  auto span = [&](int b0, int b1) {
+  auto span = [&](const std::vector<Entry>& entry, const auto& starts, int b0, int b1) {
     const int32_t end = starts[b1];
     for (int32_t i = starts[b0]; i < end; ++i) {
       const Entry& e = entry[i];
@@ -340,11 +349,13 @@ UnitRing UnitRings::Next() {
   const int side = bucket_side;
   const int left = cx_ - k, right = cx_ + k, top = cy_ - k, bottom = cy_ + k;
   const int x0 = std::max(left, 0), x1 = std::min(right, side - 1);
-  if (top >= 0) span(top * side + x0, top * side + x1 + 1);
-  if (k > 0 && bottom < side) span(bottom * side + x0, bottom * side + x1 + 1);
-  for (int by = std::max(top + 1, 0), last_row = std::min(bottom - 1, side - 1); by <= last_row; ++by) {
-    if (left >= 0) span(by * side + left, by * side + left + 1);
-    if (k > 0 && right < side) span(by * side + right, by * side + right + 1);
+  if (top >= 0) span(entries, bucket_start, top * side + x0, top * side + x1 + 1);
+  if (k > 0 && bottom < side) span(entries, bucket_start, bottom * side + x0, bottom * side + x1 + 1);
+  // The sides between, each a run of the columns.
+  const int y0 = std::max(top + 1, 0), y1 = std::min(bottom - 1, side - 1);
+  if (y0 <= y1) {
+    if (left >= 0) span(column_entries, column_start, left * side + y0, left * side + y1 + 1);
+    if (k > 0 && right < side) span(column_entries, column_start, right * side + y0, right * side + y1 + 1);
   }
   // A unit of a later ring started more than k buckets away in x or y, so it is now more than
   // this far off in that component, and its fast length is at least that.
