@@ -252,22 +252,25 @@ void Unit_Index_Begin_Pass() {
     ++bucket_start[bucket_at(start[i]) + 1];
   }
   for (int b = 1; b <= buckets; ++b) bucket_start[b] += bucket_start[b - 1];
-  entries.resize(n);
-  static std::vector<int32_t> next;
-  next.assign(bucket_start.begin(), bucket_start.begin() + buckets);
-  for (size_t i = 0; i < n; ++i) {
-    const Filled& f = filled[i];
-    entries[next[bucket_at(start[i])]++] = {start[i].x, start[i].y, static_cast<int32_t>(i), static_cast<int16_t>(f.list),
-                                            static_cast<int8_t>(f.cx), static_cast<int8_t>(f.cy), f.object};
-  }
-  column_entries.resize(n);
   column_start[0] = 0;
   for (int bx = 0; bx < bucket_side; ++bx)
     for (int by = 0; by < bucket_side; ++by) {
       const int b = by * bucket_side + bx, c = bx * bucket_side + by;
       column_start[c + 1] = column_start[c] + bucket_start[b + 1] - bucket_start[b];
-      std::copy(entries.begin() + bucket_start[b], entries.begin() + bucket_start[b + 1], column_entries.begin() + column_start[c]);
     }
+  entries.resize(n);
+  column_entries.resize(n);
+  static std::vector<int32_t> next, next_in_column;
+  next.assign(bucket_start.begin(), bucket_start.begin() + buckets);
+  next_in_column.assign(column_start.begin(), column_start.begin() + buckets);
+  for (size_t i = 0; i < n; ++i) {
+    const Filled& f = filled[i];
+    const int bx = bucket_of(start[i].x), by = bucket_of(start[i].y);
+    const Entry e = {start[i].x, start[i].y, static_cast<int32_t>(i), static_cast<int16_t>(f.list),
+                     static_cast<int8_t>(f.cx), static_cast<int8_t>(f.cy), f.object};
+    entries[next[by * bucket_side + bx]++] = e;
+    column_entries[next_in_column[bx * bucket_side + by]++] = e;
+  }
   usable = true;
 }
 
