@@ -383,15 +383,10 @@ void table_project(FixVector w, int32_t index, Projected& out) {
   out.y = fix_mul(w.z, recip200[index]);
 }
 
-// Hands a face whose corners were all projected to the rasteriser of type t. A flat face inside
-// the window goes straight to the filler from the scaled vertices, as clipping would leave it.
-void draw_projected_face(const PolyFace& face, int32_t t, int32_t n, const VertexArrays& v,
-                         const int32_t* intensities, const ModelWindow& window) {
-  if (t == FACE_FLAT && (window.all_inside || face_inside(face, n, v, window.w))) {
-    const int32_t level = shade_level((intensities[face.corner[0]] + intensities[face.corner[2]]) >> 1);
-    fill_poly_flat_inside(v.device_x, v.device_y, face.corner, n, shade_block[level * 256 + (face.colour & 0xFF)]);
-    return;
-  }
+// draw_projected_face's faces that go through the rasteriser of their type; kept out of line,
+// so that the common flat face does not pay for this path's registers.
+[[gnu::noinline]] void draw_projected_face_by_type(const PolyFace& face, int32_t t, int32_t n, const VertexArrays& v,
+                                                   const int32_t* intensities) {
   draw_face(
       face, t,
       [&](int32_t k) {
@@ -399,6 +394,19 @@ void draw_projected_face(const PolyFace& face, int32_t t, int32_t n, const Verte
         return Corner{v.screen_x[vi], v.screen_y[vi], face.tex_u[k], face.tex_v[k], intensities[vi]};
       },
       n);
+}
+
+// Hands a face whose corners were all projected to the rasteriser of type t. A flat face inside
+// the window goes straight to the filler from the scaled vertices, as clipping would leave it.
+[[gnu::always_inline]] inline void draw_projected_face(const PolyFace& face, int32_t t, int32_t n,
+                                                       const VertexArrays& v, const int32_t* intensities,
+                                                       const ModelWindow& window) {
+  if (t == FACE_FLAT && (window.all_inside || face_inside(face, n, v, window.w))) {
+    const int32_t level = shade_level((intensities[face.corner[0]] + intensities[face.corner[2]]) >> 1);
+    fill_poly_flat_inside(v.device_x, v.device_y, face.corner, n, shade_block[level * 256 + (face.colour & 0xFF)]);
+    return;
+  }
+  draw_projected_face_by_type(face, t, n, v, intensities);
 }
 
 }  // namespace
