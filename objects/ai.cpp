@@ -47,44 +47,8 @@ FixVector Wander_Point(const Bot& unit) {
   return {x, y, terrain_height(x, y)};
 }
 
-namespace {
-
-// Whether terrain_line_hit would report a hit from p to q: the same samples (whole steps of the
-// longer axis from p, wrapping as its 32-bit sums do, then q), tried from both ends at once.
-// Only the answer is wanted, not the first hit, and a blocked line is mostly blocked near one
-// of the units: a searcher in a hollow sees every line end in the ground beside it.
-bool segment_hits_ground(FixVector p, FixVector q) {
-  auto below = [](uint32_t x, uint32_t y, uint32_t z) {
-    return static_cast<int32_t>(z) < terrain_heights[((y >> 10) & TERRAIN_MASK) * TERRAIN_SIZE + ((x >> 10) & TERRAIN_MASK)] * 64;
-  };
-  if (q.x == p.x && q.y == p.y) return false;
-  const int64_t dx = int64_t{q.x} - p.x, dy = int64_t{q.y} - p.y, dz = int64_t{q.z} - p.z;
-  const bool x_major = std::llabs(dx) > std::llabs(dy);
-  const int64_t major = x_major ? dx : dy;
-  const int64_t length = std::llabs(major);
-  auto per_step = [&](int64_t d) {
-    return static_cast<uint32_t>(static_cast<int32_t>(std::clamp<int64_t>(d * 1024 / length, INT32_MIN, INT32_MAX)));
-  };
-  const uint32_t along = major > 0 ? 1024u : static_cast<uint32_t>(-1024);
-  const uint32_t sx = x_major ? along : per_step(dx), sy = x_major ? per_step(dy) : along, sz = per_step(dz);
-  const int64_t n = std::llabs(major >> 10);
-  const uint32_t x0 = static_cast<uint32_t>(p.x), y0 = static_cast<uint32_t>(p.y), z0 = static_cast<uint32_t>(p.z);
-  if (n == 0) return below(x0, y0, z0);
-  if (below(static_cast<uint32_t>(q.x), static_cast<uint32_t>(q.y), static_cast<uint32_t>(q.z))) return true;
-  const auto last = static_cast<uint32_t>(n - 1);
-  uint32_t lx = x0, ly = y0, lz = z0, hx = x0 + last * sx, hy = y0 + last * sy, hz = z0 + last * sz;
-  for (int64_t lo = 0, hi = n - 1; lo <= hi; ++lo, --hi) {
-    if (below(lx, ly, lz) || below(hx, hy, hz)) return true;
-    lx += sx, ly += sy, lz += sz;
-    hx -= sx, hy -= sy, hz -= sz;
-  }
-  return false;
-}
-
-}  // namespace
-
 bool Sight_Blocked(FixVector a, FixVector b) {
-  return segment_hits_ground(vec_add(a, sight_offset), vec_add(b, sight_offset));
+  return terrain_line_blocked(vec_add(a, sight_offset), vec_add(b, sight_offset));
 }
 
 namespace {

@@ -298,9 +298,15 @@ bool terrain_line_wide_available() { return WIDE_AVAILABLE; }
 
 void terrain_line_set_wide(bool on) { wide_sight = on && WIDE_AVAILABLE; }
 
-int32_t terrain_line_hit(int32_t x0, int32_t y0, int32_t z0, int32_t x1, int32_t y1, int32_t z1, FixVector* out) {
-  if (x1 == x0 && y1 == y0) return 0;
-  const int64_t dx = int64_t(x1) - x0, dy = int64_t(y1) - y0, dz = int64_t(z1) - z0;
+namespace {
+
+// A segment's samples: whole steps of its longer axis from the start, `n` of them before the end.
+struct LineSteps {
+  FixVector step;
+  int64_t n;
+};
+LineSteps line_steps(FixVector p, FixVector q) {
+  const int64_t dx = int64_t(q.x) - p.x, dy = int64_t(q.y) - p.y, dz = int64_t(q.z) - p.z;
   const bool x_major = std::llabs(dx) > std::llabs(dy);
   const int64_t major = x_major ? dx : dy;
   const int64_t length = std::llabs(major);
@@ -308,8 +314,14 @@ int32_t terrain_line_hit(int32_t x0, int32_t y0, int32_t z0, int32_t x1, int32_t
     return static_cast<int32_t>(std::clamp<int64_t>(d * 1024 / length, INT32_MIN, INT32_MAX));
   };
   const int32_t along = major > 0 ? 1024 : -1024;
-  const FixVector step = x_major ? FixVector{along, per_step(dy), per_step(dz)}
-                                 : FixVector{per_step(dx), along, per_step(dz)};
+  return {x_major ? FixVector{along, per_step(dy), per_step(dz)} : FixVector{per_step(dx), along, per_step(dz)},
+          std::llabs(major >> 10)};
+}
+
+}  // namespace
+
+int32_t terrain_line_hit(int32_t x0, int32_t y0, int32_t z0, int32_t x1, int32_t y1, int32_t z1, FixVector* out) {
+  if (x1 == x0 && y1 == y0) return 0;
   auto hit = [&](FixVector q) {
     if (out) *out = q;
     return 1;
@@ -317,12 +329,26 @@ int32_t terrain_line_hit(int32_t x0, int32_t y0, int32_t z0, int32_t x1, int32_t
   // Samples 0 .. n - 1 lie whole steps from the start; the end point follows them, except on a
   // segment shorter than a step forward, which tests its start alone.
   const FixVector start = {x0, y0, z0};
-  const int64_t n = std::llabs(major >> 10);
+  const auto [step, n] = line_steps(start, {x1, y1, z1});
   if (n == 0) return below_ground(start) ? hit(start) : 0;
   const int64_t k = wide_sight && n >= SHORT_SEGMENT ? first_below_wide(start, step, n)
                                                      : first_below_plain(start, step, n);
   if (k >= 0) return hit(sample_at(start, step, k));
   return below_ground({x1, y1, z1}) ? hit({x1, y1, z1}) : 0;
+}
+
+bool terrain_line_blocked(FixVector p, FixVector q) {
+  if (q.x == p.x && q.y == p.y) return false;
+  const auto [step, n] = line_steps(p, q);
+  if (n == 0) return below_ground(p);
+  if (below_ground(q)) return true;
+  FixVector low = p, high = sample_at(p, step, n - 1);
+  for (int64_t a = 0, b = n - 1; a <= b; ++a, --b) {
+    if (below_ground(low) || below_ground(high)) return true;
+    low = vec_add(low, step);
+    high = vec_sub(high, step);
+  }
+  return false;
 }
 
 void terrain_make_crater(int32_t x, int32_t y, int32_t z, int16_t radius) {

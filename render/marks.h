@@ -47,6 +47,10 @@ void paint_map_polygon(FlatPolygon* polygon);
 // 1 when the segment (x0, y0, z0) -> (x1, y1, z1) (world units) passes below the height of a
 // cell it crosses, with the first such point stored in *out; else 0.
 int32_t terrain_line_hit(int32_t x0, int32_t y0, int32_t z0, int32_t x1, int32_t y1, int32_t z1, FixVector* out);
+// Whether terrain_line_hit would report a hit from p to q: the same samples, tried from both
+// ends at once, for a caller that wants only the answer. A blocked line of sight is mostly
+// blocked near one of its ends: a unit in a hollow sees every line end in the ground beside it.
+bool terrain_line_blocked(FixVector p, FixVector q);
 // The segment test steps through its samples one at a time, or, on x86-64, four at a time (the
 // default there); both give the same results. Setting it is for tests.
 bool terrain_line_wide_available();
