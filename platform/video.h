@@ -76,6 +76,11 @@ extern VesaState vesa_state;
 // Scales a 320x200 point to the current mode: x * 2, y * 2457 / 1024 in 640x480.
 inline int32_t scale_x(int32_t x) { return x * 2; }
 inline int32_t scale_y(int32_t y) { return static_cast<int32_t>((int64_t(y) * 2457) >> 10); }
+// scale_y for |y| <= SCALE_HELD in 32-bit products, which vectorise where the 64-bit ones do
+// not; scale_x stays within 32 bits there too.
+constexpr int32_t SCALE_HELD = 1 << 19;
+static_assert(int64_t{SCALE_HELD} * 2457 <= INT32_MAX);
+inline int32_t scale_y_held(int32_t y) { return (y * 2457) >> 10; }
 inline int frame_pitch() { return svga_mode ? HIGH_WIDTH : LOW_WIDTH; }
 
 // Back to the start state (tests and benchmarks): the shade tables graphics_init made freed

@@ -309,12 +309,11 @@ struct ModelWindow {
 
 // Scales the screen points of vertices 0..count-1 to device coordinates and tells whether they
 // all lie inside the window. Points far outside are held first, so that the scaling stays
-// within 32-bit products (scale_y's in 64 bits would not vectorise as well); only points inside
-// the window are ever drawn from these. With `from_projected`, screen_x and screen_y still hold
+// within 32-bit products (scale_y_held); only points inside the window are ever drawn from these. With `from_projected`, screen_x and screen_y still hold
 // the projected x' and h' and are turned into screen points in the same pass.
 template <bool from_projected, bool svga>
 VERTEX_PASS bool device_points(VertexArrays& v, int32_t count, const ClipWindow& w) {
-  static_assert(int64_t(1 << 19) * 2457 <= INT32_MAX && LOW_WIDTH < (1 << 19) && LOW_HEIGHT < (1 << 19));
+  static_assert(LOW_WIDTH < SCALE_HELD && LOW_HEIGHT < SCALE_HELD);
   int32_t min_x = INT32_MAX, max_x = INT32_MIN, min_y = INT32_MAX, max_y = INT32_MIN;
   for (int32_t i = 0; i < count; ++i) {
     int32_t x = v.screen_x[i], y = v.screen_y[i];
@@ -327,9 +326,8 @@ VERTEX_PASS bool device_points(VertexArrays& v, int32_t count, const ClipWindow&
     min_x = std::min(min_x, x), max_x = std::max(max_x, x);
     min_y = std::min(min_y, y), max_y = std::max(max_y, y);
     if constexpr (svga) {
-      const int32_t held_x = std::clamp(x, -(1 << 19), 1 << 19), held_y = std::clamp(y, -(1 << 19), 1 << 19);
-      v.device_x[i] = scale_x(held_x);
-      v.device_y[i] = (held_y * 2457) >> 10;  // scale_y
+      v.device_x[i] = scale_x(std::clamp(x, -SCALE_HELD, SCALE_HELD));
+      v.device_y[i] = scale_y_held(std::clamp(y, -SCALE_HELD, SCALE_HELD));
     } else {
       v.device_x[i] = x;
       v.device_y[i] = y;
