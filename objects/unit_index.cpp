@@ -10,10 +10,12 @@
 
 namespace {
 
-// Square buckets over the map, the edge ones also holding what lies beyond it: as many as keep
-// well under one unit in each (so that the rings of a search grow finely), from 8192 units wide
-// (64 x 64) up.
+// Square buckets over the part of the map the units stand on at a pass's start, the edge ones also
+// holding what lies beyond it: as many as keep well under one unit in each (so that the rings of a
+// search grow finely), at least 256 units wide, at most 64 x 64. Units that crowd together get
+// buckets as fine as their spread, so that a search near them looks at few beyond its reach.
 constexpr int MAP_SHIFT = 19;
+constexpr int LEAST_BUCKET_SHIFT = 8;
 constexpr int MAX_BUCKET_SIDE = 64;
 // How far a unit may move during a pass and still be found through the bucket of its start: twice
 // the furthest any unit moved in the last pass, within these bounds. The less slack, the fewer
@@ -49,6 +51,7 @@ std::vector<Entry> column_entries;
 std::array<int32_t, MAX_BUCKET_SIDE * MAX_BUCKET_SIDE + 1> column_start{};
 int bucket_shift = MAP_SHIFT;
 int bucket_side = 1;
+int64_t bucket_origin_x = 0, bucket_origin_y = 0;  // corner of bucket 0
 std::array<ObjectListNode*, GRID_LAYER> filled_heads{};  // the unit layer's first nodes after the fill
 std::vector<RingUnit> ring_units;        // scratch: the units of a ring
 struct NearUnit {
@@ -111,7 +114,11 @@ int32_t max_radius = 0;
 
 bool sane(int64_t c) { return c > -SANE_COORDINATE && c < SANE_COORDINATE; }
 bool sane(FixVector p) { return sane(p.x) && sane(p.y) && sane(p.z); }
-int bucket_of(int64_t c) { return static_cast<int>(std::clamp<int64_t>(c >> bucket_shift, 0, bucket_side - 1)); }
+int bucket_of(int64_t c, int64_t origin) {
+  return static_cast<int>(std::clamp<int64_t>((c - origin) >> bucket_shift, 0, bucket_side - 1));
+}
+int bucket_x(int64_t x) { return bucket_of(x, bucket_origin_x); }
+int bucket_y(int64_t y) { return bucket_of(y, bucket_origin_y); }
 int64_t distance(int64_t a, int64_t b) { return a > b ? a - b : b - a; }
 
 void escape(int32_t order) {
@@ -239,18 +246,26 @@ void Unit_Index_Begin_Pass() {
   max_radius = 0;
   bucket_side = 1;
   while (bucket_side < MAX_BUCKET_SIDE && 3 * bucket_side * bucket_side <= 2 * static_cast<int64_t>(n)) bucket_side *= 2;
-  bucket_shift = MAP_SHIFT;
-  for (int side = bucket_side; side > 1; side /= 2) --bucket_shift;
-  const int buckets = bucket_side * bucket_side;
-  std::fill(bucket_start.begin(), bucket_start.begin() + buckets + 1, 0);
-  auto bucket_at = [](FixVector p) { return bucket_of(p.y) * bucket_side + bucket_of(p.x); };
+  // The box of the starts, held to the map.
+  constexpr int64_t MAP_LAST = (int64_t{1} << MAP_SHIFT) - 1;
+  int64_t x0 = MAP_LAST, y0 = MAP_LAST, x1 = 0, y1 = 0;
   for (size_t i = 0; i < n; ++i) {
     const GameObject* o = filled[i].object;
     if (!sane(o->position) || o->radius < 0 || o->radius > SANE_RADIUS) return;
     start[i] = o->position;
     max_radius = std::max(max_radius, o->radius);
-    ++bucket_start[bucket_at(start[i]) + 1];
+    const int64_t x = std::clamp<int64_t>(start[i].x, 0, MAP_LAST), y = std::clamp<int64_t>(start[i].y, 0, MAP_LAST);
+    x0 = std::min(x0, x), x1 = std::max(x1, x);
+    y0 = std::min(y0, y), y1 = std::max(y1, y);
   }
+  bucket_origin_x = n ? x0 : 0;
+  bucket_origin_y = n ? y0 : 0;
+  const int64_t extent = n ? std::max(x1 - x0, y1 - y0) + 1 : MAP_LAST + 1;
+  bucket_shift = LEAST_BUCKET_SHIFT;
+  while ((int64_t{bucket_side} << bucket_shift) < extent) ++bucket_shift;
+  const int buckets = bucket_side * bucket_side;
+  std::fill(bucket_start.begin(), bucket_start.begin() + buckets + 1, 0);
+  for (size_t i = 0; i < n; ++i) ++bucket_start[bucket_y(start[i].y) * bucket_side + bucket_x(start[i].x) + 1];
   for (int b = 1; b <= buckets; ++b) bucket_start[b] += bucket_start[b - 1];
   column_start[0] = 0;
   for (int bx = 0; bx < bucket_side; ++bx)
@@ -265,7 +280,7 @@ void Unit_Index_Begin_Pass() {
   next_in_column.assign(column_start.begin(), column_start.begin() + buckets);
   for (size_t i = 0; i < n; ++i) {
     const Filled& f = filled[i];
-    const int bx = bucket_of(start[i].x), by = bucket_of(start[i].y);
+    const int bx = bucket_x(start[i].x), by = bucket_y(start[i].y);
     const Entry e = {start[i].x, start[i].y, static_cast<int32_t>(i), static_cast<int16_t>(f.list),
                      static_cast<int8_t>(f.cx), static_cast<int8_t>(f.cy), f.object};
     entries[next[by * bucket_side + bx]++] = e;
@@ -311,8 +326,8 @@ bool UnitRings::Start(FixVector centre, int32_t reach, int skip_list, const Game
   reach_ = reach;
   skip_list_ = skip_list;
   self_ = self;
-  cx_ = bucket_of(centre.x);
-  cy_ = bucket_of(centre.y);
+  cx_ = bucket_x(centre.x);
+  cy_ = bucket_y(centre.y);
   k_ = 0;
   // A ring never holds more than every unit; the kept entries are written over one place past
   // the last kept.
@@ -381,8 +396,8 @@ bool Cell_Units_Near(int cell, FixVector centre, int32_t reach, const GameObject
   // Which units of the box pass is anybody's guess, so each is taken or left without a branch.
   size_t taken = 0;
   const int64_t wide = reach + slack;
-  const int x0 = bucket_of(centre.x - wide + 1), x1 = bucket_of(centre.x + wide - 1);
-  const int y0 = bucket_of(centre.y - wide + 1), y1 = bucket_of(centre.y + wide - 1);
+  const int x0 = bucket_x(centre.x - wide + 1), x1 = bucket_x(centre.x + wide - 1);
+  const int y0 = bucket_y(centre.y - wide + 1), y1 = bucket_y(centre.y + wide - 1);
   for (int by = y0; by <= y1; ++by) {
     const int row = by * bucket_side;
     for (int32_t i = bucket_start[row + x0], end = bucket_start[row + x1 + 1]; i < end; ++i) {

@@ -43,6 +43,27 @@ class UnitIndex : public World {
         if (std::abs(x - 200000) >= clear || std::abs(y - 200000) >= clear) add_unit(1, {x, y, 0});
   }
 
+  // 1200 units of both teams at random in a square of side `spread` from (20000, 20000), bucketed
+  // by a pass that has begun; then, as the pass would, each moves (a few 200000 units, out of the
+  // square) and is reported in list order.
+  std::vector<GameObject*> wander_in_pass(int32_t spread) {
+    std::vector<GameObject*> units;
+    for (int i = 0; i < 1200; ++i)
+      units.push_back(
+          add_unit(static_cast<uint8_t>(i & 1), {20000 + (rtl_rand() * 15) % spread, 20000 + (rtl_rand() * 15) % spread, 0}));
+    fill();
+    Unit_Index_Begin_Pass();
+    for (int t = 0; t < 2; ++t)
+      for (ObjectListNode* n = world_lists[t]; n; n = n->next) {
+        GameObject* u = n->object;
+        const int32_t jump = (rtl_rand() % 50 == 0) ? 200000 : 3000;
+        u->position.x = std::clamp(u->position.x + (rtl_rand() % 3 - 1) * jump, 0, 0x7FFFF);
+        u->position.y = std::clamp(u->position.y + (rtl_rand() % 3 - 1) * jump, 0, 0x7FFFF);
+        Unit_Index_Unit_Updated(u);
+      }
+    return units;
+  }
+
   static void fill() {
     Clear_Unit_Grid();
     Fill_Unit_Grid();
@@ -194,30 +215,51 @@ void check_rings(FixVector centre, int64_t reach, const std::vector<GameObject*>
   EXPECT_EQ(std::adjacent_find(offered.begin(), offered.end()), offered.end()) << "a unit offered twice";
 }
 
+// Units spread over the map, and crowded into a corner of one cell (where the buckets shrink to
+// the crowd and the units that jump land beyond them).
+constexpr int32_t SPREADS[] = {480000, 12000};
+
 TEST_F(UnitIndex, RingsOfferEveryUnitBeforeTheirBoundPassesIt) {
-  std::vector<GameObject*> units;
-  for (int i = 0; i < 1200; ++i) {
-    auto* u = add_unit(static_cast<uint8_t>(i & 1), {20000 + (rtl_rand() * 15) % 480000, 20000 + (rtl_rand() * 15) % 480000, 0});
-    units.push_back(u);
-  }
-  fill();
-  Unit_Index_Begin_Pass();
-  // As the pass would: each unit moves, a few far, and is reported in list order.
-  for (int t = 0; t < 2; ++t)
-    for (ObjectListNode* n = world_lists[t]; n; n = n->next) {
-      GameObject* u = n->object;
-      const int32_t jump = (rtl_rand() % 50 == 0) ? 200000 : 3000;
-      u->position.x = std::clamp(u->position.x + (rtl_rand() % 3 - 1) * jump, 0, 0x7FFFF);
-      u->position.y = std::clamp(u->position.y + (rtl_rand() % 3 - 1) * jump, 0, 0x7FFFF);
-      Unit_Index_Unit_Updated(u);
+  for (const int32_t spread : SPREADS) {
+    SCOPED_TRACE(spread);
+    TearDown();
+    SetUp();
+    const std::vector<GameObject*> units = wander_in_pass(spread);
+    for (int probe = 0; probe < 40; ++probe) {
+      const FixVector centre = units[static_cast<size_t>(probe) * 29]->position;
+      std::vector<GameObject*> due;
+      for (ObjectListNode* n = world_lists[1]; n; n = n->next) due.push_back(n->object);
+      check_rings(centre, TARGET_RANGE, due);
     }
-  for (int probe = 0; probe < 40; ++probe) {
-    const FixVector centre = units[static_cast<size_t>(probe) * 29]->position;
-    std::vector<GameObject*> due;
-    for (ObjectListNode* n = world_lists[1]; n; n = n->next) due.push_back(n->object);
-    check_rings(centre, TARGET_RANGE, due);
+    Unit_Index_End_Pass();
   }
-  Unit_Index_End_Pass();
+}
+
+// A cell search gives the units of the cell's list, in its order, that now lie within reach in x
+// and y, leaving out the one searching.
+TEST_F(UnitIndex, CellSearchGivesTheUnitsOfTheCellWithinReachInListOrder) {
+  for (const int32_t spread : SPREADS) {
+    SCOPED_TRACE(spread);
+    TearDown();
+    SetUp();
+    const std::vector<GameObject*> units = wander_in_pass(spread);
+    for (int probe = 0; probe < 40; ++probe) {
+      const GameObject* self = units[static_cast<size_t>(probe) * 29];
+      const int cell = Grid_Cell(self->position);
+      for (const int32_t reach : {3000, 9000}) {
+        std::vector<GameObject*> walked, found;
+        for (const ObjectListNode* n = sector_grid[cell]->next; n; n = n->next) {
+          const GameObject* o = n->object;
+          if (o != self && std::abs(o->position.x - self->position.x) < reach &&
+              std::abs(o->position.y - self->position.y) < reach)
+            walked.push_back(n->object);
+        }
+        ASSERT_TRUE(Cell_Units_Near(cell, self->position, reach, self, found));
+        EXPECT_EQ(found, walked);
+      }
+    }
+    Unit_Index_End_Pass();
+  }
 }
 
 TEST_F(UnitIndex, AnswersOnlyInsideAPassOverTheListsItFilled) {
