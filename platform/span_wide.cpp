@@ -120,9 +120,6 @@ VD_WIDE inline __m512i high_bytes(uint16_t c, uint16_t dc, __m512i evens) {
   return _mm512_ternarylogic_epi32(_mm512_set1_epi16(static_cast<int16_t>(0xFF00)), odd, _mm512_srli_epi16(even, 8), 0xCA);
 }
 
-// Row `row` of the page, wrapping at its foot.
-VD_WIDE inline __m512i texture_row(const uint8_t* page, int32_t row) { return _mm512_loadu_si512(page + (row & 63) * 64); }
-
 // Texture rows a chunk of 64 pixels may cross and still be read by row permutes rather than
 // gathers.
 constexpr int kPermuteRows = 40;
@@ -178,22 +175,13 @@ struct WideTexels {
                                                         _mm512_slli_epi16(row_of, 6), 0xCA);
         const __mmask64 second = _mm512_test_epi8_mask(row_of, _mm512_set1_epi8(2));
         const __mmask64 third = _mm512_test_epi8_mask(row_of, _mm512_set1_epi8(4));
-        // Most chunks cross few rows: those of one or two row pairs take fewer permutes.
-        if (rows <= 4) {
-          texels = _mm512_permutex2var_epi8(texture_row(page, low_row), index, texture_row(page, low_row + 1));
-          if (rows > 2)
-            texels = _mm512_mask_blend_epi8(
-                second, texels,
-                _mm512_permutex2var_epi8(texture_row(page, low_row + 2), index, texture_row(page, low_row + 3)));
-        } else {
-          texels = eight_rows(page, low_row, index, second, third);
-        }
-        if (rows > 8) {
-          // Each group overwrites the pixels from its first row on; later groups the rest.
-          for (int32_t group = 1; 8 * group < rows; ++group)
-            texels = _mm512_mask_mov_epi8(texels, _mm512_cmpge_epu8_mask(row_of, _mm512_set1_epi8(static_cast<char>(8 * group))),
-                                          eight_rows(page, low_row + 8 * group, index, second, third));
-        }
+        // One group of eight rows whatever the count: fewer rows would save permutes but cost a
+        // branch that goes either way from chunk to chunk.
+        texels = eight_rows(page, low_row, index, second, third);
+        // Each group overwrites the pixels from its first row on; later groups the rest.
+        for (int32_t group = 1; 8 * group < rows; ++group)
+          texels = _mm512_mask_mov_epi8(texels, _mm512_cmpge_epu8_mask(row_of, _mm512_set1_epi8(static_cast<char>(8 * group))),
+                                        eight_rows(page, low_row + 8 * group, index, second, third));
       } else {
         texels = gather_texels(left, u_at, v_at, du, dv, page);
       }
