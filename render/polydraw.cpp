@@ -203,6 +203,25 @@ inline int64_t facing_value(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int6
   return facing_value_wide(d1x, d1y, d2x, d2y);
 }
 
+// facing[f] for the faces of a model from the projected points in screen_x and screen_y; with
+// `narrow` all of them lie within -2^30..2^30-1, where the differences stay below 2^31 and
+// facing_value's checks for wider ones are not needed.
+template <bool narrow>
+void face_facings(const PolyFace* faces, int32_t face_count, const VertexArrays& v) {
+  for (int32_t f = 0; f < face_count; ++f) {
+    const PolyFace& face = faces[f];
+    if (face.vertex_count < 3) {
+      facing[f] = 0;
+      continue;
+    }
+    const int64_t x0 = v.screen_x[face.corner[0]], y0 = v.screen_y[face.corner[0]];
+    const int64_t x1 = v.screen_x[face.corner[1]], y1 = v.screen_y[face.corner[1]];
+    const int64_t x2 = v.screen_x[face.corner[2]], y2 = v.screen_y[face.corner[2]];
+    facing[f] = narrow ? (((y2 - y1) * (x0 - x1)) >> 4) - (((x2 - x1) * (y0 - y1)) >> 4)
+                       : facing_value(x0, y0, x1, y1, x2, y2);
+  }
+}
+
 const uint8_t* page_texels(int32_t page) {
   if (page < 0 || page >= texture_page_count || page >= MAX_TEXTURE_PAGES || !texture_pages[page]) return nullptr;
   return *texture_pages[page];
@@ -358,20 +377,25 @@ bool face_inside(const PolyFace& face, int32_t n, const VertexArrays& v, const C
 // The same values as fix_mul(x, saturate(2 * r120)) and fix_mul(z, r200), in a shape the
 // vectoriser takes without 64-bit compares or arithmetic shifts (which AVX2 lacks): the
 // doubling saturates by a 32-bit clamp, and the low 32 bits of a product shifted right by 10
-// are the same whether the shift is arithmetic or logical.
-VERTEX_PASS void table_project_vertices(VertexArrays& v, int32_t count, const int32_t* __restrict r120,
+// are the same whether the shift is arithmetic or logical. True when every value lies within
+// -2^30..2^30-1.
+VERTEX_PASS bool table_project_vertices(VertexArrays& v, int32_t count, const int32_t* __restrict r120,
                                         const int32_t* __restrict r200) {
   auto mul_shift = [](int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint64_t>(int64_t(a) * b) >> 10);
   };
+  int32_t bits = 0;
   for (int32_t i = 0; i < count; ++i) {
     const int32_t index = v.y[i] >> 4;
     const int32_t r = r120[index];
     // 2r held within 32 bits: beyond 2^30 - 1 the doubled bound and one more give INT32_MAX.
     const int32_t twice = std::clamp(r, INT32_MIN >> 1, INT32_MAX >> 1) * 2 + (r > (INT32_MAX >> 1) ? 1 : 0);
-    v.screen_x[i] = mul_shift(v.x[i], twice);
-    v.screen_y[i] = mul_shift(v.z[i], r200[index]);
+    const int32_t x = mul_shift(v.x[i], twice), y = mul_shift(v.z[i], r200[index]);
+    v.screen_x[i] = x;
+    v.screen_y[i] = y;
+    bits |= (x ^ (x >> 31)) | (y ^ (y >> 31));
   }
+  return bits < (1 << 30);
 }
 
 // Projected x' and h' of a camera-space point through the reciprocal tables.
@@ -431,17 +455,10 @@ void draw_polyhedron(Polyhedron* poly, FixVector p, const FixMatrix& M) {
   const bool near_textures = p.y <= texture_distance;
 
   // Projected x' and h' (in screen_x and screen_y until the faces' facing is known).
-  table_project_vertices(v, vertex_count, recip120, recip200);
-  for (int32_t f = 0; f < face_count; ++f) {
-    const PolyFace& face = poly->faces[f];
-    if (face.vertex_count < 3) {
-      facing[f] = 0;
-      continue;
-    }
-    const int32_t a = face.corner[0], b = face.corner[1], c = face.corner[2];
-    facing[f] = facing_value(v.screen_x[a], v.screen_y[a], v.screen_x[b], v.screen_y[b], v.screen_x[c],
-                             v.screen_y[c]);
-  }
+  if (table_project_vertices(v, vertex_count, recip120, recip200))
+    face_facings<true>(poly->faces, face_count, v);
+  else
+    face_facings<false>(poly->faces, face_count, v);
   // Screen points from the projected ones, in the pass that scales them for the device.
   const ModelWindow window = model_window<true>(v, vertex_count);
 
