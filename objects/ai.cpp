@@ -82,12 +82,15 @@ bool nearest_from_index(Bot& unit, GameObject** result) {
   UnitRings rings;
   if (!rings.Start(unit.position, TARGET_RANGE, unit.team, &unit)) return false;
   // Units waiting for a ring whose bound passes their least distance, and the measured ones
-  // (`least` now the fast length), farthest first, the last in walk order among equals first.
-  // The candidates are copied whole and written field by field, never built aside and copied
-  // in, which would stall reading back what was just stored.
+  // (`least` now the fast length) not yet tried, from `nearest` on, nearest first, the first in
+  // walk order among equals first. Each ring's units lie mostly beyond those of the rings before,
+  // so they are inserted from the far end, where they mostly stay. The candidates are copied
+  // whole and written field by field, never built aside and copied in, which would stall
+  // reading back what was just stored.
   static std::vector<RingUnit> waiting, measured;
   waiting.clear();
   measured.clear();
+  size_t nearest = 0;
   for (;;) {
     const UnitRing ring = rings.Next();
     for (size_t i = 0; i < ring.count; ++i) {
@@ -107,7 +110,7 @@ bool nearest_from_index(Bot& unit, GameObject** result) {
       if (d >= TARGET_RANGE) continue;
       size_t at = measured.size();
       measured.emplace_back();
-      for (; at > 0 && (measured[at - 1].least < d || (measured[at - 1].least == d && measured[at - 1].order < c.order)); --at)
+      for (; at > nearest && (measured[at - 1].least > d || (measured[at - 1].least == d && measured[at - 1].order > c.order)); --at)
         measured[at] = measured[at - 1];
       measured[at].least = d;
       measured[at].order = c.order;
@@ -115,13 +118,12 @@ bool nearest_from_index(Bot& unit, GameObject** result) {
     }
     waiting.resize(kept);
     // Nearest first; anything outside the bound may yet be matched by a unit still to come.
-    while (!measured.empty() && measured.back().least < ring.bound) {
-      GameObject* c = measured.back().object;
+    for (; nearest < measured.size() && measured[nearest].least < ring.bound; ++nearest) {
+      GameObject* c = measured[nearest].object;
       if (!Sight_Blocked(c->position, unit.position)) {
         *result = c;
         return true;
       }
-      measured.pop_back();
     }
     if (ring.bound == INT64_MAX) {
       *result = nullptr;
