@@ -48,9 +48,12 @@ std::vector<uint8_t> escaped;            // per fill order: looked at by every s
 std::vector<int32_t> escapes;            // the escaped, in the order they escaped
 std::vector<Entry> entries;              // by bucket (row-major), fill order within a bucket
 std::array<int32_t, MAX_BUCKET_SIDE * MAX_BUCKET_SIDE + 1> bucket_start{};
-// The same entries by bucket column-major, so that a ring's side of buckets is one run.
-std::vector<Entry> column_entries;
-std::array<int32_t, MAX_BUCKET_SIDE * MAX_BUCKET_SIDE + 1> column_start{};
+// The same entries for the rings, by team list and then by bucket, once row-major and once
+// column-major, so that a ring's row or column of buckets is one run of one list: a search
+// walks only the lists it wants instead of stepping over the units of its own.
+std::vector<Entry> list_rows, list_columns;
+std::vector<int32_t> list_row_start, list_column_start;  // per list * buckets + bucket, and the end
+int ring_lists = 0;                                      // lists in the ring arrays
 int bucket_shift = MAP_SHIFT;
 int bucket_side = 1;
 int64_t bucket_origin_x = 0, bucket_origin_y = 0;  // corner of bucket 0
@@ -268,26 +271,38 @@ void Unit_Index_Begin_Pass() {
   while ((int64_t{bucket_side} << bucket_shift) < extent) ++bucket_shift;
   const int buckets = bucket_side * bucket_side;
   std::fill(bucket_start.begin(), bucket_start.begin() + buckets + 1, 0);
-  for (size_t i = 0; i < n; ++i) ++bucket_start[bucket_y(start[i].y) * bucket_side + bucket_x(start[i].x) + 1];
+  ring_lists = std::clamp<int32_t>(filled_teams, 0, MAX_TEAMS);
+  const size_t keys = static_cast<size_t>(ring_lists) * static_cast<size_t>(buckets);
+  list_row_start.assign(keys + 1, 0);
+  list_column_start.assign(keys + 1, 0);
+  for (size_t i = 0; i < n; ++i) {
+    const int bx = bucket_x(start[i].x), by = bucket_y(start[i].y);
+    const size_t list = static_cast<size_t>(filled[i].list) * static_cast<size_t>(buckets);
+    ++bucket_start[by * bucket_side + bx + 1];
+    ++list_row_start[list + static_cast<size_t>(by * bucket_side + bx) + 1];
+    ++list_column_start[list + static_cast<size_t>(bx * bucket_side + by) + 1];
+  }
   for (int b = 1; b <= buckets; ++b) bucket_start[b] += bucket_start[b - 1];
-  column_start[0] = 0;
-  for (int bx = 0; bx < bucket_side; ++bx)
-    for (int by = 0; by < bucket_side; ++by) {
-      const int b = by * bucket_side + bx, c = bx * bucket_side + by;
-      column_start[c + 1] = column_start[c] + bucket_start[b + 1] - bucket_start[b];
-    }
+  for (size_t k = 1; k <= keys; ++k) {
+    list_row_start[k] += list_row_start[k - 1];
+    list_column_start[k] += list_column_start[k - 1];
+  }
   entries.resize(n);
-  column_entries.resize(n);
-  static std::vector<int32_t> next, next_in_column;
+  list_rows.resize(n);
+  list_columns.resize(n);
+  static std::vector<int32_t> next, next_in_row, next_in_column;
   next.assign(bucket_start.begin(), bucket_start.begin() + buckets);
-  next_in_column.assign(column_start.begin(), column_start.begin() + buckets);
+  next_in_row.assign(list_row_start.begin(), list_row_start.end() - 1);
+  next_in_column.assign(list_column_start.begin(), list_column_start.end() - 1);
   for (size_t i = 0; i < n; ++i) {
     const Filled& f = filled[i];
     const int bx = bucket_x(start[i].x), by = bucket_y(start[i].y);
     const Entry e = {start[i].x, start[i].y, static_cast<int32_t>(i), static_cast<int16_t>(f.list),
                      static_cast<int8_t>(f.cx), static_cast<int8_t>(f.cy), f.object};
+    const size_t list = static_cast<size_t>(f.list) * static_cast<size_t>(buckets);
     entries[next[by * bucket_side + bx]++] = e;
-    column_entries[next_in_column[bx * bucket_side + by]++] = e;
+    list_rows[next_in_row[list + static_cast<size_t>(by * bucket_side + bx)]++] = e;
+    list_columns[next_in_column[list + static_cast<size_t>(bx * bucket_side + by)]++] = e;
   }
   usable = true;
 }
@@ -351,32 +366,37 @@ UnitRing UnitRings::Next() {
       if (f.list != skip && f.object != self) *out++ = {0, order, f.object};
     }
   }
-  // The entries of buckets b0 .. b1 - 1 of a row, kept without a branch on each (whether an
-  // entry is of the skipped list is a coin toss).
+  // The entries of buckets b0 .. b1 - 1 of a row or column of one list, kept without a branch
+  // on each.
   const int64_t x = centre_.x, y = centre_.y;
   const uint8_t* const gone = escaped.data();
-  auto span = [&](const std::vector<Entry>& entry, const auto& starts, int b0, int b1) {
-    const int32_t end = starts[b1];
-    for (int32_t i = starts[b0]; i < end; ++i) {
-      const Entry& e = entry[i];
+  auto span = [&](const std::vector<Entry>& entry, const std::vector<int32_t>& starts, int b0, int b1) {
+    const int32_t end = starts[static_cast<size_t>(b1)];
+    for (int32_t i = starts[static_cast<size_t>(b0)]; i < end; ++i) {
+      const Entry& e = entry[static_cast<size_t>(i)];
       // It is now within the slack of where it started in x and y, and its fast length is at least
       // the larger offset.
       const int64_t near = std::max(distance(e.x, x), distance(e.y, y)) - slack;
       *out = {std::max<int64_t>(near, 0), e.order, e.object};
-      out += (e.list != skip) & (e.object != self) & !gone[e.order];
+      out += (e.object != self) & !gone[e.order];
     }
   };
   // The ring's square, held to the buckets there are.
   const int side = bucket_side;
   const int left = cx_ - k, right = cx_ + k, top = cy_ - k, bottom = cy_ + k;
   const int x0 = std::max(left, 0), x1 = std::min(right, side - 1);
-  if (top >= 0) span(entries, bucket_start, top * side + x0, top * side + x1 + 1);
-  if (k > 0 && bottom < side) span(entries, bucket_start, bottom * side + x0, bottom * side + x1 + 1);
-  // The sides between, each a run of the columns.
   const int y0 = std::max(top + 1, 0), y1 = std::min(bottom - 1, side - 1);
-  if (y0 <= y1) {
-    if (left >= 0) span(column_entries, column_start, left * side + y0, left * side + y1 + 1);
-    if (k > 0 && right < side) span(column_entries, column_start, right * side + y0, right * side + y1 + 1);
+  for (int list = 0; list < ring_lists; ++list) {
+    if (list == skip) continue;
+    const int base = list * side * side;
+    if (top >= 0) span(list_rows, list_row_start, base + top * side + x0, base + top * side + x1 + 1);
+    if (k > 0 && bottom < side) span(list_rows, list_row_start, base + bottom * side + x0, base + bottom * side + x1 + 1);
+    // The sides between, each a run of the columns.
+    if (y0 <= y1) {
+      if (left >= 0) span(list_columns, list_column_start, base + left * side + y0, base + left * side + y1 + 1);
+      if (k > 0 && right < side)
+        span(list_columns, list_column_start, base + right * side + y0, base + right * side + y1 + 1);
+    }
   }
   // A unit of a later ring started more than k buckets away in x or y, so it is now more than
   // this far off in that component, and its fast length is at least that.
