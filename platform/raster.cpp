@@ -26,22 +26,20 @@ struct Vertex {
   int32_t a[MAX_ATTRIBUTES];
 };
 
-void load(const FlatPolygon& p, Vertex* v) {
-  for (int i = 0; i < p.count; ++i) v[i] = {p.x[i], p.y[i], {0, 0}};
+Vertex point_of(const FlatPolygon& p, int i) { return {p.x[i], p.y[i], {0, 0}}; }
+Vertex point_of(const GouraudPolygon& p, int i) { return {p.x[i], p.y[i], {p.value[i], 0}}; }
+Vertex point_of(const TexturedPolygon& p, int i) { return {p.x[i], p.y[i], {p.u[i], p.v[i]}}; }
+template <typename Poly>
+void load(const Poly& p, Vertex* v) {
+  for (int i = 0; i < p.count; ++i) v[i] = point_of(p, i);
 }
 void store(FlatPolygon& p, const Vertex* v, int count) {
   p.count = count;
   for (int i = 0; i < count; ++i) p.x[i] = v[i].x, p.y[i] = v[i].y;
 }
-void load(const GouraudPolygon& p, Vertex* v) {
-  for (int i = 0; i < p.count; ++i) v[i] = {p.x[i], p.y[i], {p.value[i], 0}};
-}
 void store(GouraudPolygon& p, const Vertex* v, int count) {
   p.count = count;
   for (int i = 0; i < count; ++i) p.x[i] = v[i].x, p.y[i] = v[i].y, p.value[i] = v[i].a[0];
-}
-void load(const TexturedPolygon& p, Vertex* v) {
-  for (int i = 0; i < p.count; ++i) v[i] = {p.x[i], p.y[i], {p.u[i], p.v[i]}};
 }
 void store(TexturedPolygon& p, const Vertex* v, int count) {
   p.count = count;
@@ -337,36 +335,83 @@ struct Survey {
   int64_t widest = 0;
 };
 
-// False when nothing is drawn: a polygon given the other way round, or one with no point above
-// the screen's last row.
-bool survey(const Vertex* p, int count, Survey& s) {
-  int64_t twice_area = 0;
+// What the survey gathers from the points, one point at a time in their order.
+struct Bounds {
+  // Summed modulo 2^64, since the points may be any before they are known to be inside; the
+  // sum is exact for points inside the screen.
+  uint64_t twice_area = 0;
   int64_t ymin = svga_mode ? HIGH_HEIGHT - 1 : LOW_HEIGHT - 1;
   int64_t ymax = std::numeric_limits<int64_t>::min();
-  int64_t min_x = p[0].x, max_x = p[0].x, y_least = p[0].y;
+  int64_t min_x, max_x, y_least;
   int top = -1;
-  for (int i = 0; i < count; ++i) {
-    const Vertex& a = p[i];
-    const Vertex& b = p[i + 1 == count ? 0 : i + 1];
-    twice_area += int64_t(a.x) * b.y - int64_t(b.x) * a.y;
+  explicit Bounds(const Vertex& first) : min_x(first.x), max_x(first.x), y_least(first.y) {}
+  // Point i, a, after the point before it (the last one for the first).
+  [[gnu::always_inline]] void add(int i, const Vertex& a, const Vertex& before) {
+    twice_area += static_cast<uint64_t>(int64_t(before.x) * a.y - int64_t(a.x) * before.y);
     if (a.y < ymin) ymin = a.y, top = i;
     ymax = std::max<int64_t>(ymax, a.y);
     y_least = std::min<int64_t>(y_least, a.y);
     min_x = std::min<int64_t>(min_x, a.x);
     max_x = std::max<int64_t>(max_x, a.x);
   }
-  if (twice_area < 0 || top < 0) return false;
-  const ClipWindow w = screen_clip_window();
-  s.top = top;
-  s.ymin = ymin;
-  s.ymax = ymax;
+};
+
+// The survey from the gathered bounds and the window (screen_clip_window()); false when
+// nothing is drawn: a polygon given the other way round, or one with no point above the
+// screen's last row.
+[[gnu::always_inline]] inline bool settle(const Bounds& b, const ClipWindow& w, Survey& s) {
+  if (static_cast<int64_t>(b.twice_area) < 0 || b.top < 0) return false;
+  s.top = b.top;
+  s.ymin = b.ymin;
+  s.ymax = b.ymax;
   s.first_column = svga_mode ? scale_x(w.x0) : w.x0;
   s.end_limit = (svga_mode ? scale_x(w.x1) : w.x1) + 1;
   const bool inside_frame =
-      y_least >= 0 && (ymax + 1) * frame_pitch() <= static_cast<int64_t>(frame_room(frame_buffer));
-  s.clamped = !inside_frame || min_x - 1 < s.first_column || max_x > s.end_limit;
-  s.widest = max_x - min_x + 1;
+      b.y_least >= 0 && (b.ymax + 1) * frame_pitch() <= static_cast<int64_t>(frame_room(frame_buffer));
+  s.clamped = !inside_frame || b.min_x - 1 < s.first_column || b.max_x > s.end_limit;
+  s.widest = b.max_x - b.min_x + 1;
   return true;
+}
+
+bool survey(const Vertex* p, int count, Survey& s) {
+  Bounds b(p[0]);
+  for (int i = 0; i < count; ++i) b.add(i, p[i], p[i == 0 ? count - 1 : i - 1]);
+  return settle(b, screen_clip_window(), s);
+}
+
+enum class Surveyed { Clip, Nothing, Draw };
+
+// prepare and survey for a record wholly inside the window (which clipping leaves alone),
+// loading and surveying in one pass over its points: most records are such, and for them the
+// passes over the points each cost more in their loops than in their work. Clip when the
+// record is not such a one, with the record untouched.
+template <typename Poly>
+[[gnu::always_inline]] inline Surveyed survey_record(Poly& poly, Vertex* p, Survey& s) {
+  const int count = poly.count;
+  if (count < 3 || count > MAX_POLY_POINTS) return Surveyed::Clip;
+  const ClipWindow w = screen_clip_window();
+  if (w.x0 > w.x1 || w.y0 > w.y1) return Surveyed::Clip;
+  const bool svga = svga_mode != 0;
+  bool inside = true;
+  auto point = [&](int i) {
+    Vertex v = point_of(poly, i);
+    inside &= v.x >= w.x0 && v.x <= w.x1 && v.y >= w.y0 && v.y <= w.y1;
+    // Scaled from a point held to the window: the same for a point inside, and no overflow
+    // for one outside, whose record is clipped afresh.
+    if (svga) v.x = scale_x(std::clamp(v.x, w.x0, w.x1)), v.y = scale_y(std::clamp(v.y, w.y0, w.y1));
+    return v;
+  };
+  Vertex before = point(count - 1);
+  Bounds b(before);
+  for (int i = 0; i < count; ++i) {
+    p[i] = point(i);
+    b.add(i, p[i], before);
+    before = p[i];
+  }
+  if (!inside) return Surveyed::Clip;
+  if (svga)
+    for (int i = 0; i < count; ++i) poly.x[i] = p[i].x, poly.y[i] = p[i].y;
+  return settle(b, w, s) ? Surveyed::Draw : Surveyed::Nothing;
 }
 
 // The two edges from the top point, as walk_edges sets them up.
@@ -749,21 +794,33 @@ void clip_polygon_textured(TexturedPolygon& poly) { clip_record(poly); }
 
 namespace {
 
+// fill_poly_flat from its survey on.
+[[gnu::always_inline]] inline void fill_flat_surveyed(const Vertex* points, int count, const Survey& s, int32_t colour) {
+  span_colour0 = colour;
+  // The span registers are left as the last row set them, as fill_span's callers see them.
+  int64_t last_first = span_x0, last_end = span_x1;
+  row_walks.flat(points, count, s, static_cast<uint8_t>(colour), last_first, last_end);
+  to_registers(last_first, last_end);
+}
+
 // fill_poly_flat from its loaded points on.
 [[gnu::always_inline]] inline void fill_flat_points(const Vertex* points, int count, int32_t colour) {
   span_colour0 = colour;
-  // The span registers are left as the last row set them, as fill_span's callers see them.
   Survey survey_of_points;
   if (!survey(points, count, survey_of_points)) return;
-  int64_t last_first = span_x0, last_end = span_x1;
-  row_walks.flat(points, count, survey_of_points, static_cast<uint8_t>(colour), last_first, last_end);
-  to_registers(last_first, last_end);
+  fill_flat_surveyed(points, count, survey_of_points, colour);
 }
 
 }  // namespace
 
 void fill_poly_flat(FlatPolygon& poly) {
   Vertex points[MAX_POLY_POINTS];
+  Survey survey_of_points;
+  switch (survey_record(poly, points, survey_of_points)) {
+    case Surveyed::Draw: return fill_flat_surveyed(points, poly.count, survey_of_points, poly.colour);
+    case Surveyed::Nothing: span_colour0 = poly.colour; return;
+    case Surveyed::Clip: break;
+  }
   const int count = prepare(poly, points);
   if (!count) return;
   fill_flat_points(points, count, poly.colour);
@@ -789,10 +846,15 @@ void fill_poly_translucent(FlatPolygon& poly) {
 
 void fill_poly_gouraud(GouraudPolygon& poly) {
   Vertex points[MAX_POLY_POINTS];
-  const int count = prepare(poly, points);
-  if (!count) return;
   Survey survey_of_points;
-  if (!survey(points, count, survey_of_points)) return;
+  int count = poly.count;
+  switch (survey_record(poly, points, survey_of_points)) {
+    case Surveyed::Draw: break;
+    case Surveyed::Nothing: return;
+    case Surveyed::Clip:
+      count = prepare(poly, points);
+      if (!count || !survey(points, count, survey_of_points)) return;
+  }
   if (!survey_of_points.clamped) return row_walks.gouraud(points, count, survey_of_points);
   gouraud_by_spans(points, count);
 }
