@@ -455,7 +455,7 @@ template <typename Rows>
       const int64_t ldx = left.dx, rdx = right.dx;
       if (!s.clamped) {
         uint8_t* row = frame + offset;
-        for (int64_t k = 0; k < rows; ++k, row += pitch, lx += ldx, rx += rdx) {
+        for (uint8_t* const end_row = row + rows * pitch; row != end_row; row += pitch, lx += ldx, rx += rdx) {
           const int64_t first = lx >> 8, end = rx >> 8;
           if (first < end) Rows::put(row + first, end - first, colour);
         }
@@ -585,8 +585,9 @@ struct RowWalks {
 #if defined(__x86_64__)
 // The gouraud walk's build: its ramps pick their bytes with a two-register byte permute.
 #define GOURAUD_WIDE_TARGET "avx512bw,avx512vl,avx512vbmi,avx2,bmi2"
+#define FLAT_WIDE_TARGET "avx512bw,avx512vl,avx2,bmi2"
 struct MaskedRows {
-  [[gnu::target("avx512bw,avx512vl,avx2")]] static void put(uint8_t* out, int64_t n, uint8_t colour) {
+  [[gnu::target(FLAT_WIDE_TARGET)]] static void put(uint8_t* out, int64_t n, uint8_t colour) {
     const __m512i block = _mm512_set1_epi8(static_cast<char>(colour));
     if (n > 64) {
       uint8_t* const last = out + n - 64;
@@ -594,7 +595,7 @@ struct MaskedRows {
       _mm512_storeu_si512(last, block);
       return;
     }
-    _mm512_mask_storeu_epi8(out, ~0ull >> (64 - n), block);
+    _mm512_mask_storeu_epi8(out, _bzhi_u64(~0ull, static_cast<uint32_t>(n)), block);
   }
 };
 // A ramp of up to 64 pixels in one masked store; a longer one in blocks of 64, the last laid
@@ -630,7 +631,7 @@ struct MaskedRamp {
     _mm512_storeu_si512(last, _mm512_permutex2var_epi8(_mm512_add_epi16(low, back), odd, _mm512_add_epi16(high, back)));
   }
 };
-[[gnu::target("avx512bw,avx512vl,avx2")]] void flat_rows_64(const Vertex* p, int count, const Survey& s,
+[[gnu::target(FLAT_WIDE_TARGET)]] void flat_rows_64(const Vertex* p, int count, const Survey& s,
                                                             uint8_t colour, int64_t& first, int64_t& end) {
   flat_rows_in<MaskedRows>(p, count, s, colour, first, end);
 }
@@ -678,8 +679,9 @@ constexpr RowWalks span_walks{flat_by_spans, [](const Vertex* p, int count, cons
 RowWalks row_walks_of(int width) {
 #if defined(__x86_64__)
   __builtin_cpu_init();
-  if (width == 64 && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")) {
-    const bool permutes = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("bmi2");
+  if (width == 64 && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+      __builtin_cpu_supports("bmi2")) {
+    const bool permutes = __builtin_cpu_supports("avx512vbmi");
     return {flat_rows_64, permutes ? gouraud_rows_64 : gouraud_rows_32};
   }
   if (width == 32 && __builtin_cpu_supports("avx2")) return {flat_rows_32, gouraud_rows_32};
