@@ -310,12 +310,23 @@ LineSteps line_steps(FixVector p, FixVector q) {
   const bool x_major = std::llabs(dx) > std::llabs(dy);
   const int64_t major = x_major ? dx : dy;
   const int64_t length = std::llabs(major);
-  auto per_step = [&](int64_t d) {
-    return static_cast<int32_t>(std::clamp<int64_t>(d * 1024 / length, INT32_MIN, INT32_MAX));
-  };
   const int32_t along = major > 0 ? 1024 : -1024;
-  return {x_major ? FixVector{along, per_step(dy), per_step(dz)} : FixVector{per_step(dx), along, per_step(dz)},
-          std::llabs(major >> 10)};
+  const int64_t minor = x_major ? dy : dx;
+  int32_t minor_step, z_step;
+  if (length < (1 << 21) && std::llabs(dz) < (1 << 21)) {
+    // Every line between units: the same quotients in 32 bits, a division that takes a fraction
+    // of the time of a 64-bit one (|minor| <= length, so each d * 1024 and quotient fits).
+    const auto l = static_cast<int32_t>(length);
+    minor_step = static_cast<int32_t>(minor) * 1024 / l;
+    z_step = static_cast<int32_t>(dz) * 1024 / l;
+  } else {
+    auto per_step = [&](int64_t d) {
+      return static_cast<int32_t>(std::clamp<int64_t>(d * 1024 / length, INT32_MIN, INT32_MAX));
+    };
+    minor_step = per_step(minor);
+    z_step = per_step(dz);
+  }
+  return {x_major ? FixVector{along, minor_step, z_step} : FixVector{minor_step, along, z_step}, std::llabs(major >> 10)};
 }
 
 }  // namespace
