@@ -340,17 +340,14 @@ struct Bounds {
   // Summed modulo 2^64, since the points may be any before they are known to be inside; the
   // sum is exact for points inside the screen.
   uint64_t twice_area = 0;
-  int64_t ymin = svga_mode ? HIGH_HEIGHT - 1 : LOW_HEIGHT - 1;
-  int64_t ymax = std::numeric_limits<int64_t>::min();
-  int64_t min_x, max_x, y_least;
-  int top = -1;
-  explicit Bounds(const Vertex& first) : min_x(first.x), max_x(first.x), y_least(first.y) {}
+  int64_t y_least = std::numeric_limits<int64_t>::max(), ymax = std::numeric_limits<int64_t>::min();
+  int64_t min_x = std::numeric_limits<int64_t>::max(), max_x = std::numeric_limits<int64_t>::min();
+  int top = -1;  // the first point on row y_least
   // Point i, a, after the point before it (the last one for the first).
   [[gnu::always_inline]] void add(int i, const Vertex& a, const Vertex& before) {
     twice_area += static_cast<uint64_t>(int64_t(before.x) * a.y - int64_t(a.x) * before.y);
-    if (a.y < ymin) ymin = a.y, top = i;
+    if (a.y < y_least) y_least = a.y, top = i;
     ymax = std::max<int64_t>(ymax, a.y);
-    y_least = std::min<int64_t>(y_least, a.y);
     min_x = std::min<int64_t>(min_x, a.x);
     max_x = std::max<int64_t>(max_x, a.x);
   }
@@ -360,9 +357,10 @@ struct Bounds {
 // nothing is drawn: a polygon given the other way round, or one with no point above the
 // screen's last row.
 [[gnu::always_inline]] inline bool settle(const Bounds& b, const ClipWindow& w, Survey& s) {
-  if (static_cast<int64_t>(b.twice_area) < 0 || b.top < 0) return false;
+  const int64_t last_row = svga_mode ? HIGH_HEIGHT - 1 : LOW_HEIGHT - 1;
+  if (static_cast<int64_t>(b.twice_area) < 0 || b.y_least >= last_row) return false;
   s.top = b.top;
-  s.ymin = b.ymin;
+  s.ymin = b.y_least;
   s.ymax = b.ymax;
   s.first_column = svga_mode ? scale_x(w.x0) : w.x0;
   s.end_limit = (svga_mode ? scale_x(w.x1) : w.x1) + 1;
@@ -374,12 +372,42 @@ struct Bounds {
 }
 
 bool survey(const Vertex* p, int count, Survey& s) {
-  Bounds b(p[0]);
+  Bounds b;
   for (int i = 0; i < count; ++i) b.add(i, p[i], p[i == 0 ? count - 1 : i - 1]);
   return settle(b, screen_clip_window(), s);
 }
 
 enum class Surveyed { Clip, Nothing, Draw };
+
+// survey_record in one mode. In 320x200 the points' bounds tell whether they lie inside; in
+// 640x480 each point is scaled from one held to the window (the same for a point inside, and
+// no overflow for one outside, whose record is clipped afresh) and tested on its own.
+template <bool Svga, typename Poly>
+[[gnu::always_inline]] inline Surveyed survey_record_in(Poly& poly, Vertex* p, Survey& s, const ClipWindow& w) {
+  const int count = poly.count;
+  bool inside = true;
+  auto point = [&](int i) {
+    Vertex v = point_of(poly, i);
+    if constexpr (Svga) {
+      inside &= v.x >= w.x0 && v.x <= w.x1 && v.y >= w.y0 && v.y <= w.y1;
+      v.x = scale_x(std::clamp(v.x, w.x0, w.x1));
+      v.y = scale_y(std::clamp(v.y, w.y0, w.y1));
+    }
+    return v;
+  };
+  Vertex before = point(count - 1);
+  Bounds b;
+  for (int i = 0; i < count; ++i) {
+    p[i] = point(i);
+    b.add(i, p[i], before);
+    before = p[i];
+  }
+  if constexpr (!Svga) inside = b.min_x >= w.x0 && b.max_x <= w.x1 && b.y_least >= w.y0 && b.ymax <= w.y1;
+  if (!inside) return Surveyed::Clip;
+  if constexpr (Svga)
+    for (int i = 0; i < count; ++i) poly.x[i] = p[i].x, poly.y[i] = p[i].y;
+  return settle(b, w, s) ? Surveyed::Draw : Surveyed::Nothing;
+}
 
 // prepare and survey for a record wholly inside the window (which clipping leaves alone),
 // loading and surveying in one pass over its points: most records are such, and for them the
@@ -387,31 +415,10 @@ enum class Surveyed { Clip, Nothing, Draw };
 // record is not such a one, with the record untouched.
 template <typename Poly>
 [[gnu::always_inline]] inline Surveyed survey_record(Poly& poly, Vertex* p, Survey& s) {
-  const int count = poly.count;
-  if (count < 3 || count > MAX_POLY_POINTS) return Surveyed::Clip;
+  if (poly.count < 3 || poly.count > MAX_POLY_POINTS) return Surveyed::Clip;
   const ClipWindow w = screen_clip_window();
   if (w.x0 > w.x1 || w.y0 > w.y1) return Surveyed::Clip;
-  const bool svga = svga_mode != 0;
-  bool inside = true;
-  auto point = [&](int i) {
-    Vertex v = point_of(poly, i);
-    inside &= v.x >= w.x0 && v.x <= w.x1 && v.y >= w.y0 && v.y <= w.y1;
-    // Scaled from a point held to the window: the same for a point inside, and no overflow
-    // for one outside, whose record is clipped afresh.
-    if (svga) v.x = scale_x(std::clamp(v.x, w.x0, w.x1)), v.y = scale_y(std::clamp(v.y, w.y0, w.y1));
-    return v;
-  };
-  Vertex before = point(count - 1);
-  Bounds b(before);
-  for (int i = 0; i < count; ++i) {
-    p[i] = point(i);
-    b.add(i, p[i], before);
-    before = p[i];
-  }
-  if (!inside) return Surveyed::Clip;
-  if (svga)
-    for (int i = 0; i < count; ++i) poly.x[i] = p[i].x, poly.y[i] = p[i].y;
-  return settle(b, w, s) ? Surveyed::Draw : Surveyed::Nothing;
+  return svga_mode ? survey_record_in<true>(poly, p, s, w) : survey_record_in<false>(poly, p, s, w);
 }
 
 // The two edges from the top point, as walk_edges sets them up.
