@@ -203,23 +203,26 @@ inline int64_t facing_value(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int6
   return facing_value_wide(d1x, d1y, d2x, d2y);
 }
 
-// facing[f] for the faces of a model from the projected points in screen_x and screen_y; with
-// `narrow` all of them lie within -2^30..2^30-1, where the differences stay below 2^31 and
-// facing_value's checks for wider ones are not needed.
+// The faces of a model that face the camera (facing_value above 0 from the projected points in
+// screen_x and screen_y), in order, into `front`; gives how many. With `narrow` every point lies
+// within -2^30..2^30-1, where the differences stay below 2^31 and facing_value's checks for wider
+// ones are not needed. Whether a face is kept is a coin toss, so it is kept without a branch.
 template <bool narrow>
-void face_facings(const PolyFace* faces, int32_t face_count, const VertexArrays& v) {
+int32_t front_faces(const PolyFace* faces, int32_t face_count, const VertexArrays& v, uint8_t* front) {
+  static_assert(MAX_MODEL_FACES <= 256);
+  int32_t count = 0;
   for (int32_t f = 0; f < face_count; ++f) {
     const PolyFace& face = faces[f];
-    if (face.vertex_count < 3) {
-      facing[f] = 0;
-      continue;
-    }
+    if (face.vertex_count < 3) continue;
     const int64_t x0 = v.screen_x[face.corner[0]], y0 = v.screen_y[face.corner[0]];
     const int64_t x1 = v.screen_x[face.corner[1]], y1 = v.screen_y[face.corner[1]];
     const int64_t x2 = v.screen_x[face.corner[2]], y2 = v.screen_y[face.corner[2]];
-    facing[f] = narrow ? (((y2 - y1) * (x0 - x1)) >> 4) - (((x2 - x1) * (y0 - y1)) >> 4)
-                       : facing_value(x0, y0, x1, y1, x2, y2);
+    const int64_t value = narrow ? (((y2 - y1) * (x0 - x1)) >> 4) - (((x2 - x1) * (y0 - y1)) >> 4)
+                                 : facing_value(x0, y0, x1, y1, x2, y2);
+    front[count] = static_cast<uint8_t>(f);
+    count += value > 0;
   }
+  return count;
 }
 
 const uint8_t* page_texels(int32_t page) {
@@ -455,18 +458,22 @@ void draw_polyhedron(Polyhedron* poly, FixVector p, const FixMatrix& M) {
   const bool near_textures = p.y <= texture_distance;
 
   // Projected x' and h' (in screen_x and screen_y until the faces' facing is known).
-  if (table_project_vertices(v, vertex_count, recip120, recip200))
-    face_facings<true>(poly->faces, face_count, v);
-  else
-    face_facings<false>(poly->faces, face_count, v);
+  uint8_t front[MAX_MODEL_FACES];
+  PolyFace* const faces = poly->faces;
+  const int32_t front_count = table_project_vertices(v, vertex_count, recip120, recip200)
+                                  ? front_faces<true>(faces, face_count, v, front)
+                                  : front_faces<false>(faces, face_count, v, front);
   // Screen points from the projected ones, in the pass that scales them for the device.
   const ModelWindow window = model_window<true>(v, vertex_count);
 
+  // A textured face drawn flat takes its page's colour whether it faces the camera or not.
+  if (!textures_enabled || !near_textures)
+    for (int32_t f = 0; f < face_count; ++f)
+      if (faces[f].face_type == FACE_TEXTURED) draw_type(faces[f], near_textures);
   const int32_t* intensities = poly->intensities;
-  for (int32_t f = 0; f < face_count; ++f) {
-    PolyFace& face = poly->faces[f];
+  for (int32_t i = 0; i < front_count; ++i) {
+    PolyFace& face = faces[front[i]];
     const int32_t t = draw_type(face, near_textures);
-    if (face.vertex_count <= 2 || facing[f] <= 0) continue;
     const int32_t n = std::min(face.vertex_count, MAX_FACE_VERTICES);
     draw_projected_face(face, t, n, v, intensities, window);
   }
