@@ -64,6 +64,21 @@ class UnitIndex : public World {
     return units;
   }
 
+  // For units spread over the map, and crowded into a corner of one cell (where the buckets
+  // shrink to the crowd and the units that jump land beyond them): probe(unit) for 40 of the
+  // units inside the pass wander_in_pass began.
+  template <typename Probe>
+  void each_spread(Probe probe) {
+    for (const int32_t spread : {480000, 12000}) {
+      SCOPED_TRACE(spread);
+      TearDown();
+      SetUp();
+      const std::vector<GameObject*> units = wander_in_pass(spread);
+      for (size_t i = 0; i < 40; ++i) probe(units[i * 29]);
+      Unit_Index_End_Pass();
+    }
+  }
+
   static void fill() {
     Clear_Unit_Grid();
     Fill_Unit_Grid();
@@ -215,51 +230,31 @@ void check_rings(FixVector centre, int64_t reach, const std::vector<GameObject*>
   EXPECT_EQ(std::adjacent_find(offered.begin(), offered.end()), offered.end()) << "a unit offered twice";
 }
 
-// Units spread over the map, and crowded into a corner of one cell (where the buckets shrink to
-// the crowd and the units that jump land beyond them).
-constexpr int32_t SPREADS[] = {480000, 12000};
-
 TEST_F(UnitIndex, RingsOfferEveryUnitBeforeTheirBoundPassesIt) {
-  for (const int32_t spread : SPREADS) {
-    SCOPED_TRACE(spread);
-    TearDown();
-    SetUp();
-    const std::vector<GameObject*> units = wander_in_pass(spread);
-    for (int probe = 0; probe < 40; ++probe) {
-      const FixVector centre = units[static_cast<size_t>(probe) * 29]->position;
-      std::vector<GameObject*> due;
-      for (ObjectListNode* n = world_lists[1]; n; n = n->next) due.push_back(n->object);
-      check_rings(centre, TARGET_RANGE, due);
-    }
-    Unit_Index_End_Pass();
-  }
+  each_spread([](const GameObject* probe) {
+    std::vector<GameObject*> due;
+    for (ObjectListNode* n = world_lists[1]; n; n = n->next) due.push_back(n->object);
+    check_rings(probe->position, TARGET_RANGE, due);
+  });
 }
 
 // A cell search gives the units of the cell's list, in its order, that now lie within reach in x
 // and y, leaving out the one searching.
 TEST_F(UnitIndex, CellSearchGivesTheUnitsOfTheCellWithinReachInListOrder) {
-  for (const int32_t spread : SPREADS) {
-    SCOPED_TRACE(spread);
-    TearDown();
-    SetUp();
-    const std::vector<GameObject*> units = wander_in_pass(spread);
-    for (int probe = 0; probe < 40; ++probe) {
-      const GameObject* self = units[static_cast<size_t>(probe) * 29];
-      const int cell = Grid_Cell(self->position);
-      for (const int32_t reach : {3000, 9000}) {
-        std::vector<GameObject*> walked, found;
-        for (const ObjectListNode* n = sector_grid[cell]->next; n; n = n->next) {
-          const GameObject* o = n->object;
-          if (o != self && std::abs(o->position.x - self->position.x) < reach &&
-              std::abs(o->position.y - self->position.y) < reach)
-            walked.push_back(n->object);
-        }
-        ASSERT_TRUE(Cell_Units_Near(cell, self->position, reach, self, found));
-        EXPECT_EQ(found, walked);
+  each_spread([](const GameObject* self) {
+    const int cell = Grid_Cell(self->position);
+    for (const int32_t reach : {3000, 9000}) {
+      std::vector<GameObject*> walked, found;
+      for (const ObjectListNode* n = sector_grid[cell]->next; n; n = n->next) {
+        const GameObject* o = n->object;
+        if (o != self && std::abs(o->position.x - self->position.x) < reach &&
+            std::abs(o->position.y - self->position.y) < reach)
+          walked.push_back(n->object);
       }
+      ASSERT_TRUE(Cell_Units_Near(cell, self->position, reach, self, found));
+      EXPECT_EQ(found, walked);
     }
-    Unit_Index_End_Pass();
-  }
+  });
 }
 
 TEST_F(UnitIndex, AnswersOnlyInsideAPassOverTheListsItFilled) {
