@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <utility>
 
 #include "objects/world.h"
 
@@ -64,7 +62,6 @@ struct NearUnit {
   GameObject* object;
 };
 std::vector<NearUnit> near_units;        // scratch: a cell search's units
-std::vector<uint64_t> near_bits;         // scratch: a cell search's kept units by fill order
 
 // Buildings' places and radii in lanes, by cell (list order within a cell, each cell's run
 // rounded up to whole blocks of zeros).
@@ -434,23 +431,27 @@ bool Cell_Units_Near(int cell, FixVector centre, int32_t reach, const GameObject
   for (int32_t order : escapes)
     if (filled[order].object != self && in_cell(filled[order].cx, filled[order].cy))
       near_units[taken++] = {order, filled[order].object};
-  // Where they are now; a bit by fill order for each kept, so that they come out in the cell's
-  // order (filled last first) without sorting them.
-  const size_t words = (filled.size() + 63) / 64;
-  if (near_bits.size() < words) near_bits.resize(words);
+  // Where they are now.
+  size_t kept = 0;
   for (size_t i = 0; i < taken; ++i) {
     const FixVector p = near_units[i].object->position;
-    const bool kept = (!sane(p)) | ((distance(p.x, centre.x) < reach) & (distance(p.y, centre.y) < reach));
-    const auto order = static_cast<uint32_t>(near_units[i].order);
-    near_bits[order / 64] |= uint64_t{kept} << (order % 64);
+    near_units[kept] = near_units[i];
+    kept += (!sane(p)) | ((distance(p.x, centre.x) < reach) & (distance(p.y, centre.y) < reach));
   }
-  out.clear();
-  for (size_t w = words; w-- > 0;)
-    for (uint64_t bits = std::exchange(near_bits[w], 0); bits != 0;) {
-      const int top = 63 - std::countl_zero(bits);
-      out.push_back(filled[w * 64 + static_cast<size_t>(top)].object);
-      bits ^= uint64_t{1} << top;
+  // A cell lists the units filled last first. There are seldom more than a few.
+  const auto later = [](const NearUnit& a, const NearUnit& b) { return a.order > b.order; };
+  if (kept > 16) {
+    std::sort(near_units.begin(), near_units.begin() + static_cast<std::ptrdiff_t>(kept), later);
+  } else {
+    for (size_t i = 1; i < kept; ++i) {
+      const NearUnit u = near_units[i];
+      size_t j = i;
+      for (; j > 0 && later(u, near_units[j - 1]); --j) near_units[j] = near_units[j - 1];
+      near_units[j] = u;
     }
+  }
+  out.resize(kept);
+  for (size_t i = 0; i < kept; ++i) out[i] = near_units[i].object;
   return true;
 }
 
