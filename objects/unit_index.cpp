@@ -35,7 +35,6 @@ struct Filled {
 struct Entry {
   int32_t x, y;   // position at the pass's start
   int32_t order;  // index into `filled`
-  int16_t list;
   int8_t cx, cy;  // as in `filled`
   GameObject* object;
 };
@@ -44,10 +43,8 @@ std::vector<Filled> filled;              // fill order
 std::vector<FixVector> start;            // per fill order: position at the pass's start
 std::vector<uint8_t> escaped;            // per fill order: looked at by every search
 std::vector<int32_t> escapes;            // the escaped, in the order they escaped
-std::vector<Entry> entries;              // by bucket (row-major), fill order within a bucket
-std::array<int32_t, MAX_BUCKET_SIDE * MAX_BUCKET_SIDE + 1> bucket_start{};
-// The same entries for the rings, by team list and then by bucket, once row-major and once
-// column-major, so that a ring's row or column of buckets is one run of one list: a search
+// The entries by team list and then by bucket, fill order within a bucket, once row-major and
+// once column-major, so that a ring's row or column of buckets is one run of one list: a search
 // walks only the lists it wants instead of stepping over the units of its own.
 std::vector<Entry> list_rows, list_columns;
 std::vector<int32_t> list_row_start, list_column_start;  // per list * buckets + bucket, and the end
@@ -267,7 +264,6 @@ void Unit_Index_Begin_Pass() {
   bucket_shift = LEAST_BUCKET_SHIFT;
   while ((int64_t{bucket_side} << bucket_shift) < extent) ++bucket_shift;
   const int buckets = bucket_side * bucket_side;
-  std::fill(bucket_start.begin(), bucket_start.begin() + buckets + 1, 0);
   ring_lists = std::clamp<int32_t>(filled_teams, 0, MAX_TEAMS);
   const size_t keys = static_cast<size_t>(ring_lists) * static_cast<size_t>(buckets);
   list_row_start.assign(keys + 1, 0);
@@ -275,29 +271,24 @@ void Unit_Index_Begin_Pass() {
   for (size_t i = 0; i < n; ++i) {
     const int bx = bucket_x(start[i].x), by = bucket_y(start[i].y);
     const size_t list = static_cast<size_t>(filled[i].list) * static_cast<size_t>(buckets);
-    ++bucket_start[by * bucket_side + bx + 1];
     ++list_row_start[list + static_cast<size_t>(by * bucket_side + bx) + 1];
     ++list_column_start[list + static_cast<size_t>(bx * bucket_side + by) + 1];
   }
-  for (int b = 1; b <= buckets; ++b) bucket_start[b] += bucket_start[b - 1];
   for (size_t k = 1; k <= keys; ++k) {
     list_row_start[k] += list_row_start[k - 1];
     list_column_start[k] += list_column_start[k - 1];
   }
-  entries.resize(n);
   list_rows.resize(n);
   list_columns.resize(n);
-  static std::vector<int32_t> next, next_in_row, next_in_column;
-  next.assign(bucket_start.begin(), bucket_start.begin() + buckets);
+  static std::vector<int32_t> next_in_row, next_in_column;
   next_in_row.assign(list_row_start.begin(), list_row_start.end() - 1);
   next_in_column.assign(list_column_start.begin(), list_column_start.end() - 1);
   for (size_t i = 0; i < n; ++i) {
     const Filled& f = filled[i];
     const int bx = bucket_x(start[i].x), by = bucket_y(start[i].y);
-    const Entry e = {start[i].x, start[i].y, static_cast<int32_t>(i), static_cast<int16_t>(f.list),
-                     static_cast<int8_t>(f.cx), static_cast<int8_t>(f.cy), f.object};
+    const Entry e = {start[i].x, start[i].y, static_cast<int32_t>(i), static_cast<int8_t>(f.cx),
+                     static_cast<int8_t>(f.cy), f.object};
     const size_t list = static_cast<size_t>(f.list) * static_cast<size_t>(buckets);
-    entries[next[by * bucket_side + bx]++] = e;
     list_rows[next_in_row[list + static_cast<size_t>(by * bucket_side + bx)]++] = e;
     list_columns[next_in_column[list + static_cast<size_t>(bx * bucket_side + by)]++] = e;
   }
@@ -412,22 +403,26 @@ bool Cell_Units_Near(int cell, FixVector centre, int32_t reach, const GameObject
   auto in_cell = [&](int32_t bx, int32_t by) {
     return (static_cast<uint32_t>(bx - cx + 1) <= 2) & (static_cast<uint32_t>(by - cy + 1) <= 2);
   };
-  if (near_units.size() < entries.size() + escapes.size()) near_units.resize(entries.size() + escapes.size());
+  if (near_units.size() < list_rows.size() + escapes.size()) near_units.resize(list_rows.size() + escapes.size());
   // Which units of the box pass is anybody's guess, so each is taken or left without a branch.
   size_t taken = 0;
   const int64_t wide = reach + slack;
   const int x0 = bucket_x(centre.x - wide + 1), x1 = bucket_x(centre.x + wide - 1);
   const int y0 = bucket_y(centre.y - wide + 1), y1 = bucket_y(centre.y + wide - 1);
-  for (int by = y0; by <= y1; ++by) {
-    const int row = by * bucket_side;
-    for (int32_t i = bucket_start[row + x0], end = bucket_start[row + x1 + 1]; i < end; ++i) {
-      const Entry& e = entries[i];
-      near_units[taken] = {e.order, e.object};
-      __builtin_prefetch(&e.object->position);  // read below if taken; the misses overlap
-      taken += (distance(e.x, centre.x) < wide) & (distance(e.y, centre.y) < wide) & in_cell(e.cx, e.cy) &
-               (e.object != self) & (escaped[e.order] == 0);
+  // Every list's rows: the units come out sorted below, so the order they are met in is free.
+  const size_t buckets = static_cast<size_t>(bucket_side) * static_cast<size_t>(bucket_side);
+  for (size_t list = 0, lists = static_cast<size_t>(ring_lists); list < lists; ++list)
+    for (int by = y0; by <= y1; ++by) {
+      const size_t row = list * buckets + static_cast<size_t>(by * bucket_side);
+      for (int32_t i = list_row_start[row + static_cast<size_t>(x0)], end = list_row_start[row + static_cast<size_t>(x1) + 1];
+           i < end; ++i) {
+        const Entry& e = list_rows[static_cast<size_t>(i)];
+        near_units[taken] = {e.order, e.object};
+        __builtin_prefetch(&e.object->position);  // read below if taken; the misses overlap
+        taken += (distance(e.x, centre.x) < wide) & (distance(e.y, centre.y) < wide) & in_cell(e.cx, e.cy) &
+                 (e.object != self) & (escaped[e.order] == 0);
+      }
     }
-  }
   for (int32_t order : escapes)
     if (filled[order].object != self && in_cell(filled[order].cx, filled[order].cy))
       near_units[taken++] = {order, filled[order].object};
