@@ -331,8 +331,9 @@ struct ModelWindow {
 
 // Scales the screen points of vertices 0..count-1 to device coordinates and tells whether they
 // all lie inside the window. Points far outside are held first, so that the scaling stays
-// within 32-bit products (scale_y_held); only points inside the window are ever drawn from these. With `from_projected`, screen_x and screen_y still hold
-// the projected x' and h' and are turned into screen points in the same pass.
+// within 32-bit products (scale_y_held); only points inside the window are ever drawn from
+// these. With `from_projected`, screen_x and screen_y still hold the projected x' and h' and
+// are turned into screen points in the same pass.
 template <bool from_projected, bool svga>
 VERTEX_PASS bool device_points(VertexArrays& v, int32_t count, const ClipWindow& w) {
   static_assert(LOW_WIDTH < SCALE_HELD && LOW_HEIGHT < SCALE_HELD);
