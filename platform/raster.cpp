@@ -487,6 +487,12 @@ template <typename Rows>
   }
 }
 
+// One run of rows of a Tame polygon (see gouraud_rows_in): both edges' x and colour in 24.8 at
+// the run's first row, the colours less the polygon's base, and their steps a row.
+struct TameRun {
+  int64_t lx, ldx, rx, rdx, la, lda, ra, rda;
+};
+
 // walk_edges with gouraud_span for a polygon that needs no cut (Survey::clamped false), written
 // out so that the ramp of each row is written inside the row loop. The span registers are left
 // as the last row set them. A Tame polygon's rows read their step from the division table
@@ -514,18 +520,23 @@ template <typename Ramp, bool Svga, bool Tame>
         // column), so the sum of the two is exact and each comes out by a shift; the colours
         // likewise, less `base`, a multiple of 2^16 that leaves the bits of the ramp's start
         // as they were.
-        int64_t xs = rx * (int64_t(1) << 32) + lx, as = (ra - base) * (int64_t(1) << 32) + (la - base);
-        const int64_t dxs = rdx * (int64_t(1) << 32) + ldx, das = rda * (int64_t(1) << 32) + lda;
-        for (uint8_t* const end_row = row + rows * pitch; row != end_row; row += pitch, xs += dxs, as += das) {
-          const int64_t first = static_cast<uint32_t>(xs) >> 8, n = (xs >> 40) - first;
-          if (n <= 0) [[unlikely]]
-            continue;
-          const uint32_t from = static_cast<uint32_t>(as);
-          const int64_t d = (as >> 40) - (from >> 8), sign = d >> 63;
-          int64_t step = steps[(Svga ? n >> 1 : n) * 256 + ((d ^ sign) - sign)];
-          if constexpr (Svga) step >>= 1;
-          step = (step ^ sign) - sign;
-          Ramp::put(row + first, n, static_cast<uint16_t>(from & 0xFF00u), static_cast<uint16_t>(step));
+        if constexpr (requires { Ramp::template tame_rows<Svga>; }) {
+          Ramp::template tame_rows<Svga>(row, rows, pitch, TameRun{lx, ldx, rx, rdx, la - base, lda, ra - base, rda},
+                                         steps);
+        } else {
+          int64_t xs = rx * (int64_t(1) << 32) + lx, as = (ra - base) * (int64_t(1) << 32) + (la - base);
+          const int64_t dxs = rdx * (int64_t(1) << 32) + ldx, das = rda * (int64_t(1) << 32) + lda;
+          for (uint8_t* const end_row = row + rows * pitch; row != end_row; row += pitch, xs += dxs, as += das) {
+            const int64_t first = static_cast<uint32_t>(xs) >> 8, n = (xs >> 40) - first;
+            if (n <= 0) [[unlikely]]
+              continue;
+            const uint32_t from = static_cast<uint32_t>(as);
+            const int64_t d = (as >> 40) - (from >> 8), sign = d >> 63;
+            int64_t step = steps[(Svga ? n >> 1 : n) * 256 + ((d ^ sign) - sign)];
+            if constexpr (Svga) step >>= 1;
+            step = (step ^ sign) - sign;
+            Ramp::put(row + first, n, static_cast<uint16_t>(from & 0xFF00u), static_cast<uint16_t>(step));
+          }
         }
         lx += rows * ldx, rx += rows * rdx, la += rows * lda, ra += rows * rda;
       } else {
@@ -636,6 +647,48 @@ struct MaskedRamp {
     }
     const __m512i back = _mm512_set1_epi16(static_cast<int16_t>((n - 64) * step));
     _mm512_storeu_si512(last, _mm512_permutex2var_epi8(_mm512_add_epi16(low, back), odd, _mm512_add_epi16(high, back)));
+  }
+  // The rows of a Tame run, 16 at a time: first what each row draws (its span, its colour and
+  // its step's place in the division table) for all 16 in vectors, then the table reads and
+  // the ramps. Worked out row by row, that was most of a short row's instructions. The values
+  // are those of gouraud_rows_in's row loop, in 32 bits: on the rows drawn, x and the colours
+  // less the base lie between 0 and 2^31 (rows past the run's end are worked out, wrapping,
+  // and not drawn).
+  template <bool Svga>
+  [[gnu::target(GOURAUD_WIDE_TARGET)]] static void tame_rows(uint8_t* row, int64_t rows, int64_t pitch, const TameRun& r,
+                                                              const int16_t* steps) {
+    using Lanes = int32_t [[gnu::vector_size(64)]];
+    using Bits = uint32_t [[gnu::vector_size(64)]];
+    // Walked in unsigned lanes, which wrap.
+    constexpr Bits lane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+#define TAME_WALK(at, by) (static_cast<uint32_t>(at) + lane * static_cast<uint32_t>(by))
+    Bits lx = TAME_WALK(r.lx, r.ldx), rx = TAME_WALK(r.rx, r.rdx), la = TAME_WALK(r.la, r.lda), ra = TAME_WALK(r.ra, r.rda);
+#undef TAME_WALK
+    alignas(64) int32_t first[16], count[16], at[16], sign[16], colour[16];
+    for (int64_t done = 0; done < rows; done += 16) {
+      // The right ends shift as signed, as the row loop's do.
+      const Bits from = lx >> 8, n = reinterpret_cast<Bits>(reinterpret_cast<Lanes>(rx) >> 8) - from;
+      const Bits d = reinterpret_cast<Bits>(reinterpret_cast<Lanes>(ra) >> 8) - (la >> 8);
+      const Bits s = reinterpret_cast<Bits>(reinterpret_cast<Lanes>(d) >> 31);
+      const Bits index = (Svga ? reinterpret_cast<Bits>(reinterpret_cast<Lanes>(n) >> 1) : n) * 256 + ((d ^ s) - s);
+      const Bits start = la & 0xFF00u;
+      std::memcpy(first, &from, 64);
+      std::memcpy(count, &n, 64);
+      std::memcpy(at, &index, 64);
+      std::memcpy(sign, &s, 64);
+      std::memcpy(colour, &start, 64);
+      const int64_t m = std::min<int64_t>(rows - done, 16);
+      for (int64_t k = 0; k < m; ++k, row += pitch) {
+        if (count[k] <= 0) [[unlikely]]
+          continue;
+        int32_t step = steps[at[k]];
+        if constexpr (Svga) step >>= 1;
+        step = (step ^ sign[k]) - sign[k];
+        put(row + first[k], count[k], static_cast<uint16_t>(colour[k]), static_cast<uint16_t>(step));
+      }
+      lx += static_cast<uint32_t>(r.ldx * 16), rx += static_cast<uint32_t>(r.rdx * 16);
+      la += static_cast<uint32_t>(r.lda * 16), ra += static_cast<uint32_t>(r.rda * 16);
+    }
   }
 };
 [[gnu::target(FLAT_WIDE_TARGET)]] void flat_rows_64(const Vertex* p, int count, const Survey& s,
