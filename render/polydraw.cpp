@@ -2,6 +2,7 @@
 // reciprocal tables (or by division with near-plane clipping for near models), back faces
 // dropped, and each face handed to the rasteriser of its type.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -402,6 +403,33 @@ VERTEX_PASS bool table_project_vertices(VertexArrays& v, int32_t count, const in
   return bits < (1 << 30);
 }
 
+// The near models' projection by division, fix_div(x, depth) and fix_div(z, depth) into qx and
+// qz and their screen points into screen_x and screen_y, for the vertices in front of the near
+// plane. The quotients are taken in doubles, which the vectoriser divides four at a time where
+// the integer division goes one by one: a dividend of 32 bits times 1024 lies within 2^53, so
+// the quotient of the doubles truncates to the integer one (its rounding never reaches the next
+// integer). The vertices behind the plane get values that are never used. False when a
+// quotient in front leaves the 32-bit range (fix_div would wrap it); the values then mean
+// nothing.
+VERTEX_PASS bool divide_project_vertices(VertexArrays& v, int32_t count, int32_t* __restrict qx,
+                                         int32_t* __restrict qz) {
+  constexpr double LIMIT = 2147483647.0;
+  int32_t beyond = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const double depth = std::max(v.y[i], 1);
+    const double x = double(v.x[i]) * 1024.0 / depth, z = double(v.z[i]) * 1024.0 / depth;
+    beyond |= int32_t(v.y[i] >= NEAR_PLANE) & (int32_t(std::fabs(x) > LIMIT) | int32_t(std::fabs(z) > LIMIT));
+    // Held to the range first: the conversion then truncates as the division does.
+    const int32_t tx = static_cast<int32_t>(std::min(std::max(x, -LIMIT), LIMIT));
+    const int32_t tz = static_cast<int32_t>(std::min(std::max(z, -LIMIT), LIMIT));
+    qx[i] = tx;
+    qz[i] = tz;
+    v.screen_x[i] = 160 + static_cast<int32_t>((int64_t{tx} * 240) >> 10);
+    v.screen_y[i] = 85 - static_cast<int32_t>((int64_t{tz} * 200) >> 10);
+  }
+  return !beyond;
+}
+
 // Projected x' and h' of a camera-space point through the reciprocal tables.
 void table_project(FixVector w, int32_t index, Projected& out) {
   out.x = fix_mul(w.x, saturate(int64_t(2) * recip120[index]));
@@ -487,17 +515,21 @@ void draw_polyhedron_clipped(Polyhedron* poly, FixVector p, const FixMatrix& M) 
   const bool near_textures = p.y <= texture_distance;
   light_vertices(poly, model_lights(poly, M));
   VertexArrays& v = vertex_arrays;
-  transform_vertices(M, poly->vertices, vertex_count, p, v);
+  const DepthRange depths = transform_vertices(M, poly->vertices, vertex_count, p, v);
   // The projection of every vertex in front of the plane, taken once: a face wholly in front
   // draws from these, and only a face the plane cuts projects points of its own.
-  int64_t vertex_px[MAX_MODEL_VERTICES], vertex_py[MAX_MODEL_VERTICES];
-  for (int32_t i = 0; i < vertex_count; ++i) {
-    if (v.y[i] < NEAR_PLANE) continue;
-    vertex_px[i] = fix_div(v.x[i], v.y[i]);
-    vertex_py[i] = fix_div(v.z[i], v.y[i]);
-    v.screen_x[i] = saturate(160 + ((vertex_px[i] * 240) >> 10));
-    v.screen_y[i] = saturate(85 - ((vertex_py[i] * 200) >> 10));
+  int32_t vertex_px[MAX_MODEL_VERTICES], vertex_py[MAX_MODEL_VERTICES];
+  if (!divide_project_vertices(v, vertex_count, vertex_px, vertex_py)) {
+    for (int32_t i = 0; i < vertex_count; ++i) {
+      if (v.y[i] < NEAR_PLANE) continue;
+      vertex_px[i] = fix_div(v.x[i], v.y[i]);
+      vertex_py[i] = fix_div(v.z[i], v.y[i]);
+      v.screen_x[i] = saturate(160 + ((int64_t{vertex_px[i]} * 240) >> 10));
+      v.screen_y[i] = saturate(85 - ((int64_t{vertex_py[i]} * 200) >> 10));
+    }
   }
+  // Most models drawn here only stand near the camera: every face of theirs lies in front.
+  const bool all_in_front = depths.nearest >= NEAR_PLANE;
   // Vertices behind the plane leave garbage here, but a face that uses one is never drawn from
   // these points.
   ModelWindow window = model_window(v, vertex_count);
@@ -509,8 +541,11 @@ void draw_polyhedron_clipped(Polyhedron* poly, FixVector p, const FixMatrix& M) 
     PolyFace& face = poly->faces[f];
     const int32_t n = std::min(face.vertex_count, MAX_FACE_VERTICES);
     if (n <= 2) continue;
-    bool in_front = true;
-    for (int32_t k = 0; k < n; ++k) in_front &= v.y[face.corner[k]] >= NEAR_PLANE;
+    bool in_front = all_in_front;
+    if (!in_front) {
+      in_front = true;
+      for (int32_t k = 0; k < n; ++k) in_front &= v.y[face.corner[k]] >= NEAR_PLANE;
+    }
     if (in_front) {
       const int32_t t = draw_type(face, near_textures);
       const int32_t a = face.corner[0], b = face.corner[1], c = face.corner[2];

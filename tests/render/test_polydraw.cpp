@@ -214,6 +214,58 @@ TEST_F(PolyDraw, FacesCutByTheNearPlane) {
   }
 }
 
+TEST_F(PolyDraw, NearModelsProjectByTruncatedDivision) {
+  // A near model's corner at camera-space (x, y, z) lands on screen at
+  // 160 + floor(q(x) * 240 / 1024), 85 - floor(q(z) * 200 / 1024), where q(v) = v * 1024 / y
+  // truncated toward zero and wrapped to 32 bits; the face comes out as the flat filler draws
+  // those corners.
+  auto q = [](int64_t v, int64_t depth) { return int64_t(static_cast<int32_t>(v * 1024 / depth)); };
+  auto floor_div = [](int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); };
+  struct Case {
+    const char* what;
+    FixVector a, b, c;
+    int corner;  // one corner's screen x, worked out by hand
+    int32_t screen_x;
+    int32_t placed_x = 0;  // the model's position across
+  } cases[] = {
+      // -1000 * 1024 / 3000 = -341.3 truncates to -341, and -341 * 240 / 1024 = -79.9 floors to
+      // -80: x 80 (and the +1000 corner 160 + 79).
+      {"quotients of either sign between whole numbers", {-1000, 3000, -700}, {0, 3000, 900}, {1000, 3000, -700}, 0, 80},
+      // -1500 * 1024 / 3072 = -500 exactly, -500 * 240 / 1024 = -117.2: x 42.
+      {"whole quotients", {-1500, 3072, -750}, {0, 3072, 1500}, {1500, 3072, -750}, 0, 42},
+      // 5000 * 1024 / 15000 = 341.3: x 239.
+      {"corners at different depths", {-4000, 9000, -2000}, {300, 700, 250}, {5000, 15000, -1900}, 2, 239},
+      // Placed 2^30 to the right: (2^30 - 100) * 1024 / 256 = 2^32 - 400 leaves the 32-bit
+      // range and wraps to -400, and -400 * 240 / 1024 = -93.75: x 66.
+      {"quotients that wrap", {-100, 256, -50}, {0, 256, 50}, {100, 256, -50}, 0, 66, 1 << 30},
+  };
+  for (const Case& c : cases) {
+    PolyModel tri;
+    tri.vertices = {{c.a.x, c.a.y, c.a.z}, {c.b.x, c.b.y, c.b.z}, {c.c.x, c.c.y, c.c.z}};
+    tri.faces = {datagen::poly_face({0, 1, 2}, 100)};
+    auto poly = make_poly(tri);
+    poly->lit = 0;
+    for (int i = 0; i < 3; ++i) poly->intensities[i] = 0;
+    clear();
+    draw_polyhedron_clipped(poly.get(), {c.placed_x, 0, 0}, mat_identity);
+    const std::vector<uint8_t> drawn(frame_memory, frame_memory + 64000);
+
+    clear();
+    FlatPolygon expected{};
+    expected.count = 3;
+    expected.colour = shade_block[100];
+    const FixVector corners[3] = {c.a, c.b, c.c};
+    for (int k = 0; k < 3; ++k) {
+      expected.x[k] = static_cast<int32_t>(160 + floor_div(q(c.placed_x + corners[k].x, corners[k].y) * 240, 1024));
+      expected.y[k] = static_cast<int32_t>(85 - floor_div(q(corners[k].z, corners[k].y) * 200, 1024));
+    }
+    EXPECT_EQ(expected.x[c.corner], c.screen_x) << c.what;
+    fill_poly_flat(expected);
+    ASSERT_FALSE(changed_pixels().empty()) << c.what;
+    EXPECT_TRUE(std::equal(drawn.begin(), drawn.end(), frame_memory)) << c.what;
+  }
+}
+
 TEST_F(PolyDraw, TenCornerFaceCutAtOneCornerFillsItsClippedOutline) {
   // A decagon on the floor plane with one corner behind the eye becomes an 11-point polygon.
   PolyModel m;
