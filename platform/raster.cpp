@@ -1,6 +1,7 @@
 #include "platform/raster.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -616,10 +617,20 @@ struct MaskedRows {
     _mm512_mask_storeu_epi8(out, _bzhi_u64(~0ull, static_cast<uint32_t>(n)), block);
   }
 };
+// The store masks of the rows of 0 to 64 pixels.
+constexpr auto short_row_masks = [] {
+  std::array<uint64_t, 65> masks{};
+  for (int n = 0; n < 64; ++n) masks[n] = (uint64_t(1) << n) - 1;
+  masks[64] = ~uint64_t(0);
+  return masks;
+}();
 // A ramp of up to 64 pixels in one masked store; a longer one in blocks of 64, the last laid
 // over its end (a row of up to 128 pixels in two stores, with no loop). The 64 words
 // colour + j * step go in two registers, and one permute takes bits 8..15 of each.
 struct MaskedRamp {
+  // A row of no pixels writes none. `Listed`: the mask of a short row is read from the list
+  // above rather than made, one instruction in place of three.
+  template <bool Listed = false>
   [[gnu::target(GOURAUD_WIDE_TARGET)]] static void put(uint8_t* out, int64_t n, uint16_t colour, uint16_t step) {
     const __m512i lanes = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14,
                                            13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
@@ -631,7 +642,8 @@ struct MaskedRamp {
                                          _mm512_mullo_epi16(lanes, _mm512_set1_epi16(static_cast<int16_t>(step))));
     const __m512i high = _mm512_add_epi16(low, _mm512_slli_epi16(_mm512_set1_epi16(static_cast<int16_t>(step)), 5));
     if (n <= 64) [[likely]] {
-      _mm512_mask_storeu_epi8(out, _bzhi_u64(~0ull, static_cast<uint32_t>(n)), _mm512_permutex2var_epi8(low, odd, high));
+      const uint64_t mask = Listed ? short_row_masks[n] : _bzhi_u64(~0ull, static_cast<uint32_t>(n));
+      _mm512_mask_storeu_epi8(out, mask, _mm512_permutex2var_epi8(low, odd, high));
       return;
     }
     uint8_t* const last = out + n - 64;
@@ -664,28 +676,33 @@ struct MaskedRamp {
 #define TAME_WALK(at, by) (static_cast<uint32_t>(at) + lane * static_cast<uint32_t>(by))
     Bits lx = TAME_WALK(r.lx, r.ldx), rx = TAME_WALK(r.rx, r.rdx), la = TAME_WALK(r.la, r.lda), ra = TAME_WALK(r.ra, r.rda);
 #undef TAME_WALK
-    alignas(64) int32_t first[16], count[16], at[16], sign[16], colour[16];
+    // Each row's first pixel from the block's first row's start, its pixels, its entry of
+    // the division table and the sign of its step, and the colour it starts from.
+    alignas(64) int32_t at_row[16], count[16], at[16], sign[16], colour[16];
     for (int64_t done = 0; done < rows; done += 16) {
       // The right ends shift as signed, as the row loop's do.
       const Bits from = lx >> 8, n = reinterpret_cast<Bits>(reinterpret_cast<Lanes>(rx) >> 8) - from;
       const Bits d = reinterpret_cast<Bits>(reinterpret_cast<Lanes>(ra) >> 8) - (la >> 8);
       const Bits s = reinterpret_cast<Bits>(reinterpret_cast<Lanes>(d) >> 31);
-      const Bits index = (Svga ? reinterpret_cast<Bits>(reinterpret_cast<Lanes>(n) >> 1) : n) * 256 + ((d ^ s) - s);
-      const Bits start = la & 0xFF00u;
-      std::memcpy(first, &from, 64);
-      std::memcpy(count, &n, 64);
+      // A row with nothing to draw is drawn with no pixels (an empty store into the frame
+      // costs less than a branch that goes either way).
+      const Bits shown = reinterpret_cast<Bits>(reinterpret_cast<Lanes>(n) > 0 ? reinterpret_cast<Lanes>(n) : 0);
+      const Bits index = (Svga ? shown >> 1 : shown) * 256 + ((d ^ s) - s);
+      const Bits start = la & 0xFF00u, place = from + lane * static_cast<uint32_t>(pitch);
+      std::memcpy(at_row, &place, 64);
+      std::memcpy(count, &shown, 64);
       std::memcpy(at, &index, 64);
       std::memcpy(sign, &s, 64);
       std::memcpy(colour, &start, 64);
       const int64_t m = std::min<int64_t>(rows - done, 16);
-      for (int64_t k = 0; k < m; ++k, row += pitch) {
-        if (count[k] <= 0) [[unlikely]]
-          continue;
+      for (int64_t k = 0; k < m; ++k) {
         int32_t step = steps[at[k]];
         if constexpr (Svga) step >>= 1;
         step = (step ^ sign[k]) - sign[k];
-        put(row + first[k], count[k], static_cast<uint16_t>(colour[k]), static_cast<uint16_t>(step));
+        put<true>(row + at_row[k], count[k], static_cast<uint16_t>(colour[k]), static_cast<uint16_t>(step));
       }
+      // On to the next block's first row, when there is one (only rows of the frame are pointed at).
+      if (rows - done > 16) row += 16 * pitch;
       lx += static_cast<uint32_t>(r.ldx * 16), rx += static_cast<uint32_t>(r.rdx * 16);
       la += static_cast<uint32_t>(r.lda * 16), ra += static_cast<uint32_t>(r.rda * 16);
     }
