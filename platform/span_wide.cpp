@@ -116,8 +116,9 @@ VD_WIDE inline __m512i even_steps(uint16_t dc) {
 VD_WIDE inline __m512i high_bytes(uint16_t c, uint16_t dc, __m512i evens) {
   const __m512i even = _mm512_add_epi16(_mm512_set1_epi16(static_cast<int16_t>(c)), evens);
   const __m512i odd = _mm512_add_epi16(even, _mm512_set1_epi16(static_cast<int16_t>(dc)));
-  // Bits from `odd` where the mask is set, from `even >> 8` elsewhere.
-  return _mm512_ternarylogic_epi32(_mm512_set1_epi16(static_cast<int16_t>(0xFF00)), odd, _mm512_srli_epi16(even, 8), 0xCA);
+  // Bits from `odd` where the mask is set, from `even >> 8` elsewhere (0xE4: c ? a : b). The
+  // constant comes last so that `odd`, not a copy of the constant, takes the result.
+  return _mm512_ternarylogic_epi32(odd, _mm512_srli_epi16(even, 8), _mm512_set1_epi16(static_cast<int16_t>(0xFF00)), 0xE4);
 }
 
 // Texture rows a chunk of 64 pixels may cross and still be read by row permutes rather than
@@ -169,12 +170,15 @@ struct WideTexels {
         // of eight; the groups are merged by the rest.
         // Counted from the run's first row, the chunk's coordinates lie within the run's rows
         // (at most 40 of 256), so the 16-bit walk gives each pixel's row in the run exactly.
-        const __m512i row_of = high_bytes(static_cast<uint16_t>(v_at - (low_row << 8)), dv, v_steps);
-        // Bits 0..5 the column, bit 6 the row's lowest bit (the permutes ignore bit 7).
-        const __m512i index = _mm512_ternarylogic_epi32(_mm512_set1_epi8(63), high_bytes(u_at, du, u_steps),
-                                                        _mm512_slli_epi16(row_of, 6), 0xCA);
-        const __mmask64 second = _mm512_test_epi8_mask(row_of, _mm512_set1_epi8(2));
-        const __mmask64 third = _mm512_test_epi8_mask(row_of, _mm512_set1_epi8(4));
+        // That row is taken off the walk's high bytes afterwards (a multiple of 256 leaves the
+        // low bytes alone), so the walk need not wait for it to be found.
+        const __m512i row_of = _mm512_sub_epi8(high_bytes(v_at, dv, v_steps), _mm512_set1_epi8(static_cast<char>(low_row)));
+        // Bits 0..5 the column, bit 6 the row's lowest bit (the permutes ignore bit 7). Shifted
+        // up to each byte's top bit, the row's next two bits give the masks that pick rows.
+        const __m512i row_bits = _mm512_slli_epi16(row_of, 6);
+        const __m512i index = _mm512_ternarylogic_epi32(high_bytes(u_at, du, u_steps), row_bits, _mm512_set1_epi8(63), 0xE4);
+        const __mmask64 second = _mm512_movepi8_mask(row_bits);
+        const __mmask64 third = _mm512_movepi8_mask(_mm512_slli_epi16(row_of, 5));
         // One group of eight rows whatever the count: fewer rows would save permutes but cost a
         // branch that goes either way from chunk to chunk.
         texels = eight_rows(page, low_row, index, second, third);
@@ -189,7 +193,8 @@ struct WideTexels {
       const __m512i low = _mm512_permutex2var_epi8(shade0, texels, shade1);
       const __m512i high = _mm512_permutex2var_epi8(shade2, texels, shade3);
       const __m512i shaded = _mm512_mask_blend_epi8(_mm512_movepi8_mask(texels), low, high);
-      __mmask64 store = left >= 64 ? ~__mmask64(0) : (__mmask64(1) << left) - 1;
+      // The first min(left, 64) pixels, without a branch on the chunk being the last.
+      __mmask64 store = ~__mmask64(0) >> (64 - std::min<int64_t>(left, 64));
       if (Masked) store &= _mm512_test_epi8_mask(texels, texels);
       _mm512_mask_storeu_epi8(out + k, store, shaded);
     }
