@@ -494,6 +494,16 @@ struct TameRun {
   int64_t lx, ldx, rx, rdx, la, lda, ra, rda;
 };
 
+// The rows of a Tame polygon, listed run by run before any is drawn, so that all are drawn in
+// one loop: for each, its first pixel from the start of the polygon's first row, its pixels,
+// its entry of the division table and the sign of its step, and the colour it starts from. A
+// Tame polygon has fewer rows than the screen; a run is listed in blocks of 16, which can
+// reach 15 past its end.
+struct TameRows {
+  static constexpr int kRoom = HIGH_HEIGHT + 16;
+  alignas(64) int32_t place[kRoom], count[kRoom], at[kRoom], sign[kRoom], colour[kRoom];
+};
+
 // walk_edges with gouraud_span for a polygon that needs no cut (Survey::clamped false), written
 // out so that the ramp of each row is written inside the row loop. The span registers are left
 // as the last row set them. A Tame polygon's rows read their step from the division table
@@ -507,6 +517,8 @@ template <typename Ramp, bool Svga, bool Tame>
   const int16_t* const steps = &div_table[0][0];
   Edge<1> left, right;
   first_edges(p, count, s, left, right);
+  constexpr bool kListed = Tame && requires { Ramp::template list_rows<Svga>; };
+  [[maybe_unused]] std::conditional_t<kListed, TameRows, char> listed;
   int64_t y = s.ymin;
   int64_t offset = s.ymin * pitch;
   while (y <= s.ymax - 1) {
@@ -516,15 +528,15 @@ template <typename Ramp, bool Svga, bool Tame>
       const int64_t ldx = left.dx, rdx = right.dx, lda = left.da[0], rda = right.da[0];
       uint8_t* row = frame + offset;
       if constexpr (Tame) {
-        // Both edges' x in one register, the right one in the high 32 bits: the left x stays
-        // between 0 and 2^32 on the rows drawn (the polygon lies right of the frame's first
-        // column), so the sum of the two is exact and each comes out by a shift; the colours
-        // likewise, less `base`, a multiple of 2^16 that leaves the bits of the ramp's start
-        // as they were.
-        if constexpr (requires { Ramp::template tame_rows<Svga>; }) {
-          Ramp::template tame_rows<Svga>(row, rows, pitch, TameRun{lx, ldx, rx, rdx, la - base, lda, ra - base, rda},
-                                         steps);
+        if constexpr (kListed) {
+          Ramp::template list_rows<Svga>(listed, y - s.ymin, rows, pitch,
+                                         TameRun{lx, ldx, rx, rdx, la - base, lda, ra - base, rda});
         } else {
+          // Both edges' x in one register, the right one in the high 32 bits: the left x
+          // stays between 0 and 2^32 on the rows drawn (the polygon lies right of the frame's
+          // first column), so the sum of the two is exact and each comes out by a shift; the
+          // colours likewise, less `base`, a multiple of 2^16 that leaves the bits of the
+          // ramp's start as they were.
           int64_t xs = rx * (int64_t(1) << 32) + lx, as = (ra - base) * (int64_t(1) << 32) + (la - base);
           const int64_t dxs = rdx * (int64_t(1) << 32) + ldx, das = rda * (int64_t(1) << 32) + lda;
           for (uint8_t* const end_row = row + rows * pitch; row != end_row; row += pitch, xs += dxs, as += das) {
@@ -563,6 +575,7 @@ template <typename Ramp, bool Svga, bool Tame>
     }
     next_edges(p, count, y, left, right);
   }
+  if constexpr (kListed) Ramp::template draw_rows<Svga>(frame + s.ymin * pitch, listed, y - s.ymin, steps);
 }
 
 // The walk of a polygon that needs no cut, for its mode and colours.
@@ -571,7 +584,7 @@ template <typename Ramp>
   int64_t low = p[0].a[0], high = p[0].a[0];
   for (int i = 1; i < count; ++i) low = std::min<int64_t>(low, p[i].a[0]), high = std::max<int64_t>(high, p[i].a[0]);
   const bool svga = svga_mode != 0;
-  const bool tame = high - low < 256 && s.widest < (svga ? 640 : 320);
+  const bool tame = high - low < 256 && s.widest < (svga ? 640 : 320) && s.ymax - s.ymin < HIGH_HEIGHT;
   const int64_t base = (low >> 8) * 65536;
   if (svga)
     tame ? gouraud_rows_in<Ramp, true, true>(p, count, s, base) : gouraud_rows_in<Ramp, true, false>(p, count, s, base);
@@ -660,15 +673,14 @@ struct MaskedRamp {
     const __m512i back = _mm512_set1_epi16(static_cast<int16_t>((n - 64) * step));
     _mm512_storeu_si512(last, _mm512_permutex2var_epi8(_mm512_add_epi16(low, back), odd, _mm512_add_epi16(high, back)));
   }
-  // The rows of a Tame run, 16 at a time: first what each row draws (its span, its colour and
-  // its step's place in the division table) for all 16 in vectors, then the table reads and
-  // the ramps. Worked out row by row, that was most of a short row's instructions. The values
-  // are those of gouraud_rows_in's row loop, in 32 bits: on the rows drawn, x and the colours
-  // less the base lie between 0 and 2^31 (rows past the run's end are worked out, wrapping,
-  // and not drawn).
+  // A Tame run's rows listed 16 at a time in vectors (see TameRows) from its first row on,
+  // the polygon's row `first_row`; worked out row by row, that was most of a short row's
+  // instructions. The values are those of gouraud_rows_in's row loop, in 32 bits: on the rows
+  // drawn, x and the colours less the base lie between 0 and 2^31 (rows past the run's end are
+  // worked out, wrapping, and not drawn).
   template <bool Svga>
-  [[gnu::target(GOURAUD_WIDE_TARGET)]] static void tame_rows(uint8_t* row, int64_t rows, int64_t pitch, const TameRun& r,
-                                                              const int16_t* steps) {
+  [[gnu::target(GOURAUD_WIDE_TARGET)]] static void list_rows(TameRows& list, int64_t first_row, int64_t rows,
+                                                              int64_t pitch, const TameRun& r) {
     using Lanes = int32_t [[gnu::vector_size(64)]];
     using Bits = uint32_t [[gnu::vector_size(64)]];
     // Walked in unsigned lanes, which wrap.
@@ -676,10 +688,7 @@ struct MaskedRamp {
 #define TAME_WALK(at, by) (static_cast<uint32_t>(at) + lane * static_cast<uint32_t>(by))
     Bits lx = TAME_WALK(r.lx, r.ldx), rx = TAME_WALK(r.rx, r.rdx), la = TAME_WALK(r.la, r.lda), ra = TAME_WALK(r.ra, r.rda);
 #undef TAME_WALK
-    // Each row's first pixel from the block's first row's start, its pixels, its entry of
-    // the division table and the sign of its step, and the colour it starts from.
-    alignas(64) int32_t at_row[16], count[16], at[16], sign[16], colour[16];
-    for (int64_t done = 0; done < rows; done += 16) {
+    for (int64_t k = first_row; k < first_row + rows; k += 16) {
       // The right ends shift as signed, as the row loop's do.
       const Bits from = lx >> 8, n = reinterpret_cast<Bits>(reinterpret_cast<Lanes>(rx) >> 8) - from;
       const Bits d = reinterpret_cast<Bits>(reinterpret_cast<Lanes>(ra) >> 8) - (la >> 8);
@@ -688,23 +697,25 @@ struct MaskedRamp {
       // costs less than a branch that goes either way).
       const Bits shown = reinterpret_cast<Bits>(reinterpret_cast<Lanes>(n) > 0 ? reinterpret_cast<Lanes>(n) : 0);
       const Bits index = (Svga ? shown >> 1 : shown) * 256 + ((d ^ s) - s);
-      const Bits start = la & 0xFF00u, place = from + lane * static_cast<uint32_t>(pitch);
-      std::memcpy(at_row, &place, 64);
-      std::memcpy(count, &shown, 64);
-      std::memcpy(at, &index, 64);
-      std::memcpy(sign, &s, 64);
-      std::memcpy(colour, &start, 64);
-      const int64_t m = std::min<int64_t>(rows - done, 16);
-      for (int64_t k = 0; k < m; ++k) {
-        int32_t step = steps[at[k]];
-        if constexpr (Svga) step >>= 1;
-        step = (step ^ sign[k]) - sign[k];
-        put<true>(row + at_row[k], count[k], static_cast<uint16_t>(colour[k]), static_cast<uint16_t>(step));
-      }
-      // On to the next block's first row, when there is one (only rows of the frame are pointed at).
-      if (rows - done > 16) row += 16 * pitch;
+      const Bits start = la & 0xFF00u, place = from + (lane + static_cast<uint32_t>(k)) * static_cast<uint32_t>(pitch);
+      std::memcpy(list.place + k, &place, 64);
+      std::memcpy(list.count + k, &shown, 64);
+      std::memcpy(list.at + k, &index, 64);
+      std::memcpy(list.sign + k, &s, 64);
+      std::memcpy(list.colour + k, &start, 64);
       lx += static_cast<uint32_t>(r.ldx * 16), rx += static_cast<uint32_t>(r.rdx * 16);
       la += static_cast<uint32_t>(r.lda * 16), ra += static_cast<uint32_t>(r.rda * 16);
+    }
+  }
+  // The first `rows` rows listed, the first of them starting at `row`.
+  template <bool Svga>
+  [[gnu::target(GOURAUD_WIDE_TARGET)]] static void draw_rows(uint8_t* row, const TameRows& list, int64_t rows,
+                                                              const int16_t* steps) {
+    for (int64_t k = 0; k < rows; ++k) {
+      int32_t step = steps[list.at[k]];
+      if constexpr (Svga) step >>= 1;
+      step = (step ^ list.sign[k]) - list.sign[k];
+      put<true>(row + list.place[k], list.count[k], static_cast<uint16_t>(list.colour[k]), static_cast<uint16_t>(step));
     }
   }
 };
