@@ -378,6 +378,19 @@ bool face_inside(const PolyFace& face, int32_t n, const VertexArrays& v, const C
   return inside;
 }
 
+// True when every corner of the face lies beyond one and the same edge of the window. Clipping
+// leaves nothing of such a face (each pass keeps its new points between the old ones), and the
+// rasterisers then return before they touch the frame or the span registers, so it is skipped
+// before its record is made.
+bool face_beyond_window(const PolyFace& face, int32_t n, const VertexArrays& v, const ClipWindow& w) {
+  bool left = true, right = true, above = true, below = true;
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t x = v.screen_x[face.corner[k]], y = v.screen_y[face.corner[k]];
+    left &= x < w.x0, right &= x > w.x1, above &= y < w.y0, below &= y > w.y1;
+  }
+  return left || right || above || below;
+}
+
 // Projected x' and h' of the vertices (depths within the tables) into screen_x and screen_y.
 // The same values as fix_mul(x, saturate(2 * r120)) and fix_mul(z, r200), in a shape the
 // vectoriser takes without 64-bit compares or arithmetic shifts (which AVX2 lacks): the
@@ -460,6 +473,7 @@ void table_project(FixVector w, int32_t index, Projected& out) {
     fill_poly_flat_inside(v.device_x, v.device_y, face.corner, n, shade_block[level * 256 + (face.colour & 0xFF)]);
     return;
   }
+  if (t != FACE_OUTLINE && face_beyond_window(face, n, v, window.w)) return;
   draw_projected_face_by_type(face, t, n, v, intensities);
 }
 

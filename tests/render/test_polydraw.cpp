@@ -137,6 +137,44 @@ TEST_F(PolyDraw, NothingLandsOutsideTheClipWindow) {
   }
 }
 
+TEST_F(PolyDraw, AFaceWithEveryCornerOutsideTheWindowStillCoversIt) {
+  // Screen corners near (20, 20), (300, 40) and (150, 190) around the window x 100..200,
+  // y 60..120: every corner lies outside it, but on different sides, so the face covers it. A
+  // face with every corner left of it draws nothing.
+  struct Case {
+    const char* what;
+    int32_t ax, az, bx, bz, cx, cz;  // at depth 20000
+    bool covers;
+  } cases[] = {
+      {"corners on different sides", -11667, 6500, 11667, 4500, -833, -10500, true},
+      {"every corner left of the window", -11667, 6500, -6000, 4500, -9000, -10500, false},
+  };
+  clip_window = {100, 200, 60, 120};
+  for (const Case& c : cases)
+    for (int32_t mode : {0, 1})
+      for (bool near_path : {false, true}) {
+        svga_mode = mode;
+        // The model placed at depth 20000 goes by the tables; with its points at that depth and
+        // itself at the eye, by division.
+        const int32_t y = near_path ? 20000 : 0;
+        PolyModel tri;
+        tri.vertices = {{c.ax, y, c.az}, {c.bx, y, c.bz}, {c.cx, y, c.cz}};
+        tri.faces = {datagen::poly_face({0, 1, 2}, 100)};
+        auto poly = make_poly(tri);
+        clear();
+        draw_polyhedron(poly.get(), {0, 20000 - y, 0}, mat_identity);
+        const int x0 = mode ? scale_x(101) : 101, x1 = mode ? scale_x(200) : 200;
+        const int y0 = mode ? scale_y(61) : 61, y1 = mode ? scale_y(120) : 120;
+        int inside = 0;
+        for (int py = y0; py < y1; ++py)
+          for (int px = x0; px < x1; ++px) inside += drawtest::at(px, py) != SENTINEL;
+        EXPECT_EQ(inside, c.covers ? (x1 - x0) * (y1 - y0) : 0) << c.what << " " << mode << " " << near_path;
+        if (!c.covers) {
+          EXPECT_TRUE(changed_pixels().empty()) << c.what << " " << mode << " " << near_path;
+        }
+      }
+}
+
 TEST_F(PolyDraw, DepthSwitchBetweenTableAndClippingPaths) {
   // With empty reciprocal tables the table path folds every vertex onto the screen centre and
   // draws nothing; the clipping path divides and still draws.
