@@ -204,6 +204,47 @@ int32_t gain_of(uint32_t volume_half, uint32_t pan_factor) {
   return static_cast<int32_t>((std::min<uint32_t>(volume_half, 0x7FFF) * pan_factor) >> 15);
 }
 
+// Frames i .. end - 1 of a run that stays inside the voice's data, in one format: the format's
+// tests are taken once a run instead of once a frame.
+template <int Bits, int Channels, bool MonoOut>
+void mix_run(Voice& v, int32_t* acc, int i, int end, int32_t gain_left, int32_t gain_right) {
+  const uint8_t* const data = v.data;
+  const uint64_t frame_bytes = v.frame_bytes, step = v.step;
+  uint64_t pos = v.pos;
+  for (; i < end; ++i, pos += step) {
+    const uint8_t* p = data + (pos >> 16) * frame_bytes;
+    int32_t left, right;
+    if constexpr (Bits == 8) {
+      left = (int32_t(p[0]) - 128) << 8;
+      right = Channels == 2 ? (int32_t(p[1]) - 128) << 8 : left;
+    } else {
+      left = int16_t(uint16_t(p[0] | p[1] << 8));
+      right = Channels == 2 ? int16_t(uint16_t(p[2] | p[3] << 8)) : left;
+    }
+    if constexpr (MonoOut) {
+      int32_t s = Channels == 2 ? (left + right) >> 1 : left;
+      int32_t m = (s * gain_left) >> 15;
+      acc[2 * i] += m;
+      acc[2 * i + 1] += m;
+    } else {
+      acc[2 * i] += (left * gain_left) >> 15;
+      acc[2 * i + 1] += (right * gain_right) >> 15;
+    }
+  }
+  v.pos = pos;
+}
+
+template <bool MonoOut>
+void mix_run_of(Voice& v, int32_t* acc, int i, int end, int32_t gain_left, int32_t gain_right) {
+  const bool stereo = v.channels == 2;
+  if (v.bits == 8)
+    stereo ? mix_run<8, 2, MonoOut>(v, acc, i, end, gain_left, gain_right)
+           : mix_run<8, 1, MonoOut>(v, acc, i, end, gain_left, gain_right);
+  else
+    stereo ? mix_run<16, 2, MonoOut>(v, acc, i, end, gain_left, gain_right)
+           : mix_run<16, 1, MonoOut>(v, acc, i, end, gain_left, gain_right);
+}
+
 void mix_voice(int handle, int32_t* acc, int count) {
   Card& c = card();
   Voice& v = c.voices[handle];
@@ -213,7 +254,7 @@ void mix_voice(int handle, int32_t* acc, int count) {
   uint32_t pan_right = pan < 0x8000 ? pan : 0x8000;
   int32_t gain_left = mono_out ? gain_of(v.volume >> 16, 0x8000) : gain_of(v.volume >> 16, pan_left);
   int32_t gain_right = mono_out ? gain_left : gain_of(v.volume & 0xFFFF, pan_right);
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < count;) {
     uint64_t index = v.pos >> 16;
     while (index >= v.frames) {
       SampleRecord* r = v.record;
@@ -238,25 +279,15 @@ void mix_voice(int handle, int32_t* acc, int count) {
       }
       index = v.pos >> 16;
     }
-    const uint8_t* p = v.data + index * v.frame_bytes;
-    int32_t left, right;
-    if (v.bits == 8) {
-      left = (int32_t(p[0]) - 128) << 8;
-      right = v.channels == 2 ? (int32_t(p[1]) - 128) << 8 : left;
-    } else {
-      left = int16_t(uint16_t(p[0] | p[1] << 8));
-      right = v.channels == 2 ? int16_t(uint16_t(p[2] | p[3] << 8)) : left;
-    }
-    if (mono_out) {
-      int32_t s = v.channels == 2 ? (left + right) >> 1 : left;
-      int32_t m = (s * gain_left) >> 15;
-      acc[2 * i] += m;
-      acc[2 * i + 1] += m;
-    } else {
-      acc[2 * i] += (left * gain_left) >> 15;
-      acc[2 * i + 1] += (right * gain_right) >> 15;
-    }
-    v.pos += v.step;
+    // The frames before the position passes the data's end: with a step of 0, all of them.
+    const uint64_t left_in_data = (uint64_t(v.frames) << 16) - v.pos;
+    const uint64_t run = v.step ? (left_in_data + v.step - 1) / v.step : uint64_t(count);
+    const int end = static_cast<int>(std::min<uint64_t>(uint64_t(count), uint64_t(i) + run));
+    if (mono_out)
+      mix_run_of<true>(v, acc, i, end, gain_left, gain_right);
+    else
+      mix_run_of<false>(v, acc, i, end, gain_left, gain_right);
+    i = end;
   }
 }
 
