@@ -80,15 +80,6 @@ void blit(const uint8_t* image, int64_t size, int64_t x, int64_t y, int64_t rows
 
 }  // namespace
 
-ClipWindow screen_clip_window() {
-  ClipWindow w = clip_window;
-  w.x0 = std::max(w.x0, 0);
-  w.x1 = std::min(w.x1, LOW_WIDTH - 1);
-  w.y0 = std::max(w.y0, 0);
-  w.y1 = std::min(w.y1, LOW_HEIGHT - 1);
-  return w;
-}
-
 void draw_line(int32_t ax, int32_t ay, int32_t bx, int32_t by, uint8_t colour) {
   const ClipWindow w = screen_clip_window();
   if (w.x0 > w.x1 || w.y0 > w.y1) return;

@@ -7,6 +7,7 @@
 // `frame_memory`, whatever the arguments.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -73,5 +74,12 @@ inline int64_t mul_div(int64_t a, int64_t b, int64_t c) {
 }
 
 // `clip_window` limited to the 320x200 screen (empty when x0 > x1 or y0 > y1), so that a stray
-// window never lets clipped drawing leave the frame.
-ClipWindow screen_clip_window();
+// window never lets clipped drawing leave the frame. Inline: every polygon asks for it.
+inline ClipWindow screen_clip_window() {
+  ClipWindow w = clip_window;
+  w.x0 = std::max(w.x0, 0);
+  w.x1 = std::min(w.x1, LOW_WIDTH - 1);
+  w.y0 = std::max(w.y0, 0);
+  w.y1 = std::min(w.y1, LOW_HEIGHT - 1);
+  return w;
+}
