@@ -43,11 +43,11 @@ std::vector<Filled> filled;              // fill order
 std::vector<FixVector> start;            // per fill order: position at the pass's start
 std::vector<uint8_t> escaped;            // per fill order: looked at by every search
 std::vector<int32_t> escapes;            // the escaped, in the order they escaped
-// The entries by team list and then by bucket, row-major, fill order within a bucket, so that a
-// row of buckets is one run of one list: a search walks only the lists it wants instead of
-// stepping over the units of its own. One copy only: the searches' working set stays small.
-std::vector<Entry> list_rows;
-std::vector<int32_t> list_row_start;  // per list * buckets + bucket, and the end
+// The entries by team list and then by bucket, fill order within a bucket, once row-major and
+// once column-major, so that a ring's row or column of buckets is one run of one list: a search
+// walks only the lists it wants instead of stepping over the units of its own.
+std::vector<Entry> list_rows, list_columns;
+std::vector<int32_t> list_row_start, list_column_start;  // per list * buckets + bucket, and the end
 int ring_lists = 0;                                      // lists in the ring arrays
 int bucket_shift = MAP_SHIFT;
 int bucket_side = 1;
@@ -267,15 +267,22 @@ void Unit_Index_Begin_Pass() {
   ring_lists = std::clamp<int32_t>(filled_teams, 0, MAX_TEAMS);
   const size_t keys = static_cast<size_t>(ring_lists) * static_cast<size_t>(buckets);
   list_row_start.assign(keys + 1, 0);
+  list_column_start.assign(keys + 1, 0);
   for (size_t i = 0; i < n; ++i) {
     const int bx = bucket_x(start[i].x), by = bucket_y(start[i].y);
     const size_t list = static_cast<size_t>(filled[i].list) * static_cast<size_t>(buckets);
     ++list_row_start[list + static_cast<size_t>(by * bucket_side + bx) + 1];
+    ++list_column_start[list + static_cast<size_t>(bx * bucket_side + by) + 1];
   }
-  for (size_t k = 1; k <= keys; ++k) list_row_start[k] += list_row_start[k - 1];
+  for (size_t k = 1; k <= keys; ++k) {
+    list_row_start[k] += list_row_start[k - 1];
+    list_column_start[k] += list_column_start[k - 1];
+  }
   list_rows.resize(n);
-  static std::vector<int32_t> next_in_row;
+  list_columns.resize(n);
+  static std::vector<int32_t> next_in_row, next_in_column;
   next_in_row.assign(list_row_start.begin(), list_row_start.end() - 1);
+  next_in_column.assign(list_column_start.begin(), list_column_start.end() - 1);
   for (size_t i = 0; i < n; ++i) {
     const Filled& f = filled[i];
     const int bx = bucket_x(start[i].x), by = bucket_y(start[i].y);
@@ -283,6 +290,7 @@ void Unit_Index_Begin_Pass() {
                      static_cast<int8_t>(f.cy), f.object};
     const size_t list = static_cast<size_t>(f.list) * static_cast<size_t>(buckets);
     list_rows[next_in_row[list + static_cast<size_t>(by * bucket_side + bx)]++] = e;
+    list_columns[next_in_column[list + static_cast<size_t>(bx * bucket_side + by)]++] = e;
   }
   usable = true;
 }
@@ -346,13 +354,14 @@ UnitRing UnitRings::Next() {
       if (f.list != skip && f.object != self) *out++ = {0, order, f.object};
     }
   }
-  // The entries of buckets b0 .. b1 - 1 of a row of one list, kept without a branch on each.
+  // The entries of buckets b0 .. b1 - 1 of a row or column of one list, kept without a branch
+  // on each.
   const int64_t x = centre_.x, y = centre_.y;
   const uint8_t* const gone = escaped.data();
-  auto span = [&](int b0, int b1) {
-    const int32_t end = list_row_start[static_cast<size_t>(b1)];
-    for (int32_t i = list_row_start[static_cast<size_t>(b0)]; i < end; ++i) {
-      const Entry& e = list_rows[static_cast<size_t>(i)];
+  auto span = [&](const std::vector<Entry>& entry, const std::vector<int32_t>& starts, int b0, int b1) {
+    const int32_t end = starts[static_cast<size_t>(b1)];
+    for (int32_t i = starts[static_cast<size_t>(b0)]; i < end; ++i) {
+      const Entry& e = entry[static_cast<size_t>(i)];
       // It is now within the slack of where it started in x and y, and its fast length is at least
       // the larger offset.
       const int64_t near = std::max(distance(e.x, x), distance(e.y, y)) - slack;
@@ -368,13 +377,13 @@ UnitRing UnitRings::Next() {
   for (int list = 0; list < ring_lists; ++list) {
     if (list == skip) continue;
     const int base = list * side * side;
-    if (top >= 0) span(base + top * side + x0, base + top * side + x1 + 1);
-    if (k > 0 && bottom < side) span(base + bottom * side + x0, base + bottom * side + x1 + 1);
-    // The sides between, a bucket of each row: next to the bucket the ring before read there, so
-    // the search's reads stay on the same few lines.
-    for (int row = base + y0 * side; row <= base + y1 * side; row += side) {
-      if (left >= 0) span(row + left, row + left + 1);
-      if (k > 0 && right < side) span(row + right, row + right + 1);
+    if (top >= 0) span(list_rows, list_row_start, base + top * side + x0, base + top * side + x1 + 1);
+    if (k > 0 && bottom < side) span(list_rows, list_row_start, base + bottom * side + x0, base + bottom * side + x1 + 1);
+    // The sides between, each a run of the columns.
+    if (y0 <= y1) {
+      if (left >= 0) span(list_columns, list_column_start, base + left * side + y0, base + left * side + y1 + 1);
+      if (k > 0 && right < side)
+        span(list_columns, list_column_start, base + right * side + y0, base + right * side + y1 + 1);
     }
   }
   // A unit of a later ring started more than k buckets away in x or y, so it is now more than
