@@ -2,6 +2,8 @@
 #include "mission/player.h"
 
 #include <algorithm>
+#include <typeinfo>
+#include <vector>
 
 #include "frontend/squad.h"
 #include "machine/machine.h"
@@ -373,11 +375,33 @@ void Set_Secondary_Weapon(Player* p, int mount, int32_t weapon, int32_t ammuniti
 
 void Player::Dying_Step() { Die_Step(); }
 
+namespace {
+
+// The object as a Player, or null: dynamic_cast's answer, which depends only on the object's
+// type. The answer for each type is kept, since the cast itself walks the class tree for every
+// unit of every frame where only a handful of types ever meet it.
+Player* as_player(GameObject* o) {
+  if (!o) return nullptr;
+  struct Known {
+    const std::type_info* type;
+    bool player;
+  };
+  static std::vector<Known> known;
+  const std::type_info* type = &typeid(*o);
+  for (const Known& k : known)
+    if (k.type == type) return k.player ? static_cast<Player*>(o) : nullptr;
+  Player* p = dynamic_cast<Player*>(o);
+  known.push_back({type, p != nullptr});
+  return p;
+}
+
+}  // namespace
+
 void Drop_Player_References(bool all) {
   auto gone = [all](const GameObject* o) { return o && (all || o->remove); };
   for (int t = 0; t < MAX_TEAMS; ++t)
     for (ObjectListNode* n = world_lists[t]; n; n = n->next) {
-      Player* p = dynamic_cast<Player*>(n->object);
+      Player* p = as_player(n->object);
       if (!p) continue;
       if (gone(p->offered_pickup)) p->offered_pickup = nullptr;
       if (gone(p->target_node)) p->target_node = nullptr;

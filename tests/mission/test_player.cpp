@@ -494,6 +494,30 @@ TEST_F(Players, ReferencesToRemovedObjectsAreDropped) {
   EXPECT_EQ(p->offered_pickup, nullptr);
 }
 
+TEST_F(Players, ReferencesOfPlayersOfEveryKindAreDropped) {
+  // Players of the class and of one derived from it, listed among units that are not players.
+  struct TrainingPlayer : Player {
+    TrainingPlayer() : Player(103) {}
+  };
+  auto* target = new GroundBot();
+  target->team = 1;
+  Team_List_Add(target, &world_lists[1]);
+  std::vector<Player*> players;
+  for (int i = 0; i < 2; ++i) {
+    auto* bystander = new GroundBot();
+    bystander->team = 0;
+    Team_List_Add(bystander, &world_lists[0]);
+    players.push_back(add(i == 0 ? new Player(101 + i) : new TrainingPlayer()));
+  }
+  for (Player* p : players) p->aim_target = p->target_node = target;
+  target->remove = 1;
+  Remove_Dead_Objects();
+  for (Player* p : players) {
+    EXPECT_EQ(p->aim_target, nullptr);
+    EXPECT_EQ(p->target_node, nullptr);
+  }
+}
+
 }  // namespace
 }  // namespace playertest
 
