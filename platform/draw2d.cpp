@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "machine/vga.h"
+#include "platform/span_wide.h"
 #include "platform/spans.h"
 #include "platform/video.h"
 
@@ -318,6 +319,9 @@ void recolor_span() {
   const int64_t first = std::max<int64_t>(span_x0, 0);
   const int64_t end = std::min<int64_t>(span_x1, room());
   const uint8_t* shade = current_shade_table;
+#if defined(__x86_64__)
+  if (wide_spans_enabled() && end > first) return recolor_wide(frame_buffer + first, end - first, shade);
+#endif
   for (int64_t i = first; i < end; ++i) frame_buffer[i] = shade[frame_buffer[i]];
 }
 

@@ -222,6 +222,20 @@ TextureRegisters texture_polygon_wide(const TexturedPolygon& poly, const Texture
   return masked ? texture_polygon<true>(poly, frame, page, shade) : texture_polygon<false>(poly, frame, page, shade);
 }
 
+// Each whole 64 bytes costs two permutes and a blend instead of 64 dependent loads; the last part
+// is a masked load and store, so no byte past the run is read or written.
+VD_WIDE void recolor_wide(uint8_t* out, int64_t count, const uint8_t* table) {
+  const __m512i table0 = _mm512_loadu_si512(table), table1 = _mm512_loadu_si512(table + 64);
+  const __m512i table2 = _mm512_loadu_si512(table + 128), table3 = _mm512_loadu_si512(table + 192);
+  for (int64_t k = 0; k < count; k += 64) {
+    const __mmask64 lanes = ~__mmask64(0) >> (64 - std::min<int64_t>(count - k, 64));
+    const __m512i bytes = _mm512_maskz_loadu_epi8(lanes, out + k);
+    const __m512i low = _mm512_permutex2var_epi8(table0, bytes, table1);
+    const __m512i high = _mm512_permutex2var_epi8(table2, bytes, table3);
+    _mm512_mask_storeu_epi8(out + k, lanes, _mm512_mask_blend_epi8(_mm512_movepi8_mask(bytes), low, high));
+  }
+}
+
 #else
 
 bool wide_spans_enabled() { return false; }

@@ -25,6 +25,9 @@ void shade_levels_wide(uint8_t* out, int64_t count, int32_t level, int32_t step,
 void texture_wide(uint8_t* out, int64_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv, const uint8_t* page,
                   const uint8_t* shade, bool masked);
 
+// out[k] = table[out[k]] for k < count, with a 256-entry table.
+void recolor_wide(uint8_t* out, int64_t count, const uint8_t* table);
+
 // The rows of a clipped, scaled textured polygon as walk_textured (platform/texture_walk.h)
 // draws them with the 64x64 page and the shade table.
 TextureRegisters texture_polygon_wide(const TexturedPolygon& poly, const TextureFrame& frame, const uint8_t* page,

@@ -13,6 +13,7 @@
 #include "frame_fixture.h"
 #include "machine/machine.h"
 #include "machine/vga.h"
+#include "platform/span_wide.h"
 #include "platform/spans.h"
 #include "platform/video.h"
 #include "tests/support/test_support.h"
@@ -359,6 +360,29 @@ TEST_F(Draw2d, RecolorSpanAndPixelHelpers) {
   copy_bytes_fast(to, from, 7);
   EXPECT_EQ(std::memcmp(to, from, 7), 0);
   EXPECT_EQ(to[7], 0);
+}
+
+// A table that sends every colour somewhere else (c -> c + 77, wrapping), over a 264-byte run
+// holding every colour that starts 1003 bytes in (off any 64-byte boundary) and is no whole
+// number of 64s: a byte looked up in the wrong half of the table, or one written past either end,
+// shows.
+TEST_F(Draw2d, RecolorSpanLooksUpEveryByteOfAnUnalignedRun) {
+  uint8_t table[256];
+  for (int c = 0; c < 256; ++c) table[c] = static_cast<uint8_t>(c + 77);
+  const auto colour = [](int i) { return static_cast<uint8_t>(i * 37); };  // 37 is odd: all 256 in any 256
+  for (const bool wide : {false, true}) {
+    const bool was = set_wide_spans(wide);
+    for (int i = 0; i < 2048; ++i) frame_memory[i] = colour(i);
+    current_shade_table = table;
+    span_x0 = 1003;
+    span_x1 = 1003 + 264;
+    recolor_span();
+    set_wide_spans(was);
+    for (int i = 900; i < 1400; ++i) {
+      const bool inside = i >= 1003 && i < 1267;
+      ASSERT_EQ(frame_memory[i], inside ? uint8_t((i * 37 + 77) & 255) : colour(i)) << i << (wide ? " wide" : " plain");
+    }
+  }
 }
 
 TEST_F(Draw2d, CopyFrameVgaShowsTheFirst64000Bytes) {
