@@ -419,7 +419,7 @@ bool Cell_Units_Near(int cell, FixVector centre, int32_t reach, const GameObject
         const Entry& e = list_rows[static_cast<size_t>(i)];
         near_units[taken] = {e.order, e.object};
         __builtin_prefetch(&e.object->position);  // read below if taken; the misses overlap
-        taken += (distance(e.x, centre.x) < wide) & (distance(e.y, centre.y) < wide) & in_cell(e.cx, e.cy) &
+        taken += int(distance(e.x, centre.x) < wide) & (distance(e.y, centre.y) < wide) & in_cell(e.cx, e.cy) &
                  (e.object != self) & (escaped[e.order] == 0);
       }
     }
@@ -431,7 +431,7 @@ bool Cell_Units_Near(int cell, FixVector centre, int32_t reach, const GameObject
   for (size_t i = 0; i < taken; ++i) {
     const FixVector p = near_units[i].object->position;
     near_units[kept] = near_units[i];
-    kept += (!sane(p)) | ((distance(p.x, centre.x) < reach) & (distance(p.y, centre.y) < reach));
+    kept += int(!sane(p)) | (int(distance(p.x, centre.x) < reach) & (distance(p.y, centre.y) < reach));
   }
   // A cell lists the units filled last first. There are seldom more than a few.
   const auto later = [](const NearUnit& a, const NearUnit& b) { return a.order > b.order; };

@@ -681,8 +681,8 @@ struct MaskedRamp {
   template <bool Svga>
   [[gnu::target(GOURAUD_WIDE_TARGET)]] static void list_rows(TameRows& list, int64_t first_row, int64_t rows,
                                                               int64_t pitch, const TameRun& r) {
-    using Lanes = int32_t [[gnu::vector_size(64)]];
-    using Bits = uint32_t [[gnu::vector_size(64)]];
+    using Lanes = int32_t __attribute__((vector_size(64)));
+    using Bits = uint32_t __attribute__((vector_size(64)));
     // Walked in unsigned lanes, which wrap.
     constexpr Bits lane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 #define TAME_WALK(at, by) (static_cast<uint32_t>(at) + lane * static_cast<uint32_t>(by))
