@@ -369,26 +369,21 @@ ModelWindow model_window(VertexArrays& v, int32_t count) {
   return m;
 }
 
-bool face_inside(const PolyFace& face, int32_t n, const VertexArrays& v, const ClipWindow& w) {
-  bool inside = true;
+// Where a face's corners lie against the window: all inside it; all beyond one and the same
+// edge of it, where clipping leaves nothing (each pass keeps its new points between the old
+// ones) and the rasterisers return before they touch the frame or the span registers; or
+// across it.
+enum class Placement { Inside, Beyond, Across };
+
+Placement face_placement(const PolyFace& face, int32_t n, const VertexArrays& v, const ClipWindow& w) {
+  bool inside = true, left = true, right = true, above = true, below = true;
   for (int32_t k = 0; k < n; ++k) {
     const int32_t x = v.screen_x[face.corner[k]], y = v.screen_y[face.corner[k]];
     inside &= x >= w.x0 && x <= w.x1 && y >= w.y0 && y <= w.y1;
-  }
-  return inside;
-}
-
-// True when every corner of the face lies beyond one and the same edge of the window. Clipping
-// leaves nothing of such a face (each pass keeps its new points between the old ones), and the
-// rasterisers then return before they touch the frame or the span registers, so it is skipped
-// before its record is made.
-bool face_beyond_window(const PolyFace& face, int32_t n, const VertexArrays& v, const ClipWindow& w) {
-  bool left = true, right = true, above = true, below = true;
-  for (int32_t k = 0; k < n; ++k) {
-    const int32_t x = v.screen_x[face.corner[k]], y = v.screen_y[face.corner[k]];
     left &= x < w.x0, right &= x > w.x1, above &= y < w.y0, below &= y > w.y1;
   }
-  return left || right || above || below;
+  if (inside) return Placement::Inside;
+  return left || right || above || below ? Placement::Beyond : Placement::Across;
 }
 
 // Projected x' and h' of the vertices (depths within the tables) into screen_x and screen_y.
@@ -468,12 +463,14 @@ void table_project(FixVector w, int32_t index, Projected& out) {
 [[gnu::always_inline]] inline void draw_projected_face(const PolyFace& face, int32_t t, int32_t n,
                                                        const VertexArrays& v, const int32_t* intensities,
                                                        const ModelWindow& window) {
-  if (t == FACE_FLAT && (window.all_inside || face_inside(face, n, v, window.w))) {
+  const Placement placed = window.all_inside ? Placement::Inside : face_placement(face, n, v, window.w);
+  if (t == FACE_FLAT && placed == Placement::Inside) {
     const int32_t level = shade_level((intensities[face.corner[0]] + intensities[face.corner[2]]) >> 1);
     fill_poly_flat_inside(v.device_x, v.device_y, face.corner, n, shade_block[level * 256 + (face.colour & 0xFF)]);
     return;
   }
-  if (t != FACE_OUTLINE && face_beyond_window(face, n, v, window.w)) return;
+  // Skipped before its record is made; an outline is left to its own drawer.
+  if (t != FACE_OUTLINE && placed == Placement::Beyond) return;
   draw_projected_face_by_type(face, t, n, v, intensities);
 }
 
