@@ -138,24 +138,27 @@ void memset_frame(int64_t bytes, int pass) {
 // ratio compares two measures taken under the same load.
 template <typename Item, typename Draw>
 void run(benchmark::State& state, const char* name, const std::vector<Item>& items, Draw draw) {
-  constexpr int kMemsets = 8;  // memsets a pass, so that the clock's own cost is lost in them
+  // Both sides are timed over several passes, so that the clock's own cost (microseconds on a
+  // virtual machine) is lost in them rather than charged to the faster filler passes.
+  constexpr int kFills = 8;    // filler passes a timing
+  constexpr int kMemsets = 8;  // memsets a filler pass
   set_tables();
   svga_mode = static_cast<int32_t>(state.range(0));
   state.SetLabel(svga_mode ? "640x480" : "320x200");
   const int64_t pixels = pixels_drawn(items, draw);
-  std::vector<Item> work = items;
+  std::vector<Item> work(items.size() * kFills);
   double fill_seconds = 0, memset_seconds = 0;
   int pass = 0;
   for (auto _ : state) {
     // The fillers clip and scale their records in place: each pass starts from fresh copies.
-    std::copy(items.begin(), items.end(), work.begin());
+    for (int f = 0; f < kFills; ++f) std::copy(items.begin(), items.end(), work.begin() + f * items.size());
     const double start = thread_seconds();
     for (Item& item : work) draw(item);
     benchmark::ClobberMemory();
     const double filled = thread_seconds();
-    for (int m = 0; m < kMemsets; ++m) memset_frame(pixels, ++pass);
-    fill_seconds += filled - start;
-    memset_seconds += (thread_seconds() - filled) / kMemsets;
+    for (int m = 0; m < kFills * kMemsets; ++m) memset_frame(pixels, ++pass);
+    fill_seconds += (filled - start) / kFills;
+    memset_seconds += (thread_seconds() - filled) / (kFills * kMemsets);
   }
   const double passes = static_cast<double>(state.iterations());
   const double rate = double(pixels) * passes / fill_seconds;
