@@ -14,6 +14,8 @@
 
 #include <algorithm>
 
+#include "platform/video.h"
+
 #define VD_WIDE __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
 #define TEXTURE_WALK_TARGET VD_WIDE
 #include "platform/texture_walk.h"
@@ -201,10 +203,114 @@ struct WideTexels {
   }
 };
 
+// The 8.8 steps span_step (platform/texture_walk.h) gives for changes d over n > 0 pixels, 16
+// rows at a time, in 32 bits: the quotients come from the division table by one gather, and
+// only a row whose length or change lies past the table divides. Lanes outside `rows` are
+// left as they come.
+VD_WIDE inline __m512i span_steps(__m512i n, __m512i d, __mmask16 rows, bool svga) {
+  constexpr int kLastEntries = 320 * 256 - 2;  // a gathered dword holds two entries
+  const __m512i magnitude = _mm512_abs_epi32(d);
+  const __m512i row = svga ? _mm512_srai_epi32(n, 1) : n;
+  const __mmask16 in_table =
+      _mm512_cmplt_epu32_mask(row, _mm512_set1_epi32(320)) & _mm512_cmplt_epu32_mask(magnitude, _mm512_set1_epi32(256));
+  const __m512i entry = _mm512_add_epi32(_mm512_slli_epi32(_mm512_min_epu32(row, _mm512_set1_epi32(319)), 8),
+                                         _mm512_min_epu32(magnitude, _mm512_set1_epi32(255)));
+  const __m512i at = _mm512_min_epu32(entry, _mm512_set1_epi32(kLastEntries));
+  const __m512i shift = _mm512_slli_epi32(_mm512_sub_epi32(entry, at), 4);
+  const __m512i pair = _mm512_i32gather_epi32(at, &div_table[0][0], 2);
+  __m512i step = _mm512_srai_epi32(_mm512_slli_epi32(_mm512_srlv_epi32(pair, shift), 16), 16);
+  if (const __mmask16 divide = rows & ~in_table) {
+    alignas(64) int32_t steps[16], lengths[16], changes[16];
+    _mm512_store_si512(steps, step);
+    _mm512_store_si512(lengths, row);
+    _mm512_store_si512(changes, magnitude);
+    for (unsigned lanes = divide; lanes; lanes &= lanes - 1) {
+      const int k = __builtin_ctz(lanes);
+      // Only the low 16 bits of a step are used, so keeping 32 of the quotient loses nothing.
+      steps[k] = static_cast<int32_t>(lengths[k] <= 0 ? int64_t(changes[k]) : int64_t(changes[k]) * 256 / lengths[k]);
+    }
+    step = _mm512_load_si512(steps);
+  }
+  if (svga) step = _mm512_srai_epi32(step, 1);
+  return _mm512_mask_sub_epi32(step, _mm512_cmplt_epi32_mask(d, _mm512_setzero_si512()), _mm512_setzero_si512(), step);
+}
+
+// start + k * step in lane k, in 32 bits.
+VD_WIDE inline __m512i lane_walk(int64_t start, int64_t step) {
+  return _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(start)),
+                          _mm512_mullo_epi32(_mm512_load_si512(lane_numbers()), _mm512_set1_epi32(static_cast<int32_t>(step))));
+}
+
+VD_WIDE inline __m512i ahead(int64_t step) { return _mm512_set1_epi32(static_cast<int32_t>(16 * step)); }
+
+// Runs of rows in batches of 16: the edge walk and each row's span, start and steps are worked
+// out in vectors first, then the rows drawn from the list. Row by row, the walk's two edges and
+// the span's set-up took about as long as the texels themselves.
+template <bool Masked>
+struct WideRows : WideTexels<Masked> {
+  using WideTexels<Masked>::WideTexels;
+
+  // The rows y..run_end of a polygon that needs neither cut nor hold and whose points keep the
+  // walk inside 32 bits, as TextureRows::run draws them.
+  template <typename Rows>
+  VD_WIDE void walk_rows(Rows& rows, int64_t run_end) const {
+    const int64_t total = run_end - rows.y + 1;
+    if (total <= 0) return;
+    TextureEdge& l = rows.left;
+    TextureEdge& r = rows.right;
+    const int64_t pitch = rows.f.pitch;
+    const bool svga = rows.f.svga;
+    uint8_t* const frame = rows.f.frame;
+    // A copy the stores cannot reach, so the shade table stays in registers.
+    const WideTexels<Masked> texels = *this;
+    __m512i lx = lane_walk(l.x, l.dx), lu = lane_walk(l.u, l.du), lv = lane_walk(l.v, l.dv);
+    __m512i rx = lane_walk(r.x, r.dx), ru = lane_walk(r.u, r.du), rv = lane_walk(r.v, r.dv);
+    __m512i at_row = lane_walk(rows.offset, pitch);
+    const __m512i lx16 = ahead(l.dx), lu16 = ahead(l.du), lv16 = ahead(l.dv);
+    const __m512i rx16 = ahead(r.dx), ru16 = ahead(r.du), rv16 = ahead(r.dv), at16 = ahead(pitch);
+    const __m512i half = _mm512_set1_epi32(128), low_half = _mm512_set1_epi32(0xFFFF);
+    alignas(64) int32_t at[16], count[16], start[16], steps[16];
+    for (int64_t done = 0; done < total; done += 16) {
+      const int batch = static_cast<int>(std::min<int64_t>(total - done, 16));
+      const __m512i first = _mm512_srai_epi32(_mm512_sub_epi32(lx, half), 8);
+      const __m512i n = _mm512_sub_epi32(_mm512_srai_epi32(_mm512_add_epi32(rx, half), 8), first);
+      const __m512i u0 = _mm512_srai_epi32(lu, 8), v0 = _mm512_srai_epi32(lv, 8);
+      const __mmask16 drawn = _mm512_cmpgt_epi32_mask(n, _mm512_setzero_si512()) & __mmask16((1u << batch) - 1);
+      const __m512i du = span_steps(n, _mm512_sub_epi32(_mm512_srai_epi32(ru, 8), u0), drawn, svga);
+      const __m512i dv = span_steps(n, _mm512_sub_epi32(_mm512_srai_epi32(rv, 8), v0), drawn, svga);
+      _mm512_store_si512(at, _mm512_add_epi32(at_row, first));
+      _mm512_store_si512(count, _mm512_maskz_add_epi32(drawn, n, _mm512_set1_epi32(Masked ? 0 : 1)));
+      // The coordinates' and steps' low 16 bits, u below v.
+      _mm512_store_si512(start, _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi32(u0, 8), low_half), _mm512_slli_epi32(v0, 24)));
+      _mm512_store_si512(steps, _mm512_or_si512(_mm512_and_si512(du, low_half), _mm512_slli_epi32(dv, 16)));
+      for (int k = 0; k < batch; ++k)
+        if (count[k] > 0)
+          texels(frame + at[k], count[k], static_cast<uint16_t>(start[k]), static_cast<uint16_t>(uint32_t(start[k]) >> 16),
+                  static_cast<uint16_t>(steps[k]), static_cast<uint16_t>(uint32_t(steps[k]) >> 16));
+      lx = _mm512_add_epi32(lx, lx16), lu = _mm512_add_epi32(lu, lu16), lv = _mm512_add_epi32(lv, lv16);
+      rx = _mm512_add_epi32(rx, rx16), ru = _mm512_add_epi32(ru, ru16), rv = _mm512_add_epi32(rv, rv16);
+      at_row = _mm512_add_epi32(at_row, at16);
+    }
+    // The registers as the run's last row leaves them, then the walk moved past it.
+    const int64_t last = total - 1;
+    const int64_t last_row = rows.offset + last * pitch;
+    TextureRegisters& seen = rows.last;
+    seen.row = seen.coords = true;
+    seen.x0 = static_cast<int32_t>(last_row + ((l.x + last * l.dx - 128) >> 8));
+    seen.x1 = static_cast<int32_t>(last_row + ((r.x + last * r.dx + 128) >> 8));
+    seen.u0 = static_cast<int32_t>((l.u + last * l.du) >> 8), seen.u1 = static_cast<int32_t>((r.u + last * r.du) >> 8);
+    seen.v0 = static_cast<int32_t>((l.v + last * l.dv) >> 8), seen.v1 = static_cast<int32_t>((r.v + last * r.dv) >> 8);
+    l.x += total * l.dx, l.u += total * l.du, l.v += total * l.dv;
+    r.x += total * r.dx, r.u += total * r.du, r.v += total * r.dv;
+    rows.y += total;
+    rows.offset += total * pitch;
+  }
+};
+
 template <bool Masked>
 VD_WIDE TextureRegisters texture_polygon(const TexturedPolygon& poly, const TextureFrame& frame, const uint8_t* page,
                                          const uint8_t* shade) {
-  WideTexels<Masked> texels(page, shade);
+  WideRows<Masked> texels(page, shade);
   return walk_textured<Masked>(poly, frame, texels);
 }
 

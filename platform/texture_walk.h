@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 
 #include "platform/draw2d.h"
@@ -234,12 +235,27 @@ TEXTURE_WALK_TARGET inline TextureRegisters walk_textured(const TexturedPolygon&
   // Nor, by the same bounds, do the spans leave the frame when the corner rows keep inside it.
   const bool held = ymin >= 0 && ymax * f.pitch <= FRAME_BYTES && ymin * f.pitch + min_x - 1 >= 0 &&
                     ymax * f.pitch + max_x + 1 <= f.room;
+  // A texel loop that can walk many rows at once (`walk_rows`) takes the runs of a polygon that
+  // needs neither cut nor hold, when its points are small enough for the walk to run in 32 bits.
+  constexpr bool kRowsAtOnce = requires(Texels& t, TextureRows<Masked, Texels>& r) { t.walk_rows(r, int64_t{}); };
+  bool at_once = false;
+  if constexpr (kRowsAtOnce) {
+    constexpr int64_t kSmall = int64_t(1) << 22;
+    at_once = !cut && held;
+    for (int i = 0; i < count; ++i)
+      at_once = at_once && std::max({std::abs(int64_t(p.x[i])), std::abs(int64_t(p.u[i])), std::abs(int64_t(p.v[i]))}) < kSmall;
+  }
   // Rows are drawn while neither edge has passed its end point; the edges move on only between
   // such runs, and the walk stops once it has passed row ymax.
   while (rows.y <= ymax) {
     const int64_t run_end = std::min<int64_t>(rows.left.y_end, rows.right.y_end);
-    const bool going = cut ? (held ? rows.template run<true, true>(run_end) : rows.template run<true, false>(run_end))
-                           : (held ? rows.template run<false, true>(run_end) : rows.template run<false, false>(run_end));
+    bool going = true;
+    if constexpr (kRowsAtOnce) {
+      if (at_once) texels.walk_rows(rows, run_end);
+    }
+    if (!at_once)
+      going = cut ? (held ? rows.template run<true, true>(run_end) : rows.template run<true, false>(run_end))
+                  : (held ? rows.template run<false, true>(run_end) : rows.template run<false, false>(run_end));
     if (!going) break;
     if (rows.y > rows.left.y_end) rows.left.set_up(p, rows.left.b, before(rows.left.b), rows.y, true);
     if (rows.y > rows.right.y_end) rows.right.set_up(p, rows.right.b, after(rows.right.b), rows.y, false);
