@@ -377,7 +377,8 @@ TEST_F(PlayMovie, FromASlowDiscThroughTheHostDeviceTheSoundNeverRunsDry) {
   machine_shutdown();  // finishes the capture
 
   // The hum never rests on zero: a run of 2 ms of silence between the film's first and last
-  // sound is a gap. A loaded machine may stall once or twice; a starved queue gaps every frame.
+  // sound is a gap. A heavily loaded machine may stall a few times (four were seen with every
+  // core busy); a starved queue gaps at every one of the film's 55 frames.
   const std::vector<int16_t> left = captured_left(dir / "out.wav");
   size_t first = 0, last = left.size();
   while (first < left.size() && left[first] == 0) ++first;
@@ -388,7 +389,7 @@ TEST_F(PlayMovie, FromASlowDiscThroughTheHostDeviceTheSoundNeverRunsDry) {
     run = left[i] == 0 ? run + 1 : 0;
     if (run == size_t(KIT_OUTPUT_RATE) / 500) ++gaps;
   }
-  EXPECT_LE(gaps, 2);
+  EXPECT_LE(gaps, 8);
 }
 
 TEST_F(PlayMovie, NotPlayed) {
