@@ -53,6 +53,18 @@ int bucket_shift = MAP_SHIFT;
 int bucket_side = 1;
 int64_t bucket_origin_x = 0, bucket_origin_y = 0;  // corner of bucket 0
 std::array<ObjectListNode*, GRID_LAYER> filled_heads{};  // the unit layer's first nodes after the fill
+// The entries of every list by bucket, row-major, fill order within a bucket, for the collision
+// searches: a search box's row of buckets is one run.
+std::vector<Entry> cell_rows;
+std::vector<int32_t> cell_row_start;  // per bucket, and the end
+// Per unit, by fill order: the entries that started near it, found once a pass for every pair in
+// a walk of `cell_rows` (where the neighbours of one unit lie next to those of the one before),
+// so that a collision search of the unit being updated reads one short run of its own instead
+// of the box's buckets.
+std::vector<Entry> near_lists;
+std::vector<int32_t> near_first;     // per fill order, and the end
+uint32_t near_pass = 0;              // the pass the lists were made for (0: none)
+int64_t near_reach = -1;             // the reach they answer for
 std::vector<RingUnit> ring_units;        // scratch: the units of a ring
 struct NearUnit {
   int32_t order;
@@ -232,6 +244,7 @@ void Unit_Index_Begin_Pass() {
   in_pass = true;
   if (++pass_number == 0) {  // wrapped: no cell may hold the places of an old pass by that number
     buildings_pass.fill(0);
+    near_pass = 0;
     pass_number = 1;
   }
   slack = std::clamp(2 * furthest_move, LEAST_SLACK, MOST_SLACK);
@@ -268,21 +281,26 @@ void Unit_Index_Begin_Pass() {
   const size_t keys = static_cast<size_t>(ring_lists) * static_cast<size_t>(buckets);
   list_row_start.assign(keys + 1, 0);
   list_column_start.assign(keys + 1, 0);
+  cell_row_start.assign(static_cast<size_t>(buckets) + 1, 0);
   for (size_t i = 0; i < n; ++i) {
     const int bx = bucket_x(start[i].x), by = bucket_y(start[i].y);
     const size_t list = static_cast<size_t>(filled[i].list) * static_cast<size_t>(buckets);
     ++list_row_start[list + static_cast<size_t>(by * bucket_side + bx) + 1];
     ++list_column_start[list + static_cast<size_t>(bx * bucket_side + by) + 1];
+    ++cell_row_start[static_cast<size_t>(by * bucket_side + bx) + 1];
   }
   for (size_t k = 1; k <= keys; ++k) {
     list_row_start[k] += list_row_start[k - 1];
     list_column_start[k] += list_column_start[k - 1];
   }
+  for (size_t k = 1; k <= static_cast<size_t>(buckets); ++k) cell_row_start[k] += cell_row_start[k - 1];
   list_rows.resize(n);
   list_columns.resize(n);
-  static std::vector<int32_t> next_in_row, next_in_column;
+  cell_rows.resize(n);
+  static std::vector<int32_t> next_in_row, next_in_column, next_in_cell_row;
   next_in_row.assign(list_row_start.begin(), list_row_start.end() - 1);
   next_in_column.assign(list_column_start.begin(), list_column_start.end() - 1);
+  next_in_cell_row.assign(cell_row_start.begin(), cell_row_start.end() - 1);
   for (size_t i = 0; i < n; ++i) {
     const Filled& f = filled[i];
     const int bx = bucket_x(start[i].x), by = bucket_y(start[i].y);
@@ -291,6 +309,7 @@ void Unit_Index_Begin_Pass() {
     const size_t list = static_cast<size_t>(f.list) * static_cast<size_t>(buckets);
     list_rows[next_in_row[list + static_cast<size_t>(by * bucket_side + bx)]++] = e;
     list_columns[next_in_column[list + static_cast<size_t>(bx * bucket_side + by)]++] = e;
+    cell_rows[next_in_cell_row[static_cast<size_t>(by * bucket_side + bx)]++] = e;
   }
   usable = true;
 }
@@ -393,6 +412,58 @@ UnitRing UnitRings::Next() {
   return {first, static_cast<size_t>(out - first), last ? INT64_MAX : bound};
 }
 
+namespace {
+
+// Lists, for every unit, the units whose starts lie within near_reach + 2 * slack of its own in x
+// and y, each pair met once: from each entry, the rest of its row of buckets and the rows below.
+// A unit that stands within the slack of its start searching within near_reach finds no unit
+// that started further off: that unit has moved no more than the slack either.
+void make_near_lists() {
+  near_pass = pass_number;
+  near_reach = 4 * int64_t{max_radius};
+  const int64_t reach = near_reach + 2 * slack;
+  struct Pair {
+    int32_t a, b;  // indices into cell_rows
+  };
+  static std::vector<Pair> pairs;
+  size_t count = 0;
+  const size_t n = cell_rows.size();
+  for (size_t i = 0; i < n; ++i) {
+    const Entry& a = cell_rows[i];
+    const int x0 = bucket_x(a.x - reach + 1), x1 = bucket_x(a.x + reach - 1);
+    const int y0 = bucket_y(a.y), y1 = bucket_y(a.y + reach - 1);
+    auto run = [&](int32_t j, int32_t end) {
+      if (j >= end) return;
+      if (pairs.size() < count + static_cast<size_t>(end - j)) pairs.resize(2 * (count + static_cast<size_t>(end - j)));
+      for (; j < end; ++j) {
+        const Entry& b = cell_rows[static_cast<size_t>(j)];
+        pairs[count] = {static_cast<int32_t>(i), j};
+        count += int(distance(b.x, a.x) < reach) & (distance(b.y, a.y) < reach);
+      }
+    };
+    run(static_cast<int32_t>(i) + 1, cell_row_start[static_cast<size_t>(y0 * bucket_side + x1) + 1]);
+    for (int by = y0 + 1; by <= y1; ++by)
+      run(cell_row_start[static_cast<size_t>(by * bucket_side + x0)], cell_row_start[static_cast<size_t>(by * bucket_side + x1) + 1]);
+  }
+  near_first.assign(n + 1, 0);
+  for (size_t p = 0; p < count; ++p) {
+    ++near_first[static_cast<size_t>(cell_rows[static_cast<size_t>(pairs[p].a)].order) + 1];
+    ++near_first[static_cast<size_t>(cell_rows[static_cast<size_t>(pairs[p].b)].order) + 1];
+  }
+  for (size_t k = 1; k <= n; ++k) near_first[k] += near_first[k - 1];
+  near_lists.resize(static_cast<size_t>(near_first[n]));
+  static std::vector<int32_t> next;
+  next.assign(near_first.begin(), near_first.end() - 1);
+  for (size_t p = 0; p < count; ++p) {
+    const Entry& a = cell_rows[static_cast<size_t>(pairs[p].a)];
+    const Entry& b = cell_rows[static_cast<size_t>(pairs[p].b)];
+    near_lists[static_cast<size_t>(next[static_cast<size_t>(a.order)]++)] = b;
+    near_lists[static_cast<size_t>(next[static_cast<size_t>(b.order)]++)] = a;
+  }
+}
+
+}  // namespace
+
 bool Cell_Units_Near(int cell, FixVector centre, int32_t reach, const GameObject* self,
                      std::vector<GameObject*>& out) {
   if (!can_search(centre, reach) || cell < 0 || cell >= GRID_LAYER || !sector_grid[cell] ||
@@ -403,26 +474,41 @@ bool Cell_Units_Near(int cell, FixVector centre, int32_t reach, const GameObject
   auto in_cell = [&](int32_t bx, int32_t by) {
     return (static_cast<uint32_t>(bx - cx + 1) <= 2) & (static_cast<uint32_t>(by - cy + 1) <= 2);
   };
-  if (near_units.size() < list_rows.size() + escapes.size()) near_units.resize(list_rows.size() + escapes.size());
+  if (near_units.size() < cell_rows.size() + escapes.size()) near_units.resize(cell_rows.size() + escapes.size());
   // Which units of the box pass is anybody's guess, so each is taken or left without a branch.
   size_t taken = 0;
   const int64_t wide = reach + slack;
   const int x0 = bucket_x(centre.x - wide + 1), x1 = bucket_x(centre.x + wide - 1);
   const int y0 = bucket_y(centre.y - wide + 1), y1 = bucket_y(centre.y + wide - 1);
-  // Every list's rows: the units come out sorted below, so the order they are met in is free.
-  const size_t buckets = static_cast<size_t>(bucket_side) * static_cast<size_t>(bucket_side);
-  for (size_t list = 0, lists = static_cast<size_t>(ring_lists); list < lists; ++list)
+  const uint8_t* const gone = escaped.data();
+  auto take = [&](const Entry& e) {
+    near_units[taken] = {e.order, e.object};
+    __builtin_prefetch(&e.object->position);  // read below if taken; the misses overlap
+    taken += int(distance(e.x, centre.x) < wide) & (distance(e.y, centre.y) < wide) & in_cell(e.cx, e.cy) &
+             (e.object != self) & (gone[e.order] == 0);
+  };
+  // The unit being updated, searching from within the slack of its start, takes its box's units
+  // from its own list: every unit the box holds is on it.
+  const size_t k = cursor;
+  const bool own = k < filled.size() && filled[k].object == self && distance(centre.x, start[k].x) <= slack &&
+                   distance(centre.y, start[k].y) <= slack;
+  if (own && near_pass != pass_number) make_near_lists();
+  if (own && reach <= near_reach) {
+    for (int32_t i = near_first[k], end = near_first[k + 1]; i < end; ++i) take(near_lists[static_cast<size_t>(i)]);
+    // The next unit's search will read where the first few on its list are now: ask for them
+    // while this unit's update runs, without a branch on how many there are.
+    const auto last = static_cast<int32_t>(near_lists.size()) - 1;
+    if (k + 1 < filled.size() && last >= 0)
+      for (int32_t i = 0; i < 3; ++i)
+        __builtin_prefetch(&near_lists[static_cast<size_t>(std::min(near_first[k + 1] + i, last))].object->position);
+  } else {
     for (int by = y0; by <= y1; ++by) {
-      const size_t row = list * buckets + static_cast<size_t>(by * bucket_side);
-      for (int32_t i = list_row_start[row + static_cast<size_t>(x0)], end = list_row_start[row + static_cast<size_t>(x1) + 1];
-           i < end; ++i) {
-        const Entry& e = list_rows[static_cast<size_t>(i)];
-        near_units[taken] = {e.order, e.object};
-        __builtin_prefetch(&e.object->position);  // read below if taken; the misses overlap
-        taken += int(distance(e.x, centre.x) < wide) & (distance(e.y, centre.y) < wide) & in_cell(e.cx, e.cy) &
-                 (e.object != self) & (escaped[e.order] == 0);
-      }
+      const size_t row = static_cast<size_t>(by * bucket_side);
+      for (int32_t i = cell_row_start[row + static_cast<size_t>(x0)], end = cell_row_start[row + static_cast<size_t>(x1) + 1];
+           i < end; ++i)
+        take(cell_rows[static_cast<size_t>(i)]);
     }
+  }
   for (int32_t order : escapes)
     if (filled[order].object != self && in_cell(filled[order].cx, filled[order].cy))
       near_units[taken++] = {order, filled[order].object};

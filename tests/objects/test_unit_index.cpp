@@ -257,6 +257,56 @@ TEST_F(UnitIndex, CellSearchGivesTheUnitsOfTheCellWithinReachInListOrder) {
   });
 }
 
+// A unit that, when its update comes, steps and then searches its new cell at three reaches (the
+// last well beyond what a unit's collisions ask for), comparing each answer with the walk of the
+// cell.
+struct CellProber : GroundBot {
+  FixVector step{};
+  int searches = 0, wrong = 0;
+  void Update() override {
+    position.x = std::clamp(position.x + step.x, 0, 0x7FFFF);
+    position.y = std::clamp(position.y + step.y, 0, 0x7FFFF);
+    const int cell = Grid_Cell(position);
+    for (const int32_t reach : {3000, 2 * (0x800 + 0x800), 20000}) {
+      std::vector<GameObject*> walked, found;
+      for (const ObjectListNode* n = sector_grid[cell]->next; n; n = n->next) {
+        const GameObject* o = n->object;
+        if (o != this && std::abs(o->position.x - position.x) < reach && std::abs(o->position.y - position.y) < reach)
+          walked.push_back(n->object);
+      }
+      ++searches;
+      wrong += !Cell_Units_Near(cell, position, reach, this, found) || found != walked;
+    }
+  }
+};
+
+// The same inside the update pass, searching from each unit as its update comes, among units
+// that have stepped or jumped before it, while it has stepped or jumped itself: the jumps keep
+// the index's allowance for a move at its widest, and the steps come close to it.
+TEST_F(UnitIndex, CellSearchOfTheUnitBeingUpdatedGivesWhatTheWalkGives) {
+  for (const int32_t spread : {480000, 12000}) {
+    SCOPED_TRACE(spread);
+    TearDown();
+    SetUp();
+    std::vector<CellProber*> units;
+    for (int i = 0; i < 1200; ++i) {
+      const FixVector at = {20000 + (rtl_rand() * 15) % spread, 20000 + (rtl_rand() * 15) % spread, 0};
+      CellProber* u = add_unit<CellProber>(static_cast<uint8_t>(i & 1), at);
+      const int32_t jump = (rtl_rand() % 25 == 0) ? 20000 : 2000;
+      u->step = {(rtl_rand() % 3 - 1) * jump, (rtl_rand() % 3 - 1) * jump, 0};
+      units.push_back(u);
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+      fill();
+      Update_World_Objects();
+    }
+    int searches = 0, wrong = 0;
+    for (const CellProber* u : units) searches += u->searches, wrong += u->wrong;
+    EXPECT_EQ(searches, 1200 * 2 * 3);
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST_F(UnitIndex, AnswersOnlyInsideAPassOverTheListsItFilled) {
   add_unit(0, {200000, 200000, 0});
   UnitRings rings;
