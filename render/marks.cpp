@@ -300,6 +300,14 @@ void terrain_line_set_wide(bool on) { wide_sight = on && WIDE_AVAILABLE; }
 
 namespace {
 
+// The offset along a segment's longer axis (y among equals), and the whole steps taken along it
+// before the end.
+int64_t major_offset(FixVector p, FixVector q) {
+  const int64_t dx = int64_t(q.x) - p.x, dy = int64_t(q.y) - p.y;
+  return std::llabs(dx) > std::llabs(dy) ? dx : dy;
+}
+int64_t step_count(int64_t major) { return std::llabs(major >> 10); }
+
 // A segment's samples: whole steps of its longer axis from the start, `n` of them before the end.
 struct LineSteps {
   FixVector step;
@@ -308,7 +316,7 @@ struct LineSteps {
 LineSteps line_steps(FixVector p, FixVector q) {
   const int64_t dx = int64_t(q.x) - p.x, dy = int64_t(q.y) - p.y, dz = int64_t(q.z) - p.z;
   const bool x_major = std::llabs(dx) > std::llabs(dy);
-  const int64_t major = x_major ? dx : dy;
+  const int64_t major = major_offset(p, q);
   const int64_t length = std::llabs(major);
   const int32_t along = major > 0 ? 1024 : -1024;
   const int64_t minor = x_major ? dy : dx;
@@ -326,7 +334,7 @@ LineSteps line_steps(FixVector p, FixVector q) {
     minor_step = per_step(minor);
     z_step = per_step(dz);
   }
-  return {x_major ? FixVector{along, minor_step, z_step} : FixVector{minor_step, along, z_step}, std::llabs(major >> 10)};
+  return {x_major ? FixVector{along, minor_step, z_step} : FixVector{minor_step, along, z_step}, step_count(major)};
 }
 
 }  // namespace
@@ -350,11 +358,13 @@ int32_t terrain_line_hit(int32_t x0, int32_t y0, int32_t z0, int32_t x1, int32_t
 
 bool terrain_line_blocked(FixVector p, FixVector q) {
   if (q.x == p.x && q.y == p.y) return false;
-  const auto [step, n] = line_steps(p, q);
+  const int64_t n = step_count(major_offset(p, q));
   if (n == 0) return below_ground(p);
-  if (below_ground(q)) return true;
-  FixVector low = p, high = sample_at(p, step, n - 1);
-  for (int64_t a = 0, b = n - 1; a <= b; ++a, --b) {
+  // The ends (the end and sample 0) first: either decides the answer before the steps' divisions.
+  if (below_ground(q) || below_ground(p)) return true;
+  const FixVector step = line_steps(p, q).step;
+  FixVector low = vec_add(p, step), high = sample_at(p, step, n - 1);
+  for (int64_t a = 1, b = n - 1; a <= b; ++a, --b) {
     if (below_ground(low) || below_ground(high)) return true;
     low = vec_add(low, step);
     high = vec_sub(high, step);
