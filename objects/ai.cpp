@@ -79,8 +79,11 @@ GameObject* walk_for_nearest(Bot& unit) {
 // measured only once its least possible distance is inside a ring's bound, and sight tests are
 // pure: testing fewer changes nothing else.
 bool nearest_from_index(Bot& unit, GameObject** result) {
+  // A searcher whose eye is below ground sees no unit a step or more away in x or y (every such
+  // line ends in the ground), so the rings need go no further.
+  const bool eye_below = terrain_point_below(vec_add(unit.position, sight_offset));
   UnitRings rings;
-  if (!rings.Start(unit.position, TARGET_RANGE, unit.team, &unit)) return false;
+  if (!rings.Start(unit.position, eye_below ? TERRAIN_LINE_STEP : TARGET_RANGE, unit.team, &unit)) return false;
   // Units waiting for a ring whose bound passes their least distance, and the measured ones
   // (`least` now the fast length) not yet tried, from `nearest` on, nearest first, the first in
   // walk order among equals first. Each ring's units lie mostly beyond those of the rings before,

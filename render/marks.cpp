@@ -356,6 +356,8 @@ int32_t terrain_line_hit(int32_t x0, int32_t y0, int32_t z0, int32_t x1, int32_t
   return below_ground({x1, y1, z1}) ? hit({x1, y1, z1}) : 0;
 }
 
+bool terrain_point_below(FixVector q) { return below_ground(q); }
+
 bool terrain_line_blocked(FixVector p, FixVector q) {
   if (q.x == p.x && q.y == p.y) return false;
   const int64_t n = step_count(major_offset(p, q));

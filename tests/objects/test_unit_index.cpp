@@ -104,6 +104,58 @@ TEST_F(UnitIndex, AmongACrowdTheSearchTakesTheNearestInSightAndTheFirstOfEquals)
   EXPECT_EQ(u->net_state.target_id, 41);
 }
 
+// A searcher in a hollow, its eye (2000 up) below its cell's height: each line of sight that takes
+// a whole step along its longer axis ends in that cell's ground, so only a unit under a step away
+// can be seen, and only when the offset from it to the searcher along that axis is 0..1023.
+TEST_F(UnitIndex, FromAHollowTheSearchSeesOnlyAUnitTheWalkTakesNoWholeStepTo) {
+  crowd(12000, 40000);
+  GroundBot* u = add_unit(0, {200000, 200000, 0});
+  terrain_heights[195 * TERRAIN_SIZE + 195] = 40;  // its cell: 2560 high
+  add_unit(1, {200800, 200000, 0}, 41);  // nearest, but -800 >> 10 is -1: one step, then the hollow
+  GroundBot* seen = add_unit(1, {199100, 200000, 0}, 42);  // 900 along: no step; its cell 194 is open
+  add_unit(1, {197900, 200000, 0}, 43);  // 2100 along: two steps, then the hollow
+  fill();
+  auto search = [u] {
+    u->target = nullptr;
+    const Unit_Pass_Scope pass;
+    u->Acquire_Target();
+    return u->target;
+  };
+  EXPECT_EQ(search(), seen);
+  terrain_heights[195 * TERRAIN_SIZE + 194] = 40;  // now its own eye is in the ground too
+  EXPECT_EQ(search(), nullptr);
+}
+
+// Among hollows, with units that moved during the pass, the search through the index takes the
+// unit that walking the lists takes.
+TEST_F(UnitIndex, AmongHollowsTheSearchTakesWhatTheWalkTakes) {
+  for (const int32_t spread : {480000, 12000}) {
+    SCOPED_TRACE(spread);
+    TearDown();
+    SetUp();
+    // One cell in 16 raised to 2560, above the eye of a unit standing at 0 in it.
+    for (int i = 0; i < TERRAIN_CELLS; ++i) terrain_heights[i] = rtl_rand() % 16 == 0 ? 40 : 0;
+    const std::vector<GameObject*> units = wander_in_pass(spread);
+    std::vector<GameObject*> indexed;
+    int found = 0;
+    for (size_t i = 0; i < units.size(); i += 7) {
+      auto* u = static_cast<Bot*>(units[i]);
+      u->target = nullptr;
+      Search_Nearest_Target(*u);
+      indexed.push_back(u->target);
+      found += u->target != nullptr;
+    }
+    Unit_Index_End_Pass();
+    for (size_t i = 0, k = 0; i < units.size(); i += 7, ++k) {
+      auto* u = static_cast<Bot*>(units[i]);
+      u->target = nullptr;
+      Search_Nearest_Target(*u);
+      EXPECT_EQ(u->target, indexed[k]) << i;
+    }
+    EXPECT_GT(found, 10);
+  }
+}
+
 TEST_F(UnitIndex, AUnitThatJumpsDuringThePassIsFoundWhereItLands) {
   crowd(12000, 80000);
   // Team 0 is updated before team 1: the jumper lands before the searcher looks.
