@@ -42,7 +42,11 @@ struct VertexArrays {
   int32_t screen_x[MAX_MODEL_VERTICES], screen_y[MAX_MODEL_VERTICES];
   // The screen points in device coordinates (scaled in 640x480), for faces that need no clipping.
   int32_t device_x[MAX_MODEL_VERTICES], device_y[MAX_MODEL_VERTICES];
+  // Which edges of the window each screen point lies beyond (BEYOND_* bits), so that a face is
+  // placed against the window from its corners' bits alone.
+  int32_t beyond[MAX_MODEL_VERTICES];
 };
+enum : int32_t { BEYOND_LEFT = 1, BEYOND_RIGHT = 2, BEYOND_ABOVE = 4, BEYOND_BELOW = 8 };
 VertexArrays vertex_arrays;
 
 // One point of a face clipped at the near plane. Each corner gives at most two points, so a
@@ -360,12 +364,24 @@ VERTEX_PASS bool device_points(VertexArrays& v, int32_t count, const ClipWindow&
   return min_x >= w.x0 && max_x <= w.x1 && min_y >= w.y0 && max_y <= w.y1;
 }
 
+// The window's edges that the screen points of vertices 0..count-1 lie beyond.
+VERTEX_PASS void beyond_edges(VertexArrays& v, int32_t count, const ClipWindow& w) {
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t x = v.screen_x[i], y = v.screen_y[i];
+    v.beyond[i] = (x < w.x0 ? BEYOND_LEFT : 0) | (x > w.x1 ? BEYOND_RIGHT : 0) | (y < w.y0 ? BEYOND_ABOVE : 0) |
+                  (y > w.y1 ? BEYOND_BELOW : 0);
+  }
+}
+
+// The model's window; when some vertex lies outside it, also each vertex's `beyond` bits, by
+// which its faces are placed.
 template <bool from_projected = false>
 ModelWindow model_window(VertexArrays& v, int32_t count) {
   ModelWindow m{screen_clip_window(), false};
   m.all_inside = (svga_mode != 0 ? device_points<from_projected, true>(v, count, m.w)
                                   : device_points<from_projected, false>(v, count, m.w)) &&
                  count > 0;
+  if (!m.all_inside) beyond_edges(v, count, m.w);
   return m;
 }
 
@@ -375,15 +391,16 @@ ModelWindow model_window(VertexArrays& v, int32_t count) {
 // across it.
 enum class Placement { Inside, Beyond, Across };
 
-Placement face_placement(const PolyFace& face, int32_t n, const VertexArrays& v, const ClipWindow& w) {
-  bool inside = true, left = true, right = true, above = true, below = true;
+// From the corners' `beyond` bits: inside when no corner has any, beyond when all share one.
+Placement face_placement(const PolyFace& face, int32_t n, const VertexArrays& v) {
+  int32_t any = 0, all = BEYOND_LEFT | BEYOND_RIGHT | BEYOND_ABOVE | BEYOND_BELOW;
   for (int32_t k = 0; k < n; ++k) {
-    const int32_t x = v.screen_x[face.corner[k]], y = v.screen_y[face.corner[k]];
-    inside &= x >= w.x0 && x <= w.x1 && y >= w.y0 && y <= w.y1;
-    left &= x < w.x0, right &= x > w.x1, above &= y < w.y0, below &= y > w.y1;
+    const int32_t bits = v.beyond[face.corner[k]];
+    any |= bits;
+    all &= bits;
   }
-  if (inside) return Placement::Inside;
-  return left || right || above || below ? Placement::Beyond : Placement::Across;
+  if (!any) return Placement::Inside;
+  return all ? Placement::Beyond : Placement::Across;
 }
 
 // Projected x' and h' of the vertices (depths within the tables) into screen_x and screen_y.
@@ -463,7 +480,7 @@ void table_project(FixVector w, int32_t index, Projected& out) {
 [[gnu::always_inline]] inline void draw_projected_face(const PolyFace& face, int32_t t, int32_t n,
                                                        const VertexArrays& v, const int32_t* intensities,
                                                        const ModelWindow& window) {
-  const Placement placed = window.all_inside ? Placement::Inside : face_placement(face, n, v, window.w);
+  const Placement placed = window.all_inside ? Placement::Inside : face_placement(face, n, v);
   if (t == FACE_FLAT && placed == Placement::Inside) {
     const int32_t level = shade_level((intensities[face.corner[0]] + intensities[face.corner[2]]) >> 1);
     fill_poly_flat_inside(v.device_x, v.device_y, face.corner, n, shade_block[level * 256 + (face.colour & 0xFF)]);
@@ -542,9 +559,8 @@ void draw_polyhedron_clipped(Polyhedron* poly, FixVector p, const FixMatrix& M) 
   // Most models drawn here only stand near the camera: every face of theirs lies in front.
   const bool all_in_front = depths.nearest >= NEAR_PLANE;
   // Vertices behind the plane leave garbage here, but a face that uses one is never drawn from
-  // these points.
-  ModelWindow window = model_window(v, vertex_count);
-  window.all_inside = false;
+  // these points (nor placed by them).
+  const ModelWindow window = model_window(v, vertex_count);
 
   const int32_t* intensities = poly->intensities;
   ClipPoint points[MAX_CLIP_POINTS];
