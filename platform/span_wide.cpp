@@ -219,20 +219,22 @@ VD_WIDE inline __m512i span_steps(__m512i n, __m512i d, __mmask16 rows, bool svg
   const __m512i shift = _mm512_slli_epi32(_mm512_sub_epi32(entry, at), 4);
   const __m512i pair = _mm512_i32gather_epi32(at, &div_table[0][0], 2);
   __m512i step = _mm512_srai_epi32(_mm512_slli_epi32(_mm512_srlv_epi32(pair, shift), 16), 16);
+  if (svga) step = _mm512_srai_epi32(step, 1);
+  step = _mm512_mask_sub_epi32(step, _mm512_cmplt_epi32_mask(d, _mm512_setzero_si512()), _mm512_setzero_si512(), step);
   if (const __mmask16 divide = rows & ~in_table) {
+    // Past the table (rarely): the scalar rule, lane by lane.
     alignas(64) int32_t steps[16], lengths[16], changes[16];
     _mm512_store_si512(steps, step);
-    _mm512_store_si512(lengths, row);
-    _mm512_store_si512(changes, magnitude);
+    _mm512_store_si512(lengths, n);
+    _mm512_store_si512(changes, d);
     for (unsigned lanes = divide; lanes; lanes &= lanes - 1) {
       const int k = __builtin_ctz(lanes);
-      // Only the low 16 bits of a step are used, so keeping 32 of the quotient loses nothing.
-      steps[k] = static_cast<int32_t>(lengths[k] <= 0 ? int64_t(changes[k]) : int64_t(changes[k]) * 256 / lengths[k]);
+      // Only the low 16 bits of a step are used, so keeping 32 loses nothing.
+      steps[k] = static_cast<int32_t>(span_step(lengths[k], changes[k], false, svga));
     }
     step = _mm512_load_si512(steps);
   }
-  if (svga) step = _mm512_srai_epi32(step, 1);
-  return _mm512_mask_sub_epi32(step, _mm512_cmplt_epi32_mask(d, _mm512_setzero_si512()), _mm512_setzero_si512(), step);
+  return step;
 }
 
 // start + k * step in lane k, in 32 bits.

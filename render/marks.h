@@ -50,7 +50,7 @@ int32_t terrain_line_hit(int32_t x0, int32_t y0, int32_t z0, int32_t x1, int32_t
 // Whether terrain_line_hit would report a hit from p to q: the same samples, tried from both
 // ends at once, for a caller that wants only the answer. A blocked line of sight is mostly
 // blocked near one of its ends: a unit in a hollow sees every line end in the ground beside it.
-// So a segment whose end q is below ground (terrain_point_below) is blocked unless it takes no
+// So a segment with either end below ground (terrain_point_below) is blocked unless it takes no
 // whole step, which needs p and q under TERRAIN_LINE_STEP apart in x and in y.
 bool terrain_line_blocked(FixVector p, FixVector q);
 constexpr int32_t TERRAIN_LINE_STEP = 1024;  // a segment's step along its longer axis: one cell
