@@ -57,10 +57,11 @@ std::array<ObjectListNode*, GRID_LAYER> filled_heads{};  // the unit layer's fir
 // searches: a search box's row of buckets is one run.
 std::vector<Entry> cell_rows;
 std::vector<int32_t> cell_row_start;  // per bucket, and the end
-// Per unit, by fill order: the entries that started near it, found once a pass for every pair in
-// a walk of `cell_rows` (where the neighbours of one unit lie next to those of the one before),
-// so that a collision search of the unit being updated reads one short run of its own instead
-// of the box's buckets.
+// Per unit, by fill order: the entries that started near it, latest filled first (a cell's list
+// order), found once a pass for every pair in a walk of `cell_rows` (where the neighbours of one
+// unit lie next to those of the one before), so that a collision search of the unit being
+// updated reads one short run of its own, already in the order it answers in, instead of the
+// box's buckets.
 std::vector<Entry> near_lists;
 std::vector<int32_t> near_first;     // per fill order, and the end
 uint32_t near_pass = 0;              // the pass the lists were made for (0: none)
@@ -451,14 +452,25 @@ void make_near_lists() {
     ++near_first[static_cast<size_t>(cell_rows[static_cast<size_t>(pairs[p].b)].order) + 1];
   }
   for (size_t k = 1; k <= n; ++k) near_first[k] += near_first[k - 1];
-  near_lists.resize(static_cast<size_t>(near_first[n]));
-  static std::vector<int32_t> next;
+  // Each unit's neighbours first in the pairs' order, as places in `cell_rows`; then, since
+  // being near is mutual, each unit in turn from the last filled down is put on the lists of
+  // its neighbours, which so come out latest first with no sort.
+  static std::vector<int32_t> next, unsorted, row_of;
+  unsorted.resize(static_cast<size_t>(near_first[n]));
   next.assign(near_first.begin(), near_first.end() - 1);
   for (size_t p = 0; p < count; ++p) {
-    const Entry& a = cell_rows[static_cast<size_t>(pairs[p].a)];
-    const Entry& b = cell_rows[static_cast<size_t>(pairs[p].b)];
-    near_lists[static_cast<size_t>(next[static_cast<size_t>(a.order)]++)] = b;
-    near_lists[static_cast<size_t>(next[static_cast<size_t>(b.order)]++)] = a;
+    const Pair pair = pairs[p];
+    unsorted[static_cast<size_t>(next[static_cast<size_t>(cell_rows[static_cast<size_t>(pair.a)].order)]++)] = pair.b;
+    unsorted[static_cast<size_t>(next[static_cast<size_t>(cell_rows[static_cast<size_t>(pair.b)].order)]++)] = pair.a;
+  }
+  row_of.resize(n);
+  for (size_t i = 0; i < n; ++i) row_of[static_cast<size_t>(cell_rows[i].order)] = static_cast<int32_t>(i);
+  near_lists.resize(static_cast<size_t>(near_first[n]));
+  next.assign(near_first.begin(), near_first.end() - 1);
+  for (size_t k = n; k-- > 0;) {
+    const Entry& e = cell_rows[static_cast<size_t>(row_of[k])];
+    for (int32_t i = near_first[k], end = near_first[k + 1]; i < end; ++i)
+      near_lists[static_cast<size_t>(next[static_cast<size_t>(cell_rows[static_cast<size_t>(unsorted[static_cast<size_t>(i)])].order)]++)] = e;
   }
 }
 
@@ -509,6 +521,9 @@ bool Cell_Units_Near(int cell, FixVector centre, int32_t reach, const GameObject
         take(cell_rows[static_cast<size_t>(i)]);
     }
   }
+  // A run of the unit's own list is already in the order the answer takes.
+  const bool in_order = own && reach <= near_reach;
+  const size_t listed = taken;
   for (int32_t order : escapes)
     if (filled[order].object != self && in_cell(filled[order].cx, filled[order].cy))
       near_units[taken++] = {order, filled[order].object};
@@ -521,7 +536,9 @@ bool Cell_Units_Near(int cell, FixVector centre, int32_t reach, const GameObject
   }
   // A cell lists the units filled last first. There are seldom more than a few.
   const auto later = [](const NearUnit& a, const NearUnit& b) { return a.order > b.order; };
-  if (kept > 16) {
+  if (in_order && taken == listed) {
+    // Nothing to sort.
+  } else if (kept > 16) {
     std::sort(near_units.begin(), near_units.begin() + static_cast<std::ptrdiff_t>(kept), later);
   } else {
     for (size_t i = 1; i < kept; ++i) {
