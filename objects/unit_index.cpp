@@ -57,12 +57,14 @@ std::array<ObjectListNode*, GRID_LAYER> filled_heads{};  // the unit layer's fir
 // searches: a search box's row of buckets is one run.
 std::vector<Entry> cell_rows;
 std::vector<int32_t> cell_row_start;  // per bucket, and the end
-// Per unit, by fill order: the entries that started near it, latest filled first (a cell's list
-// order), found once a pass for every pair in a walk of `cell_rows` (where the neighbours of one
-// unit lie next to those of the one before), so that a collision search of the unit being
-// updated reads one short run of its own, already in the order it answers in, instead of the
-// box's buckets.
-std::vector<Entry> near_lists;
+// Per unit, by fill order: the units that started near it (their fill orders), latest filled
+// first (a cell's list order), found once a pass for every pair in a walk of `cell_rows` (where
+// the neighbours of one unit lie next to those of the one before), so that a collision search
+// of the unit being updated reads one short run of its own, already in the order it answers in,
+// instead of the box's buckets. The runs hold only orders, and the entries they name sit in
+// `by_order`, small enough to stay in the cache.
+std::vector<int32_t> near_lists;
+std::vector<Entry> by_order;
 std::vector<int32_t> near_first;     // per fill order, and the end
 uint32_t near_pass = 0;              // the pass the lists were made for (0: none)
 int64_t near_reach = -1;             // the reach they answer for
@@ -424,7 +426,7 @@ void make_near_lists() {
   near_reach = 4 * int64_t{max_radius};
   const int64_t reach = near_reach + 2 * slack;
   struct Pair {
-    int32_t a, b;  // indices into cell_rows
+    int32_t a, b;  // fill orders
   };
   static std::vector<Pair> pairs;
   size_t count = 0;
@@ -438,7 +440,7 @@ void make_near_lists() {
       if (pairs.size() < count + static_cast<size_t>(end - j)) pairs.resize(2 * (count + static_cast<size_t>(end - j)));
       for (; j < end; ++j) {
         const Entry& b = cell_rows[static_cast<size_t>(j)];
-        pairs[count] = {static_cast<int32_t>(i), j};
+        pairs[count] = {a.order, b.order};
         count += int(distance(b.x, a.x) < reach) & (distance(b.y, a.y) < reach);
       }
     };
@@ -448,30 +450,28 @@ void make_near_lists() {
   }
   near_first.assign(n + 1, 0);
   for (size_t p = 0; p < count; ++p) {
-    ++near_first[static_cast<size_t>(cell_rows[static_cast<size_t>(pairs[p].a)].order) + 1];
-    ++near_first[static_cast<size_t>(cell_rows[static_cast<size_t>(pairs[p].b)].order) + 1];
+    ++near_first[static_cast<size_t>(pairs[p].a) + 1];
+    ++near_first[static_cast<size_t>(pairs[p].b) + 1];
   }
   for (size_t k = 1; k <= n; ++k) near_first[k] += near_first[k - 1];
-  // Each unit's neighbours first in the pairs' order, as places in `cell_rows`; then, since
-  // being near is mutual, each unit in turn from the last filled down is put on the lists of
-  // its neighbours, which so come out latest first with no sort.
-  static std::vector<int32_t> next, unsorted, row_of;
+  // Each unit's neighbours first in the pairs' order; then, since being near is mutual, each
+  // unit in turn from the last filled down is put on the lists of its neighbours, which so come
+  // out latest first with no sort.
+  static std::vector<int32_t> next, unsorted;
   unsorted.resize(static_cast<size_t>(near_first[n]));
   next.assign(near_first.begin(), near_first.end() - 1);
   for (size_t p = 0; p < count; ++p) {
     const Pair pair = pairs[p];
-    unsorted[static_cast<size_t>(next[static_cast<size_t>(cell_rows[static_cast<size_t>(pair.a)].order)]++)] = pair.b;
-    unsorted[static_cast<size_t>(next[static_cast<size_t>(cell_rows[static_cast<size_t>(pair.b)].order)]++)] = pair.a;
+    unsorted[static_cast<size_t>(next[static_cast<size_t>(pair.a)]++)] = pair.b;
+    unsorted[static_cast<size_t>(next[static_cast<size_t>(pair.b)]++)] = pair.a;
   }
-  row_of.resize(n);
-  for (size_t i = 0; i < n; ++i) row_of[static_cast<size_t>(cell_rows[i].order)] = static_cast<int32_t>(i);
   near_lists.resize(static_cast<size_t>(near_first[n]));
   next.assign(near_first.begin(), near_first.end() - 1);
-  for (size_t k = n; k-- > 0;) {
-    const Entry& e = cell_rows[static_cast<size_t>(row_of[k])];
+  for (size_t k = n; k-- > 0;)
     for (int32_t i = near_first[k], end = near_first[k + 1]; i < end; ++i)
-      near_lists[static_cast<size_t>(next[static_cast<size_t>(cell_rows[static_cast<size_t>(unsorted[static_cast<size_t>(i)])].order)]++)] = e;
-  }
+      near_lists[static_cast<size_t>(next[static_cast<size_t>(unsorted[static_cast<size_t>(i)])]++)] = static_cast<int32_t>(k);
+  by_order.resize(n);
+  for (const Entry& e : cell_rows) by_order[static_cast<size_t>(e.order)] = e;
 }
 
 }  // namespace
@@ -506,13 +506,16 @@ bool Cell_Units_Near(int cell, FixVector centre, int32_t reach, const GameObject
                    distance(centre.y, start[k].y) <= slack;
   if (own && near_pass != pass_number) make_near_lists();
   if (own && reach <= near_reach) {
-    for (int32_t i = near_first[k], end = near_first[k + 1]; i < end; ++i) take(near_lists[static_cast<size_t>(i)]);
+    for (int32_t i = near_first[k], end = near_first[k + 1]; i < end; ++i)
+      take(by_order[static_cast<size_t>(near_lists[static_cast<size_t>(i)])]);
     // The next unit's search will read where the first few on its list are now: ask for them
     // while this unit's update runs, without a branch on how many there are.
     const auto last = static_cast<int32_t>(near_lists.size()) - 1;
     if (k + 1 < filled.size() && last >= 0)
       for (int32_t i = 0; i < 3; ++i)
-        __builtin_prefetch(&near_lists[static_cast<size_t>(std::min(near_first[k + 1] + i, last))].object->position);
+        __builtin_prefetch(
+            &by_order[static_cast<size_t>(near_lists[static_cast<size_t>(std::min(near_first[k + 1] + i, last))])]
+                 .object->position);
   } else {
     for (int by = y0; by <= y1; ++by) {
       const size_t row = static_cast<size_t>(by * bucket_side);
