@@ -61,3 +61,14 @@ class alignas(64) GameObject {
   int32_t death_event_2 = 0;
   int32_t armour_class = 0;
 };
+
+// Asks for an object's first OBJECT_PREFETCH_BYTES ahead of a pass that will read it. A unit
+// holds its parts inline (about 2 KB), and its update or drawing reads most of them through one
+// dependent load after another; among hundreds of units they are seldom still in the cache. A
+// prefetch never faults, so the bytes beyond a smaller object cost only the asking.
+constexpr uintptr_t OBJECT_PREFETCH_BYTES = 2560;
+inline void Prefetch_Object(const GameObject* o) {
+  const uintptr_t at = reinterpret_cast<uintptr_t>(o);
+  for (uintptr_t offset = 0; offset < OBJECT_PREFETCH_BYTES; offset += 64)
+    __builtin_prefetch(reinterpret_cast<const void*>(at + offset));
+}

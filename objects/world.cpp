@@ -284,7 +284,10 @@ void prefetch_ground(const GameObject* o) {
 void update_team_list(ObjectListNode* head) {
   for (ObjectListNode* n = head; n; n = n->next) {
     Bot* unit = unit_of(n);
-    if (n->next) prefetch_ground(n->next->object);
+    if (n->next) {
+      Prefetch_Object(n->next->object);
+      prefetch_ground(n->next->object);
+    }
     if (play_mode != 0) {
       if (!unit->remote_owned) {
         unit->last_heard = frame_clock;

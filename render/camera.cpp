@@ -196,23 +196,30 @@ void scene_list_add(GameObject* object) {
   listed.insert(place, node);
 }
 
-void scene_list_draw_until(int32_t limit) {
-  while (scene_list && scene_list->key > limit) {
-    SceneListNode* node = scene_list;
-    scene_list = node->next;
-    GameObject* object = node->object;
-    unlist(node);
-    object->Draw();
+namespace {
+
+// Takes the front node off the scene list and draws its object, asking meanwhile for the next
+// object and the node after it: a drawing lasts long enough for them to arrive.
+void draw_front() {
+  SceneListNode* node = scene_list;
+  scene_list = node->next;
+  GameObject* object = node->object;
+  unlist(node);
+  if (const SceneListNode* after = scene_list) {
+    Prefetch_Object(after->object);
+    if (after->next) __builtin_prefetch(after->next);
   }
+  object->Draw();
+}
+
+}  // namespace
+
+void scene_list_draw_until(int32_t limit) {
+  while (scene_list && scene_list->key > limit) draw_front();
 }
 
 void scene_list_draw_all() {
-  while (SceneListNode* node = scene_list) {
-    scene_list = node->next;
-    GameObject* object = node->object;
-    unlist(node);
-    object->Draw();
-  }
+  while (scene_list) draw_front();
 }
 
 bool draw_item_behind(const DrawListItem* a, const DrawListItem* b) {
