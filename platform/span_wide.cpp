@@ -115,12 +115,36 @@ VD_WIDE inline __m512i even_steps(uint16_t dc) {
 
 // The high bytes of 64 16-bit coordinates c + k * dc, byte k each, given even_steps(dc): word j
 // of the even pixels' walk shifted down gives byte 2j, the odd pixels' high byte stays in place.
-VD_WIDE inline __m512i high_bytes(uint16_t c, uint16_t dc, __m512i evens) {
-  const __m512i even = _mm512_add_epi16(_mm512_set1_epi16(static_cast<int16_t>(c)), evens);
-  const __m512i odd = _mm512_add_epi16(even, _mm512_set1_epi16(static_cast<int16_t>(dc)));
+VD_WIDE inline __m512i high_bytes(__m512i c, __m512i dc, __m512i evens) {
+  const __m512i even = _mm512_add_epi16(c, evens);
+  const __m512i odd = _mm512_add_epi16(even, dc);
   // Bits from `odd` where the mask is set, from `even >> 8` elsewhere (0xE4: c ? a : b). The
   // constant comes last so that `odd`, not a copy of the constant, takes the result.
   return _mm512_ternarylogic_epi32(odd, _mm512_srli_epi16(even, 8), _mm512_set1_epi16(static_cast<int16_t>(0xFF00)), 0xE4);
+}
+
+VD_WIDE inline __m512i high_bytes(uint16_t c, uint16_t dc, __m512i evens) {
+  return high_bytes(_mm512_set1_epi16(static_cast<int16_t>(c)), _mm512_set1_epi16(static_cast<int16_t>(dc)), evens);
+}
+
+// Two 16-bit values, the first in the low 16 words, the second in the high 16.
+VD_WIDE inline __m512i halves(uint16_t first, uint16_t second) {
+  return _mm512_mask_set1_epi16(_mm512_set1_epi16(static_cast<int16_t>(first)), 0xFFFF0000u, static_cast<int16_t>(second));
+}
+
+// even_steps for two walks of 32 pixels, one in each half: 2j * dc for the half's word j.
+VD_WIDE inline __m512i paired_even_steps(__m512i dc) {
+  alignas(64) static const uint16_t evens[32] = {0, 2, 4,  6,  8,  10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30,
+                                                 0, 2, 4,  6,  8,  10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30};
+  return _mm512_mullo_epi16(_mm512_load_si512(evens), dc);
+}
+
+// The rows a walk of `count` pixels from v crosses, from `low` to `high`, in the 16-bit walk's terms.
+inline void row_run(uint16_t v, uint16_t dv, int64_t count, int32_t& low, int32_t& high) {
+  const int32_t first = v >> 8;
+  const int32_t last = (int32_t(v) + int32_t(count - 1) * int32_t(static_cast<int16_t>(dv))) >> 8;
+  low = std::min(first, last);
+  high = std::max(first, last);
 }
 
 // Texture rows a chunk of 64 pixels may cross and still be read by row permutes rather than
@@ -153,6 +177,41 @@ struct WideTexels {
       : shade0(_mm512_loadu_si512(shade)), shade1(_mm512_loadu_si512(shade + 64)),
         shade2(_mm512_loadu_si512(shade + 128)), shade3(_mm512_loadu_si512(shade + 192)), page(texture) {}
 
+  // The texels of 64 pixels whose rows, from `low_row`, number `rows` (at most kPermuteRows),
+  // given the high bytes of their coordinates.
+  VD_WIDE __attribute__((always_inline)) inline __m512i permuted(__m512i u_high, __m512i v_high, int32_t low_row,
+                                                                int32_t rows) const {
+    // Each pixel's row counted from the run's first picks, by its bits, the row of a group
+    // of eight; the groups are merged by the rest.
+    // Counted from the run's first row, the chunk's coordinates lie within the run's rows
+    // (at most 40 of 256), so the 16-bit walk gives each pixel's row in the run exactly.
+    // That row is taken off the walk's high bytes afterwards (a multiple of 256 leaves the
+    // low bytes alone), so the walk need not wait for it to be found.
+    const __m512i row_of = _mm512_sub_epi8(v_high, _mm512_set1_epi8(static_cast<char>(low_row)));
+    // Bits 0..5 the column, bit 6 the row's lowest bit (the permutes ignore bit 7). Shifted
+    // up to each byte's top bit, the row's next two bits give the masks that pick rows.
+    const __m512i row_bits = _mm512_slli_epi16(row_of, 6);
+    const __m512i index = _mm512_ternarylogic_epi32(u_high, row_bits, _mm512_set1_epi8(63), 0xE4);
+    const __mmask64 second = _mm512_movepi8_mask(row_bits);
+    const __mmask64 third = _mm512_movepi8_mask(_mm512_slli_epi16(row_of, 5));
+    // One group of eight rows whatever the count: fewer rows would save permutes but cost a
+    // branch that goes either way from chunk to chunk.
+    __m512i texels = eight_rows(page, low_row, index, second, third);
+    // Each group overwrites the pixels from its first row on; later groups the rest.
+    for (int32_t group = 1; 8 * group < rows; ++group)
+      texels = _mm512_mask_mov_epi8(texels, _mm512_cmpge_epu8_mask(row_of, _mm512_set1_epi8(static_cast<char>(8 * group))),
+                                    eight_rows(page, low_row + 8 * group, index, second, third));
+    return texels;
+  }
+
+  // The texels through the shade table: bits 0..6 pick the byte of a 128-byte half of the
+  // table, bit 7 the half.
+  VD_WIDE __attribute__((always_inline)) inline __m512i shaded(__m512i texels) const {
+    const __m512i low = _mm512_permutex2var_epi8(shade0, texels, shade1);
+    const __m512i high = _mm512_permutex2var_epi8(shade2, texels, shade3);
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(texels), low, high);
+  }
+
   VD_WIDE __attribute__((always_inline)) inline void operator()(uint8_t* out, int64_t count, uint16_t u, uint16_t v,
                                                                uint16_t du, uint16_t dv) const {
     const int32_t row_step = static_cast<int16_t>(dv);  // the walk in 16 bits is this step, wrapped
@@ -166,40 +225,38 @@ struct WideTexels {
       const int32_t last_row = (int32_t(v_at) + int32_t(std::min<int64_t>(left, 64) - 1) * row_step) >> 8;
       const int32_t low_row = std::min(first_row, last_row);
       const int32_t rows = std::max(first_row, last_row) - low_row + 1;
-      __m512i texels;
-      if (rows <= kPermuteRows) {
-        // Each pixel's row counted from the run's first picks, by its bits, the row of a group
-        // of eight; the groups are merged by the rest.
-        // Counted from the run's first row, the chunk's coordinates lie within the run's rows
-        // (at most 40 of 256), so the 16-bit walk gives each pixel's row in the run exactly.
-        // That row is taken off the walk's high bytes afterwards (a multiple of 256 leaves the
-        // low bytes alone), so the walk need not wait for it to be found.
-        const __m512i row_of = _mm512_sub_epi8(high_bytes(v_at, dv, v_steps), _mm512_set1_epi8(static_cast<char>(low_row)));
-        // Bits 0..5 the column, bit 6 the row's lowest bit (the permutes ignore bit 7). Shifted
-        // up to each byte's top bit, the row's next two bits give the masks that pick rows.
-        const __m512i row_bits = _mm512_slli_epi16(row_of, 6);
-        const __m512i index = _mm512_ternarylogic_epi32(high_bytes(u_at, du, u_steps), row_bits, _mm512_set1_epi8(63), 0xE4);
-        const __mmask64 second = _mm512_movepi8_mask(row_bits);
-        const __mmask64 third = _mm512_movepi8_mask(_mm512_slli_epi16(row_of, 5));
-        // One group of eight rows whatever the count: fewer rows would save permutes but cost a
-        // branch that goes either way from chunk to chunk.
-        texels = eight_rows(page, low_row, index, second, third);
-        // Each group overwrites the pixels from its first row on; later groups the rest.
-        for (int32_t group = 1; 8 * group < rows; ++group)
-          texels = _mm512_mask_mov_epi8(texels, _mm512_cmpge_epu8_mask(row_of, _mm512_set1_epi8(static_cast<char>(8 * group))),
-                                        eight_rows(page, low_row + 8 * group, index, second, third));
-      } else {
-        texels = gather_texels(left, u_at, v_at, du, dv, page);
-      }
-      // Bits 0..6 pick the byte of a 128-byte half of the table, bit 7 the half.
-      const __m512i low = _mm512_permutex2var_epi8(shade0, texels, shade1);
-      const __m512i high = _mm512_permutex2var_epi8(shade2, texels, shade3);
-      const __m512i shaded = _mm512_mask_blend_epi8(_mm512_movepi8_mask(texels), low, high);
+      const __m512i texels = rows <= kPermuteRows
+                                 ? permuted(high_bytes(u_at, du, u_steps), high_bytes(v_at, dv, v_steps), low_row, rows)
+                                 : gather_texels(left, u_at, v_at, du, dv, page);
       // The first min(left, 64) pixels, without a branch on the chunk being the last.
       __mmask64 store = ~__mmask64(0) >> (64 - std::min<int64_t>(left, 64));
       if (Masked) store &= _mm512_test_epi8_mask(texels, texels);
-      _mm512_mask_storeu_epi8(out + k, store, shaded);
+      _mm512_mask_storeu_epi8(out + k, store, shaded(texels));
     }
+  }
+
+  // Two spans of at most 32 pixels each, a and b, drawn in one chunk, a in its low half and b
+  // in its high half, when the texture rows they cross together fit the permutes; false, and
+  // nothing drawn, when they do not. Most spans of a small polygon are short, and would each
+  // pay for a whole chunk of 64; the rows of neighbouring spans mostly overlap.
+  VD_WIDE __attribute__((always_inline)) inline bool pair(uint8_t* out_a, int64_t count_a, uint16_t u_a, uint16_t v_a,
+                                                         uint16_t du_a, uint16_t dv_a, uint8_t* out_b, int64_t count_b,
+                                                         uint16_t u_b, uint16_t v_b, uint16_t du_b, uint16_t dv_b) const {
+    int32_t low_a, high_a, low_b, high_b;
+    row_run(v_a, dv_a, count_a, low_a, high_a);
+    row_run(v_b, dv_b, count_b, low_b, high_b);
+    const int32_t low_row = std::min(low_a, low_b);
+    const int32_t rows = std::max(high_a, high_b) - low_row + 1;
+    if (rows > kPermuteRows) return false;
+    const __m512i du = halves(du_a, du_b), dv = halves(dv_a, dv_b);
+    const __m512i texels = permuted(high_bytes(halves(u_a, u_b), du, paired_even_steps(du)),
+                                    high_bytes(halves(v_a, v_b), dv, paired_even_steps(dv)), low_row, rows);
+    __mmask64 store = (~uint64_t(0) >> (64 - count_a)) | ((~uint64_t(0) >> (64 - count_b)) << 32);
+    if (Masked) store &= _mm512_test_epi8_mask(texels, texels);
+    const __m512i pixels = shaded(texels);
+    _mm256_mask_storeu_epi8(out_a, static_cast<__mmask32>(store), _mm512_castsi512_si256(pixels));
+    _mm256_mask_storeu_epi8(out_b, static_cast<__mmask32>(store >> 32), _mm512_extracti64x4_epi64(pixels, 1));
+    return true;
   }
 };
 
@@ -285,10 +342,20 @@ struct WideRows : WideTexels<Masked> {
       // The coordinates' and steps' low 16 bits, u below v.
       _mm512_store_si512(start, _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi32(u0, 8), low_half), _mm512_slli_epi32(v0, 24)));
       _mm512_store_si512(steps, _mm512_or_si512(_mm512_and_si512(du, low_half), _mm512_slli_epi32(dv, 16)));
-      for (int k = 0; k < batch; ++k)
-        if (count[k] > 0)
-          texels(frame + at[k], count[k], static_cast<uint16_t>(start[k]), static_cast<uint16_t>(uint32_t(start[k]) >> 16),
-                  static_cast<uint16_t>(steps[k]), static_cast<uint16_t>(uint32_t(steps[k]) >> 16));
+      auto u_of = [&](int k) { return static_cast<uint16_t>(start[k]); };
+      auto v_of = [&](int k) { return static_cast<uint16_t>(uint32_t(start[k]) >> 16); };
+      auto du_of = [&](int k) { return static_cast<uint16_t>(steps[k]); };
+      auto dv_of = [&](int k) { return static_cast<uint16_t>(uint32_t(steps[k]) >> 16); };
+      for (int k = 0; k < batch; ++k) {
+        if (count[k] <= 0) continue;
+        if (k + 1 < batch && count[k] <= 32 && count[k + 1] > 0 && count[k + 1] <= 32 &&
+            texels.pair(frame + at[k], count[k], u_of(k), v_of(k), du_of(k), dv_of(k), frame + at[k + 1], count[k + 1],
+                        u_of(k + 1), v_of(k + 1), du_of(k + 1), dv_of(k + 1))) {
+          ++k;
+          continue;
+        }
+        texels(frame + at[k], count[k], u_of(k), v_of(k), du_of(k), dv_of(k));
+      }
       lx = _mm512_add_epi32(lx, lx16), lu = _mm512_add_epi32(lu, lu16), lv = _mm512_add_epi32(lv, lv16);
       rx = _mm512_add_epi32(rx, rx16), ru = _mm512_add_epi32(ru, ru16), rv = _mm512_add_epi32(rv, rv16);
       at_row = _mm512_add_epi32(at_row, at16);
