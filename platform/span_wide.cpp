@@ -60,7 +60,67 @@ bool set_wide_spans(bool on) {
   return was;
 }
 
+namespace {
+
+// The 256-byte table at `row` applied to 64 bytes: bits 0..6 pick the byte of a 128-byte half,
+// bit 7 (set in `high`) the half.
+VD_WIDE inline __m512i table_bytes(const uint8_t* row, __m512i bytes, __mmask64 high) {
+  const __m512i low_half = _mm512_permutex2var_epi8(_mm512_loadu_si512(row), bytes, _mm512_loadu_si512(row + 64));
+  const __m512i high_half = _mm512_permutex2var_epi8(_mm512_loadu_si512(row + 128), bytes, _mm512_loadu_si512(row + 192));
+  return _mm512_mask_blend_epi8(high, low_half, high_half);
+}
+
+// shade_levels_wide for a run whose levels cross few tables: each chunk of 64 pixels applies
+// the tables its levels cross, one after another, to all its pixels by permutes, and keeps for
+// each pixel the byte of its own table. The levels only rise or only fall, so a chunk's tables
+// run from its first pixel's to its last's.
+VD_WIDE __attribute__((noinline)) void shade_by_permutes(uint8_t* out, int64_t count, int32_t level, int32_t step,
+                                                         const uint8_t* block) {
+  const __m512i lanes_step = _mm512_mullo_epi32(_mm512_load_si512(lane_numbers()), _mm512_set1_epi32(step));
+  const __m512i block_step = _mm512_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(step) * 16u));
+  __m512i levels = _mm512_add_epi32(_mm512_set1_epi32(level), lanes_step);
+  for (int64_t k = 0; k < count; k += 64) {
+    const int64_t left = std::min<int64_t>(count - k, 64);
+    const int64_t first = std::clamp<int64_t>((level + k * step) >> 8, 0, 127);
+    const int64_t last = std::clamp<int64_t>((level + (k + left - 1) * step) >> 8, 0, 127);
+    const __mmask64 lanes = ~__mmask64(0) >> (64 - left);
+    const __m512i pixels = _mm512_maskz_loadu_epi8(lanes, out + k);
+    // Each lane's table as a byte: the signed narrowing holds it to 127, the max to 0. Lanes
+    // past the run's end wrap in 32 bits and are not stored.
+    __m128i part[4];
+    for (int g = 0; g < 4; ++g, levels = _mm512_add_epi32(levels, block_step))
+      part[g] = _mm512_cvtsepi32_epi8(_mm512_srai_epi32(levels, 8));
+    __m512i table = _mm512_inserti32x4(_mm512_castsi128_si512(part[0]), part[1], 1);
+    table = _mm512_inserti32x4(_mm512_inserti32x4(table, part[2], 2), part[3], 3);
+    table = _mm512_max_epi8(table, _mm512_setzero_si512());
+    // How many tables each lane lies past the chunk's first.
+    const __m512i past = _mm512_abs_epi8(_mm512_sub_epi8(table, _mm512_set1_epi8(static_cast<char>(first))));
+    const __mmask64 high = _mm512_movepi8_mask(pixels);
+    const uint8_t* row = block + first * 256;
+    const int64_t row_step = last > first ? 256 : -256;
+    __m512i shaded = table_bytes(row, pixels, high);
+    __m512i seen = _mm512_setzero_si512();
+    for (int64_t t = 1; t <= (last > first ? last - first : first - last); ++t) {
+      row += row_step;
+      seen = _mm512_add_epi8(seen, _mm512_set1_epi8(1));
+      shaded = _mm512_mask_mov_epi8(shaded, _mm512_cmpeq_epi8_mask(past, seen), table_bytes(row, pixels, high));
+    }
+    _mm512_mask_storeu_epi8(out + k, lanes, shaded);
+  }
+}
+
+}  // namespace
+
 VD_WIDE void shade_levels_wide(uint8_t* out, int64_t count, int32_t level, int32_t step, const uint8_t* block) {
+  // Measured on the benchmark's polygons: a table by permutes costs about a quarter of a gather
+  // of 16 (its four loads bound it), so a run whose levels cross at most four tables for each
+  // 16 of its pixels takes them by permutes; a run shorter than this, whose set-up the
+  // permutes would not repay, gathers.
+  constexpr int64_t kPermuteTables = 4, kPermuteShortest = 24;
+  const int64_t first = std::clamp<int64_t>(level >> 8, 0, 127);
+  const int64_t last = std::clamp<int64_t>((level + (count - 1) * int64_t(step)) >> 8, 0, 127);
+  if (count >= kPermuteShortest && (last > first ? last - first : first - last) <= kPermuteTables * ((count + 15) / 16))
+    return shade_by_permutes(out, count, level, step, block);
   constexpr int kLastDword = 128 * 256 - 4;
   const __m512i lanes_step = _mm512_mullo_epi32(_mm512_load_si512(lane_numbers()), _mm512_set1_epi32(step));
   const __m512i block_step = _mm512_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(step) * 16u));

@@ -60,6 +60,10 @@ constexpr SpanCase kRuns[] = {
     {1007, 17, 3, 300},    {1009, 47, -50, 90},   {1013, 63, 90, -50},   {1017, 64, 200, 100},
     {1021, 65, 0, 1000},   {1023, 129, 64, 63},   {1031, 200, -3000, 4000}, {2000, 300, 10, 130},
     {-7, 40, 0, 60},       {FRAME_BYTES - 30, 60, 126, 128}, {FRAME_BYTES - 1, 5, 1, 2},
+    // Long runs through a few tables (taken a table at a time): rising into the last table and
+    // past it, falling below the first, far past both ends, and falling over several chunks.
+    {3001, 100, 120, 135}, {3203, 70, 5, -5},     {3401, 90, 30000, 30004}, {3603, 64, -40000, -39990},
+    {4005, 200, 100, 90},
 };
 
 }  // namespace
