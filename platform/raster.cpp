@@ -399,9 +399,15 @@ template <bool Svga, typename Poly>
   Vertex before = point(count - 1);
   Bounds b;
   for (int i = 0; i < count; ++i) {
-    p[i] = point(i);
-    b.add(i, p[i], before);
-    before = p[i];
+    const Vertex v = point(i);
+    // A flat record's points have no attributes to keep: one store a point rather than two,
+    // since every store a polygon makes waits its turn with its rows' stores.
+    if constexpr (std::is_same_v<Poly, FlatPolygon>)
+      p[i].x = v.x, p[i].y = v.y;
+    else
+      p[i] = v;
+    b.add(i, v, before);
+    before = v;
   }
   if constexpr (!Svga) inside = b.min_x >= w.x0 && b.max_x <= w.x1 && b.y_least >= w.y0 && b.ymax <= w.y1;
   if (!inside) return Surveyed::Clip;
@@ -453,6 +459,9 @@ template <typename Rows>
   const int64_t room = static_cast<int64_t>(frame_room(frame));
   Edge<0> left, right;
   first_edges(p, count, s, left, right);
+  // The last row's span is kept here and handed back once: the caller's copies live in memory,
+  // and every store a polygon makes waits its turn with the row stores.
+  int64_t seen_first = last_first, seen_end = last_end;
   // x of both edges biased by the half-pixel widening, stepped by the rows of each run.
   int64_t y = s.ymin;
   int64_t offset = s.ymin * pitch;
@@ -481,11 +490,13 @@ template <typename Rows>
       right.x = rx - 128;
       // The last row drawn, as the span registers are left.
       const int64_t last_row = offset - pitch;
-      last_first = last_row + std::max((lx - ldx) >> 8, s.clamped ? s.first_column : INT64_MIN);
-      last_end = last_row + std::min((rx - rdx) >> 8, s.clamped ? s.end_limit : INT64_MAX);
+      seen_first = last_row + std::max((lx - ldx) >> 8, s.clamped ? s.first_column : INT64_MIN);
+      seen_end = last_row + std::min((rx - rdx) >> 8, s.clamped ? s.end_limit : INT64_MAX);
     }
     next_edges(p, count, y, left, right);
   }
+  last_first = seen_first;
+  last_end = seen_end;
 }
 
 // One run of rows of a Tame polygon (see gouraud_rows_in): both edges' x and colour in 24.8 at
@@ -612,6 +623,9 @@ struct BlockRows {
 struct RowWalks {
   void (*flat)(const Vertex*, int, const Survey&, uint8_t, int64_t&, int64_t&);
   void (*gouraud)(const Vertex*, int, const Survey&);
+  // fill_poly_flat for a record that needs no clipping (see flat_record); false, with the
+  // record untouched, for one that does.
+  bool (*flat_record)(FlatPolygon&);
 };
 
 #if defined(__x86_64__)
@@ -739,8 +753,6 @@ void flat_rows_16(const Vertex* p, int count, const Survey& s, uint8_t colour, i
 }
 void gouraud_rows_16(const Vertex* p, int count, const Survey& s) { gouraud_rows_of<BlockRamp<16>>(p, count, s); }
 
-constexpr RowWalks plain_walks{flat_rows_16, gouraud_rows_16};
-
 // The shared walk with a colour-ramp span routine a row (gouraud_span: what the row walks above
 // write out; or shade_gradient_span).
 void ramps_by_spans(const Vertex* p, int count, WalkRules rules, void (*span)()) {
@@ -761,7 +773,55 @@ void flat_by_spans(const Vertex* p, int count, const Survey&, uint8_t, int64_t& 
     return true;
   });
 }
-constexpr RowWalks span_walks{flat_by_spans, [](const Vertex* p, int count, const Survey&) { gouraud_by_spans(p, count); }};
+// fill_poly_flat from its survey on, with Walk::walk the row walk.
+template <typename Walk>
+[[gnu::always_inline]] inline void fill_flat_surveyed(const Vertex* points, int count, const Survey& s, int32_t colour) {
+  span_colour0 = colour;
+  // The span registers are left as the last row set them, as fill_span's callers see them.
+  int64_t last_first = span_x0, last_end = span_x1;
+  Walk::walk(points, count, s, static_cast<uint8_t>(colour), last_first, last_end);
+  to_registers(last_first, last_end);
+}
+
+// fill_poly_flat for a record wholly inside the window, surveyed and walked in one function of
+// the walk's own build: a call between the two cost a polygon its register saves and the
+// survey's stores, which wait their turn with the row stores. False, with the record
+// untouched, for a record that needs clipping.
+template <typename Walk>
+[[gnu::always_inline]] inline bool flat_record(FlatPolygon& poly) {
+  Vertex points[MAX_POLY_POINTS];
+  Survey s;
+  switch (survey_record(poly, points, s)) {
+    case Surveyed::Clip: return false;
+    case Surveyed::Nothing: span_colour0 = poly.colour; return true;
+    case Surveyed::Draw: break;
+  }
+  fill_flat_surveyed<Walk>(points, poly.count, s, poly.colour);
+  return true;
+}
+// The flat walk of one store width, or of the span routines.
+template <typename Rows>
+struct RowsWalk {
+  [[gnu::always_inline]] static void walk(const Vertex* p, int count, const Survey& s, uint8_t colour, int64_t& first,
+                                          int64_t& end) {
+    flat_rows_in<Rows>(p, count, s, colour, first, end);
+  }
+};
+struct SpanWalk {
+  static void walk(const Vertex* p, int count, const Survey& s, uint8_t colour, int64_t& first, int64_t& end) {
+    flat_by_spans(p, count, s, colour, first, end);
+  }
+};
+#if defined(__x86_64__)
+[[gnu::target(FLAT_WIDE_TARGET)]] bool flat_record_64(FlatPolygon& poly) { return flat_record<RowsWalk<MaskedRows>>(poly); }
+[[gnu::target("avx2")]] bool flat_record_32(FlatPolygon& poly) { return flat_record<RowsWalk<BlockRows<32>>>(poly); }
+#endif
+bool flat_record_16(FlatPolygon& poly) { return flat_record<RowsWalk<BlockRows<16>>>(poly); }
+bool flat_record_by_spans(FlatPolygon& poly) { return flat_record<SpanWalk>(poly); }
+
+constexpr RowWalks plain_walks{flat_rows_16, gouraud_rows_16, flat_record_16};
+constexpr RowWalks span_walks{flat_by_spans, [](const Vertex* p, int count, const Survey&) { gouraud_by_spans(p, count); },
+                              flat_record_by_spans};
 
 // The row walks by store width; the flat one null where the processor lacks the width.
 RowWalks row_walks_of(int width) {
@@ -770,12 +830,12 @@ RowWalks row_walks_of(int width) {
   if (width == 64 && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
       __builtin_cpu_supports("bmi2")) {
     const bool permutes = __builtin_cpu_supports("avx512vbmi");
-    return {flat_rows_64, permutes ? gouraud_rows_64 : gouraud_rows_32};
+    return {flat_rows_64, permutes ? gouraud_rows_64 : gouraud_rows_32, flat_record_64};
   }
-  if (width == 32 && __builtin_cpu_supports("avx2")) return {flat_rows_32, gouraud_rows_32};
+  if (width == 32 && __builtin_cpu_supports("avx2")) return {flat_rows_32, gouraud_rows_32, flat_record_32};
 #endif
   if (width == 1) return span_walks;
-  return width == 16 ? plain_walks : RowWalks{nullptr, nullptr};
+  return width == 16 ? plain_walks : RowWalks{nullptr, nullptr, nullptr};
 }
 
 RowWalks widest_row_walks() {
@@ -884,33 +944,26 @@ void clip_polygon_textured(TexturedPolygon& poly) { clip_record(poly); }
 
 namespace {
 
-// fill_poly_flat from its survey on.
-[[gnu::always_inline]] inline void fill_flat_surveyed(const Vertex* points, int count, const Survey& s, int32_t colour) {
-  span_colour0 = colour;
-  // The span registers are left as the last row set them, as fill_span's callers see them.
-  int64_t last_first = span_x0, last_end = span_x1;
-  row_walks.flat(points, count, s, static_cast<uint8_t>(colour), last_first, last_end);
-  to_registers(last_first, last_end);
-}
+// The row walk chosen for the processor and store width.
+struct ChosenWalk {
+  static void walk(const Vertex* p, int count, const Survey& s, uint8_t colour, int64_t& first, int64_t& end) {
+    row_walks.flat(p, count, s, colour, first, end);
+  }
+};
 
 // fill_poly_flat from its loaded points on.
 [[gnu::always_inline]] inline void fill_flat_points(const Vertex* points, int count, int32_t colour) {
   span_colour0 = colour;
   Survey survey_of_points;
   if (!survey(points, count, survey_of_points)) return;
-  fill_flat_surveyed(points, count, survey_of_points, colour);
+  fill_flat_surveyed<ChosenWalk>(points, count, survey_of_points, colour);
 }
 
 }  // namespace
 
 void fill_poly_flat(FlatPolygon& poly) {
+  if (row_walks.flat_record(poly)) return;
   Vertex points[MAX_POLY_POINTS];
-  Survey survey_of_points;
-  switch (survey_record(poly, points, survey_of_points)) {
-    case Surveyed::Draw: return fill_flat_surveyed(points, poly.count, survey_of_points, poly.colour);
-    case Surveyed::Nothing: span_colour0 = poly.colour; return;
-    case Surveyed::Clip: break;
-  }
   const int count = prepare(poly, points);
   if (!count) return;
   fill_flat_points(points, count, poly.colour);
