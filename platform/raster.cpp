@@ -400,12 +400,13 @@ template <bool Svga, typename Poly>
   Bounds b;
   for (int i = 0; i < count; ++i) {
     const Vertex v = point(i);
-    // A flat record's points have no attributes to keep: one store a point rather than two,
-    // since every store a polygon makes waits its turn with its rows' stores.
-    if constexpr (std::is_same_v<Poly, FlatPolygon>)
-      p[i].x = v.x, p[i].y = v.y;
-    else
+    // A flat record is walked from its own arrays (in 640x480 once the scaled points are put
+    // back), so in 320x200 it copies nothing: every store a polygon makes waits its turn with
+    // its rows' stores.
+    if constexpr (!std::is_same_v<Poly, FlatPolygon>)
       p[i] = v;
+    else if constexpr (Svga)
+      p[i].x = v.x, p[i].y = v.y;
     b.add(i, v, before);
     before = v;
   }
@@ -420,12 +421,17 @@ template <bool Svga, typename Poly>
 // loading and surveying in one pass over its points: most records are such, and for them the
 // passes over the points each cost more in their loops than in their work. Clip when the
 // record is not such a one, with the record untouched.
-template <typename Poly>
+// Svga: the mode, as svga_mode gives it.
+template <bool Svga, typename Poly>
 [[gnu::always_inline]] inline Surveyed survey_record(Poly& poly, Vertex* p, Survey& s) {
   if (poly.count < 3 || poly.count > MAX_POLY_POINTS) return Surveyed::Clip;
   const ClipWindow w = screen_clip_window();
   if (w.x0 > w.x1 || w.y0 > w.y1) return Surveyed::Clip;
-  return svga_mode ? survey_record_in<true>(poly, p, s, w) : survey_record_in<false>(poly, p, s, w);
+  return survey_record_in<Svga>(poly, p, s, w);
+}
+template <typename Poly>
+[[gnu::always_inline]] inline Surveyed survey_record(Poly& poly, Vertex* p, Survey& s) {
+  return svga_mode ? survey_record<true>(poly, p, s) : survey_record<false>(poly, p, s);
 }
 
 // The two edges from the top point, as walk_edges sets them up.
@@ -448,29 +454,65 @@ template <int Attributes>
   if (y > right.y_end) right.set_up(p, right.b, right.b + 1 == count ? 0 : right.b + 1, y, false);
 }
 
+// A polygon's points as the flat walk reads them: loaded points, or a record's own arrays.
+struct LoadedPoints {
+  const Vertex* p;
+  int32_t x(int i) const { return p[i].x; }
+  int32_t y(int i) const { return p[i].y; }
+};
+struct RecordPoints {
+  const FlatPolygon* r;
+  int32_t x(int i) const { return r->x[i]; }
+  int32_t y(int i) const { return r->y[i]; }
+};
+
+// Edge<0> for the flat walk, read from Points.
+struct FlatEdge {
+  int b = 0;
+  int32_t y_end = 0;
+  int64_t x = 0, dx = 0;
+  template <typename Points>
+  [[gnu::always_inline]] void set_up(const Points& p, int from, int to, int64_t y, bool raise_left) {
+    b = to;
+    y_end = p.y(to);
+    const int64_t rows = p.y(to) - y;
+    x = int64_t(p.x(from)) * 256;
+    dx = rows ? (int64_t(p.x(to)) - p.x(from)) * 256 / rows : 0;
+    if (raise_left && x < 128) x = 128;
+  }
+};
+
 // walk_edges for the flat filler, written out so that the row writer sits inside the row loop:
 // the same edges, rows and spans, with the window cut and the frame's room taken only by
-// polygons that could need them.
-template <typename Rows>
-[[gnu::always_inline]] inline void flat_rows_in(const Vertex* p, int count, const Survey& s, uint8_t colour,
+// polygons that could need them. The walk stops at the run that reaches the last row, before
+// moving its edges on, and the last row's span is worked out from those edges once: every
+// value kept live across the runs, or stored, costs the row loop (stores wait their turn with
+// the row stores). Pitch: the frame's pitch when the caller knows it, else 0. Clamped:
+// s.clamped, each in a build of its own for the same reason.
+template <typename Rows, int Pitch, bool Clamped, typename Points>
+[[gnu::always_inline]] inline void flat_rows_as(const Points& p, int count, const Survey& s, uint8_t colour,
                                                 int64_t& last_first, int64_t& last_end) {
-  const int64_t pitch = frame_pitch();
+  const int64_t pitch = Pitch ? Pitch : frame_pitch();
   uint8_t* const frame = frame_buffer;
   const int64_t room = static_cast<int64_t>(frame_room(frame));
-  Edge<0> left, right;
-  first_edges(p, count, s, left, right);
-  // The last row's span is kept here and handed back once: the caller's copies live in memory,
-  // and every store a polygon makes waits its turn with the row stores.
-  int64_t seen_first = last_first, seen_end = last_end;
+  FlatEdge left, right;
+  {
+    int left_from = s.top, left_to = s.top == 0 ? count - 1 : s.top - 1;
+    if (p.y(left_to) == s.ymin) left_from = left_to, left_to = left_to == 0 ? count - 1 : left_to - 1;
+    int right_from = s.top, right_to = s.top + 1 == count ? 0 : s.top + 1;
+    if (p.y(right_to) == s.ymin) right_from = right_to, right_to = right_to + 1 == count ? 0 : right_to + 1;
+    left.set_up(p, left_from, left_to, s.ymin, true);
+    right.set_up(p, right_from, right_to, s.ymin, false);
+  }
   // x of both edges biased by the half-pixel widening, stepped by the rows of each run.
   int64_t y = s.ymin;
-  int64_t offset = s.ymin * pitch;
-  while (y <= s.ymax - 1) {
+  for (;;) {
     const int64_t rows = std::min<int64_t>(left.y_end, right.y_end) - y + 1;
     if (rows > 0) {
+      const int64_t offset = y * pitch;
       int64_t lx = left.x - 128, rx = right.x + 128;
       const int64_t ldx = left.dx, rdx = right.dx;
-      if (!s.clamped) {
+      if constexpr (!Clamped) {
         uint8_t* row = frame + offset;
         for (uint8_t* const end_row = row + rows * pitch; row != end_row; row += pitch, lx += ldx, rx += rdx) {
           const int64_t first = lx >> 8, end = rx >> 8;
@@ -485,18 +527,26 @@ template <typename Rows>
         }
       }
       y += rows;
-      offset += rows * pitch;
       left.x = lx + 128;
       right.x = rx - 128;
-      // The last row drawn, as the span registers are left.
-      const int64_t last_row = offset - pitch;
-      seen_first = last_row + std::max((lx - ldx) >> 8, s.clamped ? s.first_column : INT64_MIN);
-      seen_end = last_row + std::min((rx - rdx) >> 8, s.clamped ? s.end_limit : INT64_MAX);
+      if (y > s.ymax - 1) break;
     }
-    next_edges(p, count, y, left, right);
+    if (y > left.y_end) left.set_up(p, left.b, left.b == 0 ? count - 1 : left.b - 1, y, true);
+    if (y > right.y_end) right.set_up(p, right.b, right.b + 1 == count ? 0 : right.b + 1, y, false);
   }
-  last_first = seen_first;
-  last_end = seen_end;
+  // The last row drawn, as the span registers are left.
+  const int64_t last_row = (y - 1) * pitch;
+  last_first = last_row + std::max((left.x - 128 - left.dx) >> 8, Clamped ? s.first_column : INT64_MIN);
+  last_end = last_row + std::min((right.x + 128 - right.dx) >> 8, Clamped ? s.end_limit : INT64_MAX);
+}
+template <typename Rows, int Pitch = 0, typename Points>
+[[gnu::always_inline]] inline void flat_rows_in(const Points& p, int count, const Survey& s, uint8_t colour,
+                                                int64_t& last_first, int64_t& last_end) {
+  if (s.ymin > s.ymax - 1) return;
+  if (s.clamped)
+    flat_rows_as<Rows, Pitch, true>(p, count, s, colour, last_first, last_end);
+  else
+    flat_rows_as<Rows, Pitch, false>(p, count, s, colour, last_first, last_end);
 }
 
 // One run of rows of a Tame polygon (see gouraud_rows_in): both edges' x and colour in 24.8 at
@@ -735,21 +785,21 @@ struct MaskedRamp {
 };
 [[gnu::target(FLAT_WIDE_TARGET)]] void flat_rows_64(const Vertex* p, int count, const Survey& s,
                                                             uint8_t colour, int64_t& first, int64_t& end) {
-  flat_rows_in<MaskedRows>(p, count, s, colour, first, end);
+  flat_rows_in<MaskedRows>(LoadedPoints{p}, count, s, colour, first, end);
 }
 [[gnu::target(GOURAUD_WIDE_TARGET)]] void gouraud_rows_64(const Vertex* p, int count, const Survey& s) {
   gouraud_rows_of<MaskedRamp>(p, count, s);
 }
 [[gnu::target("avx2")]] void flat_rows_32(const Vertex* p, int count, const Survey& s, uint8_t colour,
                                           int64_t& first, int64_t& end) {
-  flat_rows_in<BlockRows<32>>(p, count, s, colour, first, end);
+  flat_rows_in<BlockRows<32>>(LoadedPoints{p}, count, s, colour, first, end);
 }
 [[gnu::target("avx2")]] void gouraud_rows_32(const Vertex* p, int count, const Survey& s) {
   gouraud_rows_of<BlockRamp<32>>(p, count, s);
 }
 #endif
 void flat_rows_16(const Vertex* p, int count, const Survey& s, uint8_t colour, int64_t& first, int64_t& end) {
-  flat_rows_in<BlockRows<16>>(p, count, s, colour, first, end);
+  flat_rows_in<BlockRows<16>>(LoadedPoints{p}, count, s, colour, first, end);
 }
 void gouraud_rows_16(const Vertex* p, int count, const Survey& s) { gouraud_rows_of<BlockRamp<16>>(p, count, s); }
 
@@ -774,8 +824,8 @@ void flat_by_spans(const Vertex* p, int count, const Survey&, uint8_t, int64_t& 
   });
 }
 // fill_poly_flat from its survey on, with Walk::walk the row walk.
-template <typename Walk>
-[[gnu::always_inline]] inline void fill_flat_surveyed(const Vertex* points, int count, const Survey& s, int32_t colour) {
+template <typename Walk, typename Points>
+[[gnu::always_inline]] inline void fill_flat_surveyed(const Points& points, int count, const Survey& s, int32_t colour) {
   span_colour0 = colour;
   // The span registers are left as the last row set them, as fill_span's callers see them.
   int64_t last_first = span_x0, last_end = span_x1;
@@ -787,30 +837,46 @@ template <typename Walk>
 // the walk's own build: a call between the two cost a polygon its register saves and the
 // survey's stores, which wait their turn with the row stores. False, with the record
 // untouched, for a record that needs clipping.
-template <typename Walk>
-[[gnu::always_inline]] inline bool flat_record(FlatPolygon& poly) {
-  Vertex points[MAX_POLY_POINTS];
+// Each mode in a build of its own, so that the walk's pitch is a constant rather than one more
+// value held across the rows.
+template <typename Walk, bool Svga>
+[[gnu::always_inline]] inline bool flat_record_in(FlatPolygon& poly) {
+  // Filled in 640x480 only; the walk reads the record (see survey_record_in).
+  Vertex points[Svga ? MAX_POLY_POINTS : 1];
   Survey s;
-  switch (survey_record(poly, points, s)) {
+  switch (survey_record<Svga>(poly, points, s)) {
     case Surveyed::Clip: return false;
     case Surveyed::Nothing: span_colour0 = poly.colour; return true;
     case Surveyed::Draw: break;
   }
-  fill_flat_surveyed<Walk>(points, poly.count, s, poly.colour);
+  fill_flat_surveyed<typename Walk::template InMode<Svga>>(poly, poly.count, s, poly.colour);
   return true;
 }
-// The flat walk of one store width, or of the span routines.
+template <typename Walk>
+[[gnu::always_inline]] inline bool flat_record(FlatPolygon& poly) {
+  return svga_mode ? flat_record_in<Walk, true>(poly) : flat_record_in<Walk, false>(poly);
+}
+// The flat walk of one store width, or of the span routines, over a surveyed record.
 template <typename Rows>
 struct RowsWalk {
-  [[gnu::always_inline]] static void walk(const Vertex* p, int count, const Survey& s, uint8_t colour, int64_t& first,
-                                          int64_t& end) {
-    flat_rows_in<Rows>(p, count, s, colour, first, end);
-  }
+  template <bool Svga>
+  struct InMode {
+    [[gnu::always_inline]] static void walk(const FlatPolygon& poly, int count, const Survey& s, uint8_t colour,
+                                            int64_t& first, int64_t& end) {
+      flat_rows_in<Rows, Svga ? HIGH_WIDTH : LOW_WIDTH>(RecordPoints{&poly}, count, s, colour, first, end);
+    }
+  };
 };
 struct SpanWalk {
-  static void walk(const Vertex* p, int count, const Survey& s, uint8_t colour, int64_t& first, int64_t& end) {
-    flat_by_spans(p, count, s, colour, first, end);
-  }
+  template <bool>
+  struct InMode {
+    static void walk(const FlatPolygon& poly, int count, const Survey& s, uint8_t colour, int64_t& first,
+                     int64_t& end) {
+      Vertex points[MAX_POLY_POINTS];
+      load(poly, points);
+      flat_by_spans(points, count, s, colour, first, end);
+    }
+  };
 };
 #if defined(__x86_64__)
 [[gnu::target(FLAT_WIDE_TARGET)]] bool flat_record_64(FlatPolygon& poly) { return flat_record<RowsWalk<MaskedRows>>(poly); }
