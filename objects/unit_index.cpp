@@ -476,38 +476,53 @@ void make_near_lists() {
 
 }  // namespace
 
-bool Cell_Units_Near(int cell, FixVector centre, int32_t reach, const GameObject* self,
-                     std::vector<GameObject*>& out) {
+namespace {
+
+// Whether a unit of the index may be in the cell at cx, cy and near `centre`, from where it
+// started: the 3 x 3 block it entered covers the cell, it started within `wide` (the reach and
+// the slack) in x and y, it is not `self` and has not escaped. Taken or left without a branch,
+// since which units pass is anybody's guess.
+inline bool may_answer(const Entry& e, int32_t cx, int32_t cy, FixVector centre, int64_t wide,
+                       const GameObject* self) {
+  const bool in_cell = (static_cast<uint32_t>(e.cx - cx + 1) <= 2) & (static_cast<uint32_t>(e.cy - cy + 1) <= 2);
+  return (int(distance(e.x, centre.x) < wide) & (distance(e.y, centre.y) < wide) & in_cell & (e.object != self) &
+          (escaped[static_cast<size_t>(e.order)] == 0)) != 0;
+}
+
+// Whether a unit now at `p` answers a search within `reach` of `centre`; one whose place is past
+// the index's bounds always does, and the search's own test decides.
+inline bool answers_now(FixVector p, FixVector centre, int32_t reach) {
+  return (int(!sane(p)) | (int(distance(p.x, centre.x) < reach) & (distance(p.y, centre.y) < reach))) != 0;
+}
+
+std::vector<GameObject*> whole_answer;  // a search's answer when it is worked out whole
+
+}  // namespace
+
+bool CellUnits::Start(int cell, FixVector centre, int32_t reach, const GameObject* self) {
   if (!can_search(centre, reach) || cell < 0 || cell >= GRID_LAYER || !sector_grid[cell] ||
       sector_grid[cell]->next != filled_heads[cell])
     return false;
   const int32_t cx = cell / GRID_SIDE, cy = cell % GRID_SIDE;
-  // A unit is in the cell when the 3 x 3 block it entered covers it.
-  auto in_cell = [&](int32_t bx, int32_t by) {
-    return (static_cast<uint32_t>(bx - cx + 1) <= 2) & (static_cast<uint32_t>(by - cy + 1) <= 2);
-  };
-  if (near_units.size() < cell_rows.size() + escapes.size()) near_units.resize(cell_rows.size() + escapes.size());
-  // Which units of the box pass is anybody's guess, so each is taken or left without a branch.
-  size_t taken = 0;
+  centre_ = centre;
+  reach_ = reach;
+  self_ = self;
+  cx_ = cx;
+  cy_ = cy;
+  whole_given_ = false;
   const int64_t wide = reach + slack;
-  const int x0 = bucket_x(centre.x - wide + 1), x1 = bucket_x(centre.x + wide - 1);
-  const int y0 = bucket_y(centre.y - wide + 1), y1 = bucket_y(centre.y + wide - 1);
-  const uint8_t* const gone = escaped.data();
-  auto take = [&](const Entry& e) {
-    near_units[taken] = {e.order, e.object};
-    __builtin_prefetch(&e.object->position);  // read below if taken; the misses overlap
-    taken += int(distance(e.x, centre.x) < wide) & (distance(e.y, centre.y) < wide) & in_cell(e.cx, e.cy) &
-             (e.object != self) & (gone[e.order] == 0);
-  };
   // The unit being updated, searching from within the slack of its start, takes its box's units
   // from its own list: every unit the box holds is on it.
   const size_t k = cursor;
   const bool own = k < filled.size() && filled[k].object == self && distance(centre.x, start[k].x) <= slack &&
                    distance(centre.y, start[k].y) <= slack;
   if (own && near_pass != pass_number) make_near_lists();
-  if (own && reach <= near_reach) {
-    for (int32_t i = near_first[k], end = near_first[k + 1]; i < end; ++i)
-      take(by_order[static_cast<size_t>(near_lists[static_cast<size_t>(i)])]);
+  // A run of the unit's own list is already in the order the answer takes; with no escaped unit
+  // to put among them, it is read a batch at a time as the caller asks.
+  own_list_ = own && reach <= near_reach && escapes.empty();
+  if (own_list_) {
+    next_ = near_first[k];
+    end_ = near_first[k + 1];
     // The next unit's search will read where the first few on its list are now: ask for them
     // while this unit's update runs, without a branch on how many there are.
     const auto last = static_cast<int32_t>(near_lists.size()) - 1;
@@ -516,7 +531,21 @@ bool Cell_Units_Near(int cell, FixVector centre, int32_t reach, const GameObject
         __builtin_prefetch(
             &by_order[static_cast<size_t>(near_lists[static_cast<size_t>(std::min(near_first[k + 1] + i, last))])]
                  .object->position);
+    return true;
+  }
+  if (near_units.size() < cell_rows.size() + escapes.size()) near_units.resize(cell_rows.size() + escapes.size());
+  size_t taken = 0;
+  auto take = [&](const Entry& e) {
+    near_units[taken] = {e.order, e.object};
+    __builtin_prefetch(&e.object->position);  // read below if taken; the misses overlap
+    taken += may_answer(e, cx, cy, centre, wide, self);
+  };
+  if (own && reach <= near_reach) {
+    for (int32_t i = near_first[k], end = near_first[k + 1]; i < end; ++i)
+      take(by_order[static_cast<size_t>(near_lists[static_cast<size_t>(i)])]);
   } else {
+    const int x0 = bucket_x(centre.x - wide + 1), x1 = bucket_x(centre.x + wide - 1);
+    const int y0 = bucket_y(centre.y - wide + 1), y1 = bucket_y(centre.y + wide - 1);
     for (int by = y0; by <= y1; ++by) {
       const size_t row = static_cast<size_t>(by * bucket_side);
       for (int32_t i = cell_row_start[row + static_cast<size_t>(x0)], end = cell_row_start[row + static_cast<size_t>(x1) + 1];
@@ -524,24 +553,20 @@ bool Cell_Units_Near(int cell, FixVector centre, int32_t reach, const GameObject
         take(cell_rows[static_cast<size_t>(i)]);
     }
   }
-  // A run of the unit's own list is already in the order the answer takes.
-  const bool in_order = own && reach <= near_reach;
-  const size_t listed = taken;
-  for (int32_t order : escapes)
-    if (filled[order].object != self && in_cell(filled[order].cx, filled[order].cy))
-      near_units[taken++] = {order, filled[order].object};
+  for (int32_t order : escapes) {
+    const Filled& f = filled[static_cast<size_t>(order)];
+    if (f.object != self && (static_cast<uint32_t>(f.cx - cx + 1) <= 2) && (static_cast<uint32_t>(f.cy - cy + 1) <= 2))
+      near_units[taken++] = {order, f.object};
+  }
   // Where they are now.
   size_t kept = 0;
   for (size_t i = 0; i < taken; ++i) {
-    const FixVector p = near_units[i].object->position;
     near_units[kept] = near_units[i];
-    kept += int(!sane(p)) | (int(distance(p.x, centre.x) < reach) & (distance(p.y, centre.y) < reach));
+    kept += answers_now(near_units[i].object->position, centre, reach);
   }
   // A cell lists the units filled last first. There are seldom more than a few.
   const auto later = [](const NearUnit& a, const NearUnit& b) { return a.order > b.order; };
-  if (in_order && taken == listed) {
-    // Nothing to sort.
-  } else if (kept > 16) {
+  if (kept > 16) {
     std::sort(near_units.begin(), near_units.begin() + static_cast<std::ptrdiff_t>(kept), later);
   } else {
     for (size_t i = 1; i < kept; ++i) {
@@ -551,8 +576,45 @@ bool Cell_Units_Near(int cell, FixVector centre, int32_t reach, const GameObject
       near_units[j] = u;
     }
   }
-  out.resize(kept);
-  for (size_t i = 0; i < kept; ++i) out[i] = near_units[i].object;
+  whole_answer.resize(kept);
+  for (size_t i = 0; i < kept; ++i) whole_answer[i] = near_units[i].object;
+  return true;
+}
+
+std::span<GameObject* const> CellUnits::Next() {
+  if (!own_list_) {
+    if (whole_given_) return {};
+    whole_given_ = true;
+    return {whole_answer.data(), whole_answer.size()};
+  }
+  const int64_t wide = reach_ + slack;
+  while (next_ < end_) {
+    const int32_t stop = std::min(next_ + BATCH, end_);
+    GameObject* taken_units[BATCH];
+    size_t taken = 0;
+    for (int32_t i = next_; i < stop; ++i) {
+      const Entry& e = by_order[static_cast<size_t>(near_lists[static_cast<size_t>(i)])];
+      taken_units[taken] = e.object;
+      __builtin_prefetch(&e.object->position);  // read below if taken; the misses overlap
+      taken += may_answer(e, cx_, cy_, centre_, wide, self_);
+    }
+    next_ = stop;
+    size_t kept = 0;
+    for (size_t i = 0; i < taken; ++i) {
+      batch_[kept] = taken_units[i];
+      kept += answers_now(taken_units[i]->position, centre_, reach_);
+    }
+    if (kept > 0) return {batch_, kept};
+  }
+  return {};
+}
+
+bool Cell_Units_Near(int cell, FixVector centre, int32_t reach, const GameObject* self,
+                     std::vector<GameObject*>& out) {
+  CellUnits search;
+  if (!search.Start(cell, centre, reach, self)) return false;
+  out.clear();
+  for (auto batch = search.Next(); !batch.empty(); batch = search.Next()) out.insert(out.end(), batch.begin(), batch.end());
   return true;
 }
 

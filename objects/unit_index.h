@@ -14,6 +14,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "objects/gameobject.h"
@@ -62,7 +63,31 @@ class UnitRings {
 };
 
 // The units of the unit layer's cell `cell` (not `self`) that may lie within `reach` of `centre`
-// in x and y, in the cell's list order. False when the index cannot answer.
+// in x and y, in the cell's list order, a few at a time: a search that stops at the first unit it
+// wants mostly looks at only some of them. One search at a time; the units given stay valid until
+// the next call.
+class CellUnits {
+ public:
+  // False when the index cannot answer.
+  bool Start(int cell, FixVector centre, int32_t reach, const GameObject* self);
+  // The next units of the answer; empty once there are no more.
+  std::span<GameObject* const> Next();
+
+  // The unit being updated reads its own list of the units near it a few entries at a time.
+  static constexpr int32_t BATCH = 8;
+
+ private:
+  FixVector centre_{};
+  int32_t reach_ = 0;
+  const GameObject* self_ = nullptr;
+  int32_t cx_ = 0, cy_ = 0;
+  bool own_list_ = false;  // the answer comes from the list below, else it was worked out whole
+  bool whole_given_ = false;
+  int32_t next_ = 0, end_ = 0;  // the list's entries still to look at
+  GameObject* batch_[BATCH]{};
+};
+
+// The whole answer of a CellUnits search into `out`. False when the index cannot answer.
 bool Cell_Units_Near(int cell, FixVector centre, int32_t reach, const GameObject* self,
                      std::vector<GameObject*>& out);
 
@@ -132,18 +157,19 @@ class Unit_Pass_Scope {
 template <typename InRange, typename Visit>
 void Visit_Cell_Units(int cell, FixVector centre, int64_t reach, const GameObject* self, InRange in_range,
                       Visit visit) {
-  static std::vector<GameObject*> near;
   const ObjectListNode* head = cell >= 0 && cell < GRID_LAYER ? sector_grid[cell] : nullptr;
   auto walk = [&](auto each) {
     for (const ObjectListNode* n = head ? head->next : nullptr; n; n = n->next)
       if (n->object != self && in_range(n->object) && each(n->object)) return;
   };
-  if (reach < 0 || reach > INT32_MAX || !Cell_Units_Near(cell, centre, static_cast<int32_t>(reach), self, near)) {
+  CellUnits search;
+  if (reach < 0 || reach > INT32_MAX || !search.Start(cell, centre, static_cast<int32_t>(reach), self)) {
     walk(visit);
     return;
   }
 #ifdef VD_CHECK_UNIT_INDEX
-  std::vector<GameObject*> fast, slow;
+  std::vector<GameObject*> near, fast, slow;
+  for (auto batch = search.Next(); !batch.empty(); batch = search.Next()) near.insert(near.end(), batch.begin(), batch.end());
   for (GameObject* o : near)
     if (in_range(o)) fast.push_back(o);
   walk([&](GameObject* o) {
@@ -151,8 +177,12 @@ void Visit_Cell_Units(int cell, FixVector centre, int64_t reach, const GameObjec
     return false;
   });
   if (fast != slow) unit_index_mismatch("cell search");
-#endif
   for (GameObject* o : near)
     if (in_range(o) && visit(o)) return;
+#else
+  for (auto batch = search.Next(); !batch.empty(); batch = search.Next())
+    for (GameObject* o : batch)
+      if (in_range(o) && visit(o)) return;
+#endif
 }
 
