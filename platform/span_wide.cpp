@@ -62,12 +62,16 @@ bool set_wide_spans(bool on) {
 
 namespace {
 
-// The 256-byte table at `row` applied to 64 bytes: bits 0..6 pick the byte of a 128-byte half,
-// bit 7 (set in `high`) the half.
+// A 256-byte table, its quarters in t0..t3, applied to 64 bytes: bits 0..6 pick the byte of a
+// 128-byte half, bit 7 (set in `high`) the half.
+VD_WIDE inline __m512i table_lookup(__m512i t0, __m512i t1, __m512i t2, __m512i t3, __m512i bytes, __mmask64 high) {
+  return _mm512_mask_blend_epi8(high, _mm512_permutex2var_epi8(t0, bytes, t1), _mm512_permutex2var_epi8(t2, bytes, t3));
+}
+
+// The 256-byte table at `row` applied to 64 bytes, high their top bits (see table_lookup).
 VD_WIDE inline __m512i table_bytes(const uint8_t* row, __m512i bytes, __mmask64 high) {
-  const __m512i low_half = _mm512_permutex2var_epi8(_mm512_loadu_si512(row), bytes, _mm512_loadu_si512(row + 64));
-  const __m512i high_half = _mm512_permutex2var_epi8(_mm512_loadu_si512(row + 128), bytes, _mm512_loadu_si512(row + 192));
-  return _mm512_mask_blend_epi8(high, low_half, high_half);
+  return table_lookup(_mm512_loadu_si512(row), _mm512_loadu_si512(row + 64), _mm512_loadu_si512(row + 128),
+                      _mm512_loadu_si512(row + 192), bytes, high);
 }
 
 // shade_levels_wide for a run whose levels cross few tables: each chunk of 64 pixels applies
@@ -264,27 +268,22 @@ struct WideTexels {
     return texels;
   }
 
-  // The texels through the shade table: bits 0..6 pick the byte of a 128-byte half of the
-  // table, bit 7 the half.
+  // The texels through the shade table.
   VD_WIDE __attribute__((always_inline)) inline __m512i shaded(__m512i texels) const {
-    const __m512i low = _mm512_permutex2var_epi8(shade0, texels, shade1);
-    const __m512i high = _mm512_permutex2var_epi8(shade2, texels, shade3);
-    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(texels), low, high);
+    return table_lookup(shade0, shade1, shade2, shade3, texels, _mm512_movepi8_mask(texels));
   }
 
   VD_WIDE __attribute__((always_inline)) inline void operator()(uint8_t* out, int64_t count, uint16_t u, uint16_t v,
                                                                uint16_t du, uint16_t dv) const {
-    const int32_t row_step = static_cast<int16_t>(dv);  // the walk in 16 bits is this step, wrapped
     const __m512i u_steps = even_steps(du), v_steps = even_steps(dv);
     for (int64_t k = 0; k < count; k += 64) {
       const int64_t left = count - k;
       const auto offset = static_cast<uint32_t>(k);
       const auto u_at = static_cast<uint16_t>(u + offset * du), v_at = static_cast<uint16_t>(v + offset * dv);
       // The rows the chunk's pixels cross form one run, from the first pixel's to the last's.
-      const int32_t first_row = v_at >> 8;
-      const int32_t last_row = (int32_t(v_at) + int32_t(std::min<int64_t>(left, 64) - 1) * row_step) >> 8;
-      const int32_t low_row = std::min(first_row, last_row);
-      const int32_t rows = std::max(first_row, last_row) - low_row + 1;
+      int32_t low_row, high_row;
+      row_run(v_at, dv, std::min<int64_t>(left, 64), low_row, high_row);
+      const int32_t rows = high_row - low_row + 1;
       const __m512i texels = rows <= kPermuteRows
                                  ? permuted(high_bytes(u_at, du, u_steps), high_bytes(v_at, dv, v_steps), low_row, rows)
                                  : gather_texels(left, u_at, v_at, du, dv, page);
@@ -465,9 +464,7 @@ VD_WIDE void recolor_wide(uint8_t* out, int64_t count, const uint8_t* table) {
   for (int64_t k = 0; k < count; k += 64) {
     const __mmask64 lanes = ~__mmask64(0) >> (64 - std::min<int64_t>(count - k, 64));
     const __m512i bytes = _mm512_maskz_loadu_epi8(lanes, out + k);
-    const __m512i low = _mm512_permutex2var_epi8(table0, bytes, table1);
-    const __m512i high = _mm512_permutex2var_epi8(table2, bytes, table3);
-    _mm512_mask_storeu_epi8(out + k, lanes, _mm512_mask_blend_epi8(_mm512_movepi8_mask(bytes), low, high));
+    _mm512_mask_storeu_epi8(out + k, lanes, table_lookup(table0, table1, table2, table3, bytes, _mm512_movepi8_mask(bytes)));
   }
 }
 
