@@ -434,22 +434,27 @@ template <typename Poly>
   return svga_mode ? survey_record<true>(poly, p, s) : survey_record<false>(poly, p, s);
 }
 
-// The two edges from the top point, as walk_edges sets them up.
-template <int Attributes>
-[[gnu::always_inline]] inline void first_edges(const Vertex* p, int count, const Survey& s, Edge<Attributes>& left,
-                                               Edge<Attributes>& right) {
+// A point's y, from loaded points or from a points reader (see LoadedPoints).
+inline int32_t point_y(const Vertex* p, int i) { return p[i].y; }
+template <typename Points>
+int32_t point_y(const Points& p, int i) {
+  return p.y(i);
+}
+
+// The two edges from the top point, as walk_edges sets them up; p as the edges' set_up reads it.
+template <typename Points, typename E>
+[[gnu::always_inline]] inline void first_edges(const Points& p, int count, const Survey& s, E& left, E& right) {
   int left_from = s.top, left_to = s.top == 0 ? count - 1 : s.top - 1;
-  if (p[left_to].y == s.ymin) left_from = left_to, left_to = left_to == 0 ? count - 1 : left_to - 1;
+  if (point_y(p, left_to) == s.ymin) left_from = left_to, left_to = left_to == 0 ? count - 1 : left_to - 1;
   int right_from = s.top, right_to = s.top + 1 == count ? 0 : s.top + 1;
-  if (p[right_to].y == s.ymin) right_from = right_to, right_to = right_to + 1 == count ? 0 : right_to + 1;
+  if (point_y(p, right_to) == s.ymin) right_from = right_to, right_to = right_to + 1 == count ? 0 : right_to + 1;
   left.set_up(p, left_from, left_to, s.ymin, true);
   right.set_up(p, right_from, right_to, s.ymin, false);
 }
 
 // After a run of rows, each edge whose end it passed moves on to the next.
-template <int Attributes>
-[[gnu::always_inline]] inline void next_edges(const Vertex* p, int count, int64_t y, Edge<Attributes>& left,
-                                              Edge<Attributes>& right) {
+template <typename Points, typename E>
+[[gnu::always_inline]] inline void next_edges(const Points& p, int count, int64_t y, E& left, E& right) {
   if (y > left.y_end) left.set_up(p, left.b, left.b == 0 ? count - 1 : left.b - 1, y, true);
   if (y > right.y_end) right.set_up(p, right.b, right.b + 1 == count ? 0 : right.b + 1, y, false);
 }
@@ -496,14 +501,7 @@ template <typename Rows, int Pitch, bool Clamped, typename Points>
   uint8_t* const frame = frame_buffer;
   const int64_t room = static_cast<int64_t>(frame_room(frame));
   FlatEdge left, right;
-  {
-    int left_from = s.top, left_to = s.top == 0 ? count - 1 : s.top - 1;
-    if (p.y(left_to) == s.ymin) left_from = left_to, left_to = left_to == 0 ? count - 1 : left_to - 1;
-    int right_from = s.top, right_to = s.top + 1 == count ? 0 : s.top + 1;
-    if (p.y(right_to) == s.ymin) right_from = right_to, right_to = right_to + 1 == count ? 0 : right_to + 1;
-    left.set_up(p, left_from, left_to, s.ymin, true);
-    right.set_up(p, right_from, right_to, s.ymin, false);
-  }
+  first_edges(p, count, s, left, right);
   // x of both edges biased by the half-pixel widening, stepped by the rows of each run.
   int64_t y = s.ymin;
   for (;;) {
@@ -531,8 +529,7 @@ template <typename Rows, int Pitch, bool Clamped, typename Points>
       right.x = rx - 128;
       if (y > s.ymax - 1) break;
     }
-    if (y > left.y_end) left.set_up(p, left.b, left.b == 0 ? count - 1 : left.b - 1, y, true);
-    if (y > right.y_end) right.set_up(p, right.b, right.b + 1 == count ? 0 : right.b + 1, y, false);
+    next_edges(p, count, y, left, right);
   }
   // The last row drawn, as the span registers are left.
   const int64_t last_row = (y - 1) * pitch;
