@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -63,11 +64,14 @@ class TestDirCleaner : public testing::EmptyTestEventListener {
 };
 
 // An empty folder of the running test's own, "<temp>/<prefix>_<pid>_<test name>", so that
-// test programs run side by side never share one; it is removed when the test ends.
+// test programs run side by side never share one; it is removed when the test ends. A
+// parameterised test's name ends in "/<index>", which would make a folder inside a folder and
+// leave the outer one behind, so the name's slashes become underscores.
 inline std::filesystem::path fresh_test_dir(const std::string& prefix) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / (prefix + "_" + std::to_string(::getpid()) + "_" +
-                                                    testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::replace(name.begin(), name.end(), '/', '_');
+  const fs::path dir = fs::temp_directory_path() / (prefix + "_" + std::to_string(::getpid()) + "_" + name);
   fs::remove_all(dir);
   fs::create_directories(dir);
   TestDirCleaner::keep_until_test_end(dir);
