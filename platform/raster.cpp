@@ -372,11 +372,37 @@ struct Bounds {
   return true;
 }
 
-bool survey(const Vertex* p, int count, Survey& s) {
+// A polygon's points as the flat walk reads them: loaded points, a record's own arrays, or
+// corner numbers into arrays of points.
+struct LoadedPoints {
+  const Vertex* p;
+  int32_t x(int i) const { return p[i].x; }
+  int32_t y(int i) const { return p[i].y; }
+};
+struct RecordPoints {
+  const FlatPolygon* r;
+  int32_t x(int i) const { return r->x[i]; }
+  int32_t y(int i) const { return r->y[i]; }
+};
+struct CornerPoints {
+  const int32_t* xs;
+  const int32_t* ys;
+  const uint8_t* corner;
+  int32_t x(int i) const { return xs[corner[i]]; }
+  int32_t y(int i) const { return ys[corner[i]]; }
+};
+
+// survey from a points reader.
+template <typename Points>
+[[gnu::always_inline]] inline bool survey_of(const Points& p, int count, Survey& s) {
   Bounds b;
-  for (int i = 0; i < count; ++i) b.add(i, p[i], p[i == 0 ? count - 1 : i - 1]);
+  for (int i = 0; i < count; ++i) {
+    const int before = i == 0 ? count - 1 : i - 1;
+    b.add(i, Vertex{p.x(i), p.y(i), {}}, Vertex{p.x(before), p.y(before), {}});
+  }
   return settle(b, screen_clip_window(), s);
 }
+bool survey(const Vertex* p, int count, Survey& s) { return survey_of(LoadedPoints{p}, count, s); }
 
 enum class Surveyed { Clip, Nothing, Draw };
 
@@ -458,18 +484,6 @@ template <typename Points, typename E>
   if (y > left.y_end) left.set_up(p, left.b, left.b == 0 ? count - 1 : left.b - 1, y, true);
   if (y > right.y_end) right.set_up(p, right.b, right.b + 1 == count ? 0 : right.b + 1, y, false);
 }
-
-// A polygon's points as the flat walk reads them: loaded points, or a record's own arrays.
-struct LoadedPoints {
-  const Vertex* p;
-  int32_t x(int i) const { return p[i].x; }
-  int32_t y(int i) const { return p[i].y; }
-};
-struct RecordPoints {
-  const FlatPolygon* r;
-  int32_t x(int i) const { return r->x[i]; }
-  int32_t y(int i) const { return r->y[i]; }
-};
 
 // Edge<0> for the flat walk, read from Points.
 struct FlatEdge {
@@ -673,6 +687,8 @@ struct RowWalks {
   // fill_poly_flat for a record that needs no clipping (see flat_record); false, with the
   // record untouched, for one that does.
   bool (*flat_record)(FlatPolygon&);
+  // fill_poly_flat_inside (see flat_inside).
+  void (*flat_inside)(const int32_t*, const int32_t*, const uint8_t*, int, int32_t);
 };
 
 #if defined(__x86_64__)
@@ -846,45 +862,71 @@ template <typename Walk, bool Svga>
     case Surveyed::Nothing: span_colour0 = poly.colour; return true;
     case Surveyed::Draw: break;
   }
-  fill_flat_surveyed<typename Walk::template InMode<Svga>>(poly, poly.count, s, poly.colour);
+  fill_flat_surveyed<typename Walk::template InMode<Svga>>(RecordPoints{&poly}, poly.count, s, poly.colour);
   return true;
 }
 template <typename Walk>
 [[gnu::always_inline]] inline bool flat_record(FlatPolygon& poly) {
   return svga_mode ? flat_record_in<Walk, true>(poly) : flat_record_in<Walk, false>(poly);
 }
+// fill_poly_flat_inside likewise in one function of the walk's own build, from the corners'
+// points as they lie: copying them cost more than the survey's own work.
+template <typename Walk, bool Svga>
+[[gnu::always_inline]] inline void flat_inside_in(const CornerPoints& points, int count, int32_t colour) {
+  span_colour0 = colour;
+  Survey s;
+  if (!survey_of(points, count, s)) return;
+  fill_flat_surveyed<typename Walk::template InMode<Svga>>(points, count, s, colour);
+}
+template <typename Walk>
+[[gnu::always_inline]] inline void flat_inside(const int32_t* x, const int32_t* y, const uint8_t* corner, int count,
+                                               int32_t colour) {
+  const CornerPoints points{x, y, corner};
+  svga_mode ? flat_inside_in<Walk, true>(points, count, colour) : flat_inside_in<Walk, false>(points, count, colour);
+}
 // The flat walk of one store width, or of the span routines, over a surveyed record.
 template <typename Rows>
 struct RowsWalk {
   template <bool Svga>
   struct InMode {
-    [[gnu::always_inline]] static void walk(const FlatPolygon& poly, int count, const Survey& s, uint8_t colour,
+    template <typename Points>
+    [[gnu::always_inline]] static void walk(const Points& points, int count, const Survey& s, uint8_t colour,
                                             int64_t& first, int64_t& end) {
-      flat_rows_in<Rows, Svga ? HIGH_WIDTH : LOW_WIDTH>(RecordPoints{&poly}, count, s, colour, first, end);
+      flat_rows_in<Rows, Svga ? HIGH_WIDTH : LOW_WIDTH>(points, count, s, colour, first, end);
     }
   };
 };
 struct SpanWalk {
   template <bool>
   struct InMode {
-    static void walk(const FlatPolygon& poly, int count, const Survey& s, uint8_t colour, int64_t& first,
-                     int64_t& end) {
+    template <typename Points>
+    static void walk(const Points& p, int count, const Survey& s, uint8_t colour, int64_t& first, int64_t& end) {
       Vertex points[MAX_POLY_POINTS];
-      load(poly, points);
+      for (int i = 0; i < count; ++i) points[i] = {p.x(i), p.y(i), {0, 0}};
       flat_by_spans(points, count, s, colour, first, end);
     }
   };
 };
+#define FLAT_INSIDE_ARGS const int32_t *x, const int32_t *y, const uint8_t *corner, int count, int32_t colour
 #if defined(__x86_64__)
 [[gnu::target(FLAT_WIDE_TARGET)]] bool flat_record_64(FlatPolygon& poly) { return flat_record<RowsWalk<MaskedRows>>(poly); }
 [[gnu::target("avx2")]] bool flat_record_32(FlatPolygon& poly) { return flat_record<RowsWalk<BlockRows<32>>>(poly); }
+[[gnu::target(FLAT_WIDE_TARGET)]] void flat_inside_64(FLAT_INSIDE_ARGS) {
+  flat_inside<RowsWalk<MaskedRows>>(x, y, corner, count, colour);
+}
+[[gnu::target("avx2")]] void flat_inside_32(FLAT_INSIDE_ARGS) {
+  flat_inside<RowsWalk<BlockRows<32>>>(x, y, corner, count, colour);
+}
 #endif
 bool flat_record_16(FlatPolygon& poly) { return flat_record<RowsWalk<BlockRows<16>>>(poly); }
 bool flat_record_by_spans(FlatPolygon& poly) { return flat_record<SpanWalk>(poly); }
+void flat_inside_16(FLAT_INSIDE_ARGS) { flat_inside<RowsWalk<BlockRows<16>>>(x, y, corner, count, colour); }
+void flat_inside_by_spans(FLAT_INSIDE_ARGS) { flat_inside<SpanWalk>(x, y, corner, count, colour); }
+#undef FLAT_INSIDE_ARGS
 
-constexpr RowWalks plain_walks{flat_rows_16, gouraud_rows_16, flat_record_16};
+constexpr RowWalks plain_walks{flat_rows_16, gouraud_rows_16, flat_record_16, flat_inside_16};
 constexpr RowWalks span_walks{flat_by_spans, [](const Vertex* p, int count, const Survey&) { gouraud_by_spans(p, count); },
-                              flat_record_by_spans};
+                              flat_record_by_spans, flat_inside_by_spans};
 
 // The row walks by store width; the flat one null where the processor lacks the width.
 RowWalks row_walks_of(int width) {
@@ -893,12 +935,12 @@ RowWalks row_walks_of(int width) {
   if (width == 64 && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
       __builtin_cpu_supports("bmi2")) {
     const bool permutes = __builtin_cpu_supports("avx512vbmi");
-    return {flat_rows_64, permutes ? gouraud_rows_64 : gouraud_rows_32, flat_record_64};
+    return {flat_rows_64, permutes ? gouraud_rows_64 : gouraud_rows_32, flat_record_64, flat_inside_64};
   }
-  if (width == 32 && __builtin_cpu_supports("avx2")) return {flat_rows_32, gouraud_rows_32, flat_record_32};
+  if (width == 32 && __builtin_cpu_supports("avx2")) return {flat_rows_32, gouraud_rows_32, flat_record_32, flat_inside_32};
 #endif
   if (width == 1) return span_walks;
-  return width == 16 ? plain_walks : RowWalks{nullptr, nullptr, nullptr};
+  return width == 16 ? plain_walks : RowWalks{nullptr, nullptr, nullptr, nullptr};
 }
 
 RowWalks widest_row_walks() {
@@ -1033,9 +1075,7 @@ void fill_poly_flat(FlatPolygon& poly) {
 }
 
 void fill_poly_flat_inside(const int32_t* x, const int32_t* y, const uint8_t* corner, int count, int32_t colour) {
-  Vertex points[MAX_POLY_POINTS];
-  for (int i = 0; i < count; ++i) points[i] = {x[corner[i]], y[corner[i]], {0, 0}};
-  fill_flat_points(points, count, colour);
+  row_walks.flat_inside(x, y, corner, count, colour);
 }
 
 void fill_poly_translucent(FlatPolygon& poly) {

@@ -622,7 +622,8 @@ TEST_F(Raster, NothingIsDrawnOutsideTheClipWindow) {
 }
 
 // A polygon inside the window drawn from scaled corner points draws what the record would: the
-// same bytes and span registers, in both modes, whichever way round it is given.
+// same bytes and span registers, in both modes, with every store width the processor has,
+// whichever way round it is given.
 TEST_F(Raster, FlatPolygonsInsideTheWindowDrawFromScaledPointsAsFromTheRecord) {
   std::mt19937 rng(2468);
   auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
@@ -630,6 +631,8 @@ TEST_F(Raster, FlatPolygonsInsideTheWindowDrawFromScaledPointsAsFromTheRecord) {
   int compared = 0;
   for (int round = 0; round < 3000; ++round) {
     svga_mode = round % 2;
+    const int widths[] = {1, 16, 32, 64};
+    if (!raster_store_width(widths[round / 2 % 4])) raster_store_width(0);
     clip_window = round % 3 ? ClipWindow{0, 319, 0, 199}
                             : ClipWindow{pick(0, 150), pick(150, 319), pick(0, 90), pick(90, 199)};
     FlatPolygon p{};
@@ -662,6 +665,7 @@ TEST_F(Raster, FlatPolygonsInsideTheWindowDrawFromScaledPointsAsFromTheRecord) {
     ASSERT_EQ(registers(), record_registers) << "round " << round;
     ASSERT_TRUE(std::equal(record_frame.begin(), record_frame.end(), frame_memory)) << "round " << round;
   }
+  raster_store_width(0);
   EXPECT_GT(compared, 300);
 }
 
