@@ -1,6 +1,7 @@
 #include "platform/spans.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "platform/font.h"
 #include "platform/video.h"
@@ -14,27 +15,34 @@ const uint8_t* span_source;
 
 namespace {
 
-void draw_glyph(const uint8_t* glyphs, int32_t cells, int size, int pitch, int32_t x, int32_t y, int32_t cell,
-                uint8_t colour) {
+// The row's width and pitch are fixed at build time and every byte of a row is written, the
+// ink's colour or the byte already there, so the compiler turns each row into a few vector
+// compares and blends rather than one branch a pixel.
+template <int Size, int Pitch>
+void draw_glyph(const uint8_t* glyphs, int32_t cells, int32_t x, int32_t y, int32_t cell, uint8_t colour) {
   if (!glyphs || cell < 0 || cell >= cells) return;
-  const uint8_t* source = glyphs + static_cast<size_t>(cell) * size * size;
+  const uint8_t* source = glyphs + static_cast<size_t>(cell) * Size * Size;
   const int64_t room = static_cast<int64_t>(frame_room(frame_buffer));
-  int64_t offset = int64_t(y) * pitch + x;
-  for (int row = 0; row < size; ++row, offset += pitch, source += size) {
+  uint8_t* const frame = frame_buffer;
+  int64_t offset = int64_t(y) * Pitch + x;
+  for (int row = 0; row < Size; ++row, offset += Pitch, source += Size) {
     // A row is written only when all of it lies inside the frame memory.
-    if (offset < 0 || offset + size > room) continue;
-    uint8_t* target = frame_buffer + offset;
-    for (int column = 0; column < size; ++column)
-      if (source[column]) target[column] = colour;
+    if (offset < 0 || offset + Size > room) continue;
+    // Copies in and out: the glyphs and the frame are both bytes, which could overlap.
+    uint8_t ink[Size], pixels[Size];
+    std::memcpy(ink, source, Size);
+    std::memcpy(pixels, frame + offset, Size);
+    for (int column = 0; column < Size; ++column) pixels[column] = ink[column] ? colour : pixels[column];
+    std::memcpy(frame + offset, pixels, Size);
   }
 }
 
 }  // namespace
 
 void draw_glyph16(int32_t x, int32_t y, int32_t cell, uint8_t colour) {
-  draw_glyph(font_glyphs_hi, font_cells_hi, 16, HIGH_WIDTH, x, y, cell, colour);
+  draw_glyph<16, HIGH_WIDTH>(font_glyphs_hi, font_cells_hi, x, y, cell, colour);
 }
 
 void draw_glyph8(int32_t x, int32_t y, int32_t cell, uint8_t colour) {
-  draw_glyph(font_glyphs, font_cells, 8, LOW_WIDTH, x, y, cell, colour);
+  draw_glyph<8, LOW_WIDTH>(font_glyphs, font_cells, x, y, cell, colour);
 }
