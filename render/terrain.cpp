@@ -83,34 +83,40 @@ int32_t fog_table_for(int32_t depth) {
 
 int32_t recip_index(int32_t depth) { return std::clamp(depth >> 4, 0, RECIP_LAST); }
 
-// Projects cell (u, v) at `row_lateral`, `row_depth`. All products are formed in 64 bits.
-// `first` is the row's first sample: it lifts the depth to one cell and allows terrain row 0.
-[[gnu::always_inline]] inline Sample project(int32_t u, int32_t v, bool hi, bool first) {
-  if (first && row_depth < NEAREST_DEPTH) row_depth = NEAREST_DEPTH;
+// What a walk's projections read besides the tables, loaded once a walk: the column buffers
+// are bytes, so after each of their stores the compiler would reload every global.
+struct Projection {
+  int64_t height, horizon;
+  int32_t lowest, highest;  // the rows a sample may take (in 640x480 the first may take row 0)
+};
+
+Projection projection(bool hi) {
+  if (hi) return {camera_height, horizon_240, 1, BOTTOM_ROW};
+  // The column buffers hold bytes: a window reaching past the strips' rows is held to them.
+  const int32_t y0 = std::clamp(clip_window.y0, 0, BOTTOM_ROW);
+  return {camera_height, horizon_200, y0, std::clamp(clip_window.y1, y0, BOTTOM_ROW)};
+}
+
+// Projects cell (u, v) at `lateral`, `depth`. All products are formed in 64 bits. `first` is
+// the row's first sample, which in 640x480 may take terrain row 0.
+template <bool Hi>
+[[gnu::always_inline]] inline Sample project(const Projection& at, int32_t u, int32_t v, int32_t lateral,
+                                             int32_t depth, bool first) {
   const int32_t index = (v & TERRAIN_MASK) * TERRAIN_SIZE + (u & TERRAIN_MASK);
-  const int32_t r = recip_index(row_depth);
+  const int32_t r = recip_index(depth);
   Sample s;
-  s.colour = shade_tables[fog_table_for(row_depth)][terrain_shade[index]];
-  s.column = clamp_to(80 + ((int64_t(row_lateral) * recip120_table[r]) >> 20), -(1 << 24), 1 << 24);
-  const int64_t dh = int64_t(terrain_heights[index]) * 64 - camera_height;
-  if (hi) {
-    const int64_t row = 102 - ((((dh * recip240_table[r]) >> 10) + horizon_240) >> 10);
-    s.row = clamp_to(row, first ? 0 : 1, BOTTOM_ROW);
+  s.colour = shade_tables[fog_table_for(depth)][terrain_shade[index]];
+  s.column = clamp_to(80 + ((int64_t(lateral) * recip120_table[r]) >> 20), -(1 << 24), 1 << 24);
+  const int64_t dh = int64_t(terrain_heights[index]) * 64 - at.height;
+  if (Hi) {
+    const int64_t row = 102 - ((((dh * recip240_table[r]) >> 10) + at.horizon) >> 10);
+    s.row = clamp_to(row, first ? 0 : at.lowest, at.highest);
   } else {
-    const int64_t row = 85 - ((((dh * recip200_table[r]) >> 10) + horizon_200) >> 10);
-    // The column buffers hold bytes: a window reaching past the strips' rows is held to them.
-    const int32_t y0 = std::clamp(clip_window.y0, 0, BOTTOM_ROW);
-    s.row = clamp_to(row, y0, std::clamp(clip_window.y1, y0, BOTTOM_ROW));
+    const int64_t row = 85 - ((((dh * recip200_table[r]) >> 10) + at.horizon) >> 10);
+    s.row = clamp_to(row, at.lowest, at.highest);
   }
   return s;
 }
-
-void set_sample(const Sample& s) {
-  sample_column = s.column;
-  sample_row = s.row;
-  sample_colour = s.colour;
-}
-
 
 // Moves one end of a span to `column`, changing its row and colour in proportion to the
 // columns moved over the span's width (which is positive wherever an end is moved).
@@ -127,7 +133,7 @@ int32_t span_step(int32_t n, int32_t delta) {
 }
 
 // Columns x0 .. x1 - 1 from the left end toward the right end, 8.8 fixed point.
-void write_columns(const Sample& l, const Sample& r) {
+[[gnu::always_inline]] inline void write_columns(const Sample& l, const Sample& r) {
   const int32_t n = r.column - l.column;
   if (n <= 0) return;
   const int32_t row_step = span_step(n, r.row - l.row);
@@ -139,45 +145,41 @@ void write_columns(const Sample& l, const Sample& r) {
   }
 }
 
-// One step of a row walk: the new cell and the current sample are the span's ends.
-[[gnu::always_inline]] inline void edge_step(int32_t u, int32_t v, bool right, bool hi, bool clipped) {
-  const Sample fresh = project(u, v, hi, false);
-  const Sample previous{sample_column, sample_row, sample_colour};
-  set_sample(fresh);
-  Sample l = right ? previous : fresh;
-  Sample r = right ? fresh : previous;
+// One step of a row walk: the new sample and the one before it are the span's ends. Counts
+// the span in `cells` when it is written; true when the row stops here.
+template <bool Right>
+[[gnu::always_inline]] inline bool edge_step(const Sample& previous, const Sample& fresh, bool clipped,
+                                             int32_t& cells) {
+  Sample l = Right ? previous : fresh;
+  Sample r = Right ? fresh : previous;
   // The row width table keeps unclipped spans on the screen; a span that is not (which the
   // table cannot promise for every camera) takes the clipped path instead of writing past the
   // column buffers. Inside the screen both paths are the same.
   if (!clipped && (l.column < 0 || r.column > LAST_COLUMN || l.column > LAST_COLUMN || r.column < 0))
     clipped = true;
+  bool stop = false;
   if (clipped) {
-    if (right) {
-      if (r.column < 0) return;
-      if (l.column > LAST_COLUMN) {
-        row_stop = 1;
-        return;
-      }
+    if (Right) {
+      if (r.column < 0) return false;
+      if (l.column > LAST_COLUMN) return true;
       if (l.column < 0) move_end(l, r, 0, r.column - l.column);
       if (r.column > LAST_COLUMN) {
         move_end(r, l, LAST_COLUMN, r.column - l.column);
-        row_stop = 1;
+        stop = true;
       }
     } else {
-      if (r.column < 0) {
-        row_stop = 1;
-        return;
-      }
-      if (l.column > LAST_COLUMN) return;
+      if (r.column < 0) return true;
+      if (l.column > LAST_COLUMN) return false;
       if (l.column < 0) {
         move_end(l, r, 0, r.column - l.column);
-        row_stop = 1;
+        stop = true;
       }
       if (r.column > LAST_COLUMN) move_end(r, l, LAST_COLUMN, r.column - l.column);
     }
   }
-  ++row_cells;
+  ++cells;
   write_columns(l, r);
+  return stop;
 }
 
 // One member of the walker family: a cell step (du, dv) with its lateral and depth changes,
@@ -189,25 +191,38 @@ struct Walker {
 };
 
 // One walk of a row from its first cell, toward the right or the left, in 240 or 200 lines:
-// each step's span is clipped unless the row width table keeps it on the screen.
+// each step's span is clipped unless the row width table keeps it on the screen. The walk
+// runs in locals and leaves its state in the globals at the end.
 template <bool Right, bool Hi>
 void walk_row_of(const Walker& w, int32_t u, int32_t v) {
-  row_cells = 0;
-  row_stop = 0;
-  set_sample(project(u, v, Hi, true));
+  const Projection at = projection(Hi);
+  int32_t lateral = row_lateral;
+  int32_t depth = std::max(row_depth, NEAREST_DEPTH);  // the first sample lies at least a cell away
+  Sample current = project<Hi>(at, u, v, lateral, depth, true);
   if (Right) row_depth_step = w.depth;
-  for (int32_t steps = 0; !row_stop && steps < MAX_ROW_STEPS; ++steps) {
+  int32_t cells = 0;
+  bool stop = false;
+  for (int32_t steps = 0; !stop && steps < MAX_ROW_STEPS; ++steps) {
     u += w.du;
     v += w.dv;
-    row_lateral = wadd(row_lateral, w.lateral);
-    row_depth = wadd(row_depth, w.depth);
-    if (row_depth < NEAREST_DEPTH || row_depth > FARTHEST_DEPTH) {
-      row_stop = 1;
+    lateral = wadd(lateral, w.lateral);
+    depth = wadd(depth, w.depth);
+    if (depth < NEAREST_DEPTH || depth > FARTHEST_DEPTH) {
+      stop = true;
       break;
     }
-    const bool unclipped = row_cells < row_width_table[row_depth >> 10] && row_depth > UNCLIPPED_DEPTH;
-    edge_step(u, v, Right, Hi, !unclipped);
+    const bool unclipped = cells < row_width_table[depth >> 10] && depth > UNCLIPPED_DEPTH;
+    const Sample fresh = project<Hi>(at, u, v, lateral, depth, false);
+    stop = edge_step<Right>(current, fresh, !unclipped, cells);
+    current = fresh;
   }
+  row_lateral = lateral;
+  row_depth = depth;
+  sample_column = current.column;
+  sample_row = current.row;
+  sample_colour = current.colour;
+  row_cells = cells;
+  row_stop = stop;
 }
 
 void walk_row(const Walker& w, int32_t u, int32_t v) {
