@@ -340,12 +340,9 @@ void strips_hi(Strips& s, int32_t rows) {
     const __m512i step = _mm512_mask_sub_epi32(half, _mm512_cmplt_epi32_mask(delta, zero), zero, half);
     const __mmask16 drawn = _mm512_cmplt_epi32_mask(start, end);
     if (!drawn) continue;
-    alignas(64) int32_t starts[16], ends[16];
-    _mm512_store_si512(starts, start);
-    _mm512_store_si512(ends, end);
-    int32_t first = INT32_MAX, last = INT32_MIN;
-    for (int32_t k = 0; k < 16; ++k)
-      if (drawn >> k & 1) first = std::min(first, starts[k]), last = std::max(last, ends[k]);
+    // Reduced in the registers: a branch a lane mispredicts often on rows of uneven strips.
+    const int32_t first = _mm512_mask_reduce_min_epi32(drawn, start);
+    const int32_t last = _mm512_mask_reduce_max_epi32(drawn, end);
     __m512i row = _mm512_set1_epi32(first);
     __m512i value = _mm512_sub_epi32(_mm512_slli_epi32(from, 8), _mm512_mullo_epi32(_mm512_sub_epi32(start, row), step));
     uint8_t* out = frame_buffer + int64_t(first) * HIGH_WIDTH + 4 * g;
