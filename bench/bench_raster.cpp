@@ -94,6 +94,38 @@ std::vector<Poly> records() {
   return polys;
 }
 
+// A mission's model faces as its view hands them to the flat filler: corner numbers into
+// vertex arrays in device coordinates, inside the window. Mostly quadrangles, some triangles,
+// hexagons and octagons, and small: at 640x480 about 10 rows and 80 pixels a face, nine rows in
+// ten of 16 pixels or fewer, so what a face costs beyond its pixels is what this measures.
+struct CornerFace {
+  int count;
+  int32_t colour;
+  int32_t x[2][8], y[2][8];  // by mode: 320x200, 640x480
+};
+
+std::vector<CornerFace> corner_faces() {
+  std::mt19937 rng(29);
+  std::vector<CornerFace> out(2048);
+  int k = 0;
+  for (CornerFace& f : out) {
+    const unsigned kind = rng() % 20;
+    f.count = kind < 2 ? 3 : kind < 17 ? 4 : kind < 19 ? 6 : 8;
+    f.colour = 1 + k++ % 60;
+    const double r = rng() % 20 < 17 ? 1 + rng() % 3 : 4 + rng() % 3;
+    const double cx = r + 1 + rng() % static_cast<unsigned>(318 - 2 * r);
+    const double cy = r + 1 + rng() % static_cast<unsigned>(198 - 2 * r);
+    const double start = (rng() % 360) * std::numbers::pi / 180;
+    for (int i = 0; i < f.count; ++i) {
+      f.x[0][i] = static_cast<int32_t>(cx + r * std::cos(start + 2 * std::numbers::pi * i / f.count));
+      f.y[0][i] = static_cast<int32_t>(cy + r * std::sin(start + 2 * std::numbers::pi * i / f.count));
+      f.x[1][i] = scale_x(f.x[0][i]);
+      f.y[1][i] = scale_y(f.y[0][i]);
+    }
+  }
+  return out;
+}
+
 std::vector<SpriteQuad> quads() {
   std::mt19937 rng(23);
   std::vector<SpriteQuad> out(kSprites);
@@ -173,6 +205,12 @@ void run(benchmark::State& state, const char* name, const std::vector<Item>& ite
 void BM_fill_poly_flat(benchmark::State& state) {
   run(state, "BM_fill_poly_flat", records<FlatPolygon>(), [](FlatPolygon& p) { fill_poly_flat(p); });
 }
+void BM_fill_poly_flat_small(benchmark::State& state) {
+  static constexpr uint8_t corner[] = {0, 1, 2, 3, 4, 5, 6, 7};
+  run(state, "BM_fill_poly_flat_small", corner_faces(), [](CornerFace& f) {
+    fill_poly_flat_inside(f.x[svga_mode], f.y[svga_mode], corner, f.count, f.colour);
+  });
+}
 void BM_fill_poly_translucent(benchmark::State& state) {
   run(state, "BM_fill_poly_translucent", records<FlatPolygon>(), [](FlatPolygon& p) { fill_poly_translucent(p); });
 }
@@ -198,6 +236,7 @@ void BM_draw_scaled_sprite128(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_fill_poly_flat)->Arg(0)->Arg(1);
+BENCHMARK(BM_fill_poly_flat_small)->Arg(0)->Arg(1);
 BENCHMARK(BM_fill_poly_translucent)->Arg(0)->Arg(1);
 BENCHMARK(BM_fill_poly_gouraud)->Arg(0)->Arg(1);
 BENCHMARK(BM_fill_poly_gouraud_shaded)->Arg(0)->Arg(1);
