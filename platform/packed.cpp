@@ -61,6 +61,24 @@ void draw_rows(const uint8_t* sprite, int32_t x, int32_t y, bool upside_down) {
   }
 }
 
+// A run of at most 255 bytes in fixed-size pieces, the last one overlapping the one before it:
+// for a copy of unknown length the compiler picks a string move, whose start-up costs more than
+// a whole short run.
+void copy_run(uint8_t* to, const uint8_t* from, size_t n) {
+  if (n >= 16) {
+    for (size_t i = 0; i + 16 < n; i += 16) std::memcpy(to + i, from + i, 16);
+    std::memcpy(to + n - 16, from + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else {
+    for (size_t i = 0; i < n; ++i) to[i] = from[i];
+  }
+}
+
 }  // namespace
 
 PackedImage pack_cockpit(uint8_t* picture) {
@@ -125,7 +143,7 @@ void draw_packed_cockpit(const PackedImage& image) {
       continue;
     }
     n = std::min({n, layout.top - at, layout.picture - in});
-    std::memcpy(frame + at, data + in, n);
+    copy_run(frame + at, data + in, n);
     in += n;
     at += n;
   }

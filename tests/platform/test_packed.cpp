@@ -91,6 +91,27 @@ TEST_F(Packed, DrawShowsTheViewThroughTransparentPixelsInBothModes) {
   }
 }
 
+TEST_F(Packed, RunsOfEveryShortLengthAndTheLongestAreDrawnWhole) {
+  // Opaque runs of 1 to 40 pixels, 64, 255 and 300 (two runs), each after one glass pixel.
+  std::vector<int> lengths;
+  for (int n = 1; n <= 40; ++n) lengths.push_back(n);
+  lengths.insert(lengths.end(), {64, 255, 300});
+  std::vector<uint8_t> picture(64000, 0);
+  size_t at = 0;
+  for (int n : lengths) {
+    ++at;
+    for (int i = 0; i < n; ++i, ++at) picture[at] = static_cast<uint8_t>(1 + (at * 7) % 200);
+  }
+  std::vector<uint8_t> view = a_view(64000);
+  std::vector<uint8_t> expected = composed(view, picture, 51200);
+  PackedImage image = pack_cockpit(picture.data());
+  ASSERT_TRUE(image.packed);
+  std::memcpy(frame_memory, view.data(), view.size());
+  draw_packed_cockpit(image);
+  for (size_t i = 0; i < at + 1; ++i) ASSERT_EQ(frame_memory[i], expected[i]) << i;
+  EXPECT_EQ(std::memcmp(frame_memory, expected.data(), expected.size()), 0);
+}
+
 TEST_F(Packed, PictureThatWouldNotFitIsDrawnUnpacked) {
   // Alternating glass and paint takes four bytes for every two pixels when packed.
   std::vector<uint8_t> picture(64000);
