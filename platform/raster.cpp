@@ -817,7 +817,7 @@ void flat_rows_16(const Vertex* p, int count, const Survey& s, uint8_t colour, i
 void gouraud_rows_16(const Vertex* p, int count, const Survey& s) { gouraud_rows_of<BlockRamp<16>>(p, count, s); }
 
 // The shared walk with a colour-ramp span routine a row (gouraud_span: what the row walks above
-// write out; or shade_gradient_span).
+// write out).
 void ramps_by_spans(const Vertex* p, int count, WalkRules rules, void (*span)()) {
   walk_edges<1>(p, count, rules, [span](int64_t, int64_t first, int64_t end, const SpanEnds& ends) {
     to_registers(first, end);
@@ -1109,7 +1109,22 @@ void fill_poly_gouraud_shaded(GouraudPolygon& poly) {
   Vertex points[MAX_POLY_POINTS];
   const int count = prepare(poly, points);
   if (!count) return;
-  ramps_by_spans(points, count, {false}, shade_gradient_span);
+  // Each row goes straight to the shade row, not through the span registers and a call: the
+  // game's glows draw thousands of rows of a few pixels a frame. The registers are left as the
+  // last row would have set them.
+  const ShadeFrame f = shade_frame();
+  bool reached = false;
+  int32_t x0 = 0, x1 = 0, colour0 = 0, colour1 = 0;
+  walk_edges<1>(points, count, {false}, [&](int64_t, int64_t first, int64_t end, const SpanEnds& ends) {
+    reached = true;
+    x0 = static_cast<int32_t>(first), x1 = static_cast<int32_t>(end);
+    colour0 = ends.start[0], colour1 = ends.end[0];
+    shade_gradient_row(f, x0, x1, colour0, colour1);
+    return true;
+  });
+  if (!reached) return;
+  to_registers(x0, x1);
+  span_colour0 = colour0, span_colour1 = colour1;
 }
 
 void fill_poly_textured(TexturedPolygon& poly) { fill_textured<false>(poly); }

@@ -104,24 +104,8 @@ void gouraud_span() {
 }
 
 void shade_gradient_span() {
-  const int64_t n = int64_t(span_x1) - span_x0;
-  if (n <= 0) return;
-  int64_t first = span_x0, end = span_x1;
-  const int64_t skipped = frame_span(first, end);
-  if (skipped < 0) return;
-  const int64_t step = span_step(n, int64_t(span_colour1) - span_colour0);
-  int64_t level = int64_t(span_colour0) * 256 + skipped * step;
-  uint8_t* out = frame_buffer + first;
-  const int64_t count = end - first;
-#if defined(__x86_64__)
-  const auto fits = [](int64_t x) { return x >= INT32_MIN && x <= INT32_MAX; };
-  if (wide_spans_enabled() && fits(step) && fits(level) && fits(level + (count - 1) * step))
-    return shade_levels_wide(out, count, static_cast<int32_t>(level), static_cast<int32_t>(step), shade_block);
-#endif
-  for (int64_t k = 0; k < count; ++k, level += step) {
-    const int64_t table = std::clamp<int64_t>(level >> 8, 0, NUM_SHADE_TABLES - 1);
-    out[k] = shade_block[table * 256 + out[k]];
-  }
+  const ShadeFrame f = shade_frame();
+  shade_gradient_row(f, span_x0, span_x1, span_colour0, span_colour1);
 }
 
 void texture_span() { texture_pixels<false>(); }

@@ -1,7 +1,8 @@
 // The textured fillers' edge walk and the texture span's set-up, written once for the plain
 // build (platform/raster.cpp) and the wide one (platform/span_wide.cpp): the walk hands each
 // row's pixels straight to a texel loop, so the per-polygon work (frame room, shade table,
-// source) is done once and nothing per row goes through the span registers.
+// source) is done once and nothing per row goes through the span registers. The shaded span's
+// row is here too, for the same reason.
 //
 // Everything here lies in an unnamed namespace: a file may set TEXTURE_WALK_TARGET to a target
 // attribute before including it, and gets its own copy built for those instructions.
@@ -14,6 +15,8 @@
 
 #include "platform/draw2d.h"
 #include "platform/raster.h"
+#include "platform/span_wide.h"
+#include "platform/spans.h"
 #include "platform/video.h"
 
 #ifndef TEXTURE_WALK_TARGET
@@ -39,6 +42,45 @@ inline int64_t span_step(int64_t n, int64_t d, bool halve_signed = false, bool s
   if (halve_signed) return (d < 0 ? -step : step) >> 1;
   step >>= 1;
   return d < 0 ? -step : step;
+}
+
+// What a shaded row needs of the frame, taken once a polygon.
+struct ShadeFrame {
+  uint8_t* frame;  // frame_buffer
+  int64_t room;    // frame_room(frame_buffer)
+  bool svga;       // svga_mode
+  bool wide;       // wide_spans_enabled()
+};
+
+inline ShadeFrame shade_frame() {
+  return {frame_buffer, static_cast<int64_t>(frame_room(frame_buffer)), svga_mode != 0, wide_spans_enabled()};
+}
+
+// shade_gradient_span with its registers as arguments: offsets x0 .. x1 - 1 of the frame, each
+// pixel p becoming shade_block[level * 256 + p], the level running from colour0 to colour1
+// (held to 0..127).
+inline void shade_gradient_row(const ShadeFrame& f, int32_t x0, int32_t x1, int32_t colour0, int32_t colour1) {
+  const int64_t n = int64_t(x1) - x0;
+  if (n <= 0) return;
+  const int64_t skipped = x0 < 0 ? -int64_t(x0) : 0;
+  const int64_t first = std::max<int64_t>(x0, 0), end = std::min<int64_t>(x1, f.room);
+  if (first >= end) return;
+  const int64_t step = span_step(n, int64_t(colour1) - colour0, false, f.svga);
+  int64_t level = int64_t(colour0) * 256 + skipped * step;
+  uint8_t* out = f.frame + first;
+  const int64_t count = end - first;
+#if defined(__x86_64__)
+  // Most rows of the game's glows are a few pixels long and cross a table a pixel: for them a
+  // lookup a pixel costs less than a gather's set-up and its sixteen loads.
+  constexpr int64_t kShortest = 17;
+  const auto fits = [](int64_t x) { return x >= INT32_MIN && x <= INT32_MAX; };
+  if (count >= kShortest && f.wide && fits(step) && fits(level) && fits(level + (count - 1) * step))
+    return shade_levels_wide(out, count, static_cast<int32_t>(level), static_cast<int32_t>(step), shade_block);
+#endif
+  for (int64_t k = 0; k < count; ++k, level += step) {
+    const int64_t table = std::clamp<int64_t>(level >> 8, 0, NUM_SHADE_TABLES - 1);
+    out[k] = shade_block[table * 256 + out[k]];
+  }
 }
 
 // The texel of 8.8 coordinates: bits 8..13 of each (both wrap at 64).

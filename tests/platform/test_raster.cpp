@@ -388,6 +388,24 @@ TEST_F(Raster, GouraudInterpolatesAcrossTheSpan) {
   EXPECT_EQ(at(19, 19), shaded(4, SENTINEL));
 }
 
+TEST_F(Raster, ShadedPolygonLeavesTheRegistersOfItsLastRow) {
+  // Both edges end on row 20, which is drawn: offsets 6410..6420, levels 4 to 9. A polygon
+  // given the other way round draws no row and leaves the registers alone.
+  struct Case {
+    GouraudPolygon polygon;
+    std::array<int32_t, 4> registers;  // span_x0, span_x1, span_colour0, span_colour1
+  } cases[] = {
+      {gouraud({{10, 10, 4}, {20, 10, 9}, {20, 20, 9}, {10, 20, 4}}), {6410, 6420, 4, 9}},
+      {gouraud({{10, 20, 4}, {20, 20, 9}, {20, 10, 9}, {10, 10, 4}}), {-1, -2, -3, -4}},
+  };
+  for (const Case& c : cases) {
+    span_x0 = -1, span_x1 = -2, span_colour0 = -3, span_colour1 = -4;
+    GouraudPolygon g = c.polygon;
+    fill_poly_gouraud_shaded(g);
+    EXPECT_EQ((std::array<int32_t, 4>{span_x0, span_x1, span_colour0, span_colour1}), c.registers);
+  }
+}
+
 TEST_F(Raster, TexturedMapsTheTextureAffinely) {
   // Spans 9..41 with u 0..32 and rows 10..20 with v 0..10: one texel a pixel.
   TexturedPolygon t = textured({{10, 10, 0, 0}, {41, 10, 32, 0}, {41, 20, 32, 10}, {10, 20, 0, 10}}, page_.data(), 5);
