@@ -872,11 +872,20 @@ template <typename Walk>
 // fill_poly_flat_inside likewise in one function of the walk's own build, from the corners'
 // points as they lie: copying them cost more than the survey's own work.
 template <typename Walk, bool Svga>
-[[gnu::always_inline]] inline void flat_inside_in(const CornerPoints& points, int count, int32_t colour) {
+[[gnu::always_inline]] inline void flat_inside_of(const CornerPoints& points, int count, int32_t colour) {
   span_colour0 = colour;
   Survey s;
   if (!survey_of(points, count, s)) return;
   fill_flat_surveyed<typename Walk::template InMode<Svga>>(points, count, s, colour);
+}
+template <typename Walk, bool Svga>
+[[gnu::always_inline]] inline void flat_inside_in(const CornerPoints& points, int count, int32_t colour) {
+  // Most model faces are quadrangles: theirs is a build of its own, with the survey's loop
+  // unrolled and the neighbours of a corner found without compares.
+  if (count == 4)
+    flat_inside_of<Walk, Svga>(points, 4, colour);
+  else
+    flat_inside_of<Walk, Svga>(points, count, colour);
 }
 template <typename Walk>
 [[gnu::always_inline]] inline void flat_inside(const int32_t* x, const int32_t* y, const uint8_t* corner, int count,
