@@ -39,6 +39,8 @@ TexturedPolygon textured_poly;
 // per-vertex passes run as plain loops over arrays.
 struct VertexArrays {
   int32_t x[MAX_MODEL_VERTICES], y[MAX_MODEL_VERTICES], z[MAX_MODEL_VERTICES];
+  // Projected x' and h' of far models (through the tables), which tell their faces' facing.
+  int32_t projected_x[MAX_MODEL_VERTICES], projected_y[MAX_MODEL_VERTICES];
   int32_t screen_x[MAX_MODEL_VERTICES], screen_y[MAX_MODEL_VERTICES];
   // The screen points in device coordinates (scaled in 640x480), for faces that need no clipping.
   int32_t device_x[MAX_MODEL_VERTICES], device_y[MAX_MODEL_VERTICES];
@@ -209,9 +211,10 @@ inline int64_t facing_value(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int6
 }
 
 // The faces of a model that face the camera (facing_value above 0 from the projected points in
-// screen_x and screen_y), in order, into `front`; gives how many. With `narrow` every point lies
-// within -2^30..2^30-1, where the differences stay below 2^31 and facing_value's checks for wider
-// ones are not needed. Whether a face is kept is a coin toss, so it is kept without a branch.
+// projected_x and projected_y), in order, into `front`; gives how many. With `narrow` every
+// point lies within -2^30..2^30-1, where the differences stay below 2^31 and facing_value's
+// checks for wider ones are not needed. Whether a face is kept is a coin toss, so it is kept
+// without a branch.
 template <bool narrow>
 int32_t front_faces(const PolyFace* faces, int32_t face_count, const VertexArrays& v, uint8_t* front) {
   static_assert(MAX_MODEL_FACES <= 256);
@@ -219,9 +222,9 @@ int32_t front_faces(const PolyFace* faces, int32_t face_count, const VertexArray
   for (int32_t f = 0; f < face_count; ++f) {
     const PolyFace& face = faces[f];
     if (face.vertex_count < 3) continue;
-    const int64_t x0 = v.screen_x[face.corner[0]], y0 = v.screen_y[face.corner[0]];
-    const int64_t x1 = v.screen_x[face.corner[1]], y1 = v.screen_y[face.corner[1]];
-    const int64_t x2 = v.screen_x[face.corner[2]], y2 = v.screen_y[face.corner[2]];
+    const int64_t x0 = v.projected_x[face.corner[0]], y0 = v.projected_y[face.corner[0]];
+    const int64_t x1 = v.projected_x[face.corner[1]], y1 = v.projected_y[face.corner[1]];
+    const int64_t x2 = v.projected_x[face.corner[2]], y2 = v.projected_y[face.corner[2]];
     const int64_t value = narrow ? (((y2 - y1) * (x0 - x1)) >> 4) - (((x2 - x1) * (y0 - y1)) >> 4)
                                  : facing_value(x0, y0, x1, y1, x2, y2);
     front[count] = static_cast<uint8_t>(f);
@@ -334,34 +337,42 @@ struct ModelWindow {
   bool all_inside;
 };
 
-// Scales the screen points of vertices 0..count-1 to device coordinates and tells whether they
-// all lie inside the window. Points far outside are held first, so that the scaling stays
-// within 32-bit products (scale_y_held); only points inside the window are ever drawn from
-// these. With `from_projected`, screen_x and screen_y still hold the projected x' and h' and
-// are turned into screen points in the same pass.
-template <bool from_projected, bool svga>
-VERTEX_PASS bool device_points(VertexArrays& v, int32_t count, const ClipWindow& w) {
+// The device point of a screen point (scaled in 640x480). Points far outside are held first, so
+// that the scaling stays within 32-bit products (scale_y_held); only points inside the window
+// are ever drawn from these.
+template <bool svga>
+[[gnu::always_inline]] inline void to_device(int32_t x, int32_t y, VertexArrays& v, int32_t i) {
   static_assert(LOW_WIDTH < SCALE_HELD && LOW_HEIGHT < SCALE_HELD);
+  if constexpr (svga) {
+    v.device_x[i] = scale_x(std::clamp(x, -SCALE_HELD, SCALE_HELD));
+    v.device_y[i] = scale_y_held(std::clamp(y, -SCALE_HELD, SCALE_HELD));
+  } else {
+    v.device_x[i] = x;
+    v.device_y[i] = y;
+  }
+}
+
+// The box around a model's screen points.
+struct ScreenBox {
   int32_t min_x = INT32_MAX, max_x = INT32_MIN, min_y = INT32_MAX, max_y = INT32_MIN;
-  for (int32_t i = 0; i < count; ++i) {
-    int32_t x = v.screen_x[i], y = v.screen_y[i];
-    if constexpr (from_projected) {
-      x = 160 + (x >> 10);
-      y = 85 - (y >> 10);
-      v.screen_x[i] = x;
-      v.screen_y[i] = y;
-    }
+  void add(int32_t x, int32_t y) {
     min_x = std::min(min_x, x), max_x = std::max(max_x, x);
     min_y = std::min(min_y, y), max_y = std::max(max_y, y);
-    if constexpr (svga) {
-      v.device_x[i] = scale_x(std::clamp(x, -SCALE_HELD, SCALE_HELD));
-      v.device_y[i] = scale_y_held(std::clamp(y, -SCALE_HELD, SCALE_HELD));
-    } else {
-      v.device_x[i] = x;
-      v.device_y[i] = y;
-    }
   }
-  return min_x >= w.x0 && max_x <= w.x1 && min_y >= w.y0 && max_y <= w.y1;
+  bool inside(const ClipWindow& w) const { return min_x >= w.x0 && max_x <= w.x1 && min_y >= w.y0 && max_y <= w.y1; }
+};
+
+// Scales the screen points of vertices 0..count-1 to device coordinates and tells whether they
+// all lie inside the window.
+template <bool svga>
+VERTEX_PASS bool device_points(VertexArrays& v, int32_t count, const ClipWindow& w) {
+  ScreenBox box;
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t x = v.screen_x[i], y = v.screen_y[i];
+    box.add(x, y);
+    to_device<svga>(x, y, v, i);
+  }
+  return box.inside(w);
 }
 
 // The window's edges that the screen points of vertices 0..count-1 lie beyond.
@@ -373,16 +384,18 @@ VERTEX_PASS void beyond_edges(VertexArrays& v, int32_t count, const ClipWindow& 
   }
 }
 
-// The model's window; when some vertex lies outside it, also each vertex's `beyond` bits, by
-// which its faces are placed.
-template <bool from_projected = false>
-ModelWindow model_window(VertexArrays& v, int32_t count) {
-  ModelWindow m{screen_clip_window(), false};
-  m.all_inside = (svga_mode != 0 ? device_points<from_projected, true>(v, count, m.w)
-                                  : device_points<from_projected, false>(v, count, m.w)) &&
-                 count > 0;
+// The model's window from whether its screen points all lie inside it; when some does not, also
+// each vertex's `beyond` bits, by which its faces are placed.
+ModelWindow model_window(VertexArrays& v, int32_t count, const ClipWindow& w, bool inside) {
+  const ModelWindow m{w, inside && count > 0};
   if (!m.all_inside) beyond_edges(v, count, m.w);
   return m;
+}
+
+ModelWindow model_window(VertexArrays& v, int32_t count) {
+  const ClipWindow w = screen_clip_window();
+  const bool inside = svga_mode != 0 ? device_points<true>(v, count, w) : device_points<false>(v, count, w);
+  return model_window(v, count, w, inside);
 }
 
 // Where a face's corners lie against the window: all inside it; all beyond one and the same
@@ -403,29 +416,60 @@ Placement face_placement(const PolyFace& face, int32_t n, const VertexArrays& v)
   return all ? Placement::Beyond : Placement::Across;
 }
 
-// Projected x' and h' of the vertices (depths within the tables) into screen_x and screen_y.
-// The same values as fix_mul(x, saturate(2 * r120)) and fix_mul(z, r200), in a shape the
-// vectoriser takes without 64-bit compares or arithmetic shifts (which AVX2 lacks): the
-// doubling saturates by a 32-bit clamp, and the low 32 bits of a product shifted right by 10
-// are the same whether the shift is arithmetic or logical. True when every value lies within
-// -2^30..2^30-1.
-VERTEX_PASS bool table_project_vertices(VertexArrays& v, int32_t count, const int32_t* __restrict r120,
-                                        const int32_t* __restrict r200) {
+// What place_vertices finds of a far model's vertices.
+struct FarVertices {
+  DepthRange depths;
+  bool narrow;  // every projected x' and h' within -2^30..2^30-1
+  ScreenBox box;
+};
+
+// A far model's vertices in one pass, rather than a pass (and a call) for each step:
+// transform(); projected x' and h' through the reciprocal tables into projected_x and
+// projected_y; their screen and device points. The camera-space points are not kept: nothing
+// of a far model needs them once it is projected. The projection means something only for
+// depths within the tables (the caller checks the range first): others read the tables'
+// nearest end.
+// The projection gives the same values as fix_mul(x, saturate(2 * r120)) and fix_mul(z, r200),
+// in a shape the vectoriser takes without 64-bit compares or arithmetic shifts (which AVX2
+// lacks): the doubling saturates by a 32-bit clamp, and the low 32 bits of a product shifted
+// right by 10 are the same whether the shift is arithmetic or logical.
+template <bool svga>
+VERTEX_PASS FarVertices place_vertices(const FixMatrix& M, const FixVector* vertices, int32_t count, FixVector p,
+                                       const int32_t* __restrict r120, const int32_t* __restrict r200,
+                                       VertexArrays& v) {
+  const uint32_t m0x = M.axis0.x, m1x = M.axis1.x, m2x = M.axis2.x;
+  const uint32_t m0y = M.axis0.y, m1y = M.axis1.y, m2y = M.axis2.y;
+  const uint32_t m0z = M.axis0.z, m1z = M.axis1.z, m2z = M.axis2.z;
+  const uint32_t px = p.x, py = p.y, pz = p.z;
   auto mul_shift = [](int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint64_t>(int64_t(a) * b) >> 10);
   };
-  int32_t bits = 0;
+  int32_t nearest = INT32_MAX, farthest = INT32_MIN, bits = 0;
+  ScreenBox box;
   for (int32_t i = 0; i < count; ++i) {
-    const int32_t index = v.y[i] >> 4;
+    const uint32_t x = vertices[i].x, y = vertices[i].y, z = vertices[i].z;
+    const int32_t cx = static_cast<int32_t>(uint32_t(static_cast<int32_t>(m0x * x + m1x * y + m2x * z) >> 10) + px);
+    const int32_t depth = static_cast<int32_t>(uint32_t(static_cast<int32_t>(m0y * x + m1y * y + m2y * z) >> 10) + py);
+    const int32_t cz = static_cast<int32_t>(uint32_t(static_cast<int32_t>(m0z * x + m1z * y + m2z * z) >> 10) + pz);
+    nearest = std::min(nearest, depth);
+    farthest = std::max(farthest, depth);
+
+    const int32_t index = std::clamp(depth >> 4, 0, TABLE_DEPTH_LIMIT >> 4);
     const int32_t r = r120[index];
     // 2r held within 32 bits: beyond 2^30 - 1 the doubled bound and one more give INT32_MAX.
     const int32_t twice = std::clamp(r, INT32_MIN >> 1, INT32_MAX >> 1) * 2 + (r > (INT32_MAX >> 1) ? 1 : 0);
-    const int32_t x = mul_shift(v.x[i], twice), y = mul_shift(v.z[i], r200[index]);
-    v.screen_x[i] = x;
-    v.screen_y[i] = y;
-    bits |= (x ^ (x >> 31)) | (y ^ (y >> 31));
+    const int32_t qx = mul_shift(cx, twice), qz = mul_shift(cz, r200[index]);
+    v.projected_x[i] = qx;
+    v.projected_y[i] = qz;
+    bits |= (qx ^ (qx >> 31)) | (qz ^ (qz >> 31));
+
+    const int32_t sx = 160 + (qx >> 10), sy = 85 - (qz >> 10);
+    v.screen_x[i] = sx;
+    v.screen_y[i] = sy;
+    box.add(sx, sy);
+    to_device<svga>(sx, sy, v, i);
   }
-  return bits < (1 << 30);
+  return {{nearest, farthest}, bits < (1 << 30), box};
 }
 
 // The near models' projection by division, fix_div(x, depth) and fix_div(z, depth) into qx and
@@ -503,9 +547,12 @@ void draw_polyhedron(Polyhedron* poly, FixVector p, const FixMatrix& M) {
   const int32_t face_count = std::min(poly->face_count, MAX_MODEL_FACES);
 
   VertexArrays& v = vertex_arrays;
-  const DepthRange depths = transform_vertices(M, poly->vertices, vertex_count, p, v);
+  const FarVertices placed =
+      svga_mode != 0 ? place_vertices<true>(M, poly->vertices, vertex_count, p, recip120, recip200, v)
+                     : place_vertices<false>(M, poly->vertices, vertex_count, p, recip120, recip200, v);
   // A model large enough to reach the near plane or beyond the reciprocal tables is drawn by
-  // division, with its faces clipped, instead of indexing outside the tables.
+  // division, with its faces clipped, instead of by the tables.
+  const DepthRange depths = placed.depths;
   if (vertex_count > 0 && (depths.nearest < NEAR_PLANE || depths.farthest > TABLE_DEPTH_LIMIT)) {
     draw_polyhedron_clipped(poly, p, M);
     return;
@@ -514,14 +561,12 @@ void draw_polyhedron(Polyhedron* poly, FixVector p, const FixMatrix& M) {
   light_vertices(poly, model_lights(poly, M));
   const bool near_textures = p.y <= texture_distance;
 
-  // Projected x' and h' (in screen_x and screen_y until the faces' facing is known).
   uint8_t front[MAX_MODEL_FACES];
   PolyFace* const faces = poly->faces;
-  const int32_t front_count = table_project_vertices(v, vertex_count, recip120, recip200)
-                                  ? front_faces<true>(faces, face_count, v, front)
-                                  : front_faces<false>(faces, face_count, v, front);
-  // Screen points from the projected ones, in the pass that scales them for the device.
-  const ModelWindow window = model_window<true>(v, vertex_count);
+  const int32_t front_count = placed.narrow ? front_faces<true>(faces, face_count, v, front)
+                                            : front_faces<false>(faces, face_count, v, front);
+  const ClipWindow w = screen_clip_window();
+  const ModelWindow window = model_window(v, vertex_count, w, placed.box.inside(w));
 
   // A textured face drawn flat takes its page's colour whether it faces the camera or not.
   if (!textures_enabled || !near_textures)
