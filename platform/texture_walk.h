@@ -77,6 +77,13 @@ inline void shade_gradient_row(const ShadeFrame& f, int32_t x0, int32_t x1, int3
   if (count >= kShortest && f.wide && fits(step) && fits(level) && fits(level + (count - 1) * step))
     return shade_levels_wide(out, count, static_cast<int32_t>(level), static_cast<int32_t>(step), shade_block);
 #endif
+  // The levels only rise or only fall along a row, so when both ends lie among the tables (as
+  // a glow's always do) no pixel's level needs holding.
+  const int64_t last = level + (count - 1) * step;
+  if (std::min(level, last) >= 0 && std::max(level, last) < NUM_SHADE_TABLES * 256) {
+    for (int64_t k = 0; k < count; ++k, level += step) out[k] = shade_block[(level >> 8) * 256 + out[k]];
+    return;
+  }
   for (int64_t k = 0; k < count; ++k, level += step) {
     const int64_t table = std::clamp<int64_t>(level >> 8, 0, NUM_SHADE_TABLES - 1);
     out[k] = shade_block[table * 256 + out[k]];
