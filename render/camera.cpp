@@ -182,9 +182,17 @@ void scene_list_add(GameObject* object) {
   node->object = object;
   node->key = key;
   // Keys fall along the list; a new node goes before the nodes with its own key, so after
-  // every node with a greater key.
-  const auto place = std::partition_point(listed.begin() + static_cast<std::ptrdiff_t>(listed_first), listed.end(),
-                                          [key](const SceneListNode* n) { return n->key > key; });
+  // every node with a greater key. The search halves its range by a select rather than a
+  // branch: which way each step goes is a coin toss, and a mispredicted step cost more than it.
+  auto place = listed.begin() + static_cast<std::ptrdiff_t>(listed_first);
+  if (size_t len = listed.size() - listed_first; len > 0) {
+    // The place lies in [place, place + len].
+    for (; len > 1; len -= len / 2) {
+      const size_t half = len / 2;
+      place += static_cast<std::ptrdiff_t>(half * (place[half - 1]->key > key));
+    }
+    place += (*place)->key > key;
+  }
   if (place == listed.begin() + static_cast<std::ptrdiff_t>(listed_first)) {
     node->next = scene_list;
     scene_list = node;
