@@ -871,12 +871,17 @@ template <typename Walk>
 }
 // fill_poly_flat_inside likewise in one function of the walk's own build, from the corners'
 // points as they lie: copying them cost more than the survey's own work.
-template <typename Walk, bool Svga>
-[[gnu::always_inline]] inline void flat_inside_of(const CornerPoints& points, int count, int32_t colour) {
+// fill_poly_flat from points that need no clipping: surveyed, then walked by Walk::walk.
+template <typename Walk, typename Points>
+[[gnu::always_inline]] inline void fill_flat_unclipped(const Points& points, int count, int32_t colour) {
   span_colour0 = colour;
   Survey s;
   if (!survey_of(points, count, s)) return;
-  fill_flat_surveyed<typename Walk::template InMode<Svga>>(points, count, s, colour);
+  fill_flat_surveyed<Walk>(points, count, s, colour);
+}
+template <typename Walk, bool Svga>
+[[gnu::always_inline]] inline void flat_inside_of(const CornerPoints& points, int count, int32_t colour) {
+  fill_flat_unclipped<typename Walk::template InMode<Svga>>(points, count, colour);
 }
 template <typename Walk, bool Svga>
 [[gnu::always_inline]] inline void flat_inside_in(const CornerPoints& points, int count, int32_t colour) {
@@ -1060,18 +1065,11 @@ namespace {
 
 // The row walk chosen for the processor and store width.
 struct ChosenWalk {
-  static void walk(const Vertex* p, int count, const Survey& s, uint8_t colour, int64_t& first, int64_t& end) {
-    row_walks.flat(p, count, s, colour, first, end);
+  static void walk(const LoadedPoints& p, int count, const Survey& s, uint8_t colour, int64_t& first,
+                   int64_t& end) {
+    row_walks.flat(p.p, count, s, colour, first, end);
   }
 };
-
-// fill_poly_flat from its loaded points on.
-[[gnu::always_inline]] inline void fill_flat_points(const Vertex* points, int count, int32_t colour) {
-  span_colour0 = colour;
-  Survey survey_of_points;
-  if (!survey(points, count, survey_of_points)) return;
-  fill_flat_surveyed<ChosenWalk>(points, count, survey_of_points, colour);
-}
 
 }  // namespace
 
@@ -1080,7 +1078,7 @@ void fill_poly_flat(FlatPolygon& poly) {
   Vertex points[MAX_POLY_POINTS];
   const int count = prepare(poly, points);
   if (!count) return;
-  fill_flat_points(points, count, poly.colour);
+  fill_flat_unclipped<ChosenWalk>(LoadedPoints{points}, count, poly.colour);
 }
 
 void fill_poly_flat_inside(const int32_t* x, const int32_t* y, const uint8_t* corner, int count, int32_t colour) {

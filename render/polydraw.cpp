@@ -95,23 +95,35 @@ struct DepthRange {
   int32_t nearest, farthest;
 };
 
+// transform() of one vertex, with the matrix and position held in unsigned lanes so the vertex
+// passes vectorise (the products wrap as transform()'s do).
+struct VertexTransform {
+  uint32_t m0x, m1x, m2x, m0y, m1y, m2y, m0z, m1z, m2z, px, py, pz;
+  VertexTransform(const FixMatrix& M, FixVector p)
+      : m0x(M.axis0.x), m1x(M.axis1.x), m2x(M.axis2.x), m0y(M.axis0.y), m1y(M.axis1.y), m2y(M.axis2.y),
+        m0z(M.axis0.z), m1z(M.axis1.z), m2z(M.axis2.z), px(p.x), py(p.y), pz(p.z) {}
+  [[gnu::always_inline]] FixVector operator()(const FixVector& vertex) const {
+    const uint32_t x = vertex.x, y = vertex.y, z = vertex.z;
+    auto row = [&](uint32_t a, uint32_t b, uint32_t c, uint32_t at) {
+      return static_cast<int32_t>(uint32_t(static_cast<int32_t>(a * x + b * y + c * z) >> 10) + at);
+    };
+    return {row(m0x, m1x, m2x, px), row(m0y, m1y, m2y, py), row(m0z, m1z, m2z, pz)};
+  }
+};
+
 // transform() over a model's vertices, into the arrays' x, y and z; gives their depths' range
 // from the same pass, which the caller needs before anything else is done with them.
 VERTEX_PASS DepthRange transform_vertices(const FixMatrix& M, const FixVector* vertices, int32_t count, FixVector p,
                                           VertexArrays& out) {
-  const uint32_t m0x = M.axis0.x, m1x = M.axis1.x, m2x = M.axis2.x;
-  const uint32_t m0y = M.axis0.y, m1y = M.axis1.y, m2y = M.axis2.y;
-  const uint32_t m0z = M.axis0.z, m1z = M.axis1.z, m2z = M.axis2.z;
-  const uint32_t px = p.x, py = p.y, pz = p.z;
+  const VertexTransform transform_one(M, p);
   int32_t nearest = INT32_MAX, farthest = INT32_MIN;
   for (int32_t i = 0; i < count; ++i) {
-    const uint32_t x = vertices[i].x, y = vertices[i].y, z = vertices[i].z;
-    const int32_t depth = static_cast<int32_t>(uint32_t(static_cast<int32_t>(m0y * x + m1y * y + m2y * z) >> 10) + py);
-    out.x[i] = static_cast<int32_t>(uint32_t(static_cast<int32_t>(m0x * x + m1x * y + m2x * z) >> 10) + px);
-    out.y[i] = depth;
-    out.z[i] = static_cast<int32_t>(uint32_t(static_cast<int32_t>(m0z * x + m1z * y + m2z * z) >> 10) + pz);
-    nearest = std::min(nearest, depth);
-    farthest = std::max(farthest, depth);
+    const FixVector c = transform_one(vertices[i]);
+    out.x[i] = c.x;
+    out.y[i] = c.y;
+    out.z[i] = c.z;
+    nearest = std::min(nearest, c.y);
+    farthest = std::max(farthest, c.y);
   }
   return {nearest, farthest};
 }
@@ -437,20 +449,15 @@ template <bool svga>
 VERTEX_PASS FarVertices place_vertices(const FixMatrix& M, const FixVector* vertices, int32_t count, FixVector p,
                                        const int32_t* __restrict r120, const int32_t* __restrict r200,
                                        VertexArrays& v) {
-  const uint32_t m0x = M.axis0.x, m1x = M.axis1.x, m2x = M.axis2.x;
-  const uint32_t m0y = M.axis0.y, m1y = M.axis1.y, m2y = M.axis2.y;
-  const uint32_t m0z = M.axis0.z, m1z = M.axis1.z, m2z = M.axis2.z;
-  const uint32_t px = p.x, py = p.y, pz = p.z;
+  const VertexTransform transform_one(M, p);
   auto mul_shift = [](int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint64_t>(int64_t(a) * b) >> 10);
   };
   int32_t nearest = INT32_MAX, farthest = INT32_MIN, bits = 0;
   ScreenBox box;
   for (int32_t i = 0; i < count; ++i) {
-    const uint32_t x = vertices[i].x, y = vertices[i].y, z = vertices[i].z;
-    const int32_t cx = static_cast<int32_t>(uint32_t(static_cast<int32_t>(m0x * x + m1x * y + m2x * z) >> 10) + px);
-    const int32_t depth = static_cast<int32_t>(uint32_t(static_cast<int32_t>(m0y * x + m1y * y + m2y * z) >> 10) + py);
-    const int32_t cz = static_cast<int32_t>(uint32_t(static_cast<int32_t>(m0z * x + m1z * y + m2z * z) >> 10) + pz);
+    const FixVector c = transform_one(vertices[i]);
+    const int32_t cx = c.x, depth = c.y, cz = c.z;
     nearest = std::min(nearest, depth);
     farthest = std::max(farthest, depth);
 
