@@ -526,15 +526,21 @@ void table_project(FixVector w, int32_t index, Projected& out) {
       n);
 }
 
+// The lit colour a face of the model's drawn flat takes.
+[[gnu::always_inline]] inline uint8_t flat_colour(const PolyFace& face, const int32_t* intensities) {
+  const int32_t level = shade_level((intensities[face.corner[0]] + intensities[face.corner[2]]) >> 1);
+  return shade_block[level * 256 + (face.colour & 0xFF)];
+}
+
 // Hands a face whose corners were all projected to the rasteriser of type t. A flat face inside
-// the window goes straight to the filler from the scaled vertices, as clipping would leave it.
+// the window goes straight to the filler from the scaled vertices, as clipping would leave it,
+// in `colour` (flat_colour's).
 [[gnu::always_inline]] inline void draw_projected_face(const PolyFace& face, int32_t t, int32_t n,
                                                        const VertexArrays& v, const int32_t* intensities,
-                                                       const ModelWindow& window) {
+                                                       const ModelWindow& window, uint8_t colour) {
   const Placement placed = window.all_inside ? Placement::Inside : face_placement(face, n, v);
   if (t == FACE_FLAT && placed == Placement::Inside) {
-    const int32_t level = shade_level((intensities[face.corner[0]] + intensities[face.corner[2]]) >> 1);
-    fill_poly_flat_inside(v.device_x, v.device_y, face.corner, n, shade_block[level * 256 + (face.colour & 0xFF)]);
+    fill_poly_flat_inside(v.device_x, v.device_y, face.corner, n, colour);
     return;
   }
   // Skipped before its record is made; an outline is left to its own drawer.
@@ -580,11 +586,19 @@ void draw_polyhedron(Polyhedron* poly, FixVector p, const FixMatrix& M) {
     for (int32_t f = 0; f < face_count; ++f)
       if (faces[f].face_type == FACE_TEXTURED) draw_type(faces[f], near_textures);
   const int32_t* intensities = poly->intensities;
+  // Every front face's type and flat colour first, then the drawing: the shade table's lines
+  // have mostly left the cache by the time a face is drawn, and looked up between the fills
+  // each lookup waited in turn.
+  uint8_t types[MAX_MODEL_FACES], colours[MAX_MODEL_FACES];
   for (int32_t i = 0; i < front_count; ++i) {
     PolyFace& face = faces[front[i]];
-    const int32_t t = draw_type(face, near_textures);
+    types[i] = static_cast<uint8_t>(draw_type(face, near_textures));
+    colours[i] = flat_colour(face, intensities);
+  }
+  for (int32_t i = 0; i < front_count; ++i) {
+    const PolyFace& face = faces[front[i]];
     const int32_t n = std::min(face.vertex_count, MAX_FACE_VERTICES);
-    draw_projected_face(face, t, n, v, intensities, window);
+    draw_projected_face(face, types[i], n, v, intensities, window, colours[i]);
   }
 }
 
@@ -630,7 +644,7 @@ void draw_polyhedron_clipped(Polyhedron* poly, FixVector p, const FixMatrix& M) 
       const int32_t a = face.corner[0], b = face.corner[1], c = face.corner[2];
       if (facing_value(vertex_px[a], vertex_py[a], vertex_px[b], vertex_py[b], vertex_px[c], vertex_py[c]) <= 0)
         continue;
-      draw_projected_face(face, t, n, v, intensities, window);
+      draw_projected_face(face, t, n, v, intensities, window, flat_colour(face, intensities));
       continue;
     }
     auto corner_point = [&](int32_t k) {
