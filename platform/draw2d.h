@@ -69,6 +69,9 @@ void copy_frame_vga();
 // a * b / c with the product taken in 128 bits and the quotient truncated toward zero: the
 // interpolations of the clippers, exact for any int32 coordinates. c must not be 0.
 inline int64_t mul_div(int64_t a, int64_t b, int64_t c) {
+  // A product that 64 bits hold gives the same quotient divided in 64 bits, which costs far
+  // less than the 128-bit division's call; only INT64_MIN / -1 would overflow there.
+  if (int64_t product; !__builtin_mul_overflow(a, b, &product) && c != -1) return product / c;
   __extension__ typedef __int128 wide;
   return static_cast<int64_t>(static_cast<wide>(a) * b / c);
 }

@@ -385,6 +385,26 @@ TEST_F(Draw2d, RecolorSpanLooksUpEveryByteOfAnUnalignedRun) {
   }
 }
 
+// The clippers' interpolation: the exact product, its quotient truncated toward zero, whether
+// or not the product fits 64 bits.
+TEST(MulDiv, TruncatesTheExactQuotientTowardZero) {
+  constexpr int64_t k2p30 = int64_t(1) << 30, k2p40 = int64_t(1) << 40, k2p62 = int64_t(1) << 62;
+  const struct {
+    int64_t a, b, c, quotient;
+  } cases[] = {
+      {7, 3, 2, 10},
+      {-7, 3, 2, -10},
+      {7, -3, -2, 10},
+      {5, 6, -1, -30},
+      {kMax, kMin, 3, -1537228672093301418},  // -(2^62 - 2^31) / 3, remainder 2
+      {-k2p62, 2, -2, k2p62},                 // the product is INT64_MIN itself
+      {k2p62, 4, 8, k2p62 / 2},               // 2^64 / 8
+      {k2p40, k2p30, int64_t(1) << 20, int64_t(1) << 50},
+      {-k2p40, k2p30, 3072, -384307168202282325},  // -2^60 / 3, remainder 1
+  };
+  for (const auto& c : cases) EXPECT_EQ(mul_div(c.a, c.b, c.c), c.quotient) << c.a << " * " << c.b << " / " << c.c;
+}
+
 TEST_F(Draw2d, CopyFrameVgaShowsTheFirst64000Bytes) {
   start_headless_machine();
   set_bios_mode(0x13);
