@@ -548,6 +548,31 @@ void table_project(FixVector w, int32_t index, Projected& out) {
   draw_projected_face_by_type(face, t, n, v, intensities);
 }
 
+// Draws a model's front faces (their indices in `front`, in order) whose corners were all
+// projected.
+void draw_front_faces(PolyFace* faces, int32_t face_count, const uint8_t* front, int32_t front_count,
+                      const VertexArrays& v, const int32_t* intensities, const ModelWindow& window,
+                      bool near_textures) {
+  // A textured face drawn flat takes its page's colour whether it faces the camera or not.
+  if (!textures_enabled || !near_textures)
+    for (int32_t f = 0; f < face_count; ++f)
+      if (faces[f].face_type == FACE_TEXTURED) draw_type(faces[f], near_textures);
+  // Every front face's type and flat colour first, then the drawing: the shade table's lines
+  // have mostly left the cache by the time a face is drawn, and looked up between the fills
+  // each lookup waited in turn.
+  uint8_t types[MAX_MODEL_FACES], colours[MAX_MODEL_FACES];
+  for (int32_t i = 0; i < front_count; ++i) {
+    PolyFace& face = faces[front[i]];
+    types[i] = static_cast<uint8_t>(draw_type(face, near_textures));
+    colours[i] = flat_colour(face, intensities);
+  }
+  for (int32_t i = 0; i < front_count; ++i) {
+    const PolyFace& face = faces[front[i]];
+    const int32_t n = std::min(face.vertex_count, MAX_FACE_VERTICES);
+    draw_projected_face(face, types[i], n, v, intensities, window, colours[i]);
+  }
+}
+
 }  // namespace
 
 void draw_polyhedron(Polyhedron* poly, FixVector p, const FixMatrix& M) {
@@ -580,26 +605,7 @@ void draw_polyhedron(Polyhedron* poly, FixVector p, const FixMatrix& M) {
                                             : front_faces<false>(faces, face_count, v, front);
   const ClipWindow w = screen_clip_window();
   const ModelWindow window = model_window(v, vertex_count, w, placed.box.inside(w));
-
-  // A textured face drawn flat takes its page's colour whether it faces the camera or not.
-  if (!textures_enabled || !near_textures)
-    for (int32_t f = 0; f < face_count; ++f)
-      if (faces[f].face_type == FACE_TEXTURED) draw_type(faces[f], near_textures);
-  const int32_t* intensities = poly->intensities;
-  // Every front face's type and flat colour first, then the drawing: the shade table's lines
-  // have mostly left the cache by the time a face is drawn, and looked up between the fills
-  // each lookup waited in turn.
-  uint8_t types[MAX_MODEL_FACES], colours[MAX_MODEL_FACES];
-  for (int32_t i = 0; i < front_count; ++i) {
-    PolyFace& face = faces[front[i]];
-    types[i] = static_cast<uint8_t>(draw_type(face, near_textures));
-    colours[i] = flat_colour(face, intensities);
-  }
-  for (int32_t i = 0; i < front_count; ++i) {
-    const PolyFace& face = faces[front[i]];
-    const int32_t n = std::min(face.vertex_count, MAX_FACE_VERTICES);
-    draw_projected_face(face, types[i], n, v, intensities, window, colours[i]);
-  }
+  draw_front_faces(faces, face_count, front, front_count, v, poly->intensities, window, near_textures);
 }
 
 void draw_polyhedron_clipped(Polyhedron* poly, FixVector p, const FixMatrix& M) {
@@ -612,7 +618,8 @@ void draw_polyhedron_clipped(Polyhedron* poly, FixVector p, const FixMatrix& M) 
   const DepthRange depths = transform_vertices(M, poly->vertices, vertex_count, p, v);
   // The projection of every vertex in front of the plane, taken once: a face wholly in front
   // draws from these, and only a face the plane cuts projects points of its own.
-  int32_t vertex_px[MAX_MODEL_VERTICES], vertex_py[MAX_MODEL_VERTICES];
+  int32_t* const vertex_px = v.projected_x;
+  int32_t* const vertex_py = v.projected_y;
   if (!divide_project_vertices(v, vertex_count, vertex_px, vertex_py)) {
     for (int32_t i = 0; i < vertex_count; ++i) {
       if (v.y[i] < NEAR_PLANE) continue;
@@ -629,6 +636,12 @@ void draw_polyhedron_clipped(Polyhedron* poly, FixVector p, const FixMatrix& M) 
   const ModelWindow window = model_window(v, vertex_count);
 
   const int32_t* intensities = poly->intensities;
+  if (all_in_front) {
+    uint8_t front[MAX_MODEL_FACES];
+    const int32_t front_count = front_faces<false>(poly->faces, face_count, v, front);
+    draw_front_faces(poly->faces, face_count, front, front_count, v, intensities, window, near_textures);
+    return;
+  }
   ClipPoint points[MAX_CLIP_POINTS];
   for (int32_t f = 0; f < face_count; ++f) {
     PolyFace& face = poly->faces[f];
