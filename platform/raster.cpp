@@ -1158,8 +1158,10 @@ void draw_flare(int32_t x, int32_t y, int32_t s) {
       {{X, Y, 63}, {X - S, Y + S + 1, 32}, {X - 4 * S, Y, 32}},
       {{X - 4 * S, Y - 1, 32}, {X - S, Y - S - 1, 32}, {X, Y - 1, 63}},
   };
+  // One record for the eight: the filler reads only the points it is given, and clearing a
+  // whole record a triangle cost more than the triangle's setup.
+  GouraudPolygon poly{};
   for (const auto& triangle : triangles) {
-    GouraudPolygon poly{};
     poly.count = 3;
     for (int i = 0; i < 3; ++i) {
       // Arms beyond the int32 range are held at its edge: far outside any window anyway.
