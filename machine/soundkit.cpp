@@ -10,6 +10,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "machine/machine.h"
 
 namespace {
@@ -204,6 +208,83 @@ int32_t gain_of(uint32_t volume_half, uint32_t pan_factor) {
   return static_cast<int32_t>((std::min<uint32_t>(volume_half, 0x7FFF) * pan_factor) >> 15);
 }
 
+// One frame's left and right values, as the mixing rule reads them from the data.
+template <int Bits, int Channels>
+void read_frame(const uint8_t* p, int32_t& left, int32_t& right) {
+  if constexpr (Bits == 8) {
+    left = (int32_t(p[0]) - 128) << 8;
+    right = Channels == 2 ? (int32_t(p[1]) - 128) << 8 : left;
+  } else {
+    left = int16_t(uint16_t(p[0] | p[1] << 8));
+    right = Channels == 2 ? int16_t(uint16_t(p[2] | p[3] << 8)) : left;
+  }
+}
+
+#if defined(__x86_64__)
+bool wide_mix = __builtin_cpu_supports("avx2");
+
+// Eight frames a step from `i` on, for a voice at no more than the output rate: its eight frames
+// then lie among the eight source frames from the first one's, so one load and a permute take
+// them. Added into the accumulator as the rule does one frame at a time (each product fits 32
+// bits, so the sums are the same). Returns the first frame left for the plain loop, while the
+// eight source frames stay inside the data; `pos` moves with it.
+template <int Bits, int Channels, bool MonoOut>
+[[gnu::target("avx2")]] int mix_wide(const Voice& v, int32_t* acc, int i, int end, int32_t gain_left,
+                                     int32_t gain_right, uint64_t& pos_io) {
+  constexpr int shift = Bits / 8 * Channels == 4 ? 2 : Bits / 8 * Channels == 2 ? 1 : 0;
+  const uint64_t step = v.step;
+  if (step > 0x10000) return i;
+  const uint8_t* const data = v.data;
+  const uint64_t frames = v.frames;
+  uint64_t pos = pos_io;
+  const __m256i lanes = _mm256_setr_epi32(0, int32_t(step), int32_t(2 * step), int32_t(3 * step), int32_t(4 * step),
+                                          int32_t(5 * step), int32_t(6 * step), int32_t(7 * step));
+  const __m256i gl = _mm256_set1_epi32(gain_left), gr = _mm256_set1_epi32(gain_right);
+  const __m256i bias = _mm256_set1_epi32(128);
+  for (; i + 8 <= end && (pos >> 16) + 8 <= frames; i += 8, pos += 8 * step) {
+    const uint8_t* at = data + ((pos >> 16) << shift);
+    const __m256i which =
+        _mm256_srli_epi32(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(pos & 0xFFFF)), lanes), 16);
+    __m256i left, right;
+    if constexpr (Bits == 8 && Channels == 1) {
+      const __m256i f = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)));
+      left = right = _mm256_slli_epi32(_mm256_sub_epi32(_mm256_permutevar8x32_epi32(f, which), bias), 8);
+    } else if constexpr (Bits == 8) {
+      const __m256i f = _mm256_permutevar8x32_epi32(
+          _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))), which);
+      left = _mm256_slli_epi32(_mm256_sub_epi32(_mm256_and_si256(f, _mm256_set1_epi32(0xFF)), bias), 8);
+      right = _mm256_slli_epi32(_mm256_sub_epi32(_mm256_srli_epi32(f, 8), bias), 8);
+    } else if constexpr (Channels == 1) {
+      const __m256i f = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+      left = right = _mm256_permutevar8x32_epi32(f, which);
+    } else {
+      const __m256i f =
+          _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), which);
+      left = _mm256_srai_epi32(_mm256_slli_epi32(f, 16), 16);
+      right = _mm256_srai_epi32(f, 16);
+    }
+    __m256i l, r;
+    if constexpr (MonoOut) {
+      const __m256i s = Channels == 2 ? _mm256_srai_epi32(_mm256_add_epi32(left, right), 1) : left;
+      l = r = _mm256_srai_epi32(_mm256_mullo_epi32(s, gl), 15);
+    } else {
+      l = _mm256_srai_epi32(_mm256_mullo_epi32(left, gl), 15);
+      r = _mm256_srai_epi32(_mm256_mullo_epi32(right, gr), 15);
+    }
+    // Left and right interleaved as the accumulator holds them: frames 0-3, then 4-7.
+    const __m256i lo = _mm256_unpacklo_epi32(l, r), hi = _mm256_unpackhi_epi32(l, r);
+    __m256i* out = reinterpret_cast<__m256i*>(acc + 2 * i);
+    _mm256_storeu_si256(out, _mm256_add_epi32(_mm256_loadu_si256(out), _mm256_permute2x128_si256(lo, hi, 0x20)));
+    _mm256_storeu_si256(out + 1,
+                        _mm256_add_epi32(_mm256_loadu_si256(out + 1), _mm256_permute2x128_si256(lo, hi, 0x31)));
+  }
+  pos_io = pos;
+  return i;
+}
+#else
+bool wide_mix = false;
+#endif
+
 // Frames i .. end - 1 of a run that stays inside the voice's data, in one format: the format's
 // tests are taken once a run instead of once a frame.
 template <int Bits, int Channels, bool MonoOut>
@@ -211,16 +292,12 @@ void mix_run(Voice& v, int32_t* acc, int i, int end, int32_t gain_left, int32_t 
   const uint8_t* const data = v.data;
   const uint64_t frame_bytes = v.frame_bytes, step = v.step;
   uint64_t pos = v.pos;
+#if defined(__x86_64__)
+  if (wide_mix) i = mix_wide<Bits, Channels, MonoOut>(v, acc, i, end, gain_left, gain_right, pos);
+#endif
   for (; i < end; ++i, pos += step) {
-    const uint8_t* p = data + (pos >> 16) * frame_bytes;
     int32_t left, right;
-    if constexpr (Bits == 8) {
-      left = (int32_t(p[0]) - 128) << 8;
-      right = Channels == 2 ? (int32_t(p[1]) - 128) << 8 : left;
-    } else {
-      left = int16_t(uint16_t(p[0] | p[1] << 8));
-      right = Channels == 2 ? int16_t(uint16_t(p[2] | p[3] << 8)) : left;
-    }
+    read_frame<Bits, Channels>(data + (pos >> 16) * frame_bytes, left, right);
     if constexpr (MonoOut) {
       int32_t s = Channels == 2 ? (left + right) >> 1 : left;
       int32_t m = (s * gain_left) >> 15;
@@ -318,7 +395,16 @@ void mix_pass() {
   }
   if (c.cd) c.cd(first, count, c.acc.data());
   c.out.resize(size_t(count) * 2);
-  for (size_t i = 0; i < c.acc.size(); ++i) c.out[i] = static_cast<int16_t>(std::clamp(c.acc[i], -32768, 32767));
+  size_t i = 0;
+#if defined(__x86_64__)
+  // A signed saturating pack is the same clamp to 16 bits, eight values at a time.
+  for (; i + 8 <= c.acc.size(); i += 8) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&c.acc[i]));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&c.acc[i + 4]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&c.out[i]), _mm_packs_epi32(a, b));
+  }
+#endif
+  for (; i < c.acc.size(); ++i) c.out[i] = static_cast<int16_t>(std::clamp(c.acc[i], -32768, 32767));
   ++c.passes;
   c.frames_mixed = last;
   deliver(c.out.data(), count);
@@ -562,3 +648,13 @@ void soundcard_run_passes(int passes) {
 }
 
 void soundcard_set_cd_mixer(CdAudioMixer mixer) { card().cd = mixer; }
+
+bool soundcard_set_wide_mix(bool on) {
+  const bool was = wide_mix;
+#if defined(__x86_64__)
+  wide_mix = on && __builtin_cpu_supports("avx2");
+#else
+  (void)on;
+#endif
+  return was;
+}

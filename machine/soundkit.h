@@ -105,3 +105,6 @@ void soundcard_run_passes(int passes);
 // [first, first + count) to the stereo accumulator (left, right interleaved).
 using CdAudioMixer = void (*)(int64_t first_frame, int count, int32_t* accumulator);
 void soundcard_set_cd_mixer(CdAudioMixer mixer);
+// Switches the eight-frames-at-a-time mixing on or off (tests compare both); returns the
+// previous setting. Without the instructions it stays off whatever is asked.
+bool soundcard_set_wide_mix(bool on);

@@ -162,6 +162,68 @@ TEST_F(SoundKit, MonoDriverAveragesThePairAndIgnoresPan) {
   EXPECT_EQ(o.right[0], 1000);
 }
 
+// Long samples in every format at and below the output rate, mixed frame by frame and eight
+// frames at a time. At volume 0x4000 left, 0x2000 right and centre pan the gains are 0x4000 and
+// 0x2000: a frame's left is its value >> 1 and its right its value >> 2 (rounded down), where an
+// 8-bit byte b has the value (b - 128) << 8. Output frame k plays source frame k * step >> 16,
+// step = (rate << 16) / 22050; the mono driver halves the pair's sum, then takes the left gain.
+TEST_F(SoundKit, LongSamplesMixTheSameFrameByFrameAndEightAtATime) {
+  struct Case {
+    uint32_t bits, channels, rate;
+    bool mono_out;
+  } cases[] = {
+      {16, 1, 22050, false}, {16, 1, 11025, false}, {16, 2, 22050, false}, {16, 2, 8000, false},
+      {8, 1, 11025, false},  {8, 1, 16000, false},  {8, 2, 22050, false},  {16, 2, 11025, true},
+      {8, 2, 8000, true},    {16, 1, 44100, false},
+  };
+  const uint32_t frames = 403;  // not a whole number of eights: the last frames go one at a time
+  for (const Case& c : cases) {
+    const uint32_t frame_bytes = c.bits / 8 * c.channels;
+    std::vector<uint8_t> bytes(frames * frame_bytes);
+    // A value of the source frame j and channel ch: both signs, both bytes of a word in use.
+    auto value = [&](uint32_t j, uint32_t ch) {
+      const uint32_t u = (j * 7919 + ch * 40503) & 0xFFFF;
+      return c.bits == 16 ? int32_t(int16_t(uint16_t(u))) : (int32_t(u >> 8) - 128) << 8;
+    };
+    for (uint32_t j = 0; j < frames; ++j) {
+      for (uint32_t ch = 0; ch < c.channels; ++ch) {
+        const uint32_t u = (j * 7919 + ch * 40503) & 0xFFFF;
+        if (c.bits == 16) {
+          bytes[j * frame_bytes + ch * 2] = static_cast<uint8_t>(u);
+          bytes[j * frame_bytes + ch * 2 + 1] = static_cast<uint8_t>(u >> 8);
+        } else {
+          bytes[j * frame_bytes + ch] = static_cast<uint8_t>(u >> 8);
+        }
+      }
+    }
+    const uint64_t step = (uint64_t(c.rate) << 16) / 22050;
+    std::vector<Output> outputs;
+    for (bool wide : {false, true}) {
+      start(c.mono_out ? MachineSettings::Sound::Mono : MachineSettings::Sound::Stereo);
+      const bool was = soundcard_set_wide_mix(wide);
+      SampleRecord r = record(bytes, c.bits, c.channels, c.rate, 0x40002000, 0x8000);
+      ASSERT_GE(kit_sample_start(driver, &r), 0);
+      run_passes(8);
+      soundcard_set_wide_mix(was);
+      outputs.push_back(finish());
+    }
+    for (const Output& o : outputs) {
+      ASSERT_GE(o.left.size(), 1400u);
+      for (uint32_t k = 0; k < 1400; ++k) {
+        const uint64_t j = k * step >> 16;
+        int32_t left = 0, right = 0;
+        if (j < frames) {
+          const int32_t l = value(uint32_t(j), 0), r = c.channels == 2 ? value(uint32_t(j), 1) : l;
+          left = c.mono_out ? ((l + r) >> 1) >> 1 : l >> 1;
+          right = c.mono_out ? left : r >> 2;
+        }
+        ASSERT_EQ(o.left[k], left) << c.bits << " bits, " << c.channels << " channels, " << c.rate << " Hz, frame " << k;
+        ASSERT_EQ(o.right[k], right) << c.bits << " bits, " << c.channels << " channels, " << c.rate << " Hz, frame " << k;
+      }
+    }
+  }
+}
+
 TEST_F(SoundKit, RefusesBadRecordsAndAFullTable) {
   std::vector<uint8_t> bytes(100, 128);
   struct Case {
