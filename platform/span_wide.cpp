@@ -331,7 +331,9 @@ VD_WIDE inline __m512i span_steps(__m512i n, __m512i d, __mmask16 rows, bool svg
       _mm512_cmplt_epu32_mask(row, _mm512_set1_epi32(320)) & _mm512_cmplt_epu32_mask(magnitude, _mm512_set1_epi32(256));
   const __m512i entry = _mm512_add_epi32(_mm512_slli_epi32(_mm512_min_epu32(row, _mm512_set1_epi32(319)), 8),
                                          _mm512_min_epu32(magnitude, _mm512_set1_epi32(255)));
-  const __m512i at = _mm512_min_epu32(entry, _mm512_set1_epi32(kLastEntries));
+  // Lanes outside `rows` read the table's first entry: their own, past a run's end, would
+  // often lie on lines the rows do not touch, and the gather waits for its slowest lane.
+  const __m512i at = _mm512_maskz_min_epu32(rows, entry, _mm512_set1_epi32(kLastEntries));
   const __m512i shift = _mm512_slli_epi32(_mm512_sub_epi32(entry, at), 4);
   const __m512i pair = _mm512_i32gather_epi32(at, &div_table[0][0], 2);
   __m512i step = _mm512_srai_epi32(_mm512_slli_epi32(_mm512_srlv_epi32(pair, shift), 16), 16);
