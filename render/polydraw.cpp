@@ -148,20 +148,19 @@ ModelLights model_lights(const Polyhedron* poly, const FixMatrix& M) {
   return lights;
 }
 
-// True when every component of the n vectors lies within -32768..32767.
-VERTEX_PASS bool within_16_bits(const FixVector* v, int32_t n) {
-  int32_t bits = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    const int32_t x = v[i].x, y = v[i].y, z = v[i].z;
-    bits |= (x ^ (x >> 31)) | (y ^ (y >> 31)) | (z ^ (z >> 31));
-  }
-  return bits < 32768;
+// True when every component of v lies within -32768..32767.
+bool within_16_bits(const FixVector& v) {
+  auto magnitude = [](int32_t c) { return c ^ (c >> 31); };
+  return (magnitude(v.x) | magnitude(v.y) | magnitude(v.z)) < 32768;
 }
 
 // light_vertices' values in 32-bit arithmetic, for light directions within 16 bits and levels
 // within -256..256: with normals within 16 bits too every product and sum fits, so nothing
 // differs but the width. False when a normal lies beyond (the values written then mean
 // nothing). `second` is the main light again when there is none (the larger of two equal terms).
+// Without a second light (`two_lights` false) its term is 0 whatever the normal, and is not
+// taken.
+template <bool two_lights>
 VERTEX_PASS bool light_vertices_32(const FixVector* normals, int32_t count, FixVector main, FixVector second,
                                    int32_t level, int32_t second_level, int32_t* intensities) {
   // Products wrap (defined) for the normals out of range; those results are thrown away.
@@ -171,8 +170,11 @@ VERTEX_PASS bool light_vertices_32(const FixVector* normals, int32_t count, FixV
     const int32_t nx = normals[i].x, ny = normals[i].y, nz = normals[i].z;
     bits |= (nx ^ (nx >> 31)) | (ny ^ (ny >> 31)) | (nz ^ (nz >> 31));
     const int32_t dot = term(main.x, nx) + term(main.y, ny) + term(main.z, nz);
-    const int32_t dot2 = term(second.x, nx) + term(second.y, ny) + term(second.z, nz);
-    const int32_t other = std::max(second_level + term(dot2, second_level), 0);
+    int32_t other = 0;
+    if constexpr (two_lights) {
+      const int32_t dot2 = term(second.x, nx) + term(second.y, ny) + term(second.z, nz);
+      other = std::max(second_level + term(dot2, second_level), 0);
+    }
     intensities[i] = std::clamp(std::max(level + term(dot, level), other), 0, 63);
   }
   return bits < 32768;
@@ -183,10 +185,12 @@ void light_vertices(Polyhedron* poly, const ModelLights& lights) {
   const int32_t level = light_level;
   const FixVector second = lights.has_second ? lights.second : lights.main;
   const int32_t second_level = lights.has_second ? sun_level : 0;
-  const FixVector directions[2] = {lights.main, second};
-  if (std::abs(level) <= 256 && std::abs(second_level) <= 256 && within_16_bits(directions, 2) &&
-      light_vertices_32(poly->normals, poly->vertex_count, lights.main, second, level, second_level,
-                        poly->intensities))
+  if (std::abs(level) <= 256 && std::abs(second_level) <= 256 && within_16_bits(lights.main) &&
+      within_16_bits(second) &&
+      (lights.has_second ? light_vertices_32<true>(poly->normals, poly->vertex_count, lights.main, second, level,
+                                                   second_level, poly->intensities)
+                         : light_vertices_32<false>(poly->normals, poly->vertex_count, lights.main, second, level,
+                                                    second_level, poly->intensities)))
     return;
   for (int32_t i = 0; i < poly->vertex_count; ++i) {
     const FixVector n = poly->normals[i];
