@@ -59,6 +59,8 @@ struct Card {
   bool driver_started = false;
   DigitalDriverStart* start_record = nullptr;
   Voice voices[KIT_HANDLES];
+  // Voices active: the game asks for its loops again every frame while the table is full.
+  int active_voices = 0;
   TimerEvent events[TIMER_EVENTS];
 
   int64_t passes = 0;        // passes made
@@ -191,8 +193,10 @@ void close_host_device() {
 }
 
 void end_voice(int handle) {
-  Voice& v = card().voices[handle];
+  Card& c = card();
+  Voice& v = c.voices[handle];
   SampleRecord* record = v.record;
+  if (v.active) --c.active_voices;
   v.active = false;
   v.record = nullptr;
   if (record && record->end_callback) record->end_callback(record, handle);
@@ -489,6 +493,7 @@ int kit_driver_start(DigitalDriverStart* start, uint16_t* driver) {
   c.start_record = start;
   c.driver_started = true;
   for (Voice& v : c.voices) v = Voice{};
+  c.active_voices = 0;
   *driver = DRIVER_HANDLE;
   return 0;
 }
@@ -497,6 +502,7 @@ void kit_driver_stop(uint16_t driver, int32_t, int32_t) {
   Card& c = card();
   if (driver != DRIVER_HANDLE || !c.driver_started) return;
   for (Voice& v : c.voices) v = Voice{};
+  c.active_voices = 0;
   c.driver_started = false;
   c.start_record = nullptr;
 }
@@ -550,11 +556,13 @@ int kit_sample_start(uint16_t driver, SampleRecord* record) {
       record->rate < KIT_MIN_RATE || record->rate > KIT_MAX_RATE) {
     return -1;
   }
+  if (c.active_voices >= KIT_HANDLES) return -1;
   for (int h = 0; h < KIT_HANDLES; ++h) {
     Voice& v = c.voices[h];
     if (v.active) continue;
     v = Voice{};
     v.active = true;
+    ++c.active_voices;
     v.record = record;
     v.bits = record->bits;
     v.channels = record->channels;
@@ -571,6 +579,7 @@ int kit_sample_start(uint16_t driver, SampleRecord* record) {
 
 void kit_sample_stop(uint16_t driver, uint16_t handle) {
   if (Voice* v = voice_of(driver, handle)) {
+    if (v->active) --card().active_voices;
     v->active = false;
     v->record = nullptr;
   }
@@ -612,6 +621,7 @@ void soundcard_attach() {
   c.kit_started = c.timer_started = c.driver_started = false;
   c.start_record = nullptr;
   for (Voice& v : c.voices) v = Voice{};
+  c.active_voices = 0;
   for (TimerEvent& e : c.events) e = TimerEvent{};
   c.passes = 0;
   c.frames_mixed = 0;

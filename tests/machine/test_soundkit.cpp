@@ -248,6 +248,17 @@ TEST_F(SoundKit, RefusesBadRecordsAndAFullTable) {
   EXPECT_EQ(kit_sample_start(driver, &r), 7);
 }
 
+TEST_F(SoundKit, HandlesOfSamplesThatEndedAreTakenAgain) {
+  std::vector<uint8_t> bytes(8, 128);
+  SampleRecord r = record(bytes, 8, 1, 22050);
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < KIT_HANDLES; ++i) ASSERT_EQ(kit_sample_start(driver, &r), i) << round;
+    EXPECT_EQ(kit_sample_start(driver, &r), -1) << round;
+    run_passes(1);  // eight frames each: every sample ends in the pass
+    for (int i = 0; i < KIT_HANDLES; ++i) EXPECT_NE(kit_sample_done(driver, uint16_t(i)), 0) << round;
+  }
+}
+
 TEST_F(SoundKit, StartCopiesTheRecordAndLoopsUntilStopped) {
   std::vector<uint8_t> bytes = {128 + 10, 128 + 20, 128 + 30};
   SampleRecord r = record(bytes, 8, 1, 22050);
