@@ -404,6 +404,29 @@ template <typename Points>
 }
 bool survey(const Vertex* p, int count, Survey& s) { return survey_of(LoadedPoints{p}, count, s); }
 
+// survey_of for a triangle or a quadrangle, written out: its area from one cross product (of
+// two sides, or of the diagonals), which is the same sum (and equal to it modulo 2^64), so the
+// sum needs no running value.
+template <int Count, typename Points>
+[[gnu::always_inline]] inline bool survey_small(const Points& p, Survey& s) {
+  static_assert(Count == 3 || Count == 4);
+  const int64_t x0 = p.x(0), x1 = p.x(1), x2 = p.x(2), x3 = Count == 4 ? p.x(3) : x2;
+  const int64_t y0 = p.y(0), y1 = p.y(1), y2 = p.y(2), y3 = Count == 4 ? p.y(3) : y2;
+  auto cross = [](int64_t ax, int64_t ay, int64_t bx, int64_t by) {
+    return static_cast<uint64_t>(ax) * static_cast<uint64_t>(by) - static_cast<uint64_t>(bx) * static_cast<uint64_t>(ay);
+  };
+  Bounds b;
+  b.twice_area = Count == 4 ? cross(x0 - x2, y0 - y2, x1 - x3, y1 - y3) : cross(x1 - x0, y1 - y0, x2 - x0, y2 - y0);
+  b.y_least = y0, b.top = 0;
+  if (y1 < b.y_least) b.y_least = y1, b.top = 1;
+  if (y2 < b.y_least) b.y_least = y2, b.top = 2;
+  if (Count == 4 && y3 < b.y_least) b.y_least = y3, b.top = 3;
+  b.ymax = std::max(std::max(y0, y1), std::max(y2, y3));
+  b.min_x = std::min(std::min(x0, x1), std::min(x2, x3));
+  b.max_x = std::max(std::max(x0, x1), std::max(x2, x3));
+  return settle(b, screen_clip_window(), s);
+}
+
 enum class Surveyed { Clip, Nothing, Draw };
 
 // survey_record in one mode. In 320x200 the points' bounds tell whether they lie inside; in
@@ -876,7 +899,8 @@ template <typename Walk, typename Points>
 [[gnu::always_inline]] inline void fill_flat_unclipped(const Points& points, int count, int32_t colour) {
   span_colour0 = colour;
   Survey s;
-  if (!survey_of(points, count, s)) return;
+  if (!(count == 4 ? survey_small<4>(points, s) : count == 3 ? survey_small<3>(points, s) : survey_of(points, count, s)))
+    return;
   fill_flat_surveyed<Walk>(points, count, s, colour);
 }
 template <typename Walk, bool Svga>
@@ -889,6 +913,8 @@ template <typename Walk, bool Svga>
   // unrolled and the neighbours of a corner found without compares.
   if (count == 4)
     flat_inside_of<Walk, Svga>(points, 4, colour);
+  else if (count == 3)
+    flat_inside_of<Walk, Svga>(points, 3, colour);
   else
     flat_inside_of<Walk, Svga>(points, count, colour);
 }
