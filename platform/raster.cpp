@@ -524,6 +524,21 @@ struct FlatEdge {
   }
 };
 
+// The rows of one run of a polygon that needs no cut, from `row` on, the edges' x (widened)
+// stepped past them. Short: every row is of Rows::kShort pixels or fewer.
+template <typename Rows, bool Short>
+[[gnu::always_inline]] inline void flat_run(uint8_t* row, int64_t rows, int64_t pitch, int64_t& lx, int64_t ldx,
+                                            int64_t& rx, int64_t rdx, uint8_t colour) {
+  for (uint8_t* const end_row = row + rows * pitch; row != end_row; row += pitch, lx += ldx, rx += rdx) {
+    const int64_t first = lx >> 8, end = rx >> 8;
+    if (first >= end) continue;
+    if constexpr (Short)
+      Rows::put_short(row + first, end - first, colour);
+    else
+      Rows::put(row + first, end - first, colour);
+  }
+}
+
 // walk_edges for the flat filler, written out so that the row writer sits inside the row loop:
 // the same edges, rows and spans, with the window cut and the frame's room taken only by
 // polygons that could need them. The walk stops at the run that reaches the last row, before
@@ -548,10 +563,14 @@ template <typename Rows, int Pitch, bool Clamped, typename Points>
       int64_t lx = left.x - 128, rx = right.x + 128;
       const int64_t ldx = left.dx, rdx = right.dx;
       if constexpr (!Clamped) {
-        uint8_t* row = frame + offset;
-        for (uint8_t* const end_row = row + rows * pitch; row != end_row; row += pitch, lx += ldx, rx += rdx) {
-          const int64_t first = lx >> 8, end = rx >> 8;
-          if (first < end) Rows::put(row + first, end - first, colour);
+        // A polygon whose rows all fit one store takes a loop that never asks for more.
+        if constexpr (requires { Rows::kShort; }) {
+          if (s.widest <= Rows::kShort)
+            flat_run<Rows, true>(frame + offset, rows, pitch, lx, ldx, rx, rdx, colour);
+          else
+            flat_run<Rows, false>(frame + offset, rows, pitch, lx, ldx, rx, rdx, colour);
+        } else {
+          flat_run<Rows, false>(frame + offset, rows, pitch, lx, ldx, rx, rdx, colour);
         }
       } else {
         int64_t at = offset;
@@ -720,14 +739,19 @@ struct RowWalks {
 #define FLAT_WIDE_TARGET "avx512bw,avx512vl,avx2,bmi2"
 struct MaskedRows {
   [[gnu::target(FLAT_WIDE_TARGET)]] static void put(uint8_t* out, int64_t n, uint8_t colour) {
-    const __m512i block = _mm512_set1_epi8(static_cast<char>(colour));
-    if (n > 64) {
+    if (n > kShort) {
+      const __m512i block = _mm512_set1_epi8(static_cast<char>(colour));
       uint8_t* const last = out + n - 64;
       for (; out < last; out += 64) _mm512_storeu_si512(out, block);
       _mm512_storeu_si512(last, block);
       return;
     }
-    _mm512_mask_storeu_epi8(out, _bzhi_u64(~0ull, static_cast<uint32_t>(n)), block);
+    put_short(out, n, colour);
+  }
+  // put for a row of 1 to kShort bytes.
+  static constexpr int64_t kShort = 64;
+  [[gnu::target(FLAT_WIDE_TARGET)]] static void put_short(uint8_t* out, int64_t n, uint8_t colour) {
+    _mm512_mask_storeu_epi8(out, _bzhi_u64(~0ull, static_cast<uint32_t>(n)), _mm512_set1_epi8(static_cast<char>(colour)));
   }
 };
 // The store masks of the rows of 0 to 64 pixels.

@@ -766,6 +766,17 @@ TEST_F(Raster, RowWalksDrawWhatTheSpanRoutinesDraw) {
     c.flat.push_back(false);
     cases.push_back(c);
   }
+  // Flat rectangles whose rows are 63, 64 and 65 pixels wide in 320x200 (63 and 65 in 640x480,
+  // where x doubles): either side of the widest row one store covers.
+  for (int hi = 0; hi <= 1; ++hi) {
+    RowCase c{hi, {0, 319, 0, 199}, {}, {}};
+    for (int32_t w : {31, 32, 62, 63, 64}) {
+      const int32_t top = 3 + 12 * static_cast<int32_t>(c.polygons.size());
+      c.polygons.push_back(gouraud({{20, top, 40 + w}, {20 + w, top, 0}, {20 + w, top + 9, 0}, {20, top + 9, 0}}));
+      c.flat.push_back(true);
+    }
+    cases.push_back(c);
+  }
   EXPECT_GT(compare_widths(1, {16, 32, 64}, cases), 0);
 }
 
