@@ -66,8 +66,16 @@ std::vector<int32_t> cell_row_start;  // per bucket, and the end
 std::vector<int32_t> near_lists;
 std::vector<Entry> by_order;
 std::vector<int32_t> near_first;     // per fill order, and the end
-uint32_t near_pass = 0;              // the pass the lists were made for (0: none)
-int64_t near_reach = -1;             // the reach they answer for
+uint32_t near_pass = 0;              // the pass the lists were last readied for (0: none)
+int64_t near_reach = -1;             // the reach they answer for in that pass
+// The lists hold every pair of units whose starts lay within `near_span` of each other in x and
+// y when they were made, from these starts (per fill order); they serve later passes while the
+// units stay near enough to them, since making them costs more than a pass's searches.
+int64_t near_span = -1;
+std::vector<int32_t> near_x, near_y;
+// How far each unit may drift from where the lists were made before they are made again; the
+// wider, the longer the lists the searches read.
+constexpr int64_t NEAR_DRIFT = 512;
 std::vector<RingUnit> ring_units;        // scratch: the units of a ring
 struct NearUnit {
   int32_t order;
@@ -417,14 +425,10 @@ UnitRing UnitRings::Next() {
 
 namespace {
 
-// Lists, for every unit, the units whose starts lie within near_reach + 2 * slack of its own in x
-// and y, each pair met once: from each entry, the rest of its row of buckets and the rows below.
-// A unit that stands within the slack of its start searching within near_reach finds no unit
-// that started further off: that unit has moved no more than the slack either.
-void make_near_lists() {
-  near_pass = pass_number;
-  near_reach = 4 * int64_t{max_radius};
-  const int64_t reach = near_reach + 2 * slack;
+// Lists, for every unit, the units whose starts lie within `reach` of its own in x and y, each
+// pair met once: from each entry, the rest of its row of buckets and the rows below.
+void make_near_lists(int64_t reach) {
+  near_span = reach;
   struct Pair {
     int32_t a, b;  // fill orders
   };
@@ -470,6 +474,28 @@ void make_near_lists() {
   for (size_t k = n; k-- > 0;)
     for (int32_t i = near_first[k], end = near_first[k + 1]; i < end; ++i)
       near_lists[static_cast<size_t>(next[static_cast<size_t>(unsorted[static_cast<size_t>(i)])]++)] = static_cast<int32_t>(k);
+  near_x.resize(n);
+  near_y.resize(n);
+  for (size_t i = 0; i < n; ++i) near_x[i] = start[i].x, near_y[i] = start[i].y;
+}
+
+// Readies the lists for this pass's searches within near_reach. A unit that stands within the
+// slack of its start searching within near_reach finds no unit that started more than
+// near_reach + 2 * slack off (that unit has moved no more than the slack either); two starts that
+// near lay within that and twice the furthest drift of a start from the lists' own.
+void ready_near_lists() {
+  near_pass = pass_number;
+  const size_t n = cell_rows.size();
+  const int64_t least = 4 * int64_t{max_radius};
+  int64_t drift = 0;
+  if (near_x.size() == n)
+    for (size_t i = 0; i < n; ++i)
+      drift = std::max({drift, distance(start[i].x, near_x[i]), distance(start[i].y, near_y[i])});
+  near_reach = near_x.size() == n ? near_span - 2 * (slack + drift) : -1;
+  if (near_reach < least) {
+    make_near_lists(least + 2 * (slack + NEAR_DRIFT));
+    near_reach = least + 2 * NEAR_DRIFT;
+  }
   by_order.resize(n);
   for (const Entry& e : cell_rows) by_order[static_cast<size_t>(e.order)] = e;
 }
@@ -516,7 +542,7 @@ bool CellUnits::Start(int cell, FixVector centre, int32_t reach, const GameObjec
   const size_t k = cursor;
   const bool own = k < filled.size() && filled[k].object == self && distance(centre.x, start[k].x) <= slack &&
                    distance(centre.y, start[k].y) <= slack;
-  if (own && near_pass != pass_number) make_near_lists();
+  if (own && near_pass != pass_number) ready_near_lists();
   // A run of the unit's own list is already in the order the answer takes; with no escaped unit
   // to put among them, it is read a batch at a time as the caller asks.
   own_list_ = own && reach <= near_reach && escapes.empty();

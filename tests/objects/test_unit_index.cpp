@@ -359,6 +359,46 @@ TEST_F(UnitIndex, CellSearchOfTheUnitBeingUpdatedGivesWhatTheWalkGives) {
   }
 }
 
+// Over many passes, from units that creep a little each pass, so that what the index learnt of
+// who stands near whom in one pass may serve the next ones: part
+// way, one unit leaves the lists and another joins far off, so that every later unit's place in
+// the lists shifts. Each search, as each unit's update comes, gives what the walk of its cell
+// gives.
+TEST_F(UnitIndex, CellSearchesOfUnitsCreepingOverManyPassesGiveWhatTheWalkGives) {
+  struct Case {
+    int32_t creep;  // each pass, in x and in y
+    int passes;
+  };
+  for (const Case c : {Case{0, 3}, Case{40, 24}, Case{150, 24}, Case{400, 8}}) {
+    SCOPED_TRACE(c.creep);
+    TearDown();
+    SetUp();
+    std::vector<CellProber*> units;
+    for (int i = 0; i < 400; ++i) {
+      const FixVector at = {20000 + (rtl_rand() * 15) % 30000, 20000 + (rtl_rand() * 15) % 30000, 0};
+      CellProber* u = add_unit<CellProber>(static_cast<uint8_t>(i & 1), at);
+      u->step = {(rtl_rand() % 3 - 1) * c.creep, (rtl_rand() % 3 - 1) * c.creep, 0};
+      units.push_back(u);
+    }
+    int searches = 0, wrong = 0;
+    for (int pass = 0; pass < c.passes; ++pass) {
+      if (pass == c.passes / 2) {
+        CellProber* gone = units[7];
+        searches += gone->searches, wrong += gone->wrong;
+        units.erase(units.begin() + 7);
+        gone->remove = 1;
+        Remove_Dead_Objects();
+        units.push_back(add_unit<CellProber>(1, {60000, 60000, 0}));
+      }
+      fill();
+      Update_World_Objects();
+    }
+    for (const CellProber* u : units) searches += u->searches, wrong += u->wrong;
+    EXPECT_EQ(searches, 400 * c.passes * 3);
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST_F(UnitIndex, AnswersOnlyInsideAPassOverTheListsItFilled) {
   add_unit(0, {200000, 200000, 0});
   UnitRings rings;
