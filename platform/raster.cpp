@@ -1032,9 +1032,14 @@ struct PlainTexels {
 // straight away: the wide form walks in the wide build, so the texel loop is inlined there.
 template <bool Masked>
 void fill_textured(TexturedPolygon& poly) {
+  // The shade table is often out of the cache by the time a polygon needs it; asked for now,
+  // it arrives while the polygon is clipped and set up.
+  uint8_t* const shade = shade_table(poly.light);
+  if (shade)
+    for (int line = 0; line < 256; line += 64) __builtin_prefetch(shade + line);
   Vertex points[MAX_POLY_POINTS];
   if (!prepare(poly, points)) return;
-  current_shade_table = shade_table(poly.light);
+  current_shade_table = shade;
   span_source = poly.texture;
   const ClipWindow w = screen_clip_window();
   const TextureFrame frame{frame_buffer,
