@@ -457,7 +457,7 @@ VERTEX_PASS FarVertices place_vertices(const FixMatrix& M, const FixVector* vert
   auto mul_shift = [](int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint64_t>(int64_t(a) * b) >> 10);
   };
-  int32_t nearest = INT32_MAX, farthest = INT32_MIN, bits = 0;
+  int32_t nearest = INT32_MAX, farthest = INT32_MIN;
   ScreenBox box;
   for (int32_t i = 0; i < count; ++i) {
     const FixVector c = transform_one(vertices[i]);
@@ -472,7 +472,6 @@ VERTEX_PASS FarVertices place_vertices(const FixMatrix& M, const FixVector* vert
     const int32_t qx = mul_shift(cx, twice), qz = mul_shift(cz, r200[index]);
     v.projected_x[i] = qx;
     v.projected_y[i] = qz;
-    bits |= (qx ^ (qx >> 31)) | (qz ^ (qz >> 31));
 
     const int32_t sx = 160 + (qx >> 10), sy = 85 - (qz >> 10);
     v.screen_x[i] = sx;
@@ -480,7 +479,12 @@ VERTEX_PASS FarVertices place_vertices(const FixMatrix& M, const FixVector* vert
     box.add(sx, sy);
     to_device<svga>(sx, sy, v, i);
   }
-  return {{nearest, farthest}, bits < (1 << 30), box};
+  // x' and h' lie within -2^30..2^30-1 just when their screen points' offsets from the centre
+  // (x' and h' shifted right by 10) lie within -2^20..2^20-1.
+  constexpr int32_t SPAN = 1 << 20;
+  const bool narrow = box.min_x >= 160 - SPAN && box.max_x <= 160 + SPAN - 1 && box.min_y >= 85 - (SPAN - 1) &&
+                      box.max_y <= 85 + SPAN;
+  return {{nearest, farthest}, narrow, box};
 }
 
 // The near models' projection by division, fix_div(x, depth) and fix_div(z, depth) into qx and
@@ -490,11 +494,11 @@ VERTEX_PASS FarVertices place_vertices(const FixMatrix& M, const FixVector* vert
 // the quotient of the doubles truncates to the integer one (its rounding never reaches the next
 // integer). The vertices behind the plane get values that are never used. False when a
 // quotient in front leaves the 32-bit range (fix_div would wrap it); the values then mean
-// nothing.
+// nothing. `narrow` tells whether every quotient, in front or not, lies within -2^30..2^30-1.
 VERTEX_PASS bool divide_project_vertices(VertexArrays& v, int32_t count, int32_t* __restrict qx,
-                                         int32_t* __restrict qz) {
+                                         int32_t* __restrict qz, bool& narrow) {
   constexpr double LIMIT = 2147483647.0;
-  int32_t beyond = 0;
+  int32_t beyond = 0, bits = 0;
   for (int32_t i = 0; i < count; ++i) {
     const double depth = std::max(v.y[i], 1);
     const double x = double(v.x[i]) * 1024.0 / depth, z = double(v.z[i]) * 1024.0 / depth;
@@ -504,9 +508,11 @@ VERTEX_PASS bool divide_project_vertices(VertexArrays& v, int32_t count, int32_t
     const int32_t tz = static_cast<int32_t>(std::min(std::max(z, -LIMIT), LIMIT));
     qx[i] = tx;
     qz[i] = tz;
+    bits |= (tx ^ (tx >> 31)) | (tz ^ (tz >> 31));
     v.screen_x[i] = 160 + static_cast<int32_t>((int64_t{tx} * 240) >> 10);
     v.screen_y[i] = 85 - static_cast<int32_t>((int64_t{tz} * 200) >> 10);
   }
+  narrow = bits < (1 << 30);
   return !beyond;
 }
 
@@ -624,7 +630,9 @@ void draw_polyhedron_clipped(Polyhedron* poly, FixVector p, const FixMatrix& M) 
   // draws from these, and only a face the plane cuts projects points of its own.
   int32_t* const vertex_px = v.projected_x;
   int32_t* const vertex_py = v.projected_y;
-  if (!divide_project_vertices(v, vertex_count, vertex_px, vertex_py)) {
+  bool narrow = false;
+  if (!divide_project_vertices(v, vertex_count, vertex_px, vertex_py, narrow)) {
+    narrow = false;
     for (int32_t i = 0; i < vertex_count; ++i) {
       if (v.y[i] < NEAR_PLANE) continue;
       vertex_px[i] = fix_div(v.x[i], v.y[i]);
@@ -642,7 +650,8 @@ void draw_polyhedron_clipped(Polyhedron* poly, FixVector p, const FixMatrix& M) 
   const int32_t* intensities = poly->intensities;
   if (all_in_front) {
     uint8_t front[MAX_MODEL_FACES];
-    const int32_t front_count = front_faces<false>(poly->faces, face_count, v, front);
+    const int32_t front_count = narrow ? front_faces<true>(poly->faces, face_count, v, front)
+                                       : front_faces<false>(poly->faces, face_count, v, front);
     draw_front_faces(poly->faces, face_count, front, front_count, v, intensities, window, near_textures);
     return;
   }
