@@ -157,12 +157,8 @@ int block_centre(int32_t coordinate) { return std::clamp(coordinate >> GRID_CELL
 class LayerNodes {
  public:
   ObjectListNode* take(GameObject* object, ObjectListNode* next) {
-    if (used_ == blocks_.size() * BLOCK) {
-      blocks_.push_back(std::make_unique<ObjectListNode[]>(BLOCK));
-      ASAN_POISON_MEMORY_REGION(blocks_.back().get(), BLOCK * sizeof(ObjectListNode));
-    }
-    ObjectListNode* node = &blocks_[used_ / BLOCK][used_ % BLOCK];
-    ++used_;
+    if (free_ == end_) next_block();
+    ObjectListNode* node = free_++;
     ASAN_UNPOISON_MEMORY_REGION(node, sizeof *node);
     *node = {object, next};
     return node;
@@ -179,13 +175,27 @@ class LayerNodes {
 
   void take_all_back() {
     for (const auto& block : blocks_) ASAN_POISON_MEMORY_REGION(block.get(), BLOCK * sizeof(ObjectListNode));
-    used_ = 0;
+    block_ = 0;
+    free_ = end_ = nullptr;
   }
 
  private:
   static constexpr std::size_t BLOCK = 4096;
+
+  // Hands out the block after the one in use, made if there is none yet.
+  void next_block() {
+    if (free_) ++block_;
+    if (block_ == blocks_.size()) {
+      blocks_.push_back(std::make_unique<ObjectListNode[]>(BLOCK));
+      ASAN_POISON_MEMORY_REGION(blocks_.back().get(), BLOCK * sizeof(ObjectListNode));
+    }
+    free_ = blocks_[block_].get();
+    end_ = free_ + BLOCK;
+  }
+
   std::vector<std::unique_ptr<ObjectListNode[]>> blocks_;
-  std::size_t used_ = 0;
+  std::size_t block_ = 0;                          // the block being handed out
+  ObjectListNode *free_ = nullptr, *end_ = nullptr;  // its next node and its end (none before the first take)
 };
 
 // Never destroyed, so that a clear run by a destructor at exit still finds it.
@@ -199,10 +209,12 @@ std::array<ObjectListNode*, GRID_LAYER> unit_layer_bottom{};
 bool unit_layer_mixed = false;
 
 void fill_block(GameObject* o, int layer) {
-  const int cx = block_centre(o->position.x), cy = block_centre(o->position.y);
-  static constexpr int OFFSETS[9][2] = {{0, 0}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
-  for (const auto& off : OFFSETS) {
-    const int at = (cx + off[0]) * GRID_SIDE + (cy + off[1]);
+  const int centre = block_centre(o->position.x) * GRID_SIDE + block_centre(o->position.y);
+  // The cells' offsets from the centre's, x steps of GRID_SIDE and y steps of 1.
+  static constexpr int OFFSETS[9] = {0, GRID_SIDE, -GRID_SIDE, 1, -1, GRID_SIDE + 1, GRID_SIDE - 1, -GRID_SIDE + 1,
+                                     -GRID_SIDE - 1};
+  for (const int off : OFFSETS) {
+    const int at = centre + off;
     ObjectListNode* cell = sector_grid[layer + at];
     if (!cell) continue;
     if (layer != 0) {
