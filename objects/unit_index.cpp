@@ -49,6 +49,7 @@ std::vector<int32_t> escapes;            // the escaped, in the order they escap
 std::vector<Entry> list_rows, list_columns;
 std::vector<int32_t> list_row_start, list_column_start;  // per list * buckets + bucket, and the end
 int ring_lists = 0;                                      // lists in the ring arrays
+uint32_t ring_pass = 0;                                  // the pass the ring arrays were made for (0: none)
 int bucket_shift = MAP_SHIFT;
 int bucket_side = 1;
 int64_t bucket_origin_x = 0, bucket_origin_y = 0;  // corner of bucket 0
@@ -154,6 +155,45 @@ bool can_search(FixVector centre, int32_t reach) {
   return usable && sane(centre) && reach >= 0 && reach <= SANE_COORDINATE;
 }
 
+Entry entry_of(size_t order) {
+  const Filled& f = filled[order];
+  return {start[order].x, start[order].y, static_cast<int32_t>(order), static_cast<int8_t>(f.cx),
+          static_cast<int8_t>(f.cy), f.object};
+}
+
+// The ring walks' runs of this pass, made when the pass's first ring walk asks for them: the
+// collision searches never read them.
+void make_ring_runs() {
+  ring_pass = pass_number;
+  const size_t n = filled.size();
+  const int buckets = bucket_side * bucket_side;
+  const size_t keys = static_cast<size_t>(ring_lists) * static_cast<size_t>(buckets);
+  list_row_start.assign(keys + 1, 0);
+  list_column_start.assign(keys + 1, 0);
+  for (size_t i = 0; i < n; ++i) {
+    const int bx = bucket_x(start[i].x), by = bucket_y(start[i].y);
+    const size_t list = static_cast<size_t>(filled[i].list) * static_cast<size_t>(buckets);
+    ++list_row_start[list + static_cast<size_t>(by * bucket_side + bx) + 1];
+    ++list_column_start[list + static_cast<size_t>(bx * bucket_side + by) + 1];
+  }
+  for (size_t k = 1; k <= keys; ++k) {
+    list_row_start[k] += list_row_start[k - 1];
+    list_column_start[k] += list_column_start[k - 1];
+  }
+  list_rows.resize(n);
+  list_columns.resize(n);
+  static std::vector<int32_t> next_in_row, next_in_column;
+  next_in_row.assign(list_row_start.begin(), list_row_start.end() - 1);
+  next_in_column.assign(list_column_start.begin(), list_column_start.end() - 1);
+  for (size_t i = 0; i < n; ++i) {
+    const int bx = bucket_x(start[i].x), by = bucket_y(start[i].y);
+    const size_t list = static_cast<size_t>(filled[i].list) * static_cast<size_t>(buckets);
+    const Entry e = entry_of(i);
+    list_rows[next_in_row[list + static_cast<size_t>(by * bucket_side + bx)]++] = e;
+    list_columns[next_in_column[list + static_cast<size_t>(bx * bucket_side + by)]++] = e;
+  }
+}
+
 }  // namespace
 
 void Unit_Index_Filled(bool layer_was_empty) {
@@ -256,6 +296,7 @@ void Unit_Index_Begin_Pass() {
   if (++pass_number == 0) {  // wrapped: no cell may hold the places of an old pass by that number
     buildings_pass.fill(0);
     near_pass = 0;
+    ring_pass = 0;
     pass_number = 1;
   }
   slack = std::clamp(2 * furthest_move, LEAST_SLACK, MOST_SLACK);
@@ -289,38 +330,15 @@ void Unit_Index_Begin_Pass() {
   while ((int64_t{bucket_side} << bucket_shift) < extent) ++bucket_shift;
   const int buckets = bucket_side * bucket_side;
   ring_lists = std::clamp<int32_t>(filled_teams, 0, MAX_TEAMS);
-  const size_t keys = static_cast<size_t>(ring_lists) * static_cast<size_t>(buckets);
-  list_row_start.assign(keys + 1, 0);
-  list_column_start.assign(keys + 1, 0);
   cell_row_start.assign(static_cast<size_t>(buckets) + 1, 0);
-  for (size_t i = 0; i < n; ++i) {
-    const int bx = bucket_x(start[i].x), by = bucket_y(start[i].y);
-    const size_t list = static_cast<size_t>(filled[i].list) * static_cast<size_t>(buckets);
-    ++list_row_start[list + static_cast<size_t>(by * bucket_side + bx) + 1];
-    ++list_column_start[list + static_cast<size_t>(bx * bucket_side + by) + 1];
-    ++cell_row_start[static_cast<size_t>(by * bucket_side + bx) + 1];
-  }
-  for (size_t k = 1; k <= keys; ++k) {
-    list_row_start[k] += list_row_start[k - 1];
-    list_column_start[k] += list_column_start[k - 1];
-  }
+  for (size_t i = 0; i < n; ++i) ++cell_row_start[static_cast<size_t>(bucket_y(start[i].y) * bucket_side + bucket_x(start[i].x)) + 1];
   for (size_t k = 1; k <= static_cast<size_t>(buckets); ++k) cell_row_start[k] += cell_row_start[k - 1];
-  list_rows.resize(n);
-  list_columns.resize(n);
   cell_rows.resize(n);
-  static std::vector<int32_t> next_in_row, next_in_column, next_in_cell_row;
-  next_in_row.assign(list_row_start.begin(), list_row_start.end() - 1);
-  next_in_column.assign(list_column_start.begin(), list_column_start.end() - 1);
+  static std::vector<int32_t> next_in_cell_row;
   next_in_cell_row.assign(cell_row_start.begin(), cell_row_start.end() - 1);
   for (size_t i = 0; i < n; ++i) {
-    const Filled& f = filled[i];
     const int bx = bucket_x(start[i].x), by = bucket_y(start[i].y);
-    const Entry e = {start[i].x, start[i].y, static_cast<int32_t>(i), static_cast<int8_t>(f.cx),
-                     static_cast<int8_t>(f.cy), f.object};
-    const size_t list = static_cast<size_t>(f.list) * static_cast<size_t>(buckets);
-    list_rows[next_in_row[list + static_cast<size_t>(by * bucket_side + bx)]++] = e;
-    list_columns[next_in_column[list + static_cast<size_t>(bx * bucket_side + by)]++] = e;
-    cell_rows[next_in_cell_row[static_cast<size_t>(by * bucket_side + bx)]++] = e;
+    cell_rows[next_in_cell_row[static_cast<size_t>(by * bucket_side + bx)]++] = entry_of(i);
   }
   usable = true;
 }
@@ -365,6 +383,7 @@ bool UnitRings::Start(FixVector centre, int32_t reach, int skip_list, const Game
   cx_ = bucket_x(centre.x);
   cy_ = bucket_y(centre.y);
   k_ = 0;
+  if (ring_pass != pass_number) make_ring_runs();
   // A ring never holds more than every unit; the kept entries are written over one place past
   // the last kept.
   if (ring_units.size() <= filled.size()) ring_units.resize(filled.size() + 1);
