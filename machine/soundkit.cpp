@@ -192,13 +192,24 @@ void close_host_device() {
   c.device = 0;
 }
 
+// Every voice idle, as at the driver's start and stop.
+void clear_voices(Card& c) {
+  for (Voice& v : c.voices) v = Voice{};
+  c.active_voices = 0;
+}
+
+// Frees the voice's handle for the next start.
+void free_voice(Card& c, Voice& v) {
+  if (v.active) --c.active_voices;
+  v.active = false;
+  v.record = nullptr;
+}
+
 void end_voice(int handle) {
   Card& c = card();
   Voice& v = c.voices[handle];
   SampleRecord* record = v.record;
-  if (v.active) --c.active_voices;
-  v.active = false;
-  v.record = nullptr;
+  free_voice(c, v);
   if (record && record->end_callback) record->end_callback(record, handle);
 }
 
@@ -492,8 +503,7 @@ int kit_driver_start(DigitalDriverStart* start, uint16_t* driver) {
   start->ready = 1;
   c.start_record = start;
   c.driver_started = true;
-  for (Voice& v : c.voices) v = Voice{};
-  c.active_voices = 0;
+  clear_voices(c);
   *driver = DRIVER_HANDLE;
   return 0;
 }
@@ -501,8 +511,7 @@ int kit_driver_start(DigitalDriverStart* start, uint16_t* driver) {
 void kit_driver_stop(uint16_t driver, int32_t, int32_t) {
   Card& c = card();
   if (driver != DRIVER_HANDLE || !c.driver_started) return;
-  for (Voice& v : c.voices) v = Voice{};
-  c.active_voices = 0;
+  clear_voices(c);
   c.driver_started = false;
   c.start_record = nullptr;
 }
@@ -578,11 +587,7 @@ int kit_sample_start(uint16_t driver, SampleRecord* record) {
 }
 
 void kit_sample_stop(uint16_t driver, uint16_t handle) {
-  if (Voice* v = voice_of(driver, handle)) {
-    if (v->active) --card().active_voices;
-    v->active = false;
-    v->record = nullptr;
-  }
+  if (Voice* v = voice_of(driver, handle)) free_voice(card(), *v);
 }
 
 int kit_sample_done(uint16_t driver, uint16_t handle) {
@@ -620,8 +625,7 @@ void soundcard_attach() {
   CdAudioMixer cd = c.cd;
   c.kit_started = c.timer_started = c.driver_started = false;
   c.start_record = nullptr;
-  for (Voice& v : c.voices) v = Voice{};
-  c.active_voices = 0;
+  clear_voices(c);
   for (TimerEvent& e : c.events) e = TimerEvent{};
   c.passes = 0;
   c.frames_mixed = 0;
