@@ -1177,13 +1177,29 @@ void fill_poly_gouraud_shaded(GouraudPolygon& poly) {
   const ShadeFrame f = shade_frame();
   bool reached = false;
   int32_t x0 = 0, x1 = 0, colour0 = 0, colour1 = 0;
-  walk_edges<1>(points, count, {false}, [&](int64_t, int64_t first, int64_t end, const SpanEnds& ends) {
-    reached = true;
-    x0 = static_cast<int32_t>(first), x1 = static_cast<int32_t>(end);
-    colour0 = ends.start[0], colour1 = ends.end[0];
-    shade_gradient_row(f, x0, x1, colour0, colour1);
-    return true;
-  });
+  // The rows are drawn inline, and with no hold to the frame when the corners keep inside it:
+  // the rows lie between the top and bottom points and the spans between the leftmost and
+  // rightmost (the slopes truncate).
+  auto rows = [&](auto held) {
+    auto row = [&](int64_t, int64_t first, int64_t end, const SpanEnds& ends) __attribute__((always_inline)) {
+      reached = true;
+      x0 = static_cast<int32_t>(first), x1 = static_cast<int32_t>(end);
+      colour0 = ends.start[0], colour1 = ends.end[0];
+      shade_gradient_row<held>(f, x0, x1, colour0, colour1);
+      return true;
+    };
+    walk_edges<1>(points, count, {false}, row);
+  };
+  int64_t top = points[0].y, bottom = top, left = points[0].x, right = left;
+  for (int i = 1; i < count; ++i) {
+    top = std::min<int64_t>(top, points[i].y), bottom = std::max<int64_t>(bottom, points[i].y);
+    left = std::min<int64_t>(left, points[i].x), right = std::max<int64_t>(right, points[i].x);
+  }
+  const int64_t pitch = frame_pitch();
+  if (top * pitch + left >= 0 && bottom * pitch + right <= f.room)
+    rows(std::true_type{});
+  else
+    rows(std::false_type{});
   if (!reached) return;
   to_registers(x0, x1);
   span_colour0 = colour0, span_colour1 = colour1;

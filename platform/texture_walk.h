@@ -58,13 +58,16 @@ inline ShadeFrame shade_frame() {
 
 // shade_gradient_span with its registers as arguments: offsets x0 .. x1 - 1 of the frame, each
 // pixel p becoming shade_block[level * 256 + p], the level running from colour0 to colour1
-// (held to 0..127).
-inline void shade_gradient_row(const ShadeFrame& f, int32_t x0, int32_t x1, int32_t colour0, int32_t colour1) {
+// (held to 0..127). A row known to lie inside the frame (`Held`) skips the hold. Inlined: the
+// glows' rows are a few pixels long, so a call and the frame's checks cost as much as the pixels.
+template <bool Held = false>
+[[gnu::always_inline]] inline void shade_gradient_row(const ShadeFrame& f, int32_t x0, int32_t x1, int32_t colour0,
+                                                      int32_t colour1) {
   const int64_t n = int64_t(x1) - x0;
   if (n <= 0) return;
-  const int64_t skipped = x0 < 0 ? -int64_t(x0) : 0;
-  const int64_t first = std::max<int64_t>(x0, 0), end = std::min<int64_t>(x1, f.room);
-  if (first >= end) return;
+  const int64_t skipped = !Held && x0 < 0 ? -int64_t(x0) : 0;
+  const int64_t first = Held ? x0 : std::max<int64_t>(x0, 0), end = Held ? x1 : std::min<int64_t>(x1, f.room);
+  if (!Held && first >= end) return;
   const int64_t step = span_step(n, int64_t(colour1) - colour0, false, f.svga);
   int64_t level = int64_t(colour0) * 256 + skipped * step;
   uint8_t* out = f.frame + first;
