@@ -525,13 +525,18 @@ namespace {
 
 // Whether a unit of the index may be in the cell at cx, cy and near `centre`, from where it
 // started: the 3 x 3 block it entered covers the cell, it started within `wide` (the reach and
-// the slack) in x and y, it is not `self` and has not escaped. Taken or left without a branch,
-// since which units pass is anybody's guess.
+// the slack) in x and y, and it is not `self`. Taken or left without a branch, since which units
+// pass is anybody's guess.
+inline bool started_near(const Entry& e, int32_t cx, int32_t cy, FixVector centre, int64_t wide,
+                         const GameObject* self) {
+  const bool in_cell = (static_cast<uint32_t>(e.cx - cx + 1) <= 2) & (static_cast<uint32_t>(e.cy - cy + 1) <= 2);
+  return (int(distance(e.x, centre.x) < wide) & (distance(e.y, centre.y) < wide) & in_cell & (e.object != self)) != 0;
+}
+
+// As started_near, and it has not escaped.
 inline bool may_answer(const Entry& e, int32_t cx, int32_t cy, FixVector centre, int64_t wide,
                        const GameObject* self) {
-  const bool in_cell = (static_cast<uint32_t>(e.cx - cx + 1) <= 2) & (static_cast<uint32_t>(e.cy - cy + 1) <= 2);
-  return (int(distance(e.x, centre.x) < wide) & (distance(e.y, centre.y) < wide) & in_cell & (e.object != self) &
-          (escaped[static_cast<size_t>(e.order)] == 0)) != 0;
+  return started_near(e, cx, cy, centre, wide, self) & (escaped[static_cast<size_t>(e.order)] == 0);
 }
 
 // Whether a unit now at `p` answers a search within `reach` of `centre`; one whose place is past
@@ -627,29 +632,41 @@ bool CellUnits::Start(int cell, FixVector centre, int32_t reach, const GameObjec
 }
 
 std::span<GameObject* const> CellUnits::Next() {
+  for (auto batch = Next_Loose(); !batch.empty(); batch = Next_Loose()) {
+    if (!own_list_) return batch;
+    size_t kept = 0;
+    for (GameObject* o : batch) {
+      batch_[kept] = o;
+      kept += answers_now(o->position, centre_, reach_);
+    }
+    if (kept > 0) return {batch_, kept};
+  }
+  return {};
+}
+
+std::span<GameObject* const> CellUnits::Next_Loose() {
   if (!own_list_) {
     if (whole_given_) return {};
     whole_given_ = true;
     return {whole_answer.data(), whole_answer.size()};
   }
   const int64_t wide = reach_ + slack;
+  const int32_t cx = cx_, cy = cy_;
+  const FixVector centre = centre_;
+  const GameObject* const self = self_;
   while (next_ < end_) {
     const int32_t stop = std::min(next_ + BATCH, end_);
-    GameObject* taken_units[BATCH];
     size_t taken = 0;
     for (int32_t i = next_; i < stop; ++i) {
       const Entry& e = by_order[static_cast<size_t>(near_lists[static_cast<size_t>(i)])];
-      taken_units[taken] = e.object;
-      __builtin_prefetch(&e.object->position);  // read below if taken; the misses overlap
-      taken += may_answer(e, cx_, cy_, centre_, wide, self_);
+      batch_[taken] = e.object;
+      __builtin_prefetch(&e.object->position);  // read by the caller if taken; the misses overlap
+      // Not whether it escaped: a search reads its own list only when no unit has escaped, and
+      // none can while it runs, since no other unit is updated meanwhile.
+      taken += started_near(e, cx, cy, centre, wide, self);
     }
     next_ = stop;
-    size_t kept = 0;
-    for (size_t i = 0; i < taken; ++i) {
-      batch_[kept] = taken_units[i];
-      kept += answers_now(taken_units[i]->position, centre_, reach_);
-    }
-    if (kept > 0) return {batch_, kept};
+    if (taken > 0) return {batch_, taken};
   }
   return {};
 }

@@ -72,6 +72,9 @@ class CellUnits {
   bool Start(int cell, FixVector centre, int32_t reach, const GameObject* self);
   // The next units of the answer; empty once there are no more.
   std::span<GameObject* const> Next();
+  // As Next, but may also give units that are now further than the reach in x or y, for a caller
+  // whose own test leaves those out: the test it would repeat is skipped.
+  std::span<GameObject* const> Next_Loose();
 
   // The unit being updated reads its own list of the units near it a few entries at a time.
   static constexpr int32_t BATCH = 8;
@@ -92,8 +95,9 @@ bool Cell_Units_Near(int cell, FixVector centre, int32_t reach, const GameObject
                      std::vector<GameObject*>& out);
 
 // Calls visit(o) for each unit o of the unit layer's cell `cell` (not `self`) that passes
-// in_range(o), in the cell's list order, until visit returns true. in_range must fail for every
-// unit further than `reach` from `centre` in x or y; the index then leaves those out.
+// in_range(o), straight after that test, in the cell's list order, until visit returns true.
+// in_range must fail for every unit further than `reach` from `centre` in x or y: the index
+// leaves out some of those, and in_range the rest.
 template <typename InRange, typename Visit>
 void Visit_Cell_Units(int cell, FixVector centre, int64_t reach, const GameObject* self, InRange in_range,
                       Visit visit);
@@ -180,7 +184,7 @@ void Visit_Cell_Units(int cell, FixVector centre, int64_t reach, const GameObjec
   for (GameObject* o : near)
     if (in_range(o) && visit(o)) return;
 #else
-  for (auto batch = search.Next(); !batch.empty(); batch = search.Next())
+  for (auto batch = search.Next_Loose(); !batch.empty(); batch = search.Next_Loose())
     for (GameObject* o : batch)
       if (in_range(o) && visit(o)) return;
 #endif

@@ -328,6 +328,17 @@ struct CellProber : GroundBot {
       }
       ++searches;
       wrong += !Cell_Units_Near(cell, position, reach, this, found) || found != walked;
+      // The same through the visiting search, as the collisions make it: its own test is the
+      // fast length, and it stops at the third unit visited.
+      std::vector<GameObject*> tested, visited;
+      auto in_reach = [&](const GameObject* o) { return vec_length_fast(vec_sub(o->position, position)) < reach; };
+      for (const ObjectListNode* n = sector_grid[cell]->next; n && tested.size() < 3; n = n->next)
+        if (n->object != this && in_reach(n->object)) tested.push_back(n->object);
+      Visit_Cell_Units(cell, position, reach, this, in_reach, [&](GameObject* o) {
+        visited.push_back(o);
+        return visited.size() == 3;
+      });
+      wrong += visited != tested;
     }
   }
 };
