@@ -248,15 +248,19 @@ int GroundBot::Avoid_Collisions() {
   };
 
   // Only units nearer than twice the two radii push; a fast length is never below the largest
-  // component, so the units further than that in x or y are left out.
-  auto pushes = [this](const GameObject* o) {
-    return vec_length_fast(vec_sub(o->position, position)) < 2 * int64_t{wrap_add(o->radius, radius)};
+  // component, so the units further than that in x or y are left out. A unit is visited straight
+  // after its range test passes, so the visit takes the offset, length and radii found there.
+  FixVector d{};
+  int32_t length = 0, r = 0;
+  auto pushes = [&](const GameObject* o) {
+    d = vec_sub(o->position, position);
+    length = vec_length_fast(d);
+    r = wrap_add(o->radius, radius);
+    return length < 2 * int64_t{r};
   };
   int touched = 0;
-  Visit_Cell_Units(cell, position, 2 * (int64_t{Unit_Index_Max_Radius()} + radius), this, pushes, [&](GameObject* o) {
-    const FixVector d = vec_sub(o->position, position);
-    const int32_t r = wrap_add(o->radius, radius);
-    near_enough(d, vec_length_fast(d), UNIT_PUSH);
+  Visit_Cell_Units(cell, position, 2 * (int64_t{Unit_Index_Max_Radius()} + radius), this, pushes, [&](GameObject*) {
+    near_enough(d, length, UNIT_PUSH);
     if (push_distance >= r) return false;
 
     const int32_t facing = vec_dot(orientation.axis1, d);
