@@ -581,6 +581,9 @@ bool CellUnits::Start(int cell, FixVector centre, int32_t reach, const GameObjec
         __builtin_prefetch(
             &by_order[static_cast<size_t>(near_lists[static_cast<size_t>(std::min(near_first[k + 1] + i, last))])]
                  .object->position);
+    // The lists are read once a pass, in the order the units update, too slowly for the cache to
+    // keep them between passes or to fetch them ahead: ask for the list of the unit after next.
+    if (k + 2 < filled.size()) __builtin_prefetch(near_lists.data() + near_first[k + 2]);
     return true;
   }
   if (near_units.size() < cell_rows.size() + escapes.size()) near_units.resize(cell_rows.size() + escapes.size());
