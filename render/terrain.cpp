@@ -132,13 +132,50 @@ int32_t span_step(int32_t n, int32_t delta) {
   return delta < 0 ? -step : step;
 }
 
+#if defined(__x86_64__)
+// g++ 12 takes the deliberately undefined pass-through operand inside many AVX-512 intrinsics
+// for an uninitialised variable.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
+#define TERRAIN_WIDE_TARGET "avx512f,avx512bw,avx512vl,avx512vbmi"
+// Columns x .. x + n - 1 (n <= 16) of the span below, each column's values worked out from the
+// first: a span is mostly 2 to 7 columns, and the loop's exit mispredicted about once a span.
+// Only bits 8..15 of a value are kept, so the values are formed modulo 2^16, rows in the low
+// 16 lanes and colours in the high; one byte permute takes each lane's high byte.
+[[gnu::target(TERRAIN_WIDE_TARGET)]] inline void write_columns_16(int32_t x, int32_t n, int32_t row, int32_t row_step,
+                                                                  int32_t colour, int32_t colour_step) {
+  const __m512i k = _mm512_set_epi16(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8,
+                                     7, 6, 5, 4, 3, 2, 1, 0);
+  const __m512i high_bytes = _mm512_set_epi8(
+      127, 125, 123, 121, 119, 117, 115, 113, 111, 109, 107, 105, 103, 101, 99, 97, 95, 93, 91, 89, 87, 85, 83, 81, 79,
+      77, 75, 73, 71, 69, 67, 65, 63, 61, 59, 57, 55, 53, 51, 49, 47, 45, 43, 41, 39, 37, 35, 33, 31, 29, 27, 25, 23,
+      21, 19, 17, 15, 13, 11, 9, 7, 5, 3, 1);
+  const __m512i from = _mm512_mask_set1_epi16(_mm512_set1_epi16(static_cast<int16_t>(row)), 0xFFFF0000u,
+                                              static_cast<int16_t>(colour));
+  const __m512i step = _mm512_mask_set1_epi16(_mm512_set1_epi16(static_cast<int16_t>(row_step)), 0xFFFF0000u,
+                                              static_cast<int16_t>(colour_step));
+  const __m512i values = _mm512_add_epi16(from, _mm512_mullo_epi16(k, step));
+  const __m512i bytes = _mm512_permutexvar_epi8(high_bytes, values);
+  const __mmask16 on = __mmask16((1u << n) - 1);
+  _mm_mask_storeu_epi8(column_top + x, on, _mm512_castsi512_si128(bytes));
+  _mm_mask_storeu_epi8(column_colour + x, on, _mm512_extracti32x4_epi32(bytes, 1));
+}
+#endif
+
 // Columns x0 .. x1 - 1 from the left end toward the right end, 8.8 fixed point.
+template <bool Wide>
 [[gnu::always_inline]] inline void write_columns(const Sample& l, const Sample& r) {
   const int32_t n = r.column - l.column;
   if (n <= 0) return;
   const int32_t row_step = span_step(n, r.row - l.row);
   const int32_t colour_step = span_step(n, r.colour - l.colour);
   int32_t row = l.row * 256, colour = l.colour * 256;
+#if defined(__x86_64__)
+  if (Wide && n <= 16) return write_columns_16(l.column, n, row, row_step, colour, colour_step);
+#endif
   for (int32_t x = l.column; x < r.column; ++x, row += row_step, colour += colour_step) {
     column_top[x] = static_cast<uint8_t>(row >> 8);
     column_colour[x] = static_cast<uint8_t>(colour >> 8);
@@ -147,7 +184,7 @@ int32_t span_step(int32_t n, int32_t delta) {
 
 // One step of a row walk: the new sample and the one before it are the span's ends. Counts
 // the span in `cells` when it is written; true when the row stops here.
-template <bool Right>
+template <bool Right, bool Wide>
 [[gnu::always_inline]] inline bool edge_step(const Sample& previous, const Sample& fresh, bool clipped,
                                              int32_t& cells) {
   Sample l = Right ? previous : fresh;
@@ -178,7 +215,7 @@ template <bool Right>
     }
   }
   ++cells;
-  write_columns(l, r);
+  write_columns<Wide>(l, r);
   return stop;
 }
 
@@ -193,7 +230,7 @@ struct Walker {
 // One walk of a row from its first cell, toward the right or the left, in 240 or 200 lines:
 // each step's span is clipped unless the row width table keeps it on the screen. The walk
 // runs in locals and leaves its state in the globals at the end.
-template <bool Right, bool Hi>
+template <bool Right, bool Hi, bool Wide>
 void walk_row_of(const Walker& w, int32_t u, int32_t v) {
   const Projection at = projection(Hi);
   int32_t lateral = row_lateral;
@@ -213,7 +250,7 @@ void walk_row_of(const Walker& w, int32_t u, int32_t v) {
     }
     const bool unclipped = cells < row_width_table[depth >> 10] && depth > UNCLIPPED_DEPTH;
     const Sample fresh = project<Hi>(at, u, v, lateral, depth, false);
-    stop = edge_step<Right>(current, fresh, !unclipped, cells);
+    stop = edge_step<Right, Wide>(current, fresh, !unclipped, cells);
     current = fresh;
   }
   row_lateral = lateral;
@@ -225,12 +262,27 @@ void walk_row_of(const Walker& w, int32_t u, int32_t v) {
   row_stop = stop;
 }
 
-void walk_row(const Walker& w, int32_t u, int32_t v) {
+template <bool Wide>
+void walk_row_in(const Walker& w, int32_t u, int32_t v) {
   const bool hi = svga_mode == 1;
   if (w.right)
-    hi ? walk_row_of<true, true>(w, u, v) : walk_row_of<true, false>(w, u, v);
+    hi ? walk_row_of<true, true, Wide>(w, u, v) : walk_row_of<true, false, Wide>(w, u, v);
   else
-    hi ? walk_row_of<false, true>(w, u, v) : walk_row_of<false, false>(w, u, v);
+    hi ? walk_row_of<false, true, Wide>(w, u, v) : walk_row_of<false, false, Wide>(w, u, v);
+}
+
+#if defined(__x86_64__)
+// Flattened: the walks and their column writes take the wide instructions.
+[[gnu::target(TERRAIN_WIDE_TARGET), gnu::flatten]] void walk_row_wide(const Walker& w, int32_t u, int32_t v) {
+  walk_row_in<true>(w, u, v);
+}
+#endif
+
+void walk_row(const Walker& w, int32_t u, int32_t v) {
+#if defined(__x86_64__)
+  if (wide_spans_enabled()) return walk_row_wide(w, u, v);
+#endif
+  walk_row_in<false>(w, u, v);
 }
 
 // Pixel rows past the image's bottom are dropped (the strips may run below it).
@@ -303,13 +355,6 @@ void strips_hi(Strips& s, int32_t rows) {
 }
 
 #if defined(__x86_64__)
-// g++ 12 takes the deliberately undefined pass-through operand inside many AVX-512 intrinsics
-// for an uninitialised variable.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#endif
 // 16 columns' bytes from `at` on, one to a 32-bit lane.
 [[gnu::target("avx512f,avx512bw"), gnu::always_inline]] inline __m512i column_values(const uint8_t* at) {
   return _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));

@@ -254,25 +254,28 @@ TEST_F(TerrainView, FlightOverHillsLeavesNothingUnpaintedBelowTheHorizon) {
   }
 }
 
-// The 640x480 strips painted 16 columns at a time with wide stores give the plain loop's
-// bytes, along the whole flight over the hills.
+// The row walks' spans written up to 16 columns at a time and the 640x480 strips painted 16
+// columns at a time, both with wide stores, give the plain loops' bytes, along the whole flight
+// over the hills.
 TEST_F(TerrainView, WideStripsPaintThePlainBytes) {
   const bool was_wide = set_wide_spans(true);
   if (!wide_spans_enabled()) GTEST_SKIP() << "the processor has no wide forms";
   load(datagen::TerrainKind::Hills);
   use_sky_palette(0);
-  svga_mode = 1;
-  clip_window = {0, 319, 0, 198};
-  for (const PathPoint& at : hill_flight(32)) {
-    aim(at.eye, at.yaw, at.pitch);
-    set_wide_spans(false);
-    // The columns carry a little from one view to the next: both draws start from this view's.
-    draw_view(at.yaw);
-    draw_view(at.yaw);
-    const std::vector<uint8_t> plain(frame_memory, frame_memory + FRAME_BYTES);
-    set_wide_spans(true);
-    draw_view(at.yaw);
-    ASSERT_TRUE(std::equal(plain.begin(), plain.end(), frame_memory)) << "yaw " << at.yaw;
+  for (int32_t mode : {0, 1}) {
+    svga_mode = mode;
+    clip_window = {0, 319, 0, 198};
+    for (const PathPoint& at : hill_flight(32)) {
+      aim(at.eye, at.yaw, at.pitch);
+      set_wide_spans(false);
+      // The columns carry a little from one view to the next: both draws start from this view's.
+      draw_view(at.yaw);
+      draw_view(at.yaw);
+      const std::vector<uint8_t> plain(frame_memory, frame_memory + FRAME_BYTES);
+      set_wide_spans(true);
+      draw_view(at.yaw);
+      ASSERT_TRUE(std::equal(plain.begin(), plain.end(), frame_memory)) << "mode " << mode << " yaw " << at.yaw;
+    }
   }
   set_wide_spans(was_wide);
 }
