@@ -53,6 +53,7 @@ std::unique_ptr<Polyhedron> box(int32_t h, uint8_t type, int32_t colour) {
       face.tex_v[k] = uv[k][1];
     }
   }
+  index_faces(*p);
   return p;
 }
 

@@ -81,6 +81,7 @@ Polyhedron* build(const datagen::PolyModel& m) {
       out.tex_v[k] = uint8_t(in.corners[k].v);
     }
   }
+  index_faces(*p);
   return p;
 }
 

@@ -1,6 +1,7 @@
 // The polyhedron library: "world1.pol" read record by record into poly_list.
 #include "render/poly.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -70,6 +71,26 @@ Polyhedron::~Polyhedron() {
   delete[] normals;
   delete[] vertices;
   delete[] intensities;
+  delete[] face_groups;
+}
+
+void index_faces(Polyhedron& model) {
+  delete[] model.face_groups;
+  model.face_groups = nullptr;
+  // The drawers project at most this many vertices; a corner beyond them reads what it finds.
+  const int32_t vertices = std::min(model.vertex_count, MAX_MODEL_VERTICES);
+  auto groups = std::make_unique<FaceGroup[]>(size_t(std::max(model.face_count, 0) + 15) / 16);
+  for (int32_t f = 0; f < model.face_count; ++f) {
+    const PolyFace& face = model.faces[f];
+    if (face.vertex_count < 3) continue;
+    FaceGroup& group = groups[size_t(f / 16)];
+    for (int k = 0; k < 3; ++k) {
+      if (face.corner[k] >= vertices) return;
+      group.corner[k][f % 16] = face.corner[k];
+    }
+    group.drawn = static_cast<uint16_t>(group.drawn | 1u << (f % 16));
+  }
+  model.face_groups = groups.release();
 }
 
 Polyhedron* read_polyhedron(FILE* file) {
@@ -120,6 +141,7 @@ Polyhedron* read_polyhedron(FILE* file) {
                     vertex_count);
     }
   }
+  index_faces(*model);
   return model.release();
 }
 

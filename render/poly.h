@@ -43,7 +43,14 @@ struct PolyFace {
   uint8_t face_type;
 };
 
-// One loaded model; it owns its four arrays.
+// The first three corners of 16 faces, laid out for the drawers' facing test of 16 faces at
+// once: the corners by position, then a bit for each face of 3 or more corners.
+struct alignas(64) FaceGroup {
+  uint8_t corner[3][16];
+  uint16_t drawn;
+};
+
+// One loaded model; it owns its arrays.
 struct Polyhedron {
   PolyFace* faces = nullptr;
   FixVector* normals = nullptr;     // unit normals, length 1024
@@ -52,6 +59,9 @@ struct Polyhedron {
   int32_t vertex_count = 0;
   int32_t face_count = 0;
   int32_t lit = 1;  // 0: draws use `intensities` as they stand
+  // The faces in groups of 16 (index_faces); null until made, and for a model with a face whose
+  // corner lies beyond its vertices. Without them the drawers test the faces one by one.
+  FaceGroup* face_groups = nullptr;
 
   // Allocates the arrays (zeroed) for the given counts.
   Polyhedron(int32_t vertex_count, int32_t face_count);
@@ -59,6 +69,10 @@ struct Polyhedron {
   Polyhedron(const Polyhedron&) = delete;
   Polyhedron& operator=(const Polyhedron&) = delete;
 };
+
+// Makes the model's face_groups from its faces (the loader does so for every model). A model
+// whose faces change afterwards is indexed again, or its drawings use the old corners.
+void index_faces(Polyhedron& model);
 
 // Slot numbers are record positions in the library file; null = empty slot.
 extern Polyhedron* poly_list[MAX_POLYHEDRA];
@@ -103,6 +117,10 @@ extern int32_t detail_enabled;       // 0: translucent faces draw flat (1)
 extern FixVector wire_view_centre;     // (160, 100, 0)
 extern FixVector wire_saved_position;  // zero_vector
 extern FixMatrix wire_saved_basis;     // identity
+
+// Tests: whether the model passes take their AVX-512 forms where the processor has them (the
+// start state) or the plain ones; gives the previous setting.
+bool poly_set_wide(bool on);
 
 // Draws a model whose origin lies at camera-space p with camera-space orientation M (model
 // axes seen from the camera). Nothing for null or beyond POLY_CLIPPING_PLANE * 1024; depths

@@ -3,8 +3,13 @@
 // dropped, and each face handed to the rasteriser of its type.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "platform/draw2d.h"
 #include "platform/fixmath.h"
@@ -89,6 +94,39 @@ FixVector transform(const FixMatrix& M, FixVector v, FixVector p) {
 #else
 #define VERTEX_PASS
 #endif
+
+// The AVX-512 forms of the model passes, chosen at start-up where the processor has them (tests
+// switch them off to check the plain ones); each gives the plain form's values.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define WIDE 1
+#define WIDE_TARGET "avx512f,avx512dq,avx512vl,avx512bw,popcnt"
+// g++ 12 takes the deliberately undefined pass-through operand inside many AVX-512 intrinsics
+// for an uninitialised variable.
+#if !defined(__clang__)
+#define WIDE_WARNINGS_OFF                                                                    \
+  _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wmaybe-uninitialized\"") \
+      _Pragma("GCC diagnostic ignored \"-Wuninitialized\"")
+#define WIDE_WARNINGS_ON _Pragma("GCC diagnostic pop")
+#else
+#define WIDE_WARNINGS_OFF
+#define WIDE_WARNINGS_ON
+#endif
+bool wide_available() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("popcnt");
+}
+
+[[gnu::target(WIDE_TARGET), gnu::always_inline]] inline __m512i splat(int32_t c) { return _mm512_set1_epi32(c); }
+
+// The first n of 16 lanes (none for n <= 0).
+[[gnu::target(WIDE_TARGET), gnu::always_inline]] inline __mmask16 first_lanes(int32_t n) {
+  return _cvtu32_mask16(n >= 16 ? 0xFFFFu : (1u << std::max(n, 0)) - 1);
+}
+#else
+bool wide_available() { return false; }
+#endif
+bool wide_on = wide_available();
 
 // The nearest and farthest camera-space depth of a model's vertices.
 struct DepthRange {
@@ -180,17 +218,96 @@ VERTEX_PASS bool light_vertices_32(const FixVector* normals, int32_t count, FixV
   return bits < 32768;
 }
 
+#ifdef WIDE
+WIDE_WARNINGS_OFF
+
+// term() of light_vertices_32 for 16 lanes: the wrapped 32-bit product shifted right by 10.
+[[gnu::target(WIDE_TARGET), gnu::always_inline]] inline __m512i light_term(__m512i a, __m512i b) {
+  return _mm512_srai_epi32(_mm512_mullo_epi32(a, b), 10);
+}
+
+// c ^ (c >> 31) for each lane, as light_vertices_32 gauges a component.
+[[gnu::target(WIDE_TARGET), gnu::always_inline]] inline __m512i magnitude(__m512i c) {
+  return _mm512_xor_si512(c, _mm512_srai_epi32(c, 31));
+}
+
+// Each lane's component k of 16 vectors of three words (lane i takes word 3 i + k of w0, w1, w2).
+[[gnu::target(WIDE_TARGET), gnu::always_inline]] inline void split_components(__m512i w0, __m512i w1, __m512i w2,
+                                                                              __m512i& x, __m512i& y, __m512i& z) {
+  const __m512i take_x = _mm512_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 33, 36, 39, 42, 45);
+  const __m512i take_y = _mm512_add_epi32(take_x, _mm512_set1_epi32(1));
+  const __m512i take_z = _mm512_add_epi32(take_x, _mm512_set1_epi32(2));
+  // Words 32 and on lie in w2: from lane 11 for x and y, from lane 10 for z.
+  x = _mm512_mask_permutexvar_epi32(_mm512_permutex2var_epi32(w0, take_x, w1), 0xF800, take_x, w2);
+  y = _mm512_mask_permutexvar_epi32(_mm512_permutex2var_epi32(w0, take_y, w1), 0xF800, take_y, w2);
+  z = _mm512_mask_permutexvar_epi32(_mm512_permutex2var_epi32(w0, take_z, w1), 0xFC00, take_z, w2);
+}
+
+// The three components of vectors first..first+n-1 (n <= 16), read by masked loads.
+[[gnu::target(WIDE_TARGET), gnu::always_inline]] inline void load_vectors(const FixVector* first, int32_t n, __m512i& x,
+                                                                          __m512i& y, __m512i& z) {
+  static_assert(sizeof(FixVector) == 12);
+  const int32_t* words = &first->x;
+  split_components(_mm512_maskz_loadu_epi32(first_lanes(3 * n), words),
+                   _mm512_maskz_loadu_epi32(first_lanes(3 * n - 16), words + 16),
+                   _mm512_maskz_loadu_epi32(first_lanes(3 * n - 32), words + 32), x, y, z);
+}
+
+// light_vertices_32 for 16 vertices at a time, the last ones by masks (most models have 8 or 9
+// vertices). The same values, lane by lane.
+template <bool two_lights>
+[[gnu::target(WIDE_TARGET)]] bool light_vertices_wide(const FixVector* normals, int32_t count, FixVector main,
+                                                      FixVector second, int32_t level, int32_t second_level,
+                                                      int32_t* intensities) {
+  const __m512i main_x = _mm512_set1_epi32(main.x), main_y = _mm512_set1_epi32(main.y);
+  const __m512i main_z = _mm512_set1_epi32(main.z), levels = _mm512_set1_epi32(level);
+  const __m512i second_x = _mm512_set1_epi32(second.x), second_y = _mm512_set1_epi32(second.y);
+  const __m512i second_z = _mm512_set1_epi32(second.z), second_levels = _mm512_set1_epi32(second_level);
+  const __m512i zero = _mm512_setzero_si512(), top = _mm512_set1_epi32(63);
+  __m512i bits = zero;
+  for (int32_t i = 0; i < count; i += 16) {
+    const int32_t n = std::min(count - i, 16);
+    __m512i nx, ny, nz;
+    load_vectors(normals + i, n, nx, ny, nz);
+    bits = _mm512_or_si512(bits, _mm512_or_si512(_mm512_or_si512(magnitude(nx), magnitude(ny)), magnitude(nz)));
+    const __m512i dot =
+        _mm512_add_epi32(_mm512_add_epi32(light_term(main_x, nx), light_term(main_y, ny)), light_term(main_z, nz));
+    __m512i lit = _mm512_add_epi32(levels, light_term(dot, levels));
+    if constexpr (two_lights) {
+      const __m512i dot2 = _mm512_add_epi32(_mm512_add_epi32(light_term(second_x, nx), light_term(second_y, ny)),
+                                            light_term(second_z, nz));
+      lit = _mm512_max_epi32(lit, _mm512_add_epi32(second_levels, light_term(dot2, second_levels)));
+    }
+    _mm512_mask_storeu_epi32(intensities + i, first_lanes(n), _mm512_min_epi32(_mm512_max_epi32(lit, zero), top));
+  }
+  return _mm512_reduce_or_epi32(bits) < 32768;
+}
+
+WIDE_WARNINGS_ON
+#endif
+
+// light_vertices_32 in the form the processor takes fastest.
+bool light_vertices_fast(Polyhedron* poly, FixVector main, FixVector second, bool two_lights, int32_t level,
+                         int32_t second_level) {
+  const FixVector* const normals = poly->normals;
+  const int32_t count = poly->vertex_count;
+  int32_t* const out = poly->intensities;
+#ifdef WIDE
+  if (wide_on)
+    return two_lights ? light_vertices_wide<true>(normals, count, main, second, level, second_level, out)
+                      : light_vertices_wide<false>(normals, count, main, second, level, second_level, out);
+#endif
+  return two_lights ? light_vertices_32<true>(normals, count, main, second, level, second_level, out)
+                    : light_vertices_32<false>(normals, count, main, second, level, second_level, out);
+}
+
 void light_vertices(Polyhedron* poly, const ModelLights& lights) {
   if (!poly->lit) return;
   const int32_t level = light_level;
   const FixVector second = lights.has_second ? lights.second : lights.main;
   const int32_t second_level = lights.has_second ? sun_level : 0;
   if (std::abs(level) <= 256 && std::abs(second_level) <= 256 && within_16_bits(lights.main) &&
-      within_16_bits(second) &&
-      (lights.has_second ? light_vertices_32<true>(poly->normals, poly->vertex_count, lights.main, second, level,
-                                                   second_level, poly->intensities)
-                         : light_vertices_32<false>(poly->normals, poly->vertex_count, lights.main, second, level,
-                                                    second_level, poly->intensities)))
+      within_16_bits(second) && light_vertices_fast(poly, lights.main, second, lights.has_second, level, second_level))
     return;
   for (int32_t i = 0; i < poly->vertex_count; ++i) {
     const FixVector n = poly->normals[i];
@@ -247,6 +364,105 @@ int32_t front_faces(const PolyFace* faces, int32_t face_count, const VertexArray
     count += value > 0;
   }
   return count;
+}
+
+#ifdef WIDE
+WIDE_WARNINGS_OFF
+
+// The point of each lane's vertex (index) from `Tables` registers of 16: pairs of tables by one
+// permute each, then the pair chosen by the index's bits above the pair's 32 entries.
+template <int Tables>
+struct PointLookup {
+  static constexpr int PAIRS = (Tables + 1) / 2;
+  __m512i index;
+  __mmask16 beyond[PAIRS];
+  [[gnu::target(WIDE_TARGET), gnu::always_inline]] explicit PointLookup(__m512i i) : index(i), beyond{} {
+    for (int p = 1; p < PAIRS; ++p) beyond[p] = _mm512_cmpge_epi32_mask(i, _mm512_set1_epi32(32 * p));
+  }
+  [[gnu::target(WIDE_TARGET), gnu::always_inline]] __m512i operator()(const __m512i* table) const {
+    __m512i out =
+        Tables == 1 ? _mm512_permutexvar_epi32(index, table[0]) : _mm512_permutex2var_epi32(table[0], index, table[1]);
+    for (int p = 1; p < PAIRS; ++p) {
+      const __m512i pair = 2 * p + 1 < Tables ? _mm512_permutex2var_epi32(table[2 * p], index, table[2 * p + 1])
+                                              : _mm512_permutexvar_epi32(index, table[2 * p]);
+      out = _mm512_mask_mov_epi32(out, beyond[p], pair);
+    }
+    return out;
+  }
+};
+
+[[gnu::target(WIDE_TARGET), gnu::always_inline]] inline __m512i widen_half(__m512i d, bool high) {
+  return _mm512_cvtepi32_epi64(high ? _mm512_extracti64x4_epi64(d, 1) : _mm512_castsi512_si256(d));
+}
+
+// Which of 8 faces (lanes 0..7 of the differences, or with `high` 8..15) have a facing value
+// above 0: the differences sign-extended to 64 bits, where their products fit.
+[[gnu::target(WIDE_TARGET), gnu::always_inline]] inline uint32_t facing_half(__m512i d1x, __m512i d1y, __m512i d2x,
+                                                                             __m512i d2y, bool high) {
+  const __m512i a = widen_half(d1y, high), b = widen_half(d2x, high);
+  const __m512i c = widen_half(d1x, high), d = widen_half(d2y, high);
+  const __m512i value =
+      _mm512_sub_epi64(_mm512_srai_epi64(_mm512_mul_epi32(a, b), 4), _mm512_srai_epi64(_mm512_mul_epi32(c, d), 4));
+  return _cvtmask8_u32(_mm512_cmpgt_epi64_mask(value, _mm512_setzero_si512()));
+}
+
+// Corner k of a group's faces.
+[[gnu::target(WIDE_TARGET), gnu::always_inline]] inline __m512i group_corners(const FaceGroup& group, int k) {
+  return _mm512_cvtepu8_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(group.corner[k])));
+}
+
+// front_faces<true> for 16 faces at a time from the model's face groups, where the scalar test
+// costs about 27 instructions a face. The projected points are looked up by permutes from
+// registers holding the first `Tables` x 16 of them (every corner in the groups lies below the
+// vertex count).
+template <int Tables>
+[[gnu::target(WIDE_TARGET)]] int32_t front_faces_wide(const FaceGroup* groups, int32_t face_count, int32_t vertex_count,
+                                                      const VertexArrays& v, uint8_t* front) {
+  __m512i xs[Tables], ys[Tables];
+  for (int t = 0; t < Tables; ++t) {
+    const __mmask16 held = first_lanes(vertex_count - 16 * t);
+    xs[t] = _mm512_maskz_loadu_epi32(held, v.projected_x + 16 * t);
+    ys[t] = _mm512_maskz_loadu_epi32(held, v.projected_y + 16 * t);
+  }
+  const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  int32_t count = 0;
+  for (int32_t f = 0; f < face_count; f += 16, ++groups) {
+    const PointLookup<Tables> at0(group_corners(*groups, 0)), at1(group_corners(*groups, 1)),
+        at2(group_corners(*groups, 2));
+    const __m512i x0 = at0(xs), y0 = at0(ys), x1 = at1(xs), y1 = at1(ys), x2 = at2(xs), y2 = at2(ys);
+    // Narrow points keep the differences within 32 bits.
+    const __m512i d1x = _mm512_sub_epi32(x2, x1), d1y = _mm512_sub_epi32(y2, y1);
+    const __m512i d2x = _mm512_sub_epi32(x0, x1), d2y = _mm512_sub_epi32(y0, y1);
+    const uint32_t kept = (facing_half(d1x, d1y, d2x, d2y, false) | facing_half(d1x, d1y, d2x, d2y, true) << 8) &
+                          groups->drawn & _cvtmask16_u32(first_lanes(face_count - f));
+    const __m512i faces = _mm512_add_epi32(lanes, _mm512_set1_epi32(f));
+    const __m512i listed = _mm512_maskz_compress_epi32(_cvtu32_mask16(kept), faces);
+    const int32_t listed_count = _mm_popcnt_u32(kept);
+    _mm512_mask_cvtepi32_storeu_epi8(front + count, first_lanes(listed_count), listed);
+    count += listed_count;
+  }
+  return count;
+}
+
+WIDE_WARNINGS_ON
+#endif
+
+// The model's front faces, in order, into `front`; gives how many.
+int32_t front_faces(const Polyhedron& poly, int32_t face_count, int32_t vertex_count, bool narrow,
+                    const VertexArrays& v, uint8_t* front) {
+#ifdef WIDE
+  if (narrow && wide_on && poly.face_groups && vertex_count > 0) {
+    const FaceGroup* const groups = poly.face_groups;
+    // By the registers of 16 points the model's vertices fill.
+    static constexpr int32_t (*by_tables[])(const FaceGroup*, int32_t, int32_t, const VertexArrays&, uint8_t*) = {
+        front_faces_wide<1>, front_faces_wide<2>, front_faces_wide<3>, front_faces_wide<4>,
+        front_faces_wide<5>, front_faces_wide<6>, front_faces_wide<7>};
+    static_assert(MAX_MODEL_VERTICES <= 7 * 16);
+    return by_tables[(vertex_count - 1) / 16](groups, face_count, vertex_count, v, front);
+  }
+#endif
+  return narrow ? front_faces<true>(poly.faces, face_count, v, front)
+                : front_faces<false>(poly.faces, face_count, v, front);
 }
 
 const uint8_t* page_texels(int32_t page) {
@@ -432,6 +648,14 @@ Placement face_placement(const PolyFace& face, int32_t n, const VertexArrays& v)
   return all ? Placement::Beyond : Placement::Across;
 }
 
+// Whether every projected x' and h' lies within -2^30..2^30-1: just when their screen points'
+// offsets from the centre (x' and h' shifted right by 10) lie within -2^20..2^20-1.
+bool narrow_points(const ScreenBox& box) {
+  constexpr int32_t SPAN = 1 << 20;
+  return box.min_x >= 160 - SPAN && box.max_x <= 160 + SPAN - 1 && box.min_y >= 85 - (SPAN - 1) &&
+         box.max_y <= 85 + SPAN;
+}
+
 // What place_vertices finds of a far model's vertices.
 struct FarVertices {
   DepthRange depths;
@@ -479,12 +703,139 @@ VERTEX_PASS FarVertices place_vertices(const FixMatrix& M, const FixVector* vert
     box.add(sx, sy);
     to_device<svga>(sx, sy, v, i);
   }
-  // x' and h' lie within -2^30..2^30-1 just when their screen points' offsets from the centre
-  // (x' and h' shifted right by 10) lie within -2^20..2^20-1.
-  constexpr int32_t SPAN = 1 << 20;
-  const bool narrow = box.min_x >= 160 - SPAN && box.max_x <= 160 + SPAN - 1 && box.min_y >= 85 - (SPAN - 1) &&
-                      box.max_y <= 85 + SPAN;
-  return {{nearest, farthest}, narrow, box};
+  return {{nearest, farthest}, narrow_points(box), box};
+}
+
+#ifdef WIDE
+WIDE_WARNINGS_OFF
+
+// The low 32 bits of each lane's 64-bit product a * b shifted right by 10, as mul_shift's.
+[[gnu::target(WIDE_TARGET), gnu::always_inline]] inline __m512i mul_shift_wide(__m512i a, __m512i b) {
+  const __m512i even = _mm512_srli_epi64(_mm512_mul_epi32(a, b), 10);
+  const __m512i odd = _mm512_slli_epi64(_mm512_mul_epi32(_mm512_srli_epi64(a, 32), _mm512_srli_epi64(b, 32)), 22);
+  return _mm512_mask_blend_epi32(0xAAAA, even, odd);
+}
+
+// The reciprocal tables' entries i > 0 are (c << 20) / (16 i), which is d / i for d = (c << 20) / 16.
+constexpr int32_t RECIP120_DIVIDEND = (120 << 20) / 16, RECIP200_DIVIDEND = (200 << 20) / 16;
+static_assert((120 << 20) % 16 == 0 && (200 << 20) % 16 == 0);
+
+// d times each lane's reciprocal (low: lanes 0..7, high: 8..15) lifted by 1e-6 and truncated;
+// 0 in the lanes not `kept`.
+[[gnu::target(WIDE_TARGET), gnu::always_inline]] inline __m512i truncated_products(int32_t d, __m512d low, __m512d high,
+                                                                                   __mmask16 kept) {
+  const __m512d dividend = _mm512_set1_pd(d), lift = _mm512_set1_pd(1e-6);
+  const __m256i q_low = _mm512_cvttpd_epi32(_mm512_fmadd_pd(dividend, low, lift));
+  const __m256i q_high = _mm512_cvttpd_epi32(_mm512_fmadd_pd(dividend, high, lift));
+  return _mm512_maskz_mov_epi32(kept, _mm512_inserti64x4(_mm512_castsi256_si512(q_low), q_high, 1));
+}
+
+// d / i truncated for each lane's i in 0..8191 (0 for i = 0), as the reciprocal tables hold it,
+// for both tables' d from one division. d times the double nearest 1 / i lies within 4e-9 of
+// d / i (d < 2^24); adding 1e-6 before truncating lifts an exact quotient clear of the integer
+// below, and the fraction of an inexact one, at most 1 - 1/8191, stays below the next integer.
+[[gnu::target(WIDE_TARGET), gnu::always_inline]] inline void table_reciprocals(__m512i index, __m512i& r120,
+                                                                               __m512i& r200) {
+  const __m512d one = _mm512_set1_pd(1.0);
+  const __m512d low = _mm512_div_pd(one, _mm512_cvtepi32_pd(_mm512_castsi512_si256(index)));
+  const __m512d high = _mm512_div_pd(one, _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(index, 1)));
+  const __mmask16 above_0 = _mm512_test_epi32_mask(index, index);
+  r120 = truncated_products(RECIP120_DIVIDEND, low, high, above_0);
+  r200 = truncated_products(RECIP200_DIVIDEND, low, high, above_0);
+}
+
+// One component of transform() for 16 vertices: the wrapping sum of three products shifted
+// right by 10, then the position's component added.
+[[gnu::target(WIDE_TARGET), gnu::always_inline]] inline __m512i transform_row(__m512i a, __m512i b, __m512i c,
+                                                                              __m512i at, __m512i x, __m512i y,
+                                                                              __m512i z) {
+  const __m512i sum =
+      _mm512_add_epi32(_mm512_add_epi32(_mm512_mullo_epi32(a, x), _mm512_mullo_epi32(b, y)), _mm512_mullo_epi32(c, z));
+  return _mm512_add_epi32(_mm512_srai_epi32(sum, 10), at);
+}
+
+// place_vertices for 16 vertices at a time, the last ones by masks: most far models have 8 or 9
+// vertices, which the vectorised loop above takes in one pass of 8 and a scalar one, each
+// with its own set-up. The same values, lane by lane.
+template <bool svga>
+[[gnu::target(WIDE_TARGET)]] FarVertices place_vertices_wide(const FixMatrix& M, const FixVector* vertices,
+                                                             int32_t count, FixVector p, const int32_t* r120,
+                                                             const int32_t* r200, VertexArrays& v) {
+  const __m512i m0x = splat(M.axis0.x), m1x = splat(M.axis1.x), m2x = splat(M.axis2.x);
+  const __m512i m0y = splat(M.axis0.y), m1y = splat(M.axis1.y), m2y = splat(M.axis2.y);
+  const __m512i m0z = splat(M.axis0.z), m1z = splat(M.axis1.z), m2z = splat(M.axis2.z);
+  const __m512i px = splat(p.x), py = splat(p.y), pz = splat(p.z);
+  __m512i nearest = splat(INT32_MAX), farthest = splat(INT32_MIN);
+  __m512i min_x = splat(INT32_MAX), max_x = splat(INT32_MIN);
+  __m512i min_y = splat(INT32_MAX), max_y = splat(INT32_MIN);
+  // The start-up tables are divided out rather than read: the reads wait on a gather.
+  const bool by_division = r120 == recip120_table && r200 == recip200_table && recip120_table[1] == RECIP120_DIVIDEND &&
+                           recip200_table[1] == RECIP200_DIVIDEND;
+  for (int32_t i = 0; i < count; i += 16) {
+    const int32_t n = std::min(count - i, 16);
+    const __mmask16 held = first_lanes(n);
+    __m512i x, y, z;
+    load_vectors(vertices + i, n, x, y, z);
+    const __m512i cx = transform_row(m0x, m1x, m2x, px, x, y, z);
+    const __m512i depth = transform_row(m0y, m1y, m2y, py, x, y, z);
+    const __m512i cz = transform_row(m0z, m1z, m2z, pz, x, y, z);
+    nearest = _mm512_mask_min_epi32(nearest, held, nearest, depth);
+    farthest = _mm512_mask_max_epi32(farthest, held, farthest, depth);
+
+    const __m512i index = _mm512_min_epi32(_mm512_max_epi32(_mm512_srai_epi32(depth, 4), _mm512_setzero_si512()),
+                                           splat(TABLE_DEPTH_LIMIT >> 4));
+    __m512i r, r2;
+    if (by_division) {
+      table_reciprocals(index, r, r2);
+    } else {
+      r = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), held, index, r120, 4);
+      r2 = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), held, index, r200, 4);
+    }
+    // 2r held within 32 bits, as place_vertices holds it.
+    const __m512i r_held = _mm512_min_epi32(_mm512_max_epi32(r, splat(INT32_MIN >> 1)), splat(INT32_MAX >> 1));
+    const __m512i twice =
+        _mm512_mask_add_epi32(_mm512_add_epi32(r_held, r_held), _mm512_cmpgt_epi32_mask(r, splat(INT32_MAX >> 1)),
+                              _mm512_add_epi32(r_held, r_held), splat(1));
+    const __m512i qx = mul_shift_wide(cx, twice), qz = mul_shift_wide(cz, r2);
+    _mm512_mask_storeu_epi32(v.projected_x + i, held, qx);
+    _mm512_mask_storeu_epi32(v.projected_y + i, held, qz);
+
+    const __m512i sx = _mm512_add_epi32(splat(160), _mm512_srai_epi32(qx, 10));
+    const __m512i sy = _mm512_sub_epi32(splat(85), _mm512_srai_epi32(qz, 10));
+    _mm512_mask_storeu_epi32(v.screen_x + i, held, sx);
+    _mm512_mask_storeu_epi32(v.screen_y + i, held, sy);
+    min_x = _mm512_mask_min_epi32(min_x, held, min_x, sx);
+    max_x = _mm512_mask_max_epi32(max_x, held, max_x, sx);
+    min_y = _mm512_mask_min_epi32(min_y, held, min_y, sy);
+    max_y = _mm512_mask_max_epi32(max_y, held, max_y, sy);
+    if constexpr (svga) {
+      const __m512i dx = _mm512_min_epi32(_mm512_max_epi32(sx, splat(-SCALE_HELD)), splat(SCALE_HELD));
+      const __m512i dy = _mm512_min_epi32(_mm512_max_epi32(sy, splat(-SCALE_HELD)), splat(SCALE_HELD));
+      _mm512_mask_storeu_epi32(v.device_x + i, held, _mm512_add_epi32(dx, dx));
+      _mm512_mask_storeu_epi32(v.device_y + i, held, _mm512_srai_epi32(_mm512_mullo_epi32(dy, splat(2457)), 10));
+    } else {
+      _mm512_mask_storeu_epi32(v.device_x + i, held, sx);
+      _mm512_mask_storeu_epi32(v.device_y + i, held, sy);
+    }
+  }
+  ScreenBox box;
+  box.min_x = _mm512_reduce_min_epi32(min_x), box.max_x = _mm512_reduce_max_epi32(max_x);
+  box.min_y = _mm512_reduce_min_epi32(min_y), box.max_y = _mm512_reduce_max_epi32(max_y);
+  return {{_mm512_reduce_min_epi32(nearest), _mm512_reduce_max_epi32(farthest)}, narrow_points(box), box};
+}
+
+WIDE_WARNINGS_ON
+#endif
+
+// place_vertices in the form the processor takes fastest.
+FarVertices far_vertices(const FixMatrix& M, const FixVector* vertices, int32_t count, FixVector p, VertexArrays& v) {
+#ifdef WIDE
+  if (wide_on)
+    return svga_mode != 0 ? place_vertices_wide<true>(M, vertices, count, p, recip120, recip200, v)
+                          : place_vertices_wide<false>(M, vertices, count, p, recip120, recip200, v);
+#endif
+  return svga_mode != 0 ? place_vertices<true>(M, vertices, count, p, recip120, recip200, v)
+                        : place_vertices<false>(M, vertices, count, p, recip120, recip200, v);
 }
 
 // The near models' projection by division, fix_div(x, depth) and fix_div(z, depth) into qx and
@@ -585,6 +936,12 @@ void draw_front_faces(PolyFace* faces, int32_t face_count, const uint8_t* front,
 
 }  // namespace
 
+bool poly_set_wide(bool on) {
+  const bool was = wide_on;
+  wide_on = on && wide_available();
+  return was;
+}
+
 void draw_polyhedron(Polyhedron* poly, FixVector p, const FixMatrix& M) {
   if (!poly || int64_t(p.y) > int64_t(POLY_CLIPPING_PLANE) * 1024) return;
   if (p.y < NEAR_MODEL_DEPTH) {
@@ -595,9 +952,7 @@ void draw_polyhedron(Polyhedron* poly, FixVector p, const FixMatrix& M) {
   const int32_t face_count = std::min(poly->face_count, MAX_MODEL_FACES);
 
   VertexArrays& v = vertex_arrays;
-  const FarVertices placed =
-      svga_mode != 0 ? place_vertices<true>(M, poly->vertices, vertex_count, p, recip120, recip200, v)
-                     : place_vertices<false>(M, poly->vertices, vertex_count, p, recip120, recip200, v);
+  const FarVertices placed = far_vertices(M, poly->vertices, vertex_count, p, v);
   // A model large enough to reach the near plane or beyond the reciprocal tables is drawn by
   // division, with its faces clipped, instead of by the tables.
   const DepthRange depths = placed.depths;
@@ -611,8 +966,7 @@ void draw_polyhedron(Polyhedron* poly, FixVector p, const FixMatrix& M) {
 
   uint8_t front[MAX_MODEL_FACES];
   PolyFace* const faces = poly->faces;
-  const int32_t front_count = placed.narrow ? front_faces<true>(faces, face_count, v, front)
-                                            : front_faces<false>(faces, face_count, v, front);
+  const int32_t front_count = front_faces(*poly, face_count, vertex_count, placed.narrow, v, front);
   const ClipWindow w = screen_clip_window();
   const ModelWindow window = model_window(v, vertex_count, w, placed.box.inside(w));
   draw_front_faces(faces, face_count, front, front_count, v, poly->intensities, window, near_textures);
@@ -650,8 +1004,7 @@ void draw_polyhedron_clipped(Polyhedron* poly, FixVector p, const FixMatrix& M) 
   const int32_t* intensities = poly->intensities;
   if (all_in_front) {
     uint8_t front[MAX_MODEL_FACES];
-    const int32_t front_count = narrow ? front_faces<true>(poly->faces, face_count, v, front)
-                                       : front_faces<false>(poly->faces, face_count, v, front);
+    const int32_t front_count = front_faces(*poly, face_count, vertex_count, narrow, v, front);
     draw_front_faces(poly->faces, face_count, front, front_count, v, intensities, window, near_textures);
     return;
   }

@@ -46,6 +46,7 @@ inline std::unique_ptr<Polyhedron> make_poly(const PolyModel& m) {
       out.tex_v[k] = uint8_t(in.corners[k].v);
     }
   }
+  index_faces(*p);
   return p;
 }
 

@@ -52,6 +52,25 @@ PolyModel floor_quad(int32_t hx, int32_t y0, int32_t y1, int32_t z, int32_t colo
   return m;
 }
 
+// How squarely face f of m drawn at p with axes M faces the eye: the cosine between its outward
+// normal and the line from its centre to the eye (1 facing it, -1 facing away).
+double toward_eye(const PolyModel& m, const datagen::PolyFace& face, const FixMatrix& M, FixVector p) {
+  double n[3], c[3] = {0, 0, 0}, nc[3], cc[3];
+  outward(m, face, n);
+  const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  for (double& x : n) x /= len;
+  const double corners = double(face.corners.size());
+  for (const auto& corner : face.corners) {
+    const auto& v = m.vertices[size_t(corner.vertex)];
+    c[0] += v.x / corners, c[1] += v.y / corners, c[2] += v.z / corners;
+  }
+  const double n_tip[3] = {c[0] + n[0] * 1024, c[1] + n[1] * 1024, c[2] + n[2] * 1024};
+  to_camera(M, p, c, cc);
+  to_camera(M, p, n_tip, nc);
+  return -((nc[0] - cc[0]) * cc[0] + (nc[1] - cc[1]) * cc[1] + (nc[2] - cc[2]) * cc[2]) /
+         (1024 * std::sqrt(cc[0] * cc[0] + cc[1] * cc[1] + cc[2] * cc[2]));
+}
+
 }  // namespace
 
 TEST_F(PolyDraw, BackFacesAreNeverDrawn) {
@@ -68,30 +87,95 @@ TEST_F(PolyDraw, BackFacesAreNeverDrawn) {
         draw_polyhedron(poly.get(), p, M);
         const std::set<int> seen = drawn_values();
         for (size_t f = 0; f < m.faces.size(); ++f) {
-          double n[3], c[3] = {0, 0, 0}, nc[3], cc[3];
-          outward(m, m.faces[f], n);
-          const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-          for (double& x : n) x /= len;
-          for (const auto& corner : m.faces[f].corners) {
-            const auto& v = m.vertices[size_t(corner.vertex)];
-            c[0] += v.x / 4.0, c[1] += v.y / 4.0, c[2] += v.z / 4.0;
-          }
-          const double n_tip[3] = {c[0] + n[0] * 1024, c[1] + n[1] * 1024, c[2] + n[2] * 1024};
-          to_camera(M, p, c, cc);
-          to_camera(M, p, n_tip, nc);
-          const double toward_eye = -((nc[0] - cc[0]) * cc[0] + (nc[1] - cc[1]) * cc[1] + (nc[2] - cc[2]) * cc[2]) /
-                                    (1024 * std::sqrt(cc[0] * cc[0] + cc[1] * cc[1] + cc[2] * cc[2]));
+          const double facing = toward_eye(m, m.faces[f], M, p);
           const int shown = int(20 * f + 11);
-          if (toward_eye < -0.02) {
+          if (facing < -0.02) {
             EXPECT_FALSE(seen.count(shown)) << "back face " << f << " yaw " << yaw << " pitch " << pitch;
           }
-          if (toward_eye > 0.3) {
+          if (facing > 0.3) {
             EXPECT_TRUE(seen.count(shown)) << "front face " << f << " yaw " << yaw << " pitch " << pitch;
             ++checked_front;
           }
         }
       }
   EXPECT_GT(checked_front, 200);
+}
+
+TEST_F(PolyDraw, FrontFacesOfModelsOfManyFacesAndVertices) {
+  // Twelve (or ten) boxes apart in the screen's plane and a square over them on the last four
+  // vertices: 100 vertices and 73 faces (or 84 and 61), so the faces run to five (four) groups
+  // of 16 and their corners over every range of 16 vertices. Three faces keep only two corners
+  // and are never drawn. Face f is drawn in colour 3 f + 10.
+  for (const int boxes : {12, 10}) {
+    PolyModel m;
+    for (int b = 0; b < boxes; ++b) {
+      PolyModel one = box(400, 400, 400, {0});
+      const int32_t x = (b % 4) * 2000 - 3000, z = (b / 4) * 2000 - 2000;
+      for (auto& face : one.faces) {
+        for (auto& corner : face.corners) corner.vertex += int32_t(m.vertices.size());
+        m.faces.push_back(face);
+      }
+      for (auto v : one.vertices) m.vertices.push_back({v.x + x, v.y, v.z + z});
+    }
+    m.vertices.insert(m.vertices.end(), {{-400, -400, 3200}, {400, -400, 3200}, {400, -400, 4000}, {-400, -400, 4000}});
+    const int32_t last = 8 * boxes;
+    m.faces.push_back(datagen::poly_face({last, last + 1, last + 2, last + 3}, 0));
+    double n[3];
+    outward(m, m.faces.back(), n);
+    if (n[1] > 0) std::reverse(m.faces.back().corners.begin(), m.faces.back().corners.end());
+    const std::set<size_t> two_corners = {5, 20, 41};
+    for (size_t f : two_corners) m.faces[f].corners.resize(2);
+    for (size_t f = 0; f < m.faces.size(); ++f) m.faces[f].colour = int32_t(3 * f + 10);
+    datagen::set_vertex_normals(m);
+    auto poly = make_poly(m);
+    ASSERT_NE(poly->face_groups, nullptr);
+
+    const bool was = poly_set_wide(true);
+    int checked_front = 0;
+    for (int32_t depth : {9000, 17000})
+      for (int32_t yaw = -256; yaw <= 256; yaw += 64)
+        for (int32_t pitch = -256; pitch <= 256; pitch += 128) {
+          const FixMatrix M = mat_from_angles(yaw, pitch, 300);
+          const FixVector p = {depth / 20, depth, -depth / 40};
+          // The face by face test draws the same frame.
+          clear();
+          poly_set_wide(false);
+          draw_polyhedron(poly.get(), p, M);
+          const std::vector<uint8_t> plain(frame_memory, frame_memory + FRAME_BYTES);
+          clear();
+          poly_set_wide(true);
+          draw_polyhedron(poly.get(), p, M);
+          ASSERT_TRUE(std::equal(plain.begin(), plain.end(), frame_memory)) << boxes << " " << depth << " " << yaw;
+          const std::set<int> seen = drawn_values();
+          for (size_t f = 0; f < m.faces.size(); ++f) {
+            const int shown = drawtest::shaded(0, int(3 * f + 10));
+            if (two_corners.count(f)) {
+              EXPECT_FALSE(seen.count(shown)) << "two corners " << f;
+              continue;
+            }
+            const double facing = toward_eye(m, m.faces[f], M, p);
+            if (facing < -0.02) {
+              EXPECT_FALSE(seen.count(shown)) << "back face " << f << " " << yaw << " " << pitch;
+            }
+            if (facing > 0.3) {
+              EXPECT_TRUE(seen.count(shown)) << "front face " << f << " " << yaw << " " << pitch;
+              ++checked_front;
+            }
+          }
+        }
+    poly_set_wide(was);
+    EXPECT_GT(checked_front, 1200) << boxes;
+  }
+
+  // A face whose corner lies beyond the model's vertices leaves the model without groups.
+  PolyModel stray = box(400, 400, 400, {0});
+  stray.faces[3].corners[1].vertex = 8;
+  stray.vertices.push_back({0, 0, 0});
+  auto unindexed = make_poly(stray);
+  EXPECT_NE(unindexed->face_groups, nullptr);
+  unindexed->vertex_count = 8;
+  index_faces(*unindexed);
+  EXPECT_EQ(unindexed->face_groups, nullptr);
 }
 
 TEST_F(PolyDraw, NothingLandsOutsideTheClipWindow) {
@@ -395,6 +479,8 @@ TEST_F(PolyDraw, VertexLighting) {
       // floor(16 * -50000 / 1024) = -782, 10 + floor(-782 * 10 / 1024) = 10 - 8.
       {"level beyond 256", 300, 0, 16, {0, 0, 1024}, {0, 0, 1024}, {0, 0, -1000}, 1, 9, 7},
       {"normal beyond 16 bits", 10, 0, 16, {0, 0, 16}, {0, 0, 1024}, {0, 0, -50000}, 1, 9, 2},
+      // Products past 32 bits: 10 + floor(-3000000 * 10 / 1024) = 10 - 29297.
+      {"normal whose products pass 32 bits", 10, 0, 16, {0, 0, 1024}, {0, 0, 1024}, {0, 0, -3000000}, 1, 9, 0},
   };
   for (const Case& c : cases) {
     PolyModel tri;
