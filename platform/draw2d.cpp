@@ -35,35 +35,53 @@ struct Canvas {
   int64_t pitch;
   int64_t limit = room();
   int64_t x0 = INT64_MIN, x1 = INT64_MAX, y0 = INT64_MIN, y1 = INT64_MAX;
+  template <bool Checked = true>
   void plot(int64_t x, int64_t y, uint8_t colour) const {
-    if (x < x0 || x > x1 || y < y0 || y > y1) return;
+    if (Checked && (x < x0 || x > x1 || y < y0 || y > y1)) return;
     const int64_t offset = y * pitch + x;
-    if (offset >= 0 && offset < limit) frame_buffer[offset] = colour;
+    if (!Checked || (offset >= 0 && offset < limit)) frame_buffer[offset] = colour;
+  }
+  // Whether every point within r of (cx, cy) along both axes passes plot's checks: the offset
+  // grows with x and y, so the box's corners bound every point's.
+  bool holds_box(int64_t cx, int64_t cy, int64_t r) const {
+    return cx - r >= x0 && cx + r <= x1 && cy - r >= y0 && cy + r <= y1 && (cy - r) * pitch + cx - r >= 0 &&
+           (cy + r) * pitch + cx + r < limit;
   }
 };
 
 // The eight symmetric points of (x, y) about the centre; points on the axes are written twice.
+template <bool Checked>
 void plot_octants(const Canvas& canvas, int64_t cx, int64_t cy, int64_t x, int64_t y, uint8_t colour) {
-  canvas.plot(cx + x, cy + y, colour);
-  canvas.plot(cx - x, cy + y, colour);
-  canvas.plot(cx + x, cy - y, colour);
-  canvas.plot(cx - x, cy - y, colour);
-  canvas.plot(cx + y, cy + x, colour);
-  canvas.plot(cx - y, cy + x, colour);
-  canvas.plot(cx + y, cy - x, colour);
-  canvas.plot(cx - y, cy - x, colour);
+  canvas.plot<Checked>(cx + x, cy + y, colour);
+  canvas.plot<Checked>(cx - x, cy + y, colour);
+  canvas.plot<Checked>(cx + x, cy - y, colour);
+  canvas.plot<Checked>(cx - x, cy - y, colour);
+  canvas.plot<Checked>(cx + y, cy + x, colour);
+  canvas.plot<Checked>(cx - y, cy + x, colour);
+  canvas.plot<Checked>(cx + y, cy - x, colour);
+  canvas.plot<Checked>(cx - y, cy - x, colour);
 }
 
-void midpoint_circle(const Canvas& canvas, int64_t cx, int64_t cy, int64_t radius, uint8_t colour) {
+template <bool Checked>
+void circle_points(const Canvas& canvas, int64_t cx, int64_t cy, int64_t radius, uint8_t colour) {
   int64_t x = 0, y = radius, d = 1 - radius;
-  plot_octants(canvas, cx, cy, x, y, colour);
+  plot_octants<Checked>(canvas, cx, cy, x, y, colour);
   while (y > x) {
     const int64_t next_y = d >= 0 ? y - 1 : y;
-    plot_octants(canvas, cx, cy, x + 1, next_y, colour);
+    plot_octants<Checked>(canvas, cx, cy, x + 1, next_y, colour);
     d += d < 0 ? 2 * x + 3 : 2 * (x - y) + 5;
     ++x;
     y = next_y;
   }
+}
+
+// Every point lies within the radius of the centre along both axes (0 <= x, y <= radius), so a
+// circle whose box is inside the bounds and the frame (the cockpit's circles) plots unchecked.
+void midpoint_circle(const Canvas& canvas, int64_t cx, int64_t cy, int64_t radius, uint8_t colour) {
+  if (radius >= 0 && canvas.holds_box(cx, cy, radius))
+    circle_points<false>(canvas, cx, cy, radius, colour);
+  else
+    circle_points<true>(canvas, cx, cy, radius, colour);
 }
 
 void blit(const uint8_t* image, int64_t size, int64_t x, int64_t y, int64_t rows) {
