@@ -536,7 +536,7 @@ inline bool started_near(const Entry& e, int32_t cx, int32_t cy, FixVector centr
 // As started_near, and it has not escaped.
 inline bool may_answer(const Entry& e, int32_t cx, int32_t cy, FixVector centre, int64_t wide,
                        const GameObject* self) {
-  return started_near(e, cx, cy, centre, wide, self) & (escaped[static_cast<size_t>(e.order)] == 0);
+  return (int(started_near(e, cx, cy, centre, wide, self)) & int(escaped[static_cast<size_t>(e.order)] == 0)) != 0;
 }
 
 // Whether a unit now at `p` answers a search within `reach` of `centre`; one whose place is past
