@@ -867,6 +867,62 @@ VERTEX_PASS bool divide_project_vertices(VertexArrays& v, int32_t count, int32_t
   return !beyond;
 }
 
+#ifdef WIDE
+WIDE_WARNINGS_OFF
+
+// The quotients x * 1024 / depth of 8 lanes truncated to 32 bits as divide_project_vertices
+// takes them; `beyond` gets the lanes whose quotient leaves the 32-bit range.
+[[gnu::target(WIDE_TARGET), gnu::always_inline]] inline __m256i divided_half(__m256i x, __m512d depth,
+                                                                             __mmask8& beyond) {
+  const __m512d limit = _mm512_set1_pd(2147483647.0);
+  const __m512d q = _mm512_div_pd(_mm512_mul_pd(_mm512_cvtepi32_pd(x), _mm512_set1_pd(1024.0)), depth);
+  beyond = _mm512_cmp_pd_mask(_mm512_abs_pd(q), limit, _CMP_GT_OQ);
+  return _mm512_cvttpd_epi32(_mm512_min_pd(_mm512_max_pd(q, _mm512_sub_pd(_mm512_setzero_pd(), limit)), limit));
+}
+
+// divide_project_vertices for 16 vertices at a time, the last ones by masks. The same values,
+// lane by lane.
+[[gnu::target(WIDE_TARGET)]] bool divide_project_wide(VertexArrays& v, int32_t count, int32_t* qx, int32_t* qz,
+                                                      bool& narrow) {
+  __m512i bits = _mm512_setzero_si512();
+  __mmask16 beyond = 0;
+  for (int32_t i = 0; i < count; i += 16) {
+    const __mmask16 held = first_lanes(count - i);
+    const __m512i y = _mm512_maskz_loadu_epi32(held, v.y + i);
+    const __m512i x = _mm512_maskz_loadu_epi32(held, v.x + i), z = _mm512_maskz_loadu_epi32(held, v.z + i);
+    const __m512i held_y = _mm512_max_epi32(y, splat(1));
+    const __m512d depth_low = _mm512_cvtepi32_pd(_mm512_castsi512_si256(held_y));
+    const __m512d depth_high = _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(held_y, 1));
+    __mmask8 x_low, x_high, z_low, z_high;
+    const __m256i tx_low = divided_half(_mm512_castsi512_si256(x), depth_low, x_low);
+    const __m256i tx_high = divided_half(_mm512_extracti64x4_epi64(x, 1), depth_high, x_high);
+    const __m256i tz_low = divided_half(_mm512_castsi512_si256(z), depth_low, z_low);
+    const __m256i tz_high = divided_half(_mm512_extracti64x4_epi64(z, 1), depth_high, z_high);
+    const __m512i tx = _mm512_inserti64x4(_mm512_castsi256_si512(tx_low), tx_high, 1);
+    const __m512i tz = _mm512_inserti64x4(_mm512_castsi256_si512(tz_low), tz_high, 1);
+    const uint32_t wide = (uint32_t(x_low) | uint32_t(z_low)) | (uint32_t(x_high) | uint32_t(z_high)) << 8;
+    beyond |= _cvtu32_mask16(wide) & _mm512_mask_cmpge_epi32_mask(held, y, splat(NEAR_PLANE));
+    _mm512_mask_storeu_epi32(qx + i, held, tx);
+    _mm512_mask_storeu_epi32(qz + i, held, tz);
+    bits = _mm512_mask_or_epi32(bits, held, bits, _mm512_or_si512(magnitude(tx), magnitude(tz)));
+    _mm512_mask_storeu_epi32(v.screen_x + i, held, _mm512_add_epi32(splat(160), mul_shift_wide(tx, splat(240))));
+    _mm512_mask_storeu_epi32(v.screen_y + i, held, _mm512_sub_epi32(splat(85), mul_shift_wide(tz, splat(200))));
+  }
+  narrow = _mm512_reduce_or_epi32(bits) < (1 << 30);
+  return !beyond;
+}
+
+WIDE_WARNINGS_ON
+#endif
+
+// divide_project_vertices in the form the processor takes fastest.
+bool divide_project(VertexArrays& v, int32_t count, int32_t* qx, int32_t* qz, bool& narrow) {
+#ifdef WIDE
+  if (wide_on) return divide_project_wide(v, count, qx, qz, narrow);
+#endif
+  return divide_project_vertices(v, count, qx, qz, narrow);
+}
+
 // Projected x' and h' of a camera-space point through the reciprocal tables.
 void table_project(FixVector w, int32_t index, Projected& out) {
   out.x = fix_mul(w.x, saturate(int64_t(2) * recip120[index]));
@@ -985,7 +1041,7 @@ void draw_polyhedron_clipped(Polyhedron* poly, FixVector p, const FixMatrix& M) 
   int32_t* const vertex_px = v.projected_x;
   int32_t* const vertex_py = v.projected_y;
   bool narrow = false;
-  if (!divide_project_vertices(v, vertex_count, vertex_px, vertex_py, narrow)) {
+  if (!divide_project(v, vertex_count, vertex_px, vertex_py, narrow)) {
     narrow = false;
     for (int32_t i = 0; i < vertex_count; ++i) {
       if (v.y[i] < NEAR_PLANE) continue;
