@@ -29,6 +29,42 @@ void fill_offsets(int64_t first, int64_t last, uint8_t colour) {
   fill_span();
 }
 
+// `width` bytes of `colour` from `at`. A short row (the frame's blanked edge column is three
+// bytes a row in 640x480) takes a few fixed stores instead of a call of memset.
+void fill_bytes(uint8_t* at, uint8_t colour, int64_t width) {
+  if (width >= 16) {
+    std::memset(at, colour, static_cast<size_t>(width));
+  } else if (width >= 4) {
+    const uint64_t eight = 0x0101010101010101ull * colour;
+    if (width >= 8) {
+      std::memcpy(at, &eight, 8);
+      std::memcpy(at + width - 8, &eight, 8);
+    } else {
+      std::memcpy(at, &eight, 4);
+      std::memcpy(at + width - 4, &eight, 4);
+    }
+  } else {
+    at[0] = colour;
+    if (width > 1) at[1] = colour;
+    if (width > 2) at[2] = colour;
+  }
+}
+
+// Rows top..bottom of columns left..right - 1 at `pitch`, as fill_offsets would fill them row
+// by row. When the whole box lies in the frame memory no row needs its own check or call.
+void fill_box(int64_t top, int64_t bottom, int64_t left, int64_t right, int64_t pitch, uint8_t colour) {
+  if (bottom < top || right - 1 < left) return;
+  if (top * pitch + left >= 0 && bottom * pitch + right <= room()) {
+    for (int64_t y = top; y <= bottom; ++y) fill_bytes(frame_buffer + y * pitch + left, colour, right - left);
+    // The span registers as the last row's fill leaves them.
+    span_colour0 = colour;
+    span_x0 = static_cast<int32_t>(bottom * pitch + left);
+    span_x1 = static_cast<int32_t>(bottom * pitch + right);
+    return;
+  }
+  for (int64_t y = top; y <= bottom; ++y) fill_offsets(y * pitch + left, y * pitch + right - 1, colour);
+}
+
 // Single pixels at a pitch; a pixel outside the frame memory, or outside the bounds when they
 // are given, is dropped.
 struct Canvas {
@@ -195,8 +231,7 @@ void fill_rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t colour) {
     top = scale_y(static_cast<int32_t>(top));
     bottom = scale_y(static_cast<int32_t>(bottom));
   }
-  const int64_t pitch = frame_pitch();
-  for (int64_t y = top; y <= bottom; ++y) fill_offsets(y * pitch + left, y * pitch + right - 1, colour);
+  fill_box(top, bottom, left, right, frame_pitch(), colour);
 }
 
 void draw_hline(int32_t x0, int32_t x1, int32_t y, uint8_t colour) {
@@ -296,8 +331,7 @@ void fill_rect_hi(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t colour
   if (x1 < 0 || x0 >= HIGH_WIDTH || y1 < 0 || y0 >= HIGH_HEIGHT) return;
   const int64_t left = std::max(x0, 0), right = std::min(x1, HIGH_WIDTH - 1);
   const int64_t top = std::max(y0, 0), bottom = std::min(y1, HIGH_HEIGHT - 1);
-  for (int64_t y = top; y <= bottom; ++y)
-    fill_offsets(y * HIGH_WIDTH + left, y * HIGH_WIDTH + right - 1, colour);
+  fill_box(top, bottom, left, right, HIGH_WIDTH, colour);
 }
 
 void draw_circle_hi(int32_t cx, int32_t cy, int32_t r, uint8_t colour) {

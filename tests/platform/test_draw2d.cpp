@@ -126,6 +126,17 @@ TEST_F(Draw2d, FillRectIsInclusiveInRowsExclusiveInColumns) {
       {0, {20, 100, 5, 50}, 0, 0, 50, 7, 20, 5, 50, 7},
       {0, {0, 319, 0, 198}, 300, 190, 400, 400, 300, 190, 319, 198},
       {0, {20, 100, 5, 50}, 101, 0, 200, 10, 0, 0, 0, -1},  // wholly outside
+      // Rows of every short width, each row filled exactly (and one pixel wide, nothing).
+      {0, {0, 319, 0, 198}, 40, 3, 41, 4, 40, 3, 41, 4},
+      {0, {0, 319, 0, 198}, 40, 3, 42, 4, 40, 3, 42, 4},
+      {0, {0, 319, 0, 198}, 40, 3, 43, 4, 40, 3, 43, 4},
+      {0, {0, 319, 0, 198}, 40, 3, 44, 4, 40, 3, 44, 4},
+      {0, {0, 319, 0, 198}, 40, 3, 47, 4, 40, 3, 47, 4},
+      {0, {0, 319, 0, 198}, 40, 3, 48, 4, 40, 3, 48, 4},
+      {0, {0, 319, 0, 198}, 40, 3, 55, 4, 40, 3, 55, 4},
+      {0, {0, 319, 0, 198}, 40, 3, 56, 4, 40, 3, 56, 4},
+      {0, {0, 319, 0, 198}, 40, 3, 57, 4, 40, 3, 57, 4},
+      {0, {0, 319, 0, 198}, 40, 3, 40, 4, 0, 0, 0, -1},
   };
   for (const Case& c : cases) {
     clear();
@@ -207,6 +218,10 @@ TEST_F(Draw2d, HiResPrimitives) {
   clear();
   fill_rect_hi(640, 0, 700, 10, 2);
   EXPECT_TRUE(changed().empty());
+
+  clear();
+  fill_rect_hi(636, 0, 640, 479, 2);  // the frame's blanked edge: three columns a row
+  EXPECT_EQ(changed(), rect(636, 0, 639, 480, 640));
 
   svga_mode = 1;
   struct Case {
