@@ -5,16 +5,13 @@
 
 #if defined(__x86_64__)
 
-// g++ 12 takes the deliberately undefined pass-through operand inside many AVX-512 intrinsics
-// for an uninitialised variable.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
-
 #include <algorithm>
 
 #include "platform/video.h"
+#include "platform/wide_lanes.h"
+
+// Every wide form of the file lies between here and the end of this block.
+WIDE_WARNINGS_OFF
 
 #define VD_WIDE __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
 #define TEXTURE_WALK_TARGET VD_WIDE
@@ -39,10 +36,6 @@ VD_WIDE inline __m512i gather_bytes(__m512i index, const uint8_t* table, int las
   const __m512i at = _mm512_min_epu32(index, _mm512_set1_epi32(last_dword));
   const __m512i shift = _mm512_slli_epi32(_mm512_sub_epi32(index, at), 3);
   return _mm512_srlv_epi32(_mm512_i32gather_epi32(at, table, 1), shift);
-}
-
-VD_WIDE inline __mmask16 first_lanes(int64_t left) {
-  return left >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << left) - 1);
 }
 
 const __m512i* lane_numbers() {
@@ -469,6 +462,8 @@ VD_WIDE void recolor_wide(uint8_t* out, int64_t count, const uint8_t* table) {
     _mm512_mask_storeu_epi8(out + k, lanes, table_lookup(table0, table1, table2, table3, bytes, _mm512_movepi8_mask(bytes)));
   }
 }
+
+WIDE_WARNINGS_ON
 
 #else
 

@@ -7,14 +7,12 @@
 #include <cstdint>
 #include <limits>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 #include "platform/draw2d.h"
 #include "platform/fixmath.h"
 #include "platform/raster.h"
 #include "platform/video.h"
+#include "platform/wide_lanes.h"
 #include "render/bitmaps.h"
 #include "render/camera.h"
 #include "render/lights.h"
@@ -100,17 +98,6 @@ FixVector transform(const FixMatrix& M, FixVector v, FixVector p) {
 #if defined(__x86_64__) && defined(__GNUC__)
 #define WIDE 1
 #define WIDE_TARGET "avx512f,avx512dq,avx512vl,avx512bw,popcnt"
-// g++ 12 takes the deliberately undefined pass-through operand inside many AVX-512 intrinsics
-// for an uninitialised variable.
-#if !defined(__clang__)
-#define WIDE_WARNINGS_OFF                                                                    \
-  _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wmaybe-uninitialized\"") \
-      _Pragma("GCC diagnostic ignored \"-Wuninitialized\"")
-#define WIDE_WARNINGS_ON _Pragma("GCC diagnostic pop")
-#else
-#define WIDE_WARNINGS_OFF
-#define WIDE_WARNINGS_ON
-#endif
 bool wide_available() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
@@ -118,11 +105,6 @@ bool wide_available() {
 }
 
 [[gnu::target(WIDE_TARGET), gnu::always_inline]] inline __m512i splat(int32_t c) { return _mm512_set1_epi32(c); }
-
-// The first n of 16 lanes (none for n <= 0).
-[[gnu::target(WIDE_TARGET), gnu::always_inline]] inline __mmask16 first_lanes(int32_t n) {
-  return _cvtu32_mask16(n >= 16 ? 0xFFFFu : (1u << std::max(n, 0)) - 1);
-}
 #else
 bool wide_available() { return false; }
 #endif

@@ -13,12 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 #include "platform/span_wide.h"
 #include "platform/video.h"
+#include "platform/wide_lanes.h"
 #include "render/camera.h"
 
 uint8_t terrain_heights[TERRAIN_CELLS];
@@ -133,13 +130,7 @@ int32_t span_step(int32_t n, int32_t delta) {
 }
 
 #if defined(__x86_64__)
-// g++ 12 takes the deliberately undefined pass-through operand inside many AVX-512 intrinsics
-// for an uninitialised variable.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#endif
+WIDE_WARNINGS_OFF
 #define TERRAIN_WIDE_TARGET "avx512f,avx512bw,avx512vl,avx512vbmi"
 // Columns x .. x + n - 1 (n <= 16) of the span below, each column's values worked out from the
 // first: a span is mostly 2 to 7 columns, and the loop's exit mispredicted about once a span.
@@ -159,7 +150,7 @@ int32_t span_step(int32_t n, int32_t delta) {
                                               static_cast<int16_t>(colour_step));
   const __m512i values = _mm512_add_epi16(from, _mm512_mullo_epi16(k, step));
   const __m512i bytes = _mm512_permutexvar_epi8(high_bytes, values);
-  const __mmask16 on = __mmask16((1u << n) - 1);
+  const __mmask16 on = first_lanes(n);
   _mm_mask_storeu_epi8(column_top + x, on, _mm512_castsi512_si128(bytes));
   _mm_mask_storeu_epi8(column_colour + x, on, _mm512_extracti32x4_epi32(bytes, 1));
 }
@@ -399,9 +390,7 @@ void strips_hi(Strips& s, int32_t rows) {
     }
   }
 }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+WIDE_WARNINGS_ON
 #endif
 
 void draw_terrain_columns_hi() {
