@@ -54,7 +54,7 @@ struct alignas(64) FaceGroup {
 struct Polyhedron {
   PolyFace* faces = nullptr;
   FixVector* normals = nullptr;     // unit normals, length 1024
-  int32_t* intensities = nullptr;   // 0..63, rewritten by every draw of a lit model
+  int32_t* intensities = nullptr;   // 0..63, rewritten by every draw of a lit model that reaches the window
   FixVector* vertices = nullptr;    // model space, 1024 = 1.0
   int32_t vertex_count = 0;
   int32_t face_count = 0;

@@ -574,6 +574,8 @@ struct ScreenBox {
     min_y = std::min(min_y, y), max_y = std::max(max_y, y);
   }
   bool inside(const ClipWindow& w) const { return min_x >= w.x0 && max_x <= w.x1 && min_y >= w.y0 && max_y <= w.y1; }
+  // Wholly beyond one edge of the window (as a box of no points is).
+  bool beyond(const ClipWindow& w) const { return max_x < w.x0 || min_x > w.x1 || max_y < w.y0 || min_y > w.y1; }
 };
 
 // Scales the screen points of vertices 0..count-1 to device coordinates and tells whether they
@@ -947,15 +949,20 @@ void table_project(FixVector w, int32_t index, Projected& out) {
   draw_projected_face_by_type(face, t, n, v, intensities);
 }
 
+// A textured face drawn flat takes its page's colour whether it faces the camera or not, and
+// whether it reaches the screen or not.
+void flatten_textures(PolyFace* faces, int32_t face_count, bool near_textures) {
+  if (!textures_enabled || !near_textures)
+    for (int32_t f = 0; f < face_count; ++f)
+      if (faces[f].face_type == FACE_TEXTURED) draw_type(faces[f], near_textures);
+}
+
 // Draws a model's front faces (their indices in `front`, in order) whose corners were all
 // projected.
 void draw_front_faces(PolyFace* faces, int32_t face_count, const uint8_t* front, int32_t front_count,
                       const VertexArrays& v, const int32_t* intensities, const ModelWindow& window,
                       bool near_textures) {
-  // A textured face drawn flat takes its page's colour whether it faces the camera or not.
-  if (!textures_enabled || !near_textures)
-    for (int32_t f = 0; f < face_count; ++f)
-      if (faces[f].face_type == FACE_TEXTURED) draw_type(faces[f], near_textures);
+  flatten_textures(faces, face_count, near_textures);
   // Every front face's type and flat colour first, then the drawing: the shade table's lines
   // have mostly left the cache by the time a face is drawn, and looked up between the fills
   // each lookup waited in turn.
@@ -999,13 +1006,19 @@ void draw_polyhedron(Polyhedron* poly, FixVector p, const FixMatrix& M) {
     return;
   }
 
-  light_vertices(poly, model_lights(poly, M));
   const bool near_textures = p.y <= texture_distance;
+  PolyFace* const faces = poly->faces;
+  // Every face of a model wholly beyond one edge of the window lies beyond it too and draws
+  // nothing (an outline's lines as well): its lighting and facing are not worked out.
+  const ClipWindow w = screen_clip_window();
+  if (placed.box.beyond(w)) {
+    flatten_textures(faces, face_count, near_textures);
+    return;
+  }
+  light_vertices(poly, model_lights(poly, M));
 
   uint8_t front[MAX_MODEL_FACES];
-  PolyFace* const faces = poly->faces;
   const int32_t front_count = front_faces(*poly, face_count, vertex_count, placed.narrow, v, front);
-  const ClipWindow w = screen_clip_window();
   const ModelWindow window = model_window(v, vertex_count, w, placed.box.inside(w));
   draw_front_faces(faces, face_count, front, front_count, v, poly->intensities, window, near_textures);
 }

@@ -591,6 +591,43 @@ TEST_F(PolyDraw, FaceTypes) {
   for (int v : shaded) EXPECT_LE((v - drawtest::shaded(0, SENTINEL) + 256) % 256, 63) << v;
 }
 
+TEST_F(PolyDraw, AModelWhollyBeyondAnEdgeDrawsNothingYetItsFlatTexturesTakeTheirPageColour) {
+  // A box 6000 wide at depth 20000 spans 72 columns and 60 rows around its centre (scale 240 and
+  // 200 over 20000); placed 20000 aside it lies 240 columns (200 rows) off the centre, beyond
+  // the window's edge. Textured faces drawn flat take texel (32, 0) of their page, 77, wherever
+  // the model lies; an outline beyond the window draws no line either.
+  static TexturePage page;
+  for (int i = 0; i < TEXTURE_PAGE_BYTES; ++i) page[i] = 150;
+  page[2048] = 77;
+  texture_pages[0] = &page;
+  texture_page_count = 1;
+  POLY_CLIPPING_PLANE = 100;
+  struct Case {
+    const char* what;
+    uint8_t type;
+    FixVector at;
+    int32_t textures;
+    bool drawn;
+    int32_t colour;  // of face 0 afterwards
+  } cases[] = {
+      {"left, textures off", FACE_TEXTURED, {-20000, 20000, 0}, 0, false, 77},
+      {"right, beyond texture distance", FACE_TEXTURED, {60000, 66000, 0}, 1, false, 77},
+      {"above, textures on", FACE_TEXTURED, {0, 20000, 20000}, 1, false, 40},
+      {"below, outline", FACE_OUTLINE, {0, 20000, -20000}, 1, false, 40},
+      {"across the left edge, textures off", FACE_TEXTURED, {-13000, 20000, 0}, 0, true, 77},
+      {"across the top edge, outline", FACE_OUTLINE, {0, 20000, 9000}, 1, true, 40},
+  };
+  for (const Case& c : cases) {
+    auto poly = make_poly(box(3000, 3000, 3000, {40}, c.type, 0));
+    textures_enabled = c.textures;
+    clear();
+    draw_polyhedron(poly.get(), c.at, mat_from_angles(40, 30, 0));
+    textures_enabled = 1;
+    EXPECT_EQ(!changed_pixels().empty(), c.drawn) << c.what;
+    EXPECT_EQ(poly->faces[0].colour, c.colour) << c.what;
+  }
+}
+
 TEST_F(PolyDraw, FacesOfTwoCornersOrFewerAreNotDrawn) {
   PolyModel m = box(2000, 2000, 2000, {40});
   for (auto& f : m.faces) f.corners.resize(2);
