@@ -116,7 +116,7 @@ void AirBot::Update() {
 
 void AirBot::Place_Parts() {
   body.position = vec_add(position, mat_mul_vec(orientation, body.offset));
-  body.orientation = mat_mul(orientation, body.local_orientation);
+  body.orientation = mat_mul_local(orientation, body.local_orientation);
 }
 
 void AirBot::Draw() {

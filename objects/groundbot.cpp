@@ -137,7 +137,7 @@ void GroundBot::Update() {
 
 void GroundBot::Place_Parts() {
   body.position = vec_add(position, mat_mul_vec(orientation, body.offset));
-  body.orientation = mat_mul(orientation, body.local_orientation);
+  body.orientation = mat_mul_local(orientation, body.local_orientation);
 }
 
 void GroundBot::Draw() {

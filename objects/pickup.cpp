@@ -59,7 +59,7 @@ void WeaponPickup::Update() {
   position.z = terrain_height(position.x, position.y);
   weapon.position = vec_add(position, weapon.offset);
   orientation = mat_from_angles(static_cast<int32_t>(static_cast<uint32_t>(rtl_clock()) * SPIN_PER_TICK), 0, 0);
-  weapon.orientation = mat_mul(orientation, weapon.local_orientation);
+  weapon.orientation = mat_mul_local(orientation, weapon.local_orientation);
 }
 
 void WeaponPickup::Draw() {

@@ -64,7 +64,7 @@ void RisingObject::Update() {
   body.position = vec_add(position, body.offset);
   jet.Update();
   jet.position = vec_add(position, jet.offset);
-  jet.orientation = mat_mul(orientation, jet.local_orientation);
+  jet.orientation = mat_mul_local(orientation, jet.local_orientation);
 }
 
 void RisingObject::Draw() {

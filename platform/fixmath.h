@@ -152,6 +152,13 @@ constexpr FixVector mat_mul_vec(const FixMatrix& m, FixVector v) {
 // R.axis_j = mat_mul_vec(A, B.axis_j).
 FixMatrix mat_mul(FixMatrix a, FixMatrix b);
 
+// mat_mul(a, b) for a part's place on its parent, where b is mostly the identity: each product
+// is then an entry of a times 1024 shifted back, or zero, so the result is a exactly, taken
+// without the multiplications.
+inline FixMatrix mat_mul_local(const FixMatrix& a, const FixMatrix& b) {
+  return b == mat_identity ? a : mat_mul(a, b);
+}
+
 // As mat_mul, but each entry is the 32-bit sum of three 32-bit products shifted right by
 // 10 once, so it may differ from mat_mul in the last unit. Only for entries within +-1024.
 // r may be a or b.

@@ -186,7 +186,7 @@ void GunTurret::Update() {
 
 void GunTurret::Place_Parts() {
   body.position = vec_add(position, mat_mul_vec(orientation, body.offset));
-  body.orientation = mat_mul(orientation, body.local_orientation);
+  body.orientation = mat_mul_local(orientation, body.local_orientation);
   // The head turns in world axes, whatever the body's lean.
   for (ModelPart& part : head) {
     part.position = vec_add(body.position, mat_mul_vec(aim_orientation, part.offset));
@@ -194,7 +194,7 @@ void GunTurret::Place_Parts() {
   }
   for (ModelPart& part : base_parts) {
     part.position = vec_add(body.position, mat_mul_vec(body.orientation, part.offset));
-    part.orientation = mat_mul(body.orientation, part.local_orientation);
+    part.orientation = mat_mul_local(body.orientation, part.local_orientation);
   }
   mount.position = vec_add(head[0].position, mat_mul_vec(aim_orientation, mount.offset));
   mount.orientation = aim_orientation;

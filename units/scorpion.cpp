@@ -197,7 +197,7 @@ void Scorpion::Place_Parts() {
   Place_Walker_Parts(*this, &head, true, nullptr, 0, others, 12);
   if (on_screen) {
     shield.position = vec_add(body.position, mat_mul_vec(body.orientation, shield.offset));
-    shield.orientation = mat_mul(body.orientation, shield.local_orientation);
+    shield.orientation = mat_mul_local(body.orientation, shield.local_orientation);
   } else {
     shield.position = vec_add(body.position, shield.offset);
     shield.orientation = orientation;

@@ -76,7 +76,7 @@ constexpr int32_t HOVER_GEAR_DROP = 179;
 
 void place_on(const ModelPart& parent, ModelPart& part) {
   part.position = vec_add(parent.position, mat_mul_vec(parent.orientation, part.offset));
-  part.orientation = mat_mul(parent.orientation, part.local_orientation);
+  part.orientation = mat_mul_local(parent.orientation, part.local_orientation);
 }
 
 void turn_about_x(ModelPart& part, int32_t angle) {
@@ -208,7 +208,7 @@ void Tank::Update() {
 
 void Tank::Place_Parts() {
   body.position = vec_add(position, mat_mul_vec(orientation, body.offset));
-  body.orientation = mat_mul(orientation, body.local_orientation);
+  body.orientation = mat_mul_local(orientation, body.local_orientation);
   aim_orientation = mat_from_angles(aim_yaw, aim_pitch, 0);
   turret.position = vec_add(body.position, mat_mul_vec(body.orientation, turret.offset));
   if (dying_time == 0) mat_mul_fast(&body.orientation, &aim_orientation, &turret.orientation);

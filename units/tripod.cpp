@@ -99,14 +99,14 @@ void TripodTurret::Update() {
 
 void TripodTurret::Place_Parts() {
   body.position = vec_add(position, mat_mul_vec(orientation, body.offset));
-  body.orientation = mat_mul(orientation, body.local_orientation);
+  body.orientation = mat_mul_local(orientation, body.local_orientation);
   head.position = vec_add(body.position, mat_mul_vec(body.orientation, head.offset));
   head.orientation = aim_orientation;
   mount.position = vec_add(head.position, mat_mul_vec(aim_orientation, mount.offset));
   mount.orientation = aim_orientation;
   for (ModelPart& leg : legs) {
     leg.position = vec_add(body.position, mat_mul_vec(body.orientation, leg.offset));
-    leg.orientation = mat_mul(body.orientation, leg.local_orientation);
+    leg.orientation = mat_mul_local(body.orientation, leg.local_orientation);
   }
 }
 

@@ -20,7 +20,7 @@ namespace {
 
 void place_from(const ModelPart& parent, ModelPart& part) {
   part.position = vec_add(parent.position, mat_mul_vec(parent.orientation, part.offset));
-  part.orientation = mat_mul(parent.orientation, part.local_orientation);
+  part.orientation = mat_mul_local(parent.orientation, part.local_orientation);
 }
 
 void raise_to(ModelPart& part, uint16_t word) {
@@ -85,7 +85,7 @@ template <class Base>
 void UnitShell<Base>::Place_Parts() {
   ModelPart& body = this->body;
   body.position = vec_add(this->position, mat_mul_vec(this->orientation, body.offset));
-  body.orientation = mat_mul(this->orientation, body.local_orientation);
+  body.orientation = mat_mul_local(this->orientation, body.local_orientation);
   for (int i = 0; i < part_total_; ++i) place_from(body, *parts_[i]);
 }
 

@@ -278,6 +278,23 @@ TEST_F(FixMathTest, MatrixProduct) {
   EXPECT_EQ(mat_mul(wide, wide).axis0.x, 1 << 22);
 }
 
+// A part's orientation on its parent: the identity gives the parent's back exactly, whatever its
+// entries (each times 1024 shifted back is itself), and a turn is a full product.
+TEST_F(FixMathTest, LocalProduct) {
+  const FixMatrix quarter = mat_from_angles(1024, 0, 0);
+  const FixMatrix extreme = {{kMin, kMax, -1}, {1, 0, kMax}, {-1024, 1023, kMin}};
+  struct Case {
+    const char* name;
+    FixMatrix a, b, expected;
+  };
+  const Case cases[] = {
+      {"identity keeps extreme entries", extreme, mat_identity, extreme},
+      {"quarter turn twice", quarter, quarter, {{-1024, 0, 0}, {0, -1024, 0}, {0, 0, 1024}}},
+      {"identity times a turn", mat_identity, quarter, quarter},
+  };
+  for (const Case& c : cases) EXPECT_EQ(mat_mul_local(c.a, c.b), c.expected) << c.name;
+}
+
 // Three floored products fall short of the floored sum by less than 3, so the two
 // products of rotations agree within 2 units (a difference of 2 is common).
 TEST_F(FixMathTest, FastProductAgreesWithMatMulOnRotations) {
