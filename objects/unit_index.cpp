@@ -69,6 +69,9 @@ std::vector<Entry> by_order;
 std::vector<int32_t> near_first;     // per fill order, and the end
 uint32_t near_pass = 0;              // the pass the lists were last readied for (0: none)
 int64_t near_reach = -1;             // the reach they answer for in that pass
+// Every unit of this pass's lists entered the 3 x 3 block around the cell of its start (nothing
+// moved it between the fill and the pass's start).
+bool blocks_at_starts = false;
 // The lists hold every pair of units whose starts lay within `near_span` of each other in x and
 // y when they were made, from these starts (per fill order); they serve later passes while the
 // units stay near enough to them, since making them costs more than a pass's searches.
@@ -137,6 +140,7 @@ size_t cursor = 0;          // next unit the pass should update, in fill order
 int32_t max_radius = 0;
 
 bool sane(int64_t c) { return c > -SANE_COORDINATE && c < SANE_COORDINATE; }
+int32_t block_centre(int32_t c) { return std::clamp(c >> GRID_CELL_SHIFT, 1, GRID_SIDE - 2); }
 bool sane(FixVector p) { return sane(p.x) && sane(p.y) && sane(p.z); }
 int bucket_of(int64_t c, int64_t origin) {
   return static_cast<int>(std::clamp<int64_t>((c - origin) >> bucket_shift, 0, bucket_side - 1));
@@ -205,8 +209,7 @@ void Unit_Index_Filled(bool layer_was_empty) {
   for (int t = 0; t < teams; ++t)
     for (ObjectListNode* n = world_lists[t]; n; n = n->next) {
       const FixVector p = n->object->position;
-      filled.push_back({n->object, t, std::clamp(p.x >> GRID_CELL_SHIFT, 1, GRID_SIDE - 2),
-                        std::clamp(p.y >> GRID_CELL_SHIFT, 1, GRID_SIDE - 2)});
+      filled.push_back({n->object, t, block_centre(p.x), block_centre(p.y)});
     }
   for (int i = 0; i < GRID_LAYER; ++i) filled_heads[i] = sector_grid[i] ? sector_grid[i]->next : nullptr;
   filled_teams = team_count;
@@ -516,7 +519,12 @@ void ready_near_lists() {
     near_reach = least + 2 * NEAR_DRIFT;
   }
   by_order.resize(n);
-  for (const Entry& e : cell_rows) by_order[static_cast<size_t>(e.order)] = e;
+  bool at_starts = true;
+  for (const Entry& e : cell_rows) {
+    by_order[static_cast<size_t>(e.order)] = e;
+    at_starts &= e.cx == block_centre(e.x) && e.cy == block_centre(e.y);
+  }
+  blocks_at_starts = at_starts;
 }
 
 }  // namespace
@@ -571,6 +579,12 @@ bool CellUnits::Start(int cell, FixVector centre, int32_t reach, const GameObjec
   // to put among them, it is read a batch at a time as the caller asks.
   own_list_ = own && reach <= near_reach && escapes.empty();
   if (own_list_) {
+    // Two starts less than a cell apart lie in the same or neighbouring cells, and the blocks
+    // around them cover both: when the search's cell is the centre's own and every unit's block
+    // lies around its start, a unit started within `wide` of the centre has the cell in its block.
+    const int32_t own_cx = std::clamp(centre.x >> GRID_CELL_SHIFT, 0, GRID_SIDE - 1);
+    const int32_t own_cy = std::clamp(centre.y >> GRID_CELL_SHIFT, 0, GRID_SIDE - 1);
+    cell_known_ = blocks_at_starts && cx == own_cx && cy == own_cy && wide <= (int64_t{1} << GRID_CELL_SHIFT);
     next_ = near_first[k];
     end_ = near_first[k + 1];
     // The next unit's search will read where the first few on its list are now: ask for them
@@ -657,21 +671,32 @@ std::span<GameObject* const> CellUnits::Next_Loose() {
   const int32_t cx = cx_, cy = cy_;
   const FixVector centre = centre_;
   const GameObject* const self = self_;
-  while (next_ < end_) {
-    const int32_t stop = std::min(next_ + BATCH, end_);
-    size_t taken = 0;
-    for (int32_t i = next_; i < stop; ++i) {
-      const Entry& e = by_order[static_cast<size_t>(near_lists[static_cast<size_t>(i)])];
-      batch_[taken] = e.object;
-      __builtin_prefetch(&e.object->position);  // read by the caller if taken; the misses overlap
-      // Not whether it escaped: a search reads its own list only when no unit has escaped, and
-      // none can while it runs, since no other unit is updated meanwhile.
-      taken += started_near(e, cx, cy, centre, wide, self);
+  // As started_near, each offset below `wide` as one unsigned comparison (wide > 0); the block
+  // test only where the cell is not known to lie in it.
+  const int64_t low_x = int64_t{centre.x} - wide + 1, low_y = int64_t{centre.y} - wide + 1;
+  const auto across = static_cast<uint64_t>(2 * wide - 1);
+  auto scan = [&](auto cell_known) {
+    while (next_ < end_) {
+      const int32_t stop = std::min(next_ + BATCH, end_);
+      size_t taken = 0;
+      for (int32_t i = next_; i < stop; ++i) {
+        const Entry& e = by_order[static_cast<size_t>(near_lists[static_cast<size_t>(i)])];
+        batch_[taken] = e.object;
+        __builtin_prefetch(&e.object->position);  // read by the caller if taken; the misses overlap
+        // Not whether it escaped: a search reads its own list only when no unit has escaped, and
+        // none can while it runs, since no other unit is updated meanwhile.
+        int near = int(static_cast<uint64_t>(e.x - low_x) < across) & int(static_cast<uint64_t>(e.y - low_y) < across) &
+                   int(e.object != self);
+        if constexpr (!decltype(cell_known)::value)
+          near &= int(static_cast<uint32_t>(e.cx - cx + 1) <= 2) & int(static_cast<uint32_t>(e.cy - cy + 1) <= 2);
+        taken += static_cast<size_t>(near);
+      }
+      next_ = stop;
+      if (taken > 0) return std::span<GameObject* const>{batch_, taken};
     }
-    next_ = stop;
-    if (taken > 0) return {batch_, taken};
-  }
-  return {};
+    return std::span<GameObject* const>{};
+  };
+  return cell_known_ ? scan(std::true_type{}) : scan(std::false_type{});
 }
 
 bool Cell_Units_Near(int cell, FixVector centre, int32_t reach, const GameObject* self,

@@ -85,6 +85,7 @@ class CellUnits {
   const GameObject* self_ = nullptr;
   int32_t cx_ = 0, cy_ = 0;
   bool own_list_ = false;  // the answer comes from the list below, else it was worked out whole
+  bool cell_known_ = false;  // every unit of the list started near enough lies in the cell
   bool whole_given_ = false;
   int32_t next_ = 0, end_ = 0;  // the list's entries still to look at
   GameObject* batch_[BATCH]{};

@@ -410,6 +410,24 @@ TEST_F(UnitIndex, CellSearchesOfUnitsCreepingOverManyPassesGiveWhatTheWalkGives)
   }
 }
 
+// A unit set down elsewhere between the fill and the pass (as a building's update may do) stays
+// on the cells it was filled into, away from where it now stands: the searches of the units
+// around it, each as its update comes, still give what the walks of their cells give.
+TEST_F(UnitIndex, AUnitMovedBeforeThePassIsFoundOnlyOnTheCellsItWasFilledInto) {
+  std::vector<CellProber*> units;
+  for (int i = 0; i < 40; ++i)
+    units.push_back(add_unit<CellProber>(static_cast<uint8_t>(i & 1), {66536 + (i % 8) * 900, 40000 + (i / 8) * 900, 0}));
+  CellProber* moved = add_unit<CellProber>(1, {150000, 40000, 0});  // filled onto cells 3..5 across
+  units.push_back(moved);
+  fill();
+  moved->position = {67000, 41000, 0};  // among the others, in cell 2 across
+  Update_World_Objects();
+  int searches = 0, wrong = 0;
+  for (const CellProber* u : units) searches += u->searches, wrong += u->wrong;
+  EXPECT_EQ(searches, 41 * 3);
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(UnitIndex, AnswersOnlyInsideAPassOverTheListsItFilled) {
   add_unit(0, {200000, 200000, 0});
   UnitRings rings;
