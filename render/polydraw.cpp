@@ -969,8 +969,21 @@ void draw_front_faces(PolyFace* faces, int32_t face_count, const uint8_t* front,
   uint8_t types[MAX_MODEL_FACES], colours[MAX_MODEL_FACES];
   for (int32_t i = 0; i < front_count; ++i) {
     PolyFace& face = faces[front[i]];
-    types[i] = static_cast<uint8_t>(draw_type(face, near_textures));
+    // No setting draws a flat face as another type; most faces are flat.
+    types[i] = face.face_type == FACE_FLAT ? uint8_t{FACE_FLAT} : static_cast<uint8_t>(draw_type(face, near_textures));
     colours[i] = flat_colour(face, intensities);
+  }
+  // A model inside the window (most are) has every face inside it.
+  if (window.all_inside) {
+    for (int32_t i = 0; i < front_count; ++i) {
+      const PolyFace& face = faces[front[i]];
+      const int32_t n = std::min(face.vertex_count, MAX_FACE_VERTICES);
+      if (types[i] == FACE_FLAT)
+        fill_poly_flat_inside(v.device_x, v.device_y, face.corner, n, colours[i]);
+      else
+        draw_projected_face_by_type(face, types[i], n, v, intensities);
+    }
+    return;
   }
   for (int32_t i = 0; i < front_count; ++i) {
     const PolyFace& face = faces[front[i]];
