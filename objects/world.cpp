@@ -156,12 +156,13 @@ int block_centre(int32_t coordinate) { return std::clamp(coordinate >> GRID_CELL
 // poison the nodes taken back, so that a node used after the clear is caught.
 class LayerNodes {
  public:
-  ObjectListNode* take(GameObject* object, ObjectListNode* next) {
-    if (free_ == end_) next_block();
-    ObjectListNode* node = free_++;
-    ASAN_UNPOISON_MEMORY_REGION(node, sizeof *node);
-    *node = {object, next};
-    return node;
+  // `count` nodes in a row, their contents unset: a unit's block takes its nine at once.
+  ObjectListNode* take_run(std::size_t count) {
+    if (static_cast<std::size_t>(end_ - free_) < count) next_block();
+    ObjectListNode* run = free_;
+    free_ += count;
+    ASAN_UNPOISON_MEMORY_REGION(run, count * sizeof *run);
+    return run;
   }
 
   bool owns(const ObjectListNode* node) const {
@@ -208,21 +209,30 @@ std::array<ObjectListNode*, GRID_LAYER> unit_layer_bottom{};
 // in front of it, so the clear walks the cells whole.
 bool unit_layer_mixed = false;
 
-void fill_block(GameObject* o, int layer) {
-  const int centre = block_centre(o->position.x) * GRID_SIDE + block_centre(o->position.y);
-  // The cells' offsets from the centre's, x steps of GRID_SIDE and y steps of 1.
-  static constexpr int OFFSETS[9] = {0, GRID_SIDE, -GRID_SIDE, 1, -1, GRID_SIDE + 1, GRID_SIDE - 1, -GRID_SIDE + 1,
-                                     -GRID_SIDE - 1};
-  for (const int off : OFFSETS) {
+// The cells of an object's block, as offsets from the centre's: x steps of GRID_SIDE and y steps
+// of 1, in the order the object is put on them.
+constexpr int BLOCK_OFFSETS[9] = {0, GRID_SIDE, -GRID_SIDE, 1, -1, GRID_SIDE + 1, GRID_SIDE - 1, -GRID_SIDE + 1,
+                                  -GRID_SIDE - 1};
+
+int block_of(const GameObject* o) { return block_centre(o->position.x) * GRID_SIDE + block_centre(o->position.y); }
+
+void fill_building_block(GameObject* o) {
+  const int centre = block_of(o);
+  for (const int off : BLOCK_OFFSETS)
+    if (ObjectListNode* cell = sector_grid[GRID_LAYER + centre + off]) List_Push(o, cell);
+}
+
+void fill_unit_block(GameObject* o) {
+  const int centre = block_of(o);
+  ObjectListNode* node = unit_layer_nodes.take_run(std::size(BLOCK_OFFSETS));
+  for (const int off : BLOCK_OFFSETS) {
     const int at = centre + off;
-    ObjectListNode* cell = sector_grid[layer + at];
+    ObjectListNode* cell = sector_grid[at];
     if (!cell) continue;
-    if (layer != 0) {
-      List_Push(o, cell);
-      continue;
-    }
-    cell->next = unit_layer_nodes.take(o, cell->next);
-    if (!unit_layer_bottom[at]) unit_layer_bottom[at] = cell->next;
+    *node = {o, cell->next};
+    cell->next = node;
+    if (!unit_layer_bottom[at]) unit_layer_bottom[at] = node;
+    ++node;
   }
 }
 
@@ -484,14 +494,14 @@ void Fill_Unit_Grid() {
   const bool was_empty = std::all_of(sector_grid, sector_grid + GRID_LAYER, [](const ObjectListNode* c) { return !c || !c->next; });
   const int teams = active_teams();
   for (int t = 0; t < teams; ++t)
-    for (ObjectListNode* n = world_lists[t]; n; n = n->next) fill_block(n->object, 0);
+    for (ObjectListNode* n = world_lists[t]; n; n = n->next) fill_unit_block(n->object);
   Unit_Index_Filled(was_empty);
 }
 
 void Fill_Building_Grid() {
   for (int l : {LIST_PLAYER_BUILDINGS, LIST_ENEMY_BUILDINGS}) {
     if (!world_lists[l]) continue;
-    for (ObjectListNode* n = world_lists[l]->next; n; n = n->next) fill_block(n->object, GRID_LAYER);
+    for (ObjectListNode* n = world_lists[l]->next; n; n = n->next) fill_building_block(n->object);
   }
   Building_Index_Filled();
 }
