@@ -10,6 +10,7 @@
 #include "render/terrain.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -57,7 +58,6 @@ namespace {
 constexpr int32_t LAST_COLUMN = TERRAIN_COLUMNS - 1;
 constexpr int32_t NEAREST_DEPTH = 1024;    // one cell
 constexpr int32_t FARTHEST_DEPTH = 64512;  // the fog table's last cell
-constexpr int32_t UNCLIPPED_DEPTH = 8192;  // rows nearer than 8 cells always clip
 constexpr int32_t BOTTOM_ROW = 238;        // the last strip reaches this terrain row
 constexpr int32_t RECIP_LAST = 8191;
 // A row walk ends long before this many cells; the bound only guards against nonsense input.
@@ -174,36 +174,30 @@ template <bool Wide>
 }
 
 // One step of a row walk: the new sample and the one before it are the span's ends. Counts
-// the span in `cells` when it is written; true when the row stops here.
+// the span in `cells` when it is written; true when the row stops here. Every span is clipped
+// to the screen's columns on its own: a span inside them is written as it is, so the row width
+// table's promise of spans on the screen needs no separate path.
 template <bool Right, bool Wide>
-[[gnu::always_inline]] inline bool edge_step(const Sample& previous, const Sample& fresh, bool clipped,
-                                             int32_t& cells) {
+[[gnu::always_inline]] inline bool edge_step(const Sample& previous, const Sample& fresh, int32_t& cells) {
   Sample l = Right ? previous : fresh;
   Sample r = Right ? fresh : previous;
-  // The row width table keeps unclipped spans on the screen; a span that is not (which the
-  // table cannot promise for every camera) takes the clipped path instead of writing past the
-  // column buffers. Inside the screen both paths are the same.
-  if (!clipped && (l.column < 0 || r.column > LAST_COLUMN || l.column > LAST_COLUMN || r.column < 0))
-    clipped = true;
   bool stop = false;
-  if (clipped) {
-    if (Right) {
-      if (r.column < 0) return false;
-      if (l.column > LAST_COLUMN) return true;
-      if (l.column < 0) move_end(l, r, 0, r.column - l.column);
-      if (r.column > LAST_COLUMN) {
-        move_end(r, l, LAST_COLUMN, r.column - l.column);
-        stop = true;
-      }
-    } else {
-      if (r.column < 0) return true;
-      if (l.column > LAST_COLUMN) return false;
-      if (l.column < 0) {
-        move_end(l, r, 0, r.column - l.column);
-        stop = true;
-      }
-      if (r.column > LAST_COLUMN) move_end(r, l, LAST_COLUMN, r.column - l.column);
+  if (Right) {
+    if (r.column < 0) return false;
+    if (l.column > LAST_COLUMN) return true;
+    if (l.column < 0) move_end(l, r, 0, r.column - l.column);
+    if (r.column > LAST_COLUMN) {
+      move_end(r, l, LAST_COLUMN, r.column - l.column);
+      stop = true;
     }
+  } else {
+    if (r.column < 0) return true;
+    if (l.column > LAST_COLUMN) return false;
+    if (l.column < 0) {
+      move_end(l, r, 0, r.column - l.column);
+      stop = true;
+    }
+    if (r.column > LAST_COLUMN) move_end(r, l, LAST_COLUMN, r.column - l.column);
   }
   ++cells;
   write_columns<Wide>(l, r);
@@ -218,31 +212,159 @@ struct Walker {
   bool right;
 };
 
-// One walk of a row from its first cell, toward the right or the left, in 240 or 200 lines:
-// each step's span is clipped unless the row width table keeps it on the screen. The walk
-// runs in locals and leaves its state in the globals at the end.
+#if defined(__x86_64__)
+WIDE_WARNINGS_OFF
+// The next 16 cells of a walk, lane i being step i + 1, projected as `project` does: their
+// columns, rows, shade-table numbers and colour-map entries. The colour itself is looked up
+// when the cell is used.
+struct Ahead {
+  alignas(64) int32_t column[16];
+  alignas(64) int32_t row[16];
+  alignas(64) int32_t fog[16];
+  alignas(64) int32_t shade[16];
+};
+
+// The bytes of a byte map at `index` (any value below the map's size, a multiple of 4), one to
+// a lane: each lane gathers the aligned word holding its byte, so no read passes the map's end.
+[[gnu::target(TERRAIN_WIDE_TARGET), gnu::always_inline]] inline __m512i map_bytes(const uint8_t* map, __m512i index,
+                                                                                 __mmask16 on) {
+  const __m512i word = _mm512_andnot_si512(_mm512_set1_epi32(3), index);
+  const __m512i shift = _mm512_slli_epi32(_mm512_and_si512(index, _mm512_set1_epi32(3)), 3);
+  const __m512i words = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), on, word, map, 1);
+  return _mm512_and_si512(_mm512_srlv_epi32(words, shift), _mm512_set1_epi32(0xFF));
+}
+
+// The signed 64-bit products of the 32-bit lanes of a and b: even lanes, then odd lanes.
+struct Products {
+  __m512i even, odd;
+};
+[[gnu::target(TERRAIN_WIDE_TARGET), gnu::always_inline]] inline Products products(__m512i a, __m512i b) {
+  return {_mm512_mul_epi32(a, b), _mm512_mul_epi32(_mm512_srli_epi64(a, 32), _mm512_srli_epi64(b, 32))};
+}
+
+// The low halves of the 64-bit lanes of even and odd, back in their 32-bit lanes.
+[[gnu::target(TERRAIN_WIDE_TARGET), gnu::always_inline]] inline __m512i interleave(__m512i even, __m512i odd) {
+  return _mm512_mask_blend_epi32(0xAAAA, even, _mm512_slli_epi64(odd, 32));
+}
+
+// from + by * (lane + 1) in each lane, wrapping as the walk's sums do.
+[[gnu::target(TERRAIN_WIDE_TARGET), gnu::always_inline]] inline __m512i along(int32_t from, int32_t by) {
+  const __m512i step = _mm512_set_epi32(16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
+  return _mm512_add_epi32(_mm512_set1_epi32(from), _mm512_mullo_epi32(step, _mm512_set1_epi32(by)));
+}
+
+// `project`'s column and row of 64-bit products, lane by lane.
+[[gnu::target(TERRAIN_WIDE_TARGET), gnu::always_inline]] inline __m512i screen_column(__m512i p) {
+  p = _mm512_add_epi64(_mm512_srai_epi64(p, 20), _mm512_set1_epi64(80));
+  return _mm512_min_epi64(_mm512_max_epi64(p, _mm512_set1_epi64(-(1 << 24))), _mm512_set1_epi64(1 << 24));
+}
+template <bool Hi>
+[[gnu::target(TERRAIN_WIDE_TARGET), gnu::always_inline]] inline __m512i screen_row(const Projection& at, __m512i p) {
+  const __m512i horizon = _mm512_set1_epi64(at.horizon);
+  p = _mm512_sub_epi64(_mm512_set1_epi64(Hi ? 102 : 85),
+                       _mm512_srai_epi64(_mm512_add_epi64(_mm512_srai_epi64(p, 10), horizon), 10));
+  return _mm512_min_epi64(_mm512_max_epi64(p, _mm512_set1_epi64(at.lowest)), _mm512_set1_epi64(at.highest));
+}
+
+// Projects the 16 cells after (u, v) at `lateral`, `depth`; the mask has a lane for each cell
+// whose depth lies in the terrain's range. The heights' products need the camera's height
+// within 2^30 of the ground, which the caller checks.
+template <bool Hi>
+[[gnu::target(TERRAIN_WIDE_TARGET)]] inline __mmask16 project_16(const Projection& at,
+                                                                                    const Walker& w, int32_t u,
+                                                                                    int32_t v, int32_t lateral,
+                                                                                    int32_t depth, Ahead& out) {
+  const __m512i mask = _mm512_set1_epi32(TERRAIN_MASK);
+  const __m512i index = _mm512_or_si512(_mm512_slli_epi32(_mm512_and_si512(along(v, w.dv), mask), 9),
+                                        _mm512_and_si512(along(u, w.du), mask));
+  const __m512i lat = along(lateral, w.lateral);
+  const __m512i dep = along(depth, w.depth);
+  const __mmask16 on = _mm512_cmpge_epi32_mask(dep, _mm512_set1_epi32(NEAREST_DEPTH)) &
+                       _mm512_cmple_epi32_mask(dep, _mm512_set1_epi32(FARTHEST_DEPTH));
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i r = _mm512_min_epi32(_mm512_max_epi32(_mm512_srai_epi32(dep, 4), zero), _mm512_set1_epi32(RECIP_LAST));
+  const __m512i d = _mm512_min_epi32(_mm512_max_epi32(_mm512_srai_epi32(dep, 10), zero),
+                                     _mm512_set1_epi32(FOG_TABLE_SIZE - 1));
+  const __m512i fog_table = _mm512_loadu_si512(terrain_fog_table);
+  const __m512i fog = _mm512_and_si512(_mm512_permutexvar_epi8(d, fog_table), _mm512_set1_epi32(NUM_SHADE_TABLES - 1));
+  _mm512_store_si512(out.fog, fog);
+  _mm512_store_si512(out.shade, map_bytes(terrain_shade, index, on));
+
+  const __m512i across = _mm512_mask_i32gather_epi32(zero, on, r, recip120_table, 4);
+  const Products c = products(lat, across);
+  _mm512_store_si512(out.column, interleave(screen_column(c.even), screen_column(c.odd)));
+
+  const __m512i down = _mm512_mask_i32gather_epi32(zero, on, r, Hi ? recip240_table : recip200_table, 4);
+  const __m512i dh = _mm512_sub_epi32(_mm512_slli_epi32(map_bytes(terrain_heights, index, on), 6),
+                                      _mm512_set1_epi32(static_cast<int32_t>(at.height)));
+  const Products h = products(dh, down);
+  _mm512_store_si512(out.row, interleave(screen_row<Hi>(at, h.even), screen_row<Hi>(at, h.odd)));
+  return on;
+}
+WIDE_WARNINGS_ON
+#endif
+
+// The camera height for which the 16-cell projection's 32-bit height differences cannot
+// overflow.
+constexpr int64_t WIDE_HEIGHT_LIMIT = int64_t(1) << 30;
+
+// One walk of a row from its first cell, whose sample is `first`, toward the right or the
+// left, in 240 or 200 lines. The walk runs in locals and leaves its state in the globals at
+// the end.
 template <bool Right, bool Hi, bool Wide>
-void walk_row_of(const Walker& w, int32_t u, int32_t v) {
-  const Projection at = projection(Hi);
+[[gnu::always_inline]] inline void walk_row_of(const Projection& at, const Walker& w, int32_t u, int32_t v,
+                                               int32_t depth, const Sample& first) {
   int32_t lateral = row_lateral;
-  int32_t depth = std::max(row_depth, NEAREST_DEPTH);  // the first sample lies at least a cell away
-  Sample current = project<Hi>(at, u, v, lateral, depth, true);
+  Sample current = first;
   if (Right) row_depth_step = w.depth;
   int32_t cells = 0;
   bool stop = false;
-  for (int32_t steps = 0; !stop && steps < MAX_ROW_STEPS; ++steps) {
-    u += w.du;
-    v += w.dv;
-    lateral = wadd(lateral, w.lateral);
-    depth = wadd(depth, w.depth);
-    if (depth < NEAREST_DEPTH || depth > FARTHEST_DEPTH) {
-      stop = true;
-      break;
+  bool wide = false;
+#if defined(__x86_64__)
+  if constexpr (Wide) wide = std::abs(at.height) <= WIDE_HEIGHT_LIMIT;
+  if constexpr (Wide) {
+    // 16 cells projected at a time; the walk moves on by the steps it took of them.
+    for (int32_t steps = 0; wide && !stop && steps < MAX_ROW_STEPS;) {
+      Ahead ahead;
+      const uint32_t on = project_16<Hi>(at, w, u, v, lateral, depth, ahead);
+      const int32_t in_range = std::countr_one(on);
+      const int32_t usable = std::min(in_range, MAX_ROW_STEPS - steps);
+      int32_t taken = usable;
+      for (int32_t i = 0; i < usable; ++i) {
+        const Sample fresh = {ahead.column[i], ahead.row[i], shade_tables[ahead.fog[i]][ahead.shade[i]]};
+        stop = edge_step<Right, Wide>(current, fresh, cells);
+        current = fresh;
+        if (stop) {
+          taken = i + 1;
+          break;
+        }
+      }
+      if (!stop && in_range < 16 && in_range < MAX_ROW_STEPS - steps) {
+        taken = in_range + 1;  // the step out of range ends the row
+        stop = true;
+      }
+      steps += taken;
+      u += taken * w.du;
+      v += taken * w.dv;
+      lateral = wadd(lateral, static_cast<int32_t>(static_cast<uint32_t>(taken) * static_cast<uint32_t>(w.lateral)));
+      depth = wadd(depth, static_cast<int32_t>(static_cast<uint32_t>(taken) * static_cast<uint32_t>(w.depth)));
     }
-    const bool unclipped = cells < row_width_table[depth >> 10] && depth > UNCLIPPED_DEPTH;
-    const Sample fresh = project<Hi>(at, u, v, lateral, depth, false);
-    stop = edge_step<Right, Wide>(current, fresh, !unclipped, cells);
-    current = fresh;
+  }
+#endif
+  if (!wide) {
+    for (int32_t steps = 0; !stop && steps < MAX_ROW_STEPS; ++steps) {
+      u += w.du;
+      v += w.dv;
+      lateral = wadd(lateral, w.lateral);
+      depth = wadd(depth, w.depth);
+      if (depth < NEAREST_DEPTH || depth > FARTHEST_DEPTH) {
+        stop = true;
+        break;
+      }
+      const Sample fresh = project<Hi>(at, u, v, lateral, depth, false);
+      stop = edge_step<Right, Wide>(current, fresh, cells);
+      current = fresh;
+    }
   }
   row_lateral = lateral;
   row_depth = depth;
@@ -253,27 +375,41 @@ void walk_row_of(const Walker& w, int32_t u, int32_t v) {
   row_stop = stop;
 }
 
+// Both walks of a row from cell (u, v) at row_lateral, row_depth: right, then left from the
+// same start. The first cell is projected once for both.
+template <bool Hi, bool Wide>
+void walk_rows_of(const Walker& right, const Walker& left, int32_t u, int32_t v) {
+  const Projection at = projection(Hi);
+  const int32_t lateral = row_lateral, start_depth = row_depth;
+  const int32_t depth = std::max(start_depth, NEAREST_DEPTH);  // the first sample lies at least a cell away
+  const Sample first = project<Hi>(at, u, v, lateral, depth, true);
+  walk_row_of<true, Hi, Wide>(at, right, u, v, depth, first);
+  row_lateral = lateral;
+  row_depth = start_depth;
+  walk_row_of<false, Hi, Wide>(at, left, u, v, depth, first);
+}
+
 template <bool Wide>
-void walk_row_in(const Walker& w, int32_t u, int32_t v) {
-  const bool hi = svga_mode == 1;
-  if (w.right)
-    hi ? walk_row_of<true, true, Wide>(w, u, v) : walk_row_of<true, false, Wide>(w, u, v);
+void walk_rows_in(const Walker& right, const Walker& left, int32_t u, int32_t v) {
+  if (svga_mode == 1)
+    walk_rows_of<true, Wide>(right, left, u, v);
   else
-    hi ? walk_row_of<false, true, Wide>(w, u, v) : walk_row_of<false, false, Wide>(w, u, v);
+    walk_rows_of<false, Wide>(right, left, u, v);
 }
 
 #if defined(__x86_64__)
 // Flattened: the walks and their column writes take the wide instructions.
-[[gnu::target(TERRAIN_WIDE_TARGET), gnu::flatten]] void walk_row_wide(const Walker& w, int32_t u, int32_t v) {
-  walk_row_in<true>(w, u, v);
+[[gnu::target(TERRAIN_WIDE_TARGET), gnu::flatten]] void walk_rows_wide(const Walker& right, const Walker& left,
+                                                                      int32_t u, int32_t v) {
+  walk_rows_in<true>(right, left, u, v);
 }
 #endif
 
-void walk_row(const Walker& w, int32_t u, int32_t v) {
+void walk_rows(const Walker& right, const Walker& left, int32_t u, int32_t v) {
 #if defined(__x86_64__)
-  if (wide_spans_enabled()) return walk_row_wide(w, u, v);
+  if (wide_spans_enabled()) return walk_rows_wide(right, left, u, v);
 #endif
-  walk_row_in<false>(w, u, v);
+  walk_rows_in<false>(right, left, u, v);
 }
 
 // Pixel rows past the image's bottom are dropped (the strips may run below it).
@@ -492,10 +628,7 @@ void render_terrain(Detail detail) {
   auto draw_row = [&] {
     row_lateral = lateral0;
     row_depth = depth0;
-    walk_row(to_right, cx, cy);
-    row_lateral = lateral0;
-    row_depth = depth0;
-    walk_row(to_left, cx, cy);
+    walk_rows(to_right, to_left, cx, cy);
     fill_columns(detail);
     scene_list_draw_until(depth0);
   };

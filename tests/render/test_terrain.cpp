@@ -280,6 +280,51 @@ TEST_F(TerrainView, WideStripsPaintThePlainBytes) {
   set_wide_spans(was_wide);
 }
 
+// The wide row walks project 16 cells at a time; at the edges of the projection's ranges
+// (the map's wrap, cameras far above or below the ground and at the height where the wide
+// projection hands over to the plain one, views straight up or down) they give the plain
+// walks' bytes too.
+TEST_F(TerrainView, WideWalksProjectAsThePlainOnesAtTheEdges) {
+  const bool was_wide = set_wide_spans(true);
+  if (!wide_spans_enabled()) GTEST_SKIP() << "the processor has no wide forms";
+  load(datagen::TerrainKind::Hills);
+  use_sky_palette(0);
+  struct Case {
+    int32_t x, y, above;  // the eye's height over the ground, or its height when `absolute`
+    bool absolute;
+    int32_t yaw, pitch;
+  };
+  const Case cases[] = {
+      {511 * 1024 + 700, 2 * 1024, 3000, false, 1500, -100},  // rows across the map's corner
+      {5 * 1024, 509 * 1024, 3000, false, 3600, 0},
+      {300 * 1024, 300 * 1024, 100, false, 700, -40},        // skimming the ground
+      {300 * 1024, 300 * 1024, -5000, true, 200, 0},         // below the ground
+      {300 * 1024, 300 * 1024, 1 << 30, true, 2500, -300},   // the last wide height
+      {300 * 1024, 300 * 1024, (1 << 30) + 1, true, 2500, -300},
+      {300 * 1024, 300 * 1024, -(1 << 30), true, 900, 300},
+      {300 * 1024, 300 * 1024, -2147480000, true, 900, 300},  // differences past 32 bits
+      {250 * 1024, 260 * 1024, 4000, false, 1000, -1024},  // straight down
+      {250 * 1024, 260 * 1024, 4000, false, 3000, 1024},   // straight up
+  };
+  for (int32_t mode : {0, 1}) {
+    svga_mode = mode;
+    clip_window = {0, 319, 0, 198};
+    for (const Case& c : cases) {
+      const int32_t z = c.absolute ? c.above : terrain_height(c.x, c.y) + c.above;
+      aim({c.x, c.y, z}, c.yaw, c.pitch);
+      set_wide_spans(false);
+      draw_view(c.yaw);
+      draw_view(c.yaw);
+      const std::vector<uint8_t> plain(frame_memory, frame_memory + FRAME_BYTES);
+      set_wide_spans(true);
+      draw_view(c.yaw);
+      ASSERT_TRUE(std::equal(plain.begin(), plain.end(), frame_memory))
+          << "mode " << mode << " at " << c.x << "," << c.y << "," << z << " yaw " << c.yaw;
+    }
+  }
+  set_wide_spans(was_wide);
+}
+
 TEST_F(TerrainView, ShadowsOnTheDuskValleysAreDarkPatches) {
   // The valleys go with the dusk sky, whose fog fades to dark and paints shadows.
   load(datagen::TerrainKind::Valleys, FOG_QUADRATIC_DARK);
