@@ -1167,42 +1167,119 @@ void fill_poly_gouraud(GouraudPolygon& poly) {
   gouraud_by_spans(points, count);
 }
 
-void fill_poly_gouraud_shaded(GouraudPolygon& poly) {
-  Vertex points[MAX_POLY_POINTS];
-  const int count = prepare(poly, points);
-  if (!count) return;
-  // Each row goes straight to the shade row, not through the span registers and a call: the
-  // game's glows draw thousands of rows of a few pixels a frame. The registers are left as the
-  // last row would have set them.
-  const ShadeFrame f = shade_frame();
+namespace {
+
+// The last row a shaded polygon drew, as the span registers are left.
+struct ShadedLast {
   bool reached = false;
   int32_t x0 = 0, x1 = 0, colour0 = 0, colour1 = 0;
-  // The rows are drawn inline, and with no hold to the frame when the corners keep inside it:
-  // the rows lie between the top and bottom points and the spans between the leftmost and
-  // rightmost (the slopes truncate).
-  auto rows = [&](auto held) {
-    auto row = [&](int64_t, int64_t first, int64_t end, const SpanEnds& ends) __attribute__((always_inline)) {
-      reached = true;
-      x0 = static_cast<int32_t>(first), x1 = static_cast<int32_t>(end);
-      colour0 = ends.start[0], colour1 = ends.end[0];
-      shade_gradient_row<held>(f, x0, x1, colour0, colour1);
-      return true;
-    };
-    walk_edges<1>(points, count, {false}, row);
-  };
+};
+
+// walk_edges<1> (spans not widened) with shade_gradient_row for a polygon whose rows need
+// neither the window's cut nor the frame's hold, written out with each run's edges in locals:
+// the glows are small, and through the general walk their rows spent as much on the walk's
+// values kept in memory as on their pixels.
+template <bool Svga>
+[[gnu::always_inline]] inline void shaded_rows_inside(const Vertex* p, int count, const ShadeFrame& f, int64_t pitch,
+                                                      ShadedLast& last) {
+  int64_t twice_area = 0;
+  for (int i = 0; i < count; ++i) {
+    const Vertex& a = p[i];
+    const Vertex& b = p[i + 1 == count ? 0 : i + 1];
+    twice_area += int64_t(a.x) * b.y - int64_t(b.x) * a.y;
+  }
+  if (twice_area < 0) return;
+  int top = -1;
+  int64_t ymin = Svga ? HIGH_HEIGHT - 1 : LOW_HEIGHT - 1;
+  int64_t ymax = std::numeric_limits<int64_t>::min();
+  for (int i = 0; i < count; ++i) {
+    if (p[i].y < ymin) ymin = p[i].y, top = i;
+    ymax = std::max<int64_t>(ymax, p[i].y);
+  }
+  if (top < 0) return;
+  auto before = [count](int i) { return i == 0 ? count - 1 : i - 1; };
+  auto after = [count](int i) { return i + 1 == count ? 0 : i + 1; };
+  int left_from = top, left_to = before(top);
+  if (p[left_to].y == ymin) left_from = left_to, left_to = before(left_to);
+  int right_from = top, right_to = after(top);
+  if (p[right_to].y == ymin) right_from = right_to, right_to = after(right_to);
+  Edge<1> left, right;
+  left.set_up(p, left_from, left_to, ymin, false);
+  right.set_up(p, right_from, right_to, ymin, false);
+  const ShadeFrame frame{f.frame, f.room, Svga, f.wide};
+  int64_t y = ymin, offset = ymin * pitch;
+  while (y <= ymax - 1) {
+    const int64_t run_end = std::min<int64_t>(left.y_end, right.y_end);
+    if (y <= run_end) {
+      int64_t lx = left.x, rx = right.x, la = left.a[0], ra = right.a[0];
+      const int64_t ldx = left.dx, rdx = right.dx, lda = left.da[0], rda = right.da[0];
+      int32_t x0 = 0, x1 = 0, colour0 = 0, colour1 = 0;
+      for (; y <= run_end; ++y, offset += pitch, lx += ldx, rx += rdx, la += lda, ra += rda) {
+        x0 = static_cast<int32_t>(offset + (lx >> 8)), x1 = static_cast<int32_t>(offset + (rx >> 8));
+        colour0 = static_cast<int32_t>(la >> 8), colour1 = static_cast<int32_t>(ra >> 8);
+        shade_gradient_row<true>(frame, x0, x1, colour0, colour1);
+      }
+      last = {true, x0, x1, colour0, colour1};
+      left.x = lx, right.x = rx, left.a[0] = la, right.a[0] = ra;
+    }
+    if (y > left.y_end) left.set_up(p, left.b, before(left.b), y, false);
+    if (y > right.y_end) right.set_up(p, right.b, after(right.b), y, false);
+  }
+}
+
+// The rows of a clipped and scaled shaded polygon. Each row goes straight to the shade row, not
+// through the span registers and a call: the game's glows draw thousands of rows of a few
+// pixels a frame. `held`: the polygon's box is known to lie inside the frame.
+void shade_polygon(const Vertex* points, int count, const ShadeFrame& f, ShadedLast& last, bool held) {
+  const int64_t pitch = frame_pitch();
   int64_t top = points[0].y, bottom = top, left = points[0].x, right = left;
   for (int i = 1; i < count; ++i) {
     top = std::min<int64_t>(top, points[i].y), bottom = std::max<int64_t>(bottom, points[i].y);
     left = std::min<int64_t>(left, points[i].x), right = std::max<int64_t>(right, points[i].x);
   }
-  const int64_t pitch = frame_pitch();
-  if (top * pitch + left >= 0 && bottom * pitch + right <= f.room)
+  // The rows lie between the top and bottom points and the spans between the leftmost and
+  // rightmost (the slopes truncate), so a box inside the frame needs no hold; one inside the
+  // window no cut.
+  held = held || (top * pitch + left >= 0 && bottom * pitch + right <= f.room);
+  const ClipWindow w = screen_clip_window();
+  const int64_t first_column = f.svga ? scale_x(w.x0) : w.x0;
+  const int64_t end_limit = (f.svga ? scale_x(w.x1) : w.x1) + 1;
+  if (held && left >= first_column && right <= end_limit) {
+    if (f.svga)
+      shaded_rows_inside<true>(points, count, f, pitch, last);
+    else
+      shaded_rows_inside<false>(points, count, f, pitch, last);
+    return;
+  }
+  auto rows = [&](auto held_rows) {
+    auto row = [&](int64_t, int64_t first, int64_t end, const SpanEnds& ends) __attribute__((always_inline)) {
+      last = {true, static_cast<int32_t>(first), static_cast<int32_t>(end), ends.start[0], ends.end[0]};
+      shade_gradient_row<held_rows>(f, last.x0, last.x1, last.colour0, last.colour1);
+      return true;
+    };
+    walk_edges<1>(points, count, {false}, row);
+  };
+  if (held)
     rows(std::true_type{});
   else
     rows(std::false_type{});
-  if (!reached) return;
-  to_registers(x0, x1);
-  span_colour0 = colour0, span_colour1 = colour1;
+}
+
+void leave_registers(const ShadedLast& last) {
+  if (!last.reached) return;
+  to_registers(last.x0, last.x1);
+  span_colour0 = last.colour0, span_colour1 = last.colour1;
+}
+
+}  // namespace
+
+void fill_poly_gouraud_shaded(GouraudPolygon& poly) {
+  Vertex points[MAX_POLY_POINTS];
+  const int count = prepare(poly, points);
+  if (!count) return;
+  ShadedLast last;
+  shade_polygon(points, count, shade_frame(), last, false);
+  leave_registers(last);
 }
 
 void fill_poly_textured(TexturedPolygon& poly) { fill_textured<false>(poly); }
@@ -1229,6 +1306,30 @@ void draw_flare(int32_t x, int32_t y, int32_t s) {
       {{X, Y, 63}, {X - S, Y + S + 1, 32}, {X - 4 * S, Y, 32}},
       {{X - 4 * S, Y - 1, 32}, {X - S, Y - S - 1, 32}, {X, Y - 1, 63}},
   };
+  // A flare wholly inside the window is drawn from its points as they are (clipping would leave
+  // each triangle alone), scaled once: the triangles are a few pixels each, and a record and a
+  // clip test each cost about as much as their rows.
+  int64_t left = X, right = X, top = Y, bottom = Y;
+  for (const auto& triangle : triangles)
+    for (const Point& point : triangle) {
+      left = std::min(left, point.x), right = std::max(right, point.x);
+      top = std::min(top, point.y), bottom = std::max(bottom, point.y);
+    }
+  const ClipWindow w = screen_clip_window();
+  if (left >= w.x0 && right <= w.x1 && top >= w.y0 && bottom <= w.y1) {
+    const ShadeFrame f = shade_frame();
+    ShadedLast last;
+    for (const auto& triangle : triangles) {
+      Vertex points[3];
+      for (int i = 0; i < 3; ++i) {
+        const int32_t x = static_cast<int32_t>(triangle[i].x), y = static_cast<int32_t>(triangle[i].y);
+        points[i] = {f.svga ? scale_x(x) : x, f.svga ? scale_y(y) : y, {triangle[i].level, 0}};
+      }
+      shade_polygon(points, 3, f, last, false);
+    }
+    leave_registers(last);
+    return;
+  }
   // One record for the eight: the filler reads only the points it is given, and clearing a
   // whole record a triangle cost more than the triangle's setup.
   GouraudPolygon poly{};
