@@ -4,6 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 using fixmath_detail::wrap_add;
 using fixmath_detail::wrap_sub;
 
@@ -95,7 +99,9 @@ FixMatrix mat_mul(FixMatrix a, FixMatrix b) {
   return {mat_mul_vec(a, b.axis0), mat_mul_vec(a, b.axis1), mat_mul_vec(a, b.axis2)};
 }
 
-void mat_mul_fast(const FixMatrix* a, const FixMatrix* b, FixMatrix* r) {
+namespace {
+
+void mat_mul_fast_plain(const FixMatrix* a, const FixMatrix* b, FixMatrix* r) {
   // 32-bit products and sum (wrapping, in unsigned), one arithmetic shift per entry.
   const uint32_t a0x = a->axis0.x, a0y = a->axis0.y, a0z = a->axis0.z;
   const uint32_t a1x = a->axis1.x, a1y = a->axis1.y, a1z = a->axis1.z;
@@ -109,6 +115,51 @@ void mat_mul_fast(const FixMatrix* a, const FixMatrix* b, FixMatrix* r) {
   // All reads happen before the store, so r may alias a or b.
   const FixMatrix out = {axis(b->axis0), axis(b->axis1), axis(b->axis2)};
   *r = out;
+}
+
+#if defined(__x86_64__)
+[[gnu::target("sse4.1"), gnu::always_inline]] inline __m128i lanes_axis(__m128i a0, __m128i a1, __m128i a2, __m128i v) {
+  const __m128i x = _mm_shuffle_epi32(v, 0x00), y = _mm_shuffle_epi32(v, 0x55), z = _mm_shuffle_epi32(v, 0xAA);
+  const __m128i sum = _mm_add_epi32(_mm_add_epi32(_mm_mullo_epi32(a0, x), _mm_mullo_epi32(a1, y)), _mm_mullo_epi32(a2, z));
+  return _mm_srai_epi32(sum, 10);
+}
+
+[[gnu::target("sse4.1"), gnu::always_inline]] inline FixVector lanes_vector(__m128i v) {
+  return {_mm_cvtsi128_si32(v), _mm_extract_epi32(v, 1), _mm_extract_epi32(v, 2)};
+}
+
+// The same sums an axis at a time: a's axes as lanes (the fourth lane unused), each scaled by a
+// component of b's axis with the low 32 bits of the products kept, added and shifted.
+[[gnu::target("sse4.1")]] void mat_mul_fast_lanes(const FixMatrix* a, const FixMatrix* b, FixMatrix* r) {
+  const auto* pa = reinterpret_cast<const unsigned char*>(a);
+  const auto* pb = reinterpret_cast<const unsigned char*>(b);
+  // Sixteen bytes for each of the first two axes (the fourth lane is the next axis's first entry);
+  // the third's last entry is put in, so no read passes the matrix's end.
+  const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pa));
+  const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pa + 12));
+  const __m128i a2 = _mm_insert_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pa + 24)), a->axis2.z, 2);
+  const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb));
+  const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb + 12));
+  const __m128i b2 = _mm_insert_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pb + 24)), b->axis2.z, 2);
+  const __m128i r0 = lanes_axis(a0, a1, a2, b0), r1 = lanes_axis(a0, a1, a2, b1), r2 = lanes_axis(a0, a1, a2, b2);
+  // Every read is done, so r may alias a or b; each axis is stored as its three entries.
+  r->axis0 = lanes_vector(r0);
+  r->axis1 = lanes_vector(r1);
+  r->axis2 = lanes_vector(r2);
+}
+#endif
+
+}  // namespace
+
+void mat_mul_fast(const FixMatrix* a, const FixMatrix* b, FixMatrix* r) {
+#if defined(__x86_64__)
+  static const bool lanes = __builtin_cpu_supports("sse4.1");
+  if (lanes) {
+    mat_mul_fast_lanes(a, b, r);
+    return;
+  }
+#endif
+  mat_mul_fast_plain(a, b, r);
 }
 
 static bool strictly_inside(FixVector p, FixVector min, FixVector max) {
