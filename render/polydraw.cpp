@@ -578,17 +578,17 @@ struct ScreenBox {
   bool beyond(const ClipWindow& w) const { return max_x < w.x0 || min_x > w.x1 || max_y < w.y0 || min_y > w.y1; }
 };
 
-// Scales the screen points of vertices 0..count-1 to device coordinates and tells whether they
-// all lie inside the window.
+// Scales the screen points of vertices 0..count-1 to device coordinates; gives the box around
+// them.
 template <bool svga>
-VERTEX_PASS bool device_points(VertexArrays& v, int32_t count, const ClipWindow& w) {
+VERTEX_PASS ScreenBox device_points(VertexArrays& v, int32_t count) {
   ScreenBox box;
   for (int32_t i = 0; i < count; ++i) {
     const int32_t x = v.screen_x[i], y = v.screen_y[i];
     box.add(x, y);
     to_device<svga>(x, y, v, i);
   }
-  return box.inside(w);
+  return box;
 }
 
 // The window's edges that the screen points of vertices 0..count-1 lie beyond.
@@ -608,11 +608,6 @@ ModelWindow model_window(VertexArrays& v, int32_t count, const ClipWindow& w, bo
   return m;
 }
 
-ModelWindow model_window(VertexArrays& v, int32_t count) {
-  const ClipWindow w = screen_clip_window();
-  const bool inside = svga_mode != 0 ? device_points<true>(v, count, w) : device_points<false>(v, count, w);
-  return model_window(v, count, w, inside);
-}
 
 // Where a face's corners lie against the window: all inside it; all beyond one and the same
 // edge of it, where clipping leaves nothing (each pass keeps its new points between the old
@@ -1041,7 +1036,6 @@ void draw_polyhedron_clipped(Polyhedron* poly, FixVector p, const FixMatrix& M) 
   const int32_t vertex_count = std::min(poly->vertex_count, MAX_MODEL_VERTICES);
   const int32_t face_count = std::min(poly->face_count, MAX_MODEL_FACES);
   const bool near_textures = p.y <= texture_distance;
-  light_vertices(poly, model_lights(poly, M));
   VertexArrays& v = vertex_arrays;
   const DepthRange depths = transform_vertices(M, poly->vertices, vertex_count, p, v);
   // The projection of every vertex in front of the plane, taken once: a face wholly in front
@@ -1063,7 +1057,15 @@ void draw_polyhedron_clipped(Polyhedron* poly, FixVector p, const FixMatrix& M) 
   const bool all_in_front = depths.nearest >= NEAR_PLANE;
   // Vertices behind the plane leave garbage here, but a face that uses one is never drawn from
   // these points (nor placed by them).
-  const ModelWindow window = model_window(v, vertex_count);
+  const ClipWindow w = screen_clip_window();
+  const ScreenBox box = svga_mode != 0 ? device_points<true>(v, vertex_count) : device_points<false>(v, vertex_count);
+  // As for far models: wholly in front and wholly beyond one edge, no face of it draws.
+  if (all_in_front && box.beyond(w)) {
+    flatten_textures(poly->faces, face_count, near_textures);
+    return;
+  }
+  light_vertices(poly, model_lights(poly, M));
+  const ModelWindow window = model_window(v, vertex_count, w, box.inside(w));
 
   const int32_t* intensities = poly->intensities;
   if (all_in_front) {

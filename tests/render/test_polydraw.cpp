@@ -616,6 +616,9 @@ TEST_F(PolyDraw, AModelWhollyBeyondAnEdgeDrawsNothingYetItsFlatTexturesTakeTheir
       {"below, outline", FACE_OUTLINE, {0, 20000, -20000}, 1, false, 40},
       {"across the left edge, textures off", FACE_TEXTURED, {-13000, 20000, 0}, 0, true, 77},
       {"across the top edge, outline", FACE_OUTLINE, {0, 20000, 9000}, 1, true, 40},
+      // Near models, drawn by division: every vertex in front of the near plane.
+      {"near, left, textures off", FACE_TEXTURED, {-12000, 9000, 0}, 0, false, 77},
+      {"near, across the right edge, outline", FACE_OUTLINE, {7000, 9000, 0}, 1, true, 40},
   };
   for (const Case& c : cases) {
     auto poly = make_poly(box(3000, 3000, 3000, {40}, c.type, 0));
