@@ -2,6 +2,7 @@
 #include "platform/fixmath.h"
 
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 #if defined(__x86_64__)
@@ -130,6 +131,9 @@ void mat_mul_fast_plain(const FixMatrix* a, const FixMatrix* b, FixMatrix* r) {
 
 // The same sums an axis at a time: a's axes as lanes (the fourth lane unused), each scaled by a
 // component of b's axis with the low 32 bits of the products kept, added and shifted.
+// The loads below take a matrix as nine entries in a row, with nothing between its axes.
+static_assert(sizeof(FixVector) == 12 && sizeof(FixMatrix) == 36 && offsetof(FixMatrix, axis1) == 12 &&
+              offsetof(FixMatrix, axis2) == 24);
 [[gnu::target("sse4.1")]] void mat_mul_fast_lanes(const FixMatrix* a, const FixMatrix* b, FixMatrix* r) {
   const auto* pa = reinterpret_cast<const unsigned char*>(a);
   const auto* pb = reinterpret_cast<const unsigned char*>(b);
