@@ -195,35 +195,28 @@ struct SpanEnds {
 // ends) with the row's frame offset, the frame offsets of the span (held inside the window; the
 // end as the span routine takes it) and the first `Attributes` attributes at the span's ends;
 // row returns false to stop drawing.
-template <int Attributes, typename Row>
-void walk_edges(const Vertex* p, int count, WalkRules rules, Row row) {
-  // A polygon given the other way round would still show a sliver where its edges meet at the
-  // top (the half-pixel widening turns a zero-width row into one pixel), so it is skipped.
+// The start of an edge walk: the polygon's top and bottom rows and its two edges from the top
+// point. False for a polygon given the other way round, which would still show a sliver where
+// its edges meet at the top (the half-pixel widening turns a zero-width row into one pixel), so
+// it is skipped; and for one with no point above the screen's last row.
+template <int Attributes>
+[[gnu::always_inline]] inline bool start_walk(const Vertex* p, int count, bool svga, bool widen, int64_t& ymin,
+                                              int64_t& ymax, Edge<Attributes>& left, Edge<Attributes>& right) {
   int64_t twice_area = 0;
   for (int i = 0; i < count; ++i) {
     const Vertex& a = p[i];
     const Vertex& b = p[i + 1 == count ? 0 : i + 1];
     twice_area += int64_t(a.x) * b.y - int64_t(b.x) * a.y;
   }
-  if (twice_area < 0) return;
-
-  const int64_t pitch = frame_pitch();
+  if (twice_area < 0) return false;
   int top = -1;
-  int64_t ymin = svga_mode ? HIGH_HEIGHT - 1 : LOW_HEIGHT - 1;
-  int64_t ymax = std::numeric_limits<int64_t>::min();
+  ymin = svga ? HIGH_HEIGHT - 1 : LOW_HEIGHT - 1;
+  ymax = std::numeric_limits<int64_t>::min();
   for (int i = 0; i < count; ++i) {
     if (p[i].y < ymin) ymin = p[i].y, top = i;
     ymax = std::max<int64_t>(ymax, p[i].y);
   }
-  if (top < 0) return;
-
-  // The window in device columns: the spans are held to it, since the half-pixel widening
-  // would otherwise reach one column past a window edge that a point lies on.
-  const ClipWindow w = screen_clip_window();
-  const int64_t first_column = svga_mode ? scale_x(w.x0) : w.x0;
-  const int64_t last_column = svga_mode ? scale_x(w.x1) : w.x1;
-  const int64_t end_limit = last_column + 1;
-
+  if (top < 0) return false;
   // Neighbours by a compare rather than a remainder: a division costs more than the rest of a
   // small polygon's set-up.
   auto before = [count](int i) { return i == 0 ? count - 1 : i - 1; };
@@ -232,9 +225,26 @@ void walk_edges(const Vertex* p, int count, WalkRules rules, Row row) {
   if (p[left_to].y == ymin) left_from = left_to, left_to = before(left_to);
   int right_from = top, right_to = after(top);
   if (p[right_to].y == ymin) right_from = right_to, right_to = after(right_to);
-  Edge<Attributes> left, right;
-  left.set_up(p, left_from, left_to, ymin, rules.widen);
+  left.set_up(p, left_from, left_to, ymin, widen);
   right.set_up(p, right_from, right_to, ymin, false);
+  return true;
+}
+
+template <int Attributes, typename Row>
+void walk_edges(const Vertex* p, int count, WalkRules rules, Row row) {
+  int64_t ymin, ymax;
+  Edge<Attributes> left, right;
+  if (!start_walk(p, count, svga_mode != 0, rules.widen, ymin, ymax, left, right)) return;
+  const int64_t pitch = frame_pitch();
+
+  // The window in device columns: the spans are held to it, since the half-pixel widening
+  // would otherwise reach one column past a window edge that a point lies on.
+  const ClipWindow w = screen_clip_window();
+  const int64_t first_column = svga_mode ? scale_x(w.x0) : w.x0;
+  const int64_t last_column = svga_mode ? scale_x(w.x1) : w.x1;
+  const int64_t end_limit = last_column + 1;
+  auto before = [count](int i) { return i == 0 ? count - 1 : i - 1; };
+  auto after = [count](int i) { return i + 1 == count ? 0 : i + 1; };
 
   // Rows are drawn while neither edge has passed its end point, so a row where an edge ends
   // is drawn with that edge; the edges move on only between such runs, and the run stops for
@@ -1182,30 +1192,11 @@ struct ShadedLast {
 template <bool Svga>
 [[gnu::always_inline]] inline void shaded_rows_inside(const Vertex* p, int count, const ShadeFrame& f, int64_t pitch,
                                                       ShadedLast& last) {
-  int64_t twice_area = 0;
-  for (int i = 0; i < count; ++i) {
-    const Vertex& a = p[i];
-    const Vertex& b = p[i + 1 == count ? 0 : i + 1];
-    twice_area += int64_t(a.x) * b.y - int64_t(b.x) * a.y;
-  }
-  if (twice_area < 0) return;
-  int top = -1;
-  int64_t ymin = Svga ? HIGH_HEIGHT - 1 : LOW_HEIGHT - 1;
-  int64_t ymax = std::numeric_limits<int64_t>::min();
-  for (int i = 0; i < count; ++i) {
-    if (p[i].y < ymin) ymin = p[i].y, top = i;
-    ymax = std::max<int64_t>(ymax, p[i].y);
-  }
-  if (top < 0) return;
+  int64_t ymin, ymax;
+  Edge<1> left, right;
+  if (!start_walk(p, count, Svga, false, ymin, ymax, left, right)) return;
   auto before = [count](int i) { return i == 0 ? count - 1 : i - 1; };
   auto after = [count](int i) { return i + 1 == count ? 0 : i + 1; };
-  int left_from = top, left_to = before(top);
-  if (p[left_to].y == ymin) left_from = left_to, left_to = before(left_to);
-  int right_from = top, right_to = after(top);
-  if (p[right_to].y == ymin) right_from = right_to, right_to = after(right_to);
-  Edge<1> left, right;
-  left.set_up(p, left_from, left_to, ymin, false);
-  right.set_up(p, right_from, right_to, ymin, false);
   const ShadeFrame frame{f.frame, f.room, Svga, f.wide};
   int64_t y = ymin, offset = ymin * pitch;
   while (y <= ymax - 1) {
