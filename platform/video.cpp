@@ -10,15 +10,17 @@
 #include "platform/planar.h"
 #include "platform/startup.h"
 
-uint8_t frame_memory[FRAME_BYTES];
+// The fillers' wide loads and stores run fastest on whole cache lines: the frame and the
+// tables they read start on one wherever the linker places them.
+alignas(64) uint8_t frame_memory[FRAME_BYTES];
 uint8_t* frame_buffer = frame_memory;
 uint8_t* second_eye_buffer = nullptr;
 uint32_t video_memory = 0xA0000;
 int32_t svga_mode = 0;
 ClipWindow clip_window = {0, 319, 0, 198};
-int16_t div_table[320][256];
+alignas(64) int16_t div_table[320][256];
 uint8_t* shade_tables[NUM_SHADE_TABLES];
-uint8_t shade_block[NUM_SHADE_TABLES * 256];
+alignas(64) uint8_t shade_block[NUM_SHADE_TABLES * 256];
 uint8_t* current_shade_table = nullptr;
 uint8_t palette[768];
 int32_t brightness = 0;
