@@ -140,7 +140,6 @@ size_t cursor = 0;          // next unit the pass should update, in fill order
 int32_t max_radius = 0;
 
 bool sane(int64_t c) { return c > -SANE_COORDINATE && c < SANE_COORDINATE; }
-int32_t block_centre(int32_t c) { return std::clamp(c >> GRID_CELL_SHIFT, 1, GRID_SIDE - 2); }
 bool sane(FixVector p) { return sane(p.x) && sane(p.y) && sane(p.z); }
 int bucket_of(int64_t c, int64_t origin) {
   return static_cast<int>(std::clamp<int64_t>((c - origin) >> bucket_shift, 0, bucket_side - 1));

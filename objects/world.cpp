@@ -146,9 +146,6 @@ void fresh_dummy(ObjectListNode*& head) {
   head = new_node(nullptr, nullptr);
 }
 
-// Clamped so that the 3 x 3 block stays on the grid.
-int block_centre(int32_t coordinate) { return std::clamp(coordinate >> GRID_CELL_SHIFT, 1, GRID_SIDE - 2); }
-
 // The unit layer is built anew every frame, nine nodes a unit: its nodes come from blocks of
 // their own, handed out in turn and all taken back when the layer is cleared, instead of being
 // freed one by one and taken again from wherever the free list left them. A node that anything

@@ -13,6 +13,7 @@
 // Drop_Dead_References.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -53,6 +54,9 @@ inline bool Is_Target_Candidate(const GameObject& o) { return o.team != SIDELESS
 constexpr int GRID_SIDE = 16;
 constexpr int GRID_LAYER = GRID_SIDE * GRID_SIDE;
 constexpr int GRID_CELL_SHIFT = 15;
+// The centre of the 3 x 3 block an object at this coordinate is entered in: its cell, clamped so
+// that the block stays on the grid.
+inline int block_centre(int32_t coordinate) { return std::clamp(coordinate >> GRID_CELL_SHIFT, 1, GRID_SIDE - 2); }
 extern ObjectListNode* sector_grid[2 * GRID_LAYER];
 extern int32_t building_grid_dirty;  // rebuild the building layer at the next pass
 
