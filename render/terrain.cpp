@@ -209,7 +209,6 @@ template <bool Right, bool Wide>
 struct Walker {
   int32_t du, dv;
   int32_t lateral, depth;
-  bool right;
 };
 
 #if defined(__x86_64__)
@@ -613,13 +612,13 @@ void render_terrain(Detail detail) {
   const int32_t dx = right.x > 0 ? 1 : -1, dy = right.y > 0 ? 1 : -1;
   Walker to_right, to_left;
   if (diagonal) {
-    to_right = {dx, dy, dx * right.x + dy * right.y, dx * forward.x + dy * forward.y, true};
+    to_right = {dx, dy, dx * right.x + dy * right.y, dx * forward.x + dy * forward.y};
   } else if (x_major) {
-    to_right = {0, dy, dy * right.y, dy * forward.y, true};
+    to_right = {0, dy, dy * right.y, dy * forward.y};
   } else {
-    to_right = {dx, 0, dx * right.x, dx * forward.x, true};
+    to_right = {dx, 0, dx * right.x, dx * forward.x};
   }
-  to_left = {-to_right.du, -to_right.dv, -to_right.lateral, -to_right.depth, false};
+  to_left = {-to_right.du, -to_right.dv, -to_right.lateral, -to_right.depth};
 
   // Steps toward the camera along each axis.
   const int32_t step_x_lateral = sx * right.x, step_x_depth = sx * forward.x;
