@@ -130,6 +130,21 @@ bool clip_boundary(FlatPolygon& p, int axis, int32_t bound, bool keep_above) {
   return true;
 }
 
+// clip_boundary, taken only for a boundary the polygon runs across: with every corner on the
+// kept side the pass would give the corners back as they are, and with none it would leave no
+// corner (and no pass after it any).
+bool clip_across(FlatPolygon& p, int axis, int32_t bound, bool keep_above) {
+  const int32_t* const a = axis == 0 ? p.x : p.y;
+  int32_t kept = 0;
+  for (int32_t i = 0; i < p.count; ++i) kept += keep_above ? a[i] >= bound : a[i] <= bound;
+  if (kept == p.count) return true;
+  if (kept == 0) {
+    p.count = 0;
+    return true;
+  }
+  return clip_boundary(p, axis, bound, keep_above);
+}
+
 void remap_cells(int32_t y, int32_t first, int32_t end) {
   if (y < 0 || y > TERRAIN_MASK) return;
   first = std::max(first, 0);
@@ -148,8 +163,8 @@ void paint_map_polygon(FlatPolygon* polygon) {
   bool inside = true;
   for (int32_t i = 0; i < p.count; ++i)
     inside &= p.x[i] >= w.min_x && p.x[i] <= w.max_x && p.y[i] >= w.min_y && p.y[i] <= w.max_y;
-  if (!inside && (!clip_boundary(p, 0, w.min_x, true) || !clip_boundary(p, 0, w.max_x, false) ||
-                  !clip_boundary(p, 1, w.min_y, true) || !clip_boundary(p, 1, w.max_y, false)))
+  if (!inside && (!clip_across(p, 0, w.min_x, true) || !clip_across(p, 0, w.max_x, false) ||
+                  !clip_across(p, 1, w.min_y, true) || !clip_across(p, 1, w.max_y, false)))
     p.count = 0;
   const int32_t n = p.count;
   if (n < 3) return;
