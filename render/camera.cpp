@@ -41,32 +41,48 @@ int32_t saturate(int64_t v) {
       std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-// Nodes and items freed by the lists wait here for their next use: a frame lists hundreds of
-// them, and a heap call for each cost more than the listing itself.
-// (Never destroyed: the kept nodes stay reachable to the end, and nothing runs on them at exit.)
-template <typename T>
-std::vector<T*>& spare() {
-  static std::vector<T*>* kept = new std::vector<T*>();
-  return *kept;
-}
+// Nodes freed by the lists wait for their next use on lists of their own, linked through their
+// `next`: a frame lists thousands of them, and a heap call for each cost more than the listing
+// itself. A part draw list node keeps its item there, as the two are always taken and freed
+// together. Every field of a node or item taken from here is set by its taker.
+// (Never freed: the kept nodes stay reachable to the end, and nothing runs on them at exit.)
+SceneListNode* spare_scene_nodes = nullptr;
+DrawListNode* spare_draw_nodes = nullptr;
 
 template <typename T>
-T* allocate() {
-  std::vector<T*>& kept = spare<T>();
-  if (!kept.empty()) {
-    T* p = kept.back();
-    kept.pop_back();
-    *p = T{};
-    return p;
-  }
+T* make_new() {
   T* p = new (std::nothrow) T{};
   if (!p) fatal_error("unable to allocate memory");
   return p;
 }
 
-template <typename T>
-void release(T* p) {
-  spare<T>().push_back(p);
+SceneListNode* take_scene_node() {
+  SceneListNode* node = spare_scene_nodes;
+  if (!node) return make_new<SceneListNode>();
+  spare_scene_nodes = node->next;
+  return node;
+}
+
+void release(SceneListNode* node) {
+  node->next = spare_scene_nodes;
+  spare_scene_nodes = node;
+}
+
+// A draw list node with its item.
+DrawListNode* take_draw_node() {
+  DrawListNode* node = spare_draw_nodes;
+  if (!node) {
+    node = make_new<DrawListNode>();
+    node->item = make_new<DrawListItem>();
+    return node;
+  }
+  spare_draw_nodes = node->next;
+  return node;
+}
+
+void release(DrawListNode* node) {
+  node->next = spare_draw_nodes;
+  spare_draw_nodes = node;
 }
 
 // The scene list's nodes in its order from `listed[listed_first]` on, so that a new node finds
@@ -82,12 +98,14 @@ void unlist(SceneListNode* node) {
   release(node);
 }
 
-DrawListItem* make_item(ModelPart* part) {
-  DrawListItem* item = allocate<DrawListItem>();
+// A node whose item is the part placed in camera space.
+DrawListNode* make_node(ModelPart* part) {
+  DrawListNode* node = take_draw_node();
+  DrawListItem* item = node->item;
   item->position = to_camera(part->position);
   mat_mul_fast(&camera.view, &part->orientation, &item->orientation);
   item->part = part;
-  return item;
+  return node;
 }
 
 const uint8_t* sprite_at(int32_t frame) {
@@ -147,7 +165,6 @@ void flush(FlushKind kind) {
                            item->part->wire_colour);
     else
       draw_item(*item, kind == FlushKind::Near);
-    release(item);
     release(node);
   }
 }
@@ -178,7 +195,7 @@ void scene_list_add(GameObject* object) {
   object->on_screen = 1;
   const int32_t key = saturate(depth - fix_mul(c.x, row_depth_step) - fix_mul(c.z, camera.basis.axis1.z) - r);
 
-  SceneListNode* node = allocate<SceneListNode>();
+  SceneListNode* node = take_scene_node();
   node->object = object;
   node->key = key;
   // Keys fall along the list; a new node goes before the nodes with its own key, so after
@@ -235,9 +252,8 @@ bool draw_item_behind(const DrawListItem* a, const DrawListItem* b) {
 }
 
 DrawListItem* draw_list_insert(ModelPart* part) {
-  DrawListItem* item = make_item(part);
-  DrawListNode* node = allocate<DrawListNode>();
-  node->item = item;
+  DrawListNode* node = make_node(part);
+  DrawListItem* const item = node->item;
   if (!draw_list || draw_item_behind(item, draw_list->item)) {
     node->next = draw_list;
     draw_list = node;
@@ -251,12 +267,10 @@ DrawListItem* draw_list_insert(ModelPart* part) {
 }
 
 DrawListItem* draw_list_push(ModelPart* part) {
-  DrawListItem* item = make_item(part);
-  DrawListNode* node = allocate<DrawListNode>();
-  node->item = item;
+  DrawListNode* node = make_node(part);
   node->next = draw_list;
   draw_list = node;
-  return item;
+  return node->item;
 }
 
 void draw_list_flush() { flush(FlushKind::Far); }
@@ -271,7 +285,6 @@ void camera_reset() {
   }
   while (DrawListNode* node = draw_list) {
     draw_list = node->next;
-    release(node->item);
     release(node);
   }
   camera = {zero_vector, mat_identity, mat_identity};
