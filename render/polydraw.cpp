@@ -922,9 +922,12 @@ void table_project(FixVector w, int32_t index, Projected& out) {
       n);
 }
 
-// The lit colour a face of the model's drawn flat takes.
+// The lit colour a face of the model's drawn flat takes. With `lit`, the intensities are the
+// lighting's, within 0..63, and so is their mean: shade_level would leave it as it is.
+template <bool lit = false>
 [[gnu::always_inline]] inline uint8_t flat_colour(const PolyFace& face, const int32_t* intensities) {
-  const int32_t level = shade_level((intensities[face.corner[0]] + intensities[face.corner[2]]) >> 1);
+  const int32_t mean = (intensities[face.corner[0]] + intensities[face.corner[2]]) >> 1;
+  const int32_t level = lit ? mean : shade_level(mean);
   return shade_block[level * 256 + (face.colour & 0xFF)];
 }
 
@@ -955,19 +958,26 @@ void flatten_textures(PolyFace* faces, int32_t face_count, bool near_textures) {
 // Draws a model's front faces (their indices in `front`, in order) whose corners were all
 // projected.
 void draw_front_faces(PolyFace* faces, int32_t face_count, const uint8_t* front, int32_t front_count,
-                      const VertexArrays& v, const int32_t* intensities, const ModelWindow& window,
+                      const VertexArrays& v, const int32_t* intensities, bool lit, const ModelWindow& window,
                       bool near_textures) {
   flatten_textures(faces, face_count, near_textures);
   // Every front face's type and flat colour first, then the drawing: the shade table's lines
   // have mostly left the cache by the time a face is drawn, and looked up between the fills
   // each lookup waited in turn.
   uint8_t types[MAX_MODEL_FACES], colours[MAX_MODEL_FACES];
-  for (int32_t i = 0; i < front_count; ++i) {
-    PolyFace& face = faces[front[i]];
-    // No setting draws a flat face as another type; most faces are flat.
-    types[i] = face.face_type == FACE_FLAT ? uint8_t{FACE_FLAT} : static_cast<uint8_t>(draw_type(face, near_textures));
-    colours[i] = flat_colour(face, intensities);
-  }
+  auto look_up = [&]<bool in_range>() {
+    for (int32_t i = 0; i < front_count; ++i) {
+      PolyFace& face = faces[front[i]];
+      // No setting draws a flat face as another type; most faces are flat.
+      types[i] =
+          face.face_type == FACE_FLAT ? uint8_t{FACE_FLAT} : static_cast<uint8_t>(draw_type(face, near_textures));
+      colours[i] = flat_colour<in_range>(face, intensities);
+    }
+  };
+  if (lit)
+    look_up.template operator()<true>();
+  else
+    look_up.template operator()<false>();
   // A model inside the window (most are) has every face inside it.
   if (window.all_inside) {
     for (int32_t i = 0; i < front_count; ++i) {
@@ -1028,7 +1038,7 @@ void draw_polyhedron(Polyhedron* poly, FixVector p, const FixMatrix& M) {
   uint8_t front[MAX_MODEL_FACES];
   const int32_t front_count = front_faces(*poly, face_count, vertex_count, placed.narrow, v, front);
   const ModelWindow window = model_window(v, vertex_count, w, placed.box.inside(w));
-  draw_front_faces(faces, face_count, front, front_count, v, poly->intensities, window, near_textures);
+  draw_front_faces(faces, face_count, front, front_count, v, poly->intensities, poly->lit, window, near_textures);
 }
 
 void draw_polyhedron_clipped(Polyhedron* poly, FixVector p, const FixMatrix& M) {
@@ -1071,7 +1081,7 @@ void draw_polyhedron_clipped(Polyhedron* poly, FixVector p, const FixMatrix& M) 
   if (all_in_front) {
     uint8_t front[MAX_MODEL_FACES];
     const int32_t front_count = front_faces(*poly, face_count, vertex_count, narrow, v, front);
-    draw_front_faces(poly->faces, face_count, front, front_count, v, intensities, window, near_textures);
+    draw_front_faces(poly->faces, face_count, front, front_count, v, intensities, poly->lit, window, near_textures);
     return;
   }
   ClipPoint points[MAX_CLIP_POINTS];

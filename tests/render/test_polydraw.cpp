@@ -504,6 +504,30 @@ TEST_F(PolyDraw, VertexLighting) {
   }
 }
 
+TEST_F(PolyDraw, AnUnlitFlatFaceTakesTheTableOfItsFirstAndThirdCornersMeanHeldToTheTables) {
+  // Table (i0 + i2) >> 1, held to 0..127; the second corner's intensity plays no part.
+  const struct {
+    int32_t first, third, table;
+  } cases[] = {
+      {10, 30, 20}, {127, 128, 127}, {200, 100, 127}, {-40, -2, 0}, {-3, 2, 0}, {0, 1, 0}, {63, 64, 63},
+  };
+  for (const auto& c : cases) {
+    PolyModel tri;
+    tri.vertices = {{-1000, 0, -1000}, {0, 0, 1000}, {1000, 0, -1000}};
+    tri.faces = {datagen::poly_face({0, 1, 2}, 100)};
+    auto poly = make_poly(tri);
+    poly->lit = 0;
+    poly->intensities[0] = c.first;
+    poly->intensities[1] = 999;
+    poly->intensities[2] = c.third;
+    for (int32_t depth : {20000, 3000}) {
+      clear();
+      draw_polyhedron(poly.get(), {0, depth, 0}, mat_identity);
+      EXPECT_EQ(drawn_values(), (std::set<int>{drawtest::shaded(c.table, 100)})) << c.first << " " << c.third;
+    }
+  }
+}
+
 TEST_F(PolyDraw, LightTurnsWithTheModelAndTheCamera) {
   // The light comes from the camera's right; a model turned a quarter turn shows its +y side there.
   PolyModel tri;
