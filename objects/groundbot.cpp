@@ -259,10 +259,9 @@ int GroundBot::Avoid_Collisions() {
     return length < 2 * int64_t{r};
   };
   int touched = 0;
-  Visit_Cell_Units(cell, position, 2 * (int64_t{Unit_Index_Max_Radius()} + radius), this, pushes, [&](GameObject*) {
-    near_enough(d, length, UNIT_PUSH);
-    if (push_distance >= r) return false;
-
+  // Most units visited push without touching: the backing off is kept out of line, so that the
+  // visit of those stays in the search's loop.
+  auto back_off = [&]() __attribute__((noinline)) {
     const int32_t facing = vec_dot(orientation.axis1, d);
     if (speed > 0 && facing > 0) {  // driving into it
       speed = -(speed >> 1);
@@ -281,6 +280,11 @@ int GroundBot::Avoid_Collisions() {
     destination_set = 0;
     send_now = 1;
     touched = 1;
+  };
+  Visit_Cell_Units(cell, position, 2 * (int64_t{Unit_Index_Max_Radius()} + radius), this, pushes, [&](GameObject*) {
+    near_enough(d, length, UNIT_PUSH);
+    if (push_distance >= r) return false;
+    back_off();
     return true;
   });
   if (touched) {
