@@ -87,14 +87,16 @@ void release(DrawListNode* node) {
 
 // The scene list's nodes in its order from `listed[listed_first]` on, so that a new node finds
 // its place by a binary search over their keys instead of a walk along the list. Nodes leave
-// the list only from its front.
+// the list only from its front. Their keys lie in order beside them in `listed_keys`, so that
+// the search reads one array rather than a node, mostly out of the cache, at every step.
 std::vector<SceneListNode*> listed;
+std::vector<int32_t> listed_keys;
 size_t listed_first = 0;
 
 // Frees the node taken off the front of the scene list.
 void unlist(SceneListNode* node) {
   if (listed_first < listed.size() && listed[listed_first] == node) ++listed_first;
-  if (listed_first == listed.size()) listed.clear(), listed_first = 0;
+  if (listed_first == listed.size()) listed.clear(), listed_keys.clear(), listed_first = 0;
   release(node);
 }
 
@@ -201,24 +203,26 @@ void scene_list_add(GameObject* object) {
   // Keys fall along the list; a new node goes before the nodes with its own key, so after
   // every node with a greater key. The search halves its range by a select rather than a
   // branch: which way each step goes is a coin toss, and a mispredicted step cost more than it.
-  auto place = listed.begin() + static_cast<std::ptrdiff_t>(listed_first);
+  size_t place = listed_first;
   if (size_t len = listed.size() - listed_first; len > 0) {
     // The place lies in [place, place + len].
+    const int32_t* const keys = listed_keys.data();
     for (; len > 1; len -= len / 2) {
       const size_t half = len / 2;
-      place += static_cast<std::ptrdiff_t>(half * (place[half - 1]->key > key));
+      place += half * (keys[place + half - 1] > key);
     }
-    place += (*place)->key > key;
+    place += keys[place] > key;
   }
-  if (place == listed.begin() + static_cast<std::ptrdiff_t>(listed_first)) {
+  if (place == listed_first) {
     node->next = scene_list;
     scene_list = node;
   } else {
-    SceneListNode* const before = *(place - 1);
+    SceneListNode* const before = listed[place - 1];
     node->next = before->next;
     before->next = node;
   }
-  listed.insert(place, node);
+  listed.insert(listed.begin() + static_cast<std::ptrdiff_t>(place), node);
+  listed_keys.insert(listed_keys.begin() + static_cast<std::ptrdiff_t>(place), key);
 }
 
 namespace {
