@@ -2,6 +2,7 @@
 #include "render/marks.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -159,10 +160,16 @@ void paint_map_polygon(FlatPolygon* polygon) {
   FlatPolygon& p = *polygon;
   if (p.count < 0 || p.count > MAX_POLY_POINTS) p.count = 0;
   const PaintWindow& w = paint_window;
-  // A polygon inside the window (nearly every mark) would come through the passes unchanged.
-  bool inside = true;
-  for (int32_t i = 0; i < p.count; ++i)
-    inside &= p.x[i] >= w.min_x && p.x[i] <= w.max_x && p.y[i] >= w.min_y && p.y[i] <= w.max_y;
+  // The corners' extent, and the first topmost corner: a polygon inside the window (nearly every
+  // mark) would come through the passes unchanged, and is walked from these as they stand.
+  int32_t top = 0, min_x = INT32_MAX, max_x = INT32_MIN, top_y = INT32_MAX, bottom_y = INT32_MIN;
+  for (int32_t i = 0; i < p.count; ++i) {
+    min_x = std::min(min_x, p.x[i]);
+    max_x = std::max(max_x, p.x[i]);
+    if (p.y[i] < top_y) top = i, top_y = p.y[i];
+    bottom_y = std::max(bottom_y, p.y[i]);
+  }
+  const bool inside = min_x >= w.min_x && max_x <= w.max_x && top_y >= w.min_y && bottom_y <= w.max_y;
   if (!inside && (!clip_across(p, 0, w.min_x, true) || !clip_across(p, 0, w.max_x, false) ||
                   !clip_across(p, 1, w.min_y, true) || !clip_across(p, 1, w.max_y, false)))
     p.count = 0;
@@ -171,10 +178,12 @@ void paint_map_polygon(FlatPolygon* polygon) {
   current_shade_table = shade_tables[p.colour & (NUM_SHADE_TABLES - 1)];
   if (!current_shade_table) return;
 
-  int32_t top = 0, bottom_y = p.y[0];
-  for (int32_t i = 1; i < n; ++i) {
-    if (p.y[i] < p.y[top]) top = i;
-    bottom_y = std::max(bottom_y, p.y[i]);
+  if (!inside) {
+    top = 0, bottom_y = p.y[0];
+    for (int32_t i = 1; i < n; ++i) {
+      if (p.y[i] < p.y[top]) top = i;
+      bottom_y = std::max(bottom_y, p.y[i]);
+    }
   }
   // Left edge backward through the corners, right edge forward; x in 22.10 fixed point.
   struct Edge {
