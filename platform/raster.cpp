@@ -549,6 +549,17 @@ template <typename Rows, bool Short>
   }
 }
 
+// The rows of a polygon that needs no cut, each its first column in the low 16 bits and its
+// pixels in the high 16 (none where its edges cross). A polygon inside the frame has no more rows
+// than the screen; a run is listed in blocks of 16, which can reach 15 past its end.
+struct FlatRowList {
+  static constexpr int kRoom = HIGH_HEIGHT + 16;
+  alignas(64) uint32_t row[kRoom];
+};
+// One list for every polygon, outside the stack: a frame aligned for it would cost each polygon
+// stores of its own.
+FlatRowList flat_row_list;
+
 // walk_edges for the flat filler, written out so that the row writer sits inside the row loop:
 // the same edges, rows and spans, with the window cut and the frame's room taken only by
 // polygons that could need them. The walk stops at the run that reaches the last row, before
@@ -606,6 +617,15 @@ template <typename Rows, int Pitch = 0, typename Points>
 [[gnu::always_inline]] inline void flat_rows_in(const Points& p, int count, const Survey& s, uint8_t colour,
                                                 int64_t& last_first, int64_t& last_end) {
   if (s.ymin > s.ymax - 1) return;
+  // In 640x480 the rows are long enough for their stores to hide the walk between them: no gain
+  // was measured there from the listing; nor for model faces (CornerPoints), nearly all of a few
+  // rows.
+  if constexpr (Pitch == LOW_WIDTH && !std::is_same_v<Points, CornerPoints> && requires { Rows::kListFrom; }) {
+    if (!s.clamped && s.ymax - s.ymin >= Rows::kListFrom) {
+      Rows::template walk_listed<Pitch>(p, count, s, colour, last_first, last_end);
+      return;
+    }
+  }
   if (s.clamped)
     flat_rows_as<Rows, Pitch, true>(p, count, s, colour, last_first, last_end);
   else
@@ -736,9 +756,9 @@ struct BlockRows {
 struct RowWalks {
   void (*flat)(const Vertex*, int, const Survey&, uint8_t, int64_t&, int64_t&);
   void (*gouraud)(const Vertex*, int, const Survey&);
-  // fill_poly_flat for a record that needs no clipping (see flat_record); false, with the
-  // record untouched, for one that does.
-  bool (*flat_record)(FlatPolygon&);
+  // fill_poly_flat by mode (320x200, 640x480): a record that needs no clipping is drawn by the
+  // walk's own build (see flat_record_in), any other by fill_flat_clipped.
+  void (*flat_record[2])(FlatPolygon&);
   // fill_poly_flat_inside (see flat_inside).
   void (*flat_inside)(const int32_t*, const int32_t*, const uint8_t*, int, int32_t);
 };
@@ -747,6 +767,13 @@ struct RowWalks {
 // The gouraud walk's build: its ramps pick their bytes with a two-register byte permute.
 #define GOURAUD_WIDE_TARGET "avx512bw,avx512vl,avx512vbmi,avx2,bmi2"
 #define FLAT_WIDE_TARGET "avx512bw,avx512vl,avx2,bmi2"
+// The store masks of the rows of 0 to 64 pixels.
+constexpr auto short_row_masks = [] {
+  std::array<uint64_t, 65> masks{};
+  for (int n = 0; n < 64; ++n) masks[n] = (uint64_t(1) << n) - 1;
+  masks[64] = ~uint64_t(0);
+  return masks;
+}();
 struct MaskedRows {
   [[gnu::target(FLAT_WIDE_TARGET)]] static void put(uint8_t* out, int64_t n, uint8_t colour) {
     if (n > kShort) {
@@ -758,19 +785,93 @@ struct MaskedRows {
     }
     put_short(out, n, colour);
   }
+  // flat_rows_as for a polygon that needs no cut, its rows listed run by run and then drawn in one
+  // loop. A run's rows are listed 16 at a time in vector lanes, at a few instructions a row where
+  // walking them one by one cost as much as their stores; drawn from the list, the stores follow
+  // one another with nothing between them. The edges' x are kept in the lanes across the runs,
+  // and little else is stored: each store a polygon makes waits its turn behind the rows still
+  // queued from the one before. Polygons of fewer than kListFrom rows take flat_rows_as, for
+  // which the listing would cost more than it saves.
+  static constexpr int64_t kListFrom = 16;
+  template <int Pitch, typename Points>
+  [[gnu::always_inline]] static inline void walk_listed(
+      const Points& p, int count, const Survey& s, uint8_t colour, int64_t& last_first, int64_t& last_end) {
+    using Lanes = int32_t __attribute__((vector_size(64)));
+    using Bits = uint32_t __attribute__((vector_size(64)));
+    constexpr Bits lane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    // An edge's x (widened) at the current row in lane 0 and at the rows after it in the others,
+    // and its step in every lane. In 32-bit lanes, which wrap: the x of the rows drawn lie
+    // between 0 and 2^31; lanes past an edge's end are worked out and never drawn.
+#define FLAT_LANES(x, dx) (static_cast<uint32_t>(x) + lane * static_cast<uint32_t>(dx))
+#define FLAT_STEPS(dx) (Bits{} + static_cast<uint32_t>(dx))
+    FlatEdge left, right;
+    first_edges(p, count, s, left, right);
+    Bits l = FLAT_LANES(left.x - 128, left.dx), ldx = FLAT_STEPS(left.dx);
+    Bits r = FLAT_LANES(right.x + 128, right.dx), rdx = FLAT_STEPS(right.dx);
+    uint32_t* at = flat_row_list.row;
+    int64_t y = s.ymin;
+    for (;;) {
+      const int64_t rows = std::min<int64_t>(left.y_end, right.y_end) - y + 1;
+      if (rows > 0) {
+        Bits lk = l, rk = r;
+        const Bits lstep = ldx << 4, rstep = rdx << 4;
+        uint32_t* const end = at + rows;
+        for (uint32_t* block = at; block < end; block += 16, lk += lstep, rk += rstep) {
+          const Bits first = reinterpret_cast<Bits>(reinterpret_cast<Lanes>(lk) >> 8);
+          const Lanes n = reinterpret_cast<Lanes>(reinterpret_cast<Bits>(reinterpret_cast<Lanes>(rk) >> 8) - first);
+          const Bits row = first | reinterpret_cast<Bits>(n > 0 ? n : 0) << 16;
+          std::memcpy(block, &row, 64);
+        }
+        at = end;
+        l += ldx * static_cast<uint32_t>(rows);
+        r += rdx * static_cast<uint32_t>(rows);
+        y += rows;
+        if (y > s.ymax - 1) break;
+      }
+      if (y > left.y_end) {
+        left.set_up(p, left.b, left.b == 0 ? count - 1 : left.b - 1, y, true);
+        l = FLAT_LANES(left.x - 128, left.dx), ldx = FLAT_STEPS(left.dx);
+      }
+      if (y > right.y_end) {
+        right.set_up(p, right.b, right.b + 1 == count ? 0 : right.b + 1, y, false);
+        r = FLAT_LANES(right.x + 128, right.dx), rdx = FLAT_STEPS(right.dx);
+      }
+    }
+#undef FLAT_LANES
+#undef FLAT_STEPS
+    draw_list(frame_buffer + s.ymin * Pitch, Pitch, flat_row_list.row, at, colour);
+    // The last row drawn, as the span registers are left.
+    const int64_t last_row = (y - 1) * Pitch;
+    last_first = last_row + (reinterpret_cast<Lanes>(l - ldx)[0] >> 8);
+    last_end = last_row + (reinterpret_cast<Lanes>(r - rdx)[0] >> 8);
+  }
+  // The rows listed from `at` to `end`, the first of them at `row`.
+  [[gnu::target(FLAT_WIDE_TARGET)]] static void draw_list(uint8_t* row, int64_t pitch, const uint32_t* at,
+                                                           const uint32_t* end, uint8_t colour) {
+    const __m512i block = _mm512_set1_epi8(static_cast<char>(colour));
+    for (; at != end; ++at, row += pitch) {
+      uint16_t first, n;
+      std::memcpy(&first, at, 2);
+      std::memcpy(&n, reinterpret_cast<const uint8_t*>(at) + 2, 2);
+      if (n > kShort) {
+        // Up to 128 pixels in two stores with no loop.
+        uint8_t* const out = row + first;
+        uint8_t* const last = out + n - 64;
+        _mm512_storeu_si512(out, block);
+        if (n > 2 * kShort) [[unlikely]]
+          for (uint8_t* at_block = out + 64; at_block < last; at_block += 64) _mm512_storeu_si512(at_block, block);
+        _mm512_storeu_si512(last, block);
+        continue;
+      }
+      _mm512_mask_storeu_epi8(row + first, short_row_masks[n], block);
+    }
+  }
   // put for a row of 1 to kShort bytes.
   static constexpr int64_t kShort = 64;
   [[gnu::target(FLAT_WIDE_TARGET)]] static void put_short(uint8_t* out, int64_t n, uint8_t colour) {
     _mm512_mask_storeu_epi8(out, _bzhi_u64(~0ull, static_cast<uint32_t>(n)), _mm512_set1_epi8(static_cast<char>(colour)));
   }
 };
-// The store masks of the rows of 0 to 64 pixels.
-constexpr auto short_row_masks = [] {
-  std::array<uint64_t, 65> masks{};
-  for (int n = 0; n < 64; ++n) masks[n] = (uint64_t(1) << n) - 1;
-  masks[64] = ~uint64_t(0);
-  return masks;
-}();
 // A ramp of up to 64 pixels in one masked store; a longer one in blocks of 64, the last laid
 // over its end (a row of up to 128 pixels in two stores, with no loop). The 64 words
 // colour + j * step go in two registers, and one permute takes bits 8..15 of each.
@@ -922,9 +1023,10 @@ template <typename Walk, bool Svga>
   fill_flat_surveyed<typename Walk::template InMode<Svga>>(RecordPoints{&poly}, poly.count, s, poly.colour);
   return true;
 }
-template <typename Walk>
-[[gnu::always_inline]] inline bool flat_record(FlatPolygon& poly) {
-  return svga_mode ? flat_record_in<Walk, true>(poly) : flat_record_in<Walk, false>(poly);
+void fill_flat_clipped(FlatPolygon& poly);
+template <typename Walk, bool Svga>
+[[gnu::always_inline]] inline void flat_record(FlatPolygon& poly) {
+  if (!flat_record_in<Walk, Svga>(poly)) fill_flat_clipped(poly);
 }
 // fill_poly_flat_inside likewise in one function of the walk's own build, from the corners'
 // points as they lie: copying them cost more than the survey's own work.
@@ -983,8 +1085,12 @@ struct SpanWalk {
 };
 #define FLAT_INSIDE_ARGS const int32_t *x, const int32_t *y, const uint8_t *corner, int count, int32_t colour
 #if defined(__x86_64__)
-[[gnu::target(FLAT_WIDE_TARGET)]] bool flat_record_64(FlatPolygon& poly) { return flat_record<RowsWalk<MaskedRows>>(poly); }
-[[gnu::target("avx2")]] bool flat_record_32(FlatPolygon& poly) { return flat_record<RowsWalk<BlockRows<32>>>(poly); }
+[[gnu::target(FLAT_WIDE_TARGET)]] void flat_record_64(FlatPolygon& poly) { flat_record<RowsWalk<MaskedRows>, false>(poly); }
+[[gnu::target(FLAT_WIDE_TARGET)]] void flat_record_64_high(FlatPolygon& poly) {
+  flat_record<RowsWalk<MaskedRows>, true>(poly);
+}
+[[gnu::target("avx2")]] void flat_record_32(FlatPolygon& poly) { flat_record<RowsWalk<BlockRows<32>>, false>(poly); }
+[[gnu::target("avx2")]] void flat_record_32_high(FlatPolygon& poly) { flat_record<RowsWalk<BlockRows<32>>, true>(poly); }
 [[gnu::target(FLAT_WIDE_TARGET)]] void flat_inside_64(FLAT_INSIDE_ARGS) {
   flat_inside<RowsWalk<MaskedRows>>(x, y, corner, count, colour);
 }
@@ -992,15 +1098,17 @@ struct SpanWalk {
   flat_inside<RowsWalk<BlockRows<32>>>(x, y, corner, count, colour);
 }
 #endif
-bool flat_record_16(FlatPolygon& poly) { return flat_record<RowsWalk<BlockRows<16>>>(poly); }
-bool flat_record_by_spans(FlatPolygon& poly) { return flat_record<SpanWalk>(poly); }
+void flat_record_16(FlatPolygon& poly) { flat_record<RowsWalk<BlockRows<16>>, false>(poly); }
+void flat_record_16_high(FlatPolygon& poly) { flat_record<RowsWalk<BlockRows<16>>, true>(poly); }
+void flat_record_by_spans(FlatPolygon& poly) { flat_record<SpanWalk, false>(poly); }
+void flat_record_by_spans_high(FlatPolygon& poly) { flat_record<SpanWalk, true>(poly); }
 void flat_inside_16(FLAT_INSIDE_ARGS) { flat_inside<RowsWalk<BlockRows<16>>>(x, y, corner, count, colour); }
 void flat_inside_by_spans(FLAT_INSIDE_ARGS) { flat_inside<SpanWalk>(x, y, corner, count, colour); }
 #undef FLAT_INSIDE_ARGS
 
-constexpr RowWalks plain_walks{flat_rows_16, gouraud_rows_16, flat_record_16, flat_inside_16};
+constexpr RowWalks plain_walks{flat_rows_16, gouraud_rows_16, {flat_record_16, flat_record_16_high}, flat_inside_16};
 constexpr RowWalks span_walks{flat_by_spans, [](const Vertex* p, int count, const Survey&) { gouraud_by_spans(p, count); },
-                              flat_record_by_spans, flat_inside_by_spans};
+                              {flat_record_by_spans, flat_record_by_spans_high}, flat_inside_by_spans};
 
 // The row walks by store width; the flat one null where the processor lacks the width.
 RowWalks row_walks_of(int width) {
@@ -1009,12 +1117,14 @@ RowWalks row_walks_of(int width) {
   if (width == 64 && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
       __builtin_cpu_supports("bmi2")) {
     const bool permutes = __builtin_cpu_supports("avx512vbmi");
-    return {flat_rows_64, permutes ? gouraud_rows_64 : gouraud_rows_32, flat_record_64, flat_inside_64};
+    return {flat_rows_64, permutes ? gouraud_rows_64 : gouraud_rows_32, {flat_record_64, flat_record_64_high},
+            flat_inside_64};
   }
-  if (width == 32 && __builtin_cpu_supports("avx2")) return {flat_rows_32, gouraud_rows_32, flat_record_32, flat_inside_32};
+  if (width == 32 && __builtin_cpu_supports("avx2"))
+    return {flat_rows_32, gouraud_rows_32, {flat_record_32, flat_record_32_high}, flat_inside_32};
 #endif
   if (width == 1) return span_walks;
-  return width == 16 ? plain_walks : RowWalks{nullptr, nullptr, nullptr, nullptr};
+  return width == 16 ? plain_walks : RowWalks{nullptr, nullptr, {nullptr, nullptr}, nullptr};
 }
 
 RowWalks widest_row_walks() {
@@ -1138,13 +1248,17 @@ struct ChosenWalk {
 
 }  // namespace
 
-void fill_poly_flat(FlatPolygon& poly) {
-  if (row_walks.flat_record(poly)) return;
+namespace {
+// fill_poly_flat for a record that needs clipping.
+[[gnu::noinline]] void fill_flat_clipped(FlatPolygon& poly) {
   Vertex points[MAX_POLY_POINTS];
   const int count = prepare(poly, points);
   if (!count) return;
   fill_flat_unclipped<ChosenWalk>(LoadedPoints{points}, count, poly.colour);
 }
+}  // namespace
+
+void fill_poly_flat(FlatPolygon& poly) { row_walks.flat_record[svga_mode != 0](poly); }
 
 void fill_poly_flat_inside(const int32_t* x, const int32_t* y, const uint8_t* corner, int count, int32_t colour) {
   row_walks.flat_inside(x, y, corner, count, colour);

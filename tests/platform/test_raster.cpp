@@ -777,6 +777,21 @@ TEST_F(Raster, RowWalksDrawWhatTheSpanRoutinesDraw) {
     }
     cases.push_back(c);
   }
+  // Flat polygons of 17 to 33 rows in 320x200: rows either side of one and of two stores'
+  // widths, sides slanted so that the width changes from row to row, and a sliver whose edges
+  // cross between its corners, given both ways round.
+  RowCase tall{0, {0, 319, 0, 199}, {}, {}};
+  for (int32_t w : {62, 63, 64, 65, 126, 127, 128, 129}) {
+    const int32_t k = static_cast<int32_t>(tall.polygons.size()) / 2;
+    const int32_t left = w < 100 ? 10 : 160, top = 2 + 40 * (k % 4), h = 17 + w % 17;
+    tall.polygons.push_back(gouraud({{left, top, k}, {left + w, top, k}, {left + w + 3, top + h, k}, {left - 2, top + h, k}}));
+    tall.polygons.push_back(gouraud({{left, top, 50 + k}, {left + w, top + h / 2, 50 + k}, {left + 1, top + h, 50 + k}}));
+    tall.flat.insert(tall.flat.end(), {true, true});
+  }
+  tall.polygons.push_back(gouraud({{20, 170, 90}, {300, 190, 90}, {21, 171, 90}}));
+  tall.polygons.push_back(gouraud({{20, 170, 91}, {21, 171, 91}, {300, 190, 91}}));
+  tall.flat.insert(tall.flat.end(), {true, true});
+  cases.push_back(tall);
   EXPECT_GT(compare_widths(1, {16, 32, 64}, cases), 0);
 }
 
