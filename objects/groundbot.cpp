@@ -248,21 +248,27 @@ int GroundBot::Avoid_Collisions() {
   };
 
   // Only units nearer than twice the two radii push; a fast length is never below the largest
-  // component, so the units further than that in x or y are left out. A unit is visited straight
-  // after its range test passes, so the visit takes the offset, length and radii found there.
-  FixVector d{};
-  int32_t length = 0, r = 0;
-  auto pushes = [&](const GameObject* o) {
-    d = vec_sub(o->position, position);
-    length = vec_length_fast(d);
-    r = wrap_add(o->radius, radius);
-    return length < 2 * int64_t{r};
+  // component, so the units further than that in x or y are left out. Each unit's range test
+  // takes its push when it has one, without a branch on it (which units push is anybody's guess),
+  // and passes only a unit it touches (nearer than the two radii, no nearer than
+  // MIN_PUSH_DISTANCE counted), the push of which is then the last taken.
+  auto touches = [&](const GameObject* o) {
+    const FixVector d = vec_sub(o->position, position);
+    const int32_t length = vec_length_fast(d);
+    const int32_t r = wrap_add(o->radius, radius);
+    const bool pushes = length < 2 * int64_t{r};
+    const int32_t distance = std::max(length, MIN_PUSH_DISTANCE);
+    const int32_t take = -int32_t{pushes};  // every bit when it pushes
+    auto pick = [take](int32_t now, int32_t was) { return (now & take) | (was & ~take); };
+    push_from = {pick(d.x, push_from.x), pick(d.y, push_from.y), pick(d.z, push_from.z)};
+    push_distance = pick(distance, push_distance);
+    push = pick(UNIT_PUSH, push);
+    return (int{pushes} & int{distance < r}) != 0;
   };
   int touched = 0;
-  // Most units visited push without touching: the backing off is kept out of line, so that the
-  // visit of those stays in the search's loop.
+  // Seldom reached: kept out of line, so that the range tests stay in the search's loop.
   auto back_off = [&]() __attribute__((noinline)) {
-    const int32_t facing = vec_dot(orientation.axis1, d);
+    const int32_t facing = vec_dot(orientation.axis1, push_from);
     if (speed > 0 && facing > 0) {  // driving into it
       speed = -(speed >> 1);
       destination = vec_sub(position, along(orientation.axis1, UNIT_BACK_OFF));
@@ -281,9 +287,7 @@ int GroundBot::Avoid_Collisions() {
     send_now = 1;
     touched = 1;
   };
-  Visit_Cell_Units(cell, position, 2 * (int64_t{Unit_Index_Max_Radius()} + radius), this, pushes, [&](GameObject*) {
-    near_enough(d, length, UNIT_PUSH);
-    if (push_distance >= r) return false;
+  Visit_Cell_Units(cell, position, 2 * (int64_t{Unit_Index_Max_Radius()} + radius), this, touches, [&](GameObject*) {
     back_off();
     return true;
   });
