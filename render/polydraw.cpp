@@ -1014,6 +1014,9 @@ void draw_polyhedron(Polyhedron* poly, FixVector p, const FixMatrix& M) {
   const int32_t vertex_count = std::min(poly->vertex_count, MAX_MODEL_VERTICES);
   const int32_t face_count = std::min(poly->face_count, MAX_MODEL_FACES);
 
+  // The light's directions first: their chains of products take a while, and the vertices'
+  // pass does not wait on them, where the lighting waited on them at its start.
+  const ModelLights lights = model_lights(poly, M);
   VertexArrays& v = vertex_arrays;
   const FarVertices placed = far_vertices(M, poly->vertices, vertex_count, p, v);
   // A model large enough to reach the near plane or beyond the reciprocal tables is drawn by
@@ -1033,7 +1036,7 @@ void draw_polyhedron(Polyhedron* poly, FixVector p, const FixMatrix& M) {
     flatten_textures(faces, face_count, near_textures);
     return;
   }
-  light_vertices(poly, model_lights(poly, M));
+  light_vertices(poly, lights);
 
   uint8_t front[MAX_MODEL_FACES];
   const int32_t front_count = front_faces(*poly, face_count, vertex_count, placed.narrow, v, front);
