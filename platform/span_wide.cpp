@@ -163,11 +163,12 @@ VD_WIDE __attribute__((noinline)) __m512i gather_texels(int64_t count, uint32_t 
   return _mm512_inserti32x4(texels, part[3], 3);
 }
 
-// The steps of pixels 2j (the low byte of word j) in a 16-bit walk: 2j * dc for j < 32.
-VD_WIDE inline __m512i even_steps(uint16_t dc) {
+// The steps of pixels 2j (the low byte of word j) in a 16-bit walk: 2j * dc for j < 32, dc in
+// every word.
+VD_WIDE inline __m512i even_steps(__m512i dc) {
   alignas(64) static const uint16_t evens[32] = {0,  2,  4,  6,  8,  10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30,
                                                  32, 34, 36, 38, 40, 42, 44, 46, 48, 50, 52, 54, 56, 58, 60, 62};
-  return _mm512_mullo_epi16(_mm512_load_si512(evens), _mm512_set1_epi16(static_cast<int16_t>(dc)));
+  return _mm512_mullo_epi16(_mm512_load_si512(evens), dc);
 }
 
 // The high bytes of 64 16-bit coordinates c + k * dc, byte k each, given even_steps(dc): word j
@@ -180,14 +181,6 @@ VD_WIDE inline __m512i high_bytes(__m512i c, __m512i dc, __m512i evens) {
   return _mm512_ternarylogic_epi32(odd, _mm512_srli_epi16(even, 8), _mm512_set1_epi16(static_cast<int16_t>(0xFF00)), 0xE4);
 }
 
-VD_WIDE inline __m512i high_bytes(uint16_t c, uint16_t dc, __m512i evens) {
-  return high_bytes(_mm512_set1_epi16(static_cast<int16_t>(c)), _mm512_set1_epi16(static_cast<int16_t>(dc)), evens);
-}
-
-// Two 16-bit values, the first in the low 16 words, the second in the high 16.
-VD_WIDE inline __m512i halves(uint16_t first, uint16_t second) {
-  return _mm512_mask_set1_epi16(_mm512_set1_epi16(static_cast<int16_t>(first)), 0xFFFF0000u, static_cast<int16_t>(second));
-}
 
 // even_steps for two walks of 32 pixels, one in each half: 2j * dc for the half's word j.
 VD_WIDE inline __m512i paired_even_steps(__m512i dc) {
@@ -204,9 +197,24 @@ inline void row_run(uint16_t v, uint16_t dv, int64_t count, int32_t& low, int32_
   high = std::max(first, last);
 }
 
-// Texture rows a chunk of 64 pixels may cross and still be read by row permutes rather than
-// gathers.
-constexpr int kPermuteRows = 40;
+// Groups of eight texture rows the permutes of `rows` rows take: the page has 64 rows, so a run
+// of more takes every row once.
+inline int32_t row_groups(int32_t rows) { return (std::min(rows, 64) + 7) / 8; }
+
+// Whether the `left` pixels from a chunk's start (64 at most count), crossing `rows` texture
+// rows, cost less by gathers than by permutes. A gather of 16 texels takes about as long as
+// three or four groups of eight rows: a long chunk permutes however many rows it crosses, a
+// short one over many rows (a far face's, the whole page in a few pixels) gathers.
+inline bool gathers_pay(int64_t left, int32_t rows) {
+  constexpr int32_t kGroupsAGather = 3;
+  return kGroupsAGather * static_cast<int32_t>((std::min<int64_t>(left, 64) + 15) / 16) < row_groups(rows);
+}
+
+// Texture rows two short spans may cross together and still share one chunk of permutes.
+constexpr int kPairRows = 40;
+
+// The number in a vector's first 16-bit lane.
+VD_WIDE inline uint16_t first_word(__m512i x) { return static_cast<uint16_t>(_mm_cvtsi128_si32(_mm512_castsi512_si128(x))); }
 
 // The texels of pixels on the eight rows from `row` (wrapping at the page's foot), `index` being
 // each pixel's column with bit 6 set on the odd rows, `second` and `third` its bits 1 and 2 of
@@ -234,17 +242,19 @@ struct WideTexels {
       : shade0(_mm512_loadu_si512(shade)), shade1(_mm512_loadu_si512(shade + 64)),
         shade2(_mm512_loadu_si512(shade + 128)), shade3(_mm512_loadu_si512(shade + 192)), page(texture) {}
 
-  // The texels of 64 pixels whose rows, from `low_row`, number `rows` (at most kPermuteRows),
-  // given the high bytes of their coordinates.
+  // The texels of 64 pixels whose rows, from `low_row`, number `rows`, given the high bytes of
+  // their coordinates.
   VD_WIDE __attribute__((always_inline)) inline __m512i permuted(__m512i u_high, __m512i v_high, int32_t low_row,
                                                                 int32_t rows) const {
     // Each pixel's row counted from the run's first picks, by its bits, the row of a group
     // of eight; the groups are merged by the rest.
-    // Counted from the run's first row, the chunk's coordinates lie within the run's rows
-    // (at most 40 of 256), so the 16-bit walk gives each pixel's row in the run exactly.
-    // That row is taken off the walk's high bytes afterwards (a multiple of 256 leaves the
-    // low bytes alone), so the walk need not wait for it to be found.
-    const __m512i row_of = _mm512_sub_epi8(v_high, _mm512_set1_epi8(static_cast<char>(low_row)));
+    // The high byte of the 16-bit walk is the pixel's row modulo 256, so its row counted
+    // from the run's first modulo 64 is exact: that is the run's own count when the run is
+    // no longer than the page, and the page's row past the run's first otherwise. That row
+    // is taken off the walk's high bytes afterwards (a multiple of 256 leaves the low bytes
+    // alone), so the walk need not wait for it to be found.
+    const __m512i row_of = _mm512_and_si512(_mm512_sub_epi8(v_high, _mm512_set1_epi8(static_cast<char>(low_row))),
+                                            _mm512_set1_epi8(63));
     // Bits 0..5 the column, bit 6 the row's lowest bit (the permutes ignore bit 7). Shifted
     // up to each byte's top bit, the row's next two bits give the masks that pick rows.
     const __m512i row_bits = _mm512_slli_epi16(row_of, 6);
@@ -255,7 +265,8 @@ struct WideTexels {
     // branch that goes either way from chunk to chunk.
     __m512i texels = eight_rows(page, low_row, index, second, third);
     // Each group overwrites the pixels from its first row on; later groups the rest.
-    for (int32_t group = 1; 8 * group < rows; ++group)
+    const int32_t groups = row_groups(rows);
+    for (int32_t group = 1; group < groups; ++group)
       texels = _mm512_mask_mov_epi8(texels, _mm512_cmpge_epu8_mask(row_of, _mm512_set1_epi8(static_cast<char>(8 * group))),
                                     eight_rows(page, low_row + 8 * group, index, second, third));
     return texels;
@@ -266,49 +277,73 @@ struct WideTexels {
     return table_lookup(shade0, shade1, shade2, shade3, texels, _mm512_movepi8_mask(texels));
   }
 
-  VD_WIDE __attribute__((always_inline)) inline void operator()(uint8_t* out, int64_t count, uint16_t u, uint16_t v,
-                                                               uint16_t du, uint16_t dv) const {
+  // One chunk: the first min(left, 64) pixels from out, their coordinates' walk from u and v
+  // (each in every 16-bit lane), crossing the texture rows low_row to high_row.
+  VD_WIDE __attribute__((always_inline)) inline void chunk(uint8_t* out, int64_t left, __m512i u, __m512i v, __m512i du,
+                                                          __m512i dv, __m512i u_steps, __m512i v_steps, int32_t low_row,
+                                                          int32_t high_row) const {
+    const int32_t rows = high_row - low_row + 1;
+    const __m512i texels = gathers_pay(left, rows) ? gather_texels(left, first_word(u), first_word(v), first_word(du),
+                                                                    first_word(dv), page)
+                                                   : permuted(high_bytes(u, du, u_steps), high_bytes(v, dv, v_steps), low_row, rows);
+    // The first min(left, 64) pixels, without a branch on the chunk being the last.
+    __mmask64 store = ~__mmask64(0) >> (64 - std::min<int64_t>(left, 64));
+    if (Masked) store &= _mm512_test_epi8_mask(texels, texels);
+    _mm512_mask_storeu_epi8(out, store, shaded(texels));
+  }
+
+  // The chunks of a span of `count` pixels from pixel `from` (a multiple of 64) on: u and v as
+  // they stand there and their steps in every 16-bit lane, and the span's first v and its step
+  // as numbers, from which each chunk's texture rows are found.
+  VD_WIDE __attribute__((always_inline)) inline void rest(uint8_t* out, int64_t count, int64_t from, __m512i u, __m512i v,
+                                                         __m512i du, __m512i dv, uint16_t v_at, uint16_t dv_at) const {
     const __m512i u_steps = even_steps(du), v_steps = even_steps(dv);
-    for (int64_t k = 0; k < count; k += 64) {
-      const int64_t left = count - k;
-      const auto offset = static_cast<uint32_t>(k);
-      const auto u_at = static_cast<uint16_t>(u + offset * du), v_at = static_cast<uint16_t>(v + offset * dv);
+    const __m512i du64 = _mm512_slli_epi16(du, 6), dv64 = _mm512_slli_epi16(dv, 6);
+    for (int64_t k = from; k < count; k += 64) {
       // The rows the chunk's pixels cross form one run, from the first pixel's to the last's.
       int32_t low_row, high_row;
-      row_run(v_at, dv, std::min<int64_t>(left, 64), low_row, high_row);
-      const int32_t rows = high_row - low_row + 1;
-      const __m512i texels = rows <= kPermuteRows
-                                 ? permuted(high_bytes(u_at, du, u_steps), high_bytes(v_at, dv, v_steps), low_row, rows)
-                                 : gather_texels(left, u_at, v_at, du, dv, page);
-      // The first min(left, 64) pixels, without a branch on the chunk being the last.
-      __mmask64 store = ~__mmask64(0) >> (64 - std::min<int64_t>(left, 64));
-      if (Masked) store &= _mm512_test_epi8_mask(texels, texels);
-      _mm512_mask_storeu_epi8(out + k, store, shaded(texels));
+      const auto v_k = static_cast<uint16_t>(v_at + static_cast<uint32_t>(k) * dv_at);
+      row_run(v_k, dv_at, std::min<int64_t>(count - k, 64), low_row, high_row);
+      chunk(out + k, count - k, u, v, du, dv, u_steps, v_steps, low_row, high_row);
+      u = _mm512_add_epi16(u, du64), v = _mm512_add_epi16(v, dv64);
     }
   }
 
+  VD_WIDE __attribute__((always_inline)) inline void operator()(uint8_t* out, int64_t count, uint16_t u, uint16_t v,
+                                                               uint16_t du, uint16_t dv) const {
+    rest(out, count, 0, _mm512_set1_epi16(static_cast<int16_t>(u)), _mm512_set1_epi16(static_cast<int16_t>(v)),
+         _mm512_set1_epi16(static_cast<int16_t>(du)), _mm512_set1_epi16(static_cast<int16_t>(dv)), v, dv);
+  }
+
+  // A span whose first chunk's texture rows, low_row to high_row, are known; u, v and their
+  // steps in every 16-bit lane.
+  VD_WIDE __attribute__((always_inline)) inline void span(uint8_t* out, int64_t count, __m512i u, __m512i v, __m512i du,
+                                                         __m512i dv, int32_t low_row, int32_t high_row, uint16_t v_at,
+                                                         uint16_t dv_at) const {
+    const __m512i u_steps = even_steps(du), v_steps = even_steps(dv);
+    chunk(out, count, u, v, du, dv, u_steps, v_steps, low_row, high_row);
+    if (count > 64)
+      rest(out, count, 64, _mm512_add_epi16(u, _mm512_slli_epi16(du, 6)), _mm512_add_epi16(v, _mm512_slli_epi16(dv, 6)), du,
+           dv, v_at, dv_at);
+  }
+
   // Two spans of at most 32 pixels each, a and b, drawn in one chunk, a in its low half and b
-  // in its high half, when the texture rows they cross together fit the permutes; false, and
-  // nothing drawn, when they do not. Most spans of a small polygon are short, and would each
-  // pay for a whole chunk of 64; the rows of neighbouring spans mostly overlap.
-  VD_WIDE __attribute__((always_inline)) inline bool pair(uint8_t* out_a, int64_t count_a, uint16_t u_a, uint16_t v_a,
-                                                         uint16_t du_a, uint16_t dv_a, uint8_t* out_b, int64_t count_b,
-                                                         uint16_t u_b, uint16_t v_b, uint16_t du_b, uint16_t dv_b) const {
-    int32_t low_a, high_a, low_b, high_b;
-    row_run(v_a, dv_a, count_a, low_a, high_a);
-    row_run(v_b, dv_b, count_b, low_b, high_b);
+  // in its high half, given their coordinates and steps as 16-bit lanes, a's in the low 16 and
+  // b's in the high 16, and the texture rows each crosses. Most spans of a small polygon are
+  // short, and would each pay for a whole chunk of 64; the rows of neighbouring spans mostly
+  // overlap.
+  VD_WIDE __attribute__((always_inline)) inline void pair(uint8_t* out_a, int64_t count_a, int32_t low_a, int32_t high_a,
+                                                         uint8_t* out_b, int64_t count_b, int32_t low_b, int32_t high_b,
+                                                         __m512i u, __m512i v, __m512i du, __m512i dv) const {
     const int32_t low_row = std::min(low_a, low_b);
     const int32_t rows = std::max(high_a, high_b) - low_row + 1;
-    if (rows > kPermuteRows) return false;
-    const __m512i du = halves(du_a, du_b), dv = halves(dv_a, dv_b);
-    const __m512i texels = permuted(high_bytes(halves(u_a, u_b), du, paired_even_steps(du)),
-                                    high_bytes(halves(v_a, v_b), dv, paired_even_steps(dv)), low_row, rows);
+    const __m512i texels =
+        permuted(high_bytes(u, du, paired_even_steps(du)), high_bytes(v, dv, paired_even_steps(dv)), low_row, rows);
     __mmask64 store = (~uint64_t(0) >> (64 - count_a)) | ((~uint64_t(0) >> (64 - count_b)) << 32);
     if (Masked) store &= _mm512_test_epi8_mask(texels, texels);
     const __m512i pixels = shaded(texels);
     _mm256_mask_storeu_epi8(out_a, static_cast<__mmask32>(store), _mm512_castsi512_si256(pixels));
     _mm256_mask_storeu_epi8(out_b, static_cast<__mmask32>(store >> 32), _mm512_extracti64x4_epi64(pixels, 1));
-    return true;
   }
 };
 
@@ -382,33 +417,72 @@ struct WideRows : WideTexels<Masked> {
     const __m512i lx16 = ahead(l.dx), lu16 = ahead(l.du), lv16 = ahead(l.dv);
     const __m512i rx16 = ahead(r.dx), ru16 = ahead(r.du), rv16 = ahead(r.dv), at16 = ahead(pitch);
     const __m512i half = _mm512_set1_epi32(128), low_half = _mm512_set1_epi32(0xFFFF);
-    alignas(64) int32_t at[16], count[16], start[16], steps[16];
+    // Word 2k of a batch's lane vector is row k's low half, word 2k + 1 its high half; these
+    // pick row k in the low 16 words and row k + 1 in the high 16.
+    const __m512i pair_words = _mm512_mask_set1_epi16(_mm512_setzero_si512(), 0xFFFF0000u, 2);
+    alignas(64) int32_t at[16], count[16], start[16], steps[16], low[16], high[16];
     for (int64_t done = 0; done < total; done += 16) {
       const int batch = static_cast<int>(std::min<int64_t>(total - done, 16));
       const __m512i first = _mm512_srai_epi32(_mm512_sub_epi32(lx, half), 8);
       const __m512i n = _mm512_sub_epi32(_mm512_srai_epi32(_mm512_add_epi32(rx, half), 8), first);
       const __m512i u0 = _mm512_srai_epi32(lu, 8), v0 = _mm512_srai_epi32(lv, 8);
       const __mmask16 drawn = _mm512_cmpgt_epi32_mask(n, _mm512_setzero_si512()) & __mmask16((1u << batch) - 1);
-      const __m512i du = span_steps(n, _mm512_sub_epi32(_mm512_srai_epi32(ru, 8), u0), drawn, svga);
-      const __m512i dv = span_steps(n, _mm512_sub_epi32(_mm512_srai_epi32(rv, 8), v0), drawn, svga);
+      const __m512i u_change = _mm512_sub_epi32(_mm512_srai_epi32(ru, 8), u0);
+      const __m512i v_change = _mm512_sub_epi32(_mm512_srai_epi32(rv, 8), v0);
+      __m512i du, dv;
+      if (batch <= 8) {
+        // Both steps of up to eight rows from one gather: u's in the low lanes, v's above.
+        const __m512i both = span_steps(_mm512_shuffle_i64x2(n, n, 0x44), _mm512_shuffle_i64x2(u_change, v_change, 0x44),
+                                        static_cast<__mmask16>(drawn | (drawn << 8)), svga);
+        du = both;
+        dv = _mm512_shuffle_i64x2(both, both, 0xEE);
+      } else {
+        du = span_steps(n, u_change, drawn, svga);
+        dv = span_steps(n, v_change, drawn, svga);
+      }
       _mm512_store_si512(at, _mm512_add_epi32(at_row, first));
-      _mm512_store_si512(count, _mm512_maskz_add_epi32(drawn, n, _mm512_set1_epi32(Masked ? 0 : 1)));
+      const __m512i counts = _mm512_maskz_add_epi32(drawn, n, _mm512_set1_epi32(Masked ? 0 : 1));
+      _mm512_store_si512(count, counts);
       // The coordinates' and steps' low 16 bits, u below v.
-      _mm512_store_si512(start, _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi32(u0, 8), low_half), _mm512_slli_epi32(v0, 24)));
-      _mm512_store_si512(steps, _mm512_or_si512(_mm512_and_si512(du, low_half), _mm512_slli_epi32(dv, 16)));
-      auto u_of = [&](int k) { return static_cast<uint16_t>(start[k]); };
+      const __m512i starts = _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi32(u0, 8), low_half), _mm512_slli_epi32(v0, 24));
+      _mm512_store_si512(start, starts);
+      const __m512i steps_uv = _mm512_or_si512(_mm512_and_si512(du, low_half), _mm512_slli_epi32(dv, 16));
+      _mm512_store_si512(steps, steps_uv);
+      // The texture rows each row's first chunk crosses, as row_run finds them. Found here for
+      // the batch, and each row's coordinates and steps below taken from the batch's lanes by
+      // permutes, a chunk's texel reads wait on no arithmetic of its own row in general
+      // registers: that wait, chunk after chunk, held the drawing back.
+      {
+        const __m512i v_walk = _mm512_srli_epi32(starts, 16);
+        const __m512i dv_walk = _mm512_srai_epi32(_mm512_slli_epi32(dv, 16), 16);
+        const __m512i first_count = _mm512_min_epi32(counts, _mm512_set1_epi32(64));
+        const __m512i first_row = _mm512_srli_epi32(v_walk, 8);
+        const __m512i last_row = _mm512_srai_epi32(
+            _mm512_add_epi32(v_walk, _mm512_mullo_epi32(_mm512_sub_epi32(first_count, _mm512_set1_epi32(1)), dv_walk)), 8);
+        _mm512_store_si512(low, _mm512_min_epi32(first_row, last_row));
+        _mm512_store_si512(high, _mm512_max_epi32(first_row, last_row));
+      }
       auto v_of = [&](int k) { return static_cast<uint16_t>(uint32_t(start[k]) >> 16); };
-      auto du_of = [&](int k) { return static_cast<uint16_t>(steps[k]); };
       auto dv_of = [&](int k) { return static_cast<uint16_t>(uint32_t(steps[k]) >> 16); };
       for (int k = 0; k < batch; ++k) {
         if (count[k] <= 0) continue;
         if (k + 1 < batch && count[k] <= 32 && count[k + 1] > 0 && count[k + 1] <= 32 &&
-            texels.pair(frame + at[k], count[k], u_of(k), v_of(k), du_of(k), dv_of(k), frame + at[k + 1], count[k + 1],
-                        u_of(k + 1), v_of(k + 1), du_of(k + 1), dv_of(k + 1))) {
+            std::max(high[k], high[k + 1]) - std::min(low[k], low[k + 1]) < kPairRows) {
+          // Rows k and k + 1's words picked straight from the batch's lanes.
+          const __m512i pick = _mm512_add_epi16(_mm512_set1_epi16(static_cast<int16_t>(2 * k)), pair_words);
+          const __m512i pick_v = _mm512_add_epi16(pick, _mm512_set1_epi16(1));
+          texels.pair(frame + at[k], count[k], low[k], high[k], frame + at[k + 1], count[k + 1], low[k + 1], high[k + 1],
+                      _mm512_permutexvar_epi16(pick, starts), _mm512_permutexvar_epi16(pick_v, starts),
+                      _mm512_permutexvar_epi16(pick, steps_uv), _mm512_permutexvar_epi16(pick_v, steps_uv));
           ++k;
           continue;
         }
-        texels(frame + at[k], count[k], u_of(k), v_of(k), du_of(k), dv_of(k));
+        // Row k's words in every lane.
+        const __m512i pick = _mm512_set1_epi16(static_cast<int16_t>(2 * k));
+        const __m512i pick_v = _mm512_add_epi16(pick, _mm512_set1_epi16(1));
+        texels.span(frame + at[k], count[k], _mm512_permutexvar_epi16(pick, starts), _mm512_permutexvar_epi16(pick_v, starts),
+                    _mm512_permutexvar_epi16(pick, steps_uv), _mm512_permutexvar_epi16(pick_v, steps_uv), low[k], high[k],
+                    v_of(k), dv_of(k));
       }
       lx = _mm512_add_epi32(lx, lx16), lu = _mm512_add_epi32(lu, lu16), lv = _mm512_add_epi32(lv, lv16);
       rx = _mm512_add_epi32(rx, rx16), ru = _mm512_add_epi32(ru, ru16), rv = _mm512_add_epi32(rv, rv16);
