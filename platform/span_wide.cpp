@@ -293,11 +293,11 @@ struct WideTexels {
   }
 
   // The chunks of a span of `count` pixels from pixel `from` (a multiple of 64) on: u and v as
-  // they stand there and their steps in every 16-bit lane, and the span's first v and its step
-  // as numbers, from which each chunk's texture rows are found.
+  // they stand there and their steps in every 16-bit lane, the steps' even_steps, and the span's
+  // first v and its step as numbers, from which each chunk's texture rows are found.
   VD_WIDE __attribute__((always_inline)) inline void rest(uint8_t* out, int64_t count, int64_t from, __m512i u, __m512i v,
-                                                         __m512i du, __m512i dv, uint16_t v_at, uint16_t dv_at) const {
-    const __m512i u_steps = even_steps(du), v_steps = even_steps(dv);
+                                                         __m512i du, __m512i dv, __m512i u_steps, __m512i v_steps,
+                                                         uint16_t v_at, uint16_t dv_at) const {
     const __m512i du64 = _mm512_slli_epi16(du, 6), dv64 = _mm512_slli_epi16(dv, 6);
     for (int64_t k = from; k < count; k += 64) {
       // The rows the chunk's pixels cross form one run, from the first pixel's to the last's.
@@ -311,8 +311,9 @@ struct WideTexels {
 
   VD_WIDE __attribute__((always_inline)) inline void operator()(uint8_t* out, int64_t count, uint16_t u, uint16_t v,
                                                                uint16_t du, uint16_t dv) const {
-    rest(out, count, 0, _mm512_set1_epi16(static_cast<int16_t>(u)), _mm512_set1_epi16(static_cast<int16_t>(v)),
-         _mm512_set1_epi16(static_cast<int16_t>(du)), _mm512_set1_epi16(static_cast<int16_t>(dv)), v, dv);
+    const __m512i du_lanes = _mm512_set1_epi16(static_cast<int16_t>(du)), dv_lanes = _mm512_set1_epi16(static_cast<int16_t>(dv));
+    rest(out, count, 0, _mm512_set1_epi16(static_cast<int16_t>(u)), _mm512_set1_epi16(static_cast<int16_t>(v)), du_lanes,
+         dv_lanes, even_steps(du_lanes), even_steps(dv_lanes), v, dv);
   }
 
   // A span whose first chunk's texture rows, low_row to high_row, are known; u, v and their
@@ -324,7 +325,7 @@ struct WideTexels {
     chunk(out, count, u, v, du, dv, u_steps, v_steps, low_row, high_row);
     if (count > 64)
       rest(out, count, 64, _mm512_add_epi16(u, _mm512_slli_epi16(du, 6)), _mm512_add_epi16(v, _mm512_slli_epi16(dv, 6)), du,
-           dv, v_at, dv_at);
+           dv, u_steps, v_steps, v_at, dv_at);
   }
 
   // Two spans of at most 32 pixels each, a and b, drawn in one chunk, a in its low half and b
