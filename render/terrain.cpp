@@ -265,6 +265,19 @@ template <bool Hi>
   return _mm512_min_epi64(_mm512_max_epi64(p, _mm512_set1_epi64(at.lowest)), _mm512_set1_epi64(at.highest));
 }
 
+// The reciprocal table of `scale` (scale << 20) / (16 * r) in the lanes of `on`, 0 in the others,
+// by double divisions, which are exact for these operands: a 16-lane gather costs several
+// divisions. The lanes of `on` hold r >= 1.
+[[gnu::target(TERRAIN_WIDE_TARGET), gnu::always_inline]] inline __m512i reciprocals(int32_t scale, __m512i r,
+                                                                                   __mmask16 on) {
+  const __m512d dividend = _mm512_set1_pd(double(scale << 16));
+  const __mmask8 low = static_cast<__mmask8>(on), high = static_cast<__mmask8>(on >> 8);
+  const __m512d q0 = _mm512_maskz_div_pd(low, dividend, _mm512_cvtepi32_pd(_mm512_castsi512_si256(r)));
+  const __m512d q1 = _mm512_maskz_div_pd(high, dividend, _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(r, 1)));
+  return _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_maskz_cvttpd_epi32(low, q0)),
+                            _mm512_maskz_cvttpd_epi32(high, q1), 1);
+}
+
 // Projects the 16 cells after (u, v) at `lateral`, `depth`; the mask has a lane for each cell
 // whose depth lies in the terrain's range. The heights' products need the camera's height
 // within 2^30 of the ground, which the caller checks.
@@ -289,11 +302,13 @@ template <bool Hi>
   _mm512_store_si512(out.fog, fog);
   _mm512_store_si512(out.shade, map_bytes(terrain_shade, index, on));
 
-  const __m512i across = _mm512_mask_i32gather_epi32(zero, on, r, recip120_table, 4);
+  // The reciprocal tables' entries for the lanes in range: in 640x480 the 120 table's entry is
+  // half the 240 table's, rounded down.
+  const __m512i down = reciprocals(Hi ? 240 : 200, r, on);
+  const __m512i across = Hi ? _mm512_srli_epi32(down, 1) : reciprocals(120, r, on);
   const Products c = products(lat, across);
   _mm512_store_si512(out.column, interleave(screen_column(c.even), screen_column(c.odd)));
 
-  const __m512i down = _mm512_mask_i32gather_epi32(zero, on, r, Hi ? recip240_table : recip200_table, 4);
   const __m512i dh = _mm512_sub_epi32(_mm512_slli_epi32(map_bytes(terrain_heights, index, on), 6),
                                       _mm512_set1_epi32(static_cast<int32_t>(at.height)));
   const Products h = products(dh, down);
