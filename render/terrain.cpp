@@ -300,7 +300,26 @@ template <bool Hi>
   const __m512i fog_table = _mm512_loadu_si512(terrain_fog_table);
   const __m512i fog = _mm512_and_si512(_mm512_permutexvar_epi8(d, fog_table), _mm512_set1_epi32(NUM_SHADE_TABLES - 1));
   _mm512_store_si512(out.fog, fog);
-  _mm512_store_si512(out.shade, map_bytes(terrain_shade, index, on));
+  // Along a map row the 16 cells lie side by side (unless the row wraps among them): two loads
+  // in place of two gathers.
+  __m512i shade, height;
+  const int32_t next = (u + w.du) & TERRAIN_MASK, last = (u + 16 * w.du) & TERRAIN_MASK;
+  if (w.dv == 0 && w.du != 0 && std::abs(last - next) == 15) {
+    const int32_t from = (v & TERRAIN_MASK) * TERRAIN_SIZE + std::min(next, last);
+    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(terrain_shade + from));
+    __m128i h = _mm_loadu_si128(reinterpret_cast<const __m128i*>(terrain_heights + from));
+    if (w.du < 0) {
+      const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+      s = _mm_shuffle_epi8(s, reverse);
+      h = _mm_shuffle_epi8(h, reverse);
+    }
+    shade = _mm512_cvtepu8_epi32(s);
+    height = _mm512_cvtepu8_epi32(h);
+  } else {
+    shade = map_bytes(terrain_shade, index, on);
+    height = map_bytes(terrain_heights, index, on);
+  }
+  _mm512_store_si512(out.shade, shade);
 
   // The reciprocal tables' entries for the lanes in range: in 640x480 the 120 table's entry is
   // half the 240 table's, rounded down.
@@ -309,7 +328,7 @@ template <bool Hi>
   const Products c = products(lat, across);
   _mm512_store_si512(out.column, interleave(screen_column(c.even), screen_column(c.odd)));
 
-  const __m512i dh = _mm512_sub_epi32(_mm512_slli_epi32(map_bytes(terrain_heights, index, on), 6),
+  const __m512i dh = _mm512_sub_epi32(_mm512_slli_epi32(height, 6),
                                       _mm512_set1_epi32(static_cast<int32_t>(at.height)));
   const Products h = products(dh, down);
   _mm512_store_si512(out.row, interleave(screen_row<Hi>(at, h.even), screen_row<Hi>(at, h.odd)));
