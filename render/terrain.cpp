@@ -456,8 +456,95 @@ void keep_columns() {
 void put2(uint8_t* at, uint8_t c) { at[0] = at[1] = c; }
 void put4(uint8_t* at, uint8_t c) { at[0] = at[1] = at[2] = at[3] = c; }
 
+#if defined(__x86_64__)
+WIDE_WARNINGS_OFF
+// The least of the 16-bit lanes of `v` in `on` (which has at least one lane), all of them
+// between 0 and 0x7FFF.
+[[gnu::target(TERRAIN_WIDE_TARGET), gnu::always_inline]] inline int32_t least_16(__m512i v, __mmask32 on) {
+  v = _mm512_mask_blend_epi16(on, _mm512_set1_epi16(0x7FFF), v);
+  const __m256i m = _mm256_min_epi16(_mm512_castsi512_si256(v), _mm512_extracti64x4_epi64(v, 1));
+  const __m128i eight = _mm_min_epi16(_mm256_castsi256_si128(m), _mm256_extracti128_si256(m, 1));
+  return _mm_cvtsi128_si32(_mm_minpos_epu16(eight)) & 0xFFFF;
+}
+
+// The greatest of the 16-bit lanes of `v` in `on` (which has at least one lane), all of them
+// between 0 and 0x7FFF.
+[[gnu::target(TERRAIN_WIDE_TARGET), gnu::always_inline]] inline int32_t greatest_16(__m512i v, __mmask32 on) {
+  return 0x7FFF - least_16(_mm512_sub_epi16(_mm512_set1_epi16(0x7FFF), v), on);
+}
+
+// n * 256 / a, as the division table holds it, for the 16 lanes of `on`; a float division is
+// exact for n of 0..255 and a of 1..319, and a 16-lane gather costs several divisions.
+[[gnu::target(TERRAIN_WIDE_TARGET), gnu::always_inline]] inline __m512i table_steps(__m512i n, __m512i a,
+                                                                                   __mmask16 on) {
+  const __m512 quotient = _mm512_maskz_div_ps(on, _mm512_cvtepi32_ps(_mm512_slli_epi32(n, 8)), _mm512_cvtepi32_ps(a));
+  return _mm512_maskz_cvttps_epi32(on, quotient);
+}
+
+// 32 columns' bytes from `at` on, one to a 16-bit lane.
+[[gnu::target(TERRAIN_WIDE_TARGET), gnu::always_inline]] inline __m512i bytes(const uint8_t* at) {
+  return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
+}
+
+// draw_terrain_columns, 32 columns at a time: one pixel row of the 32 (64 bytes) a store,
+// masked to the columns whose strips hold that row. Only bits 8..15 of a colour value are
+// drawn, so the values are worked out in 16-bit lanes. A strip of one or two rows takes the
+// farther row's colour in its first row and the nearer row's in its second: a step of the
+// whole difference.
+[[gnu::target(TERRAIN_WIDE_TARGET)]] void columns_low_wide(int32_t rows) {
+  const __m512i zero = _mm512_setzero_si512();
+  for (int32_t g = 0; g < TERRAIN_COLUMNS; g += 32) {
+    const __m512i top = bytes(column_top_prev + g);
+    const __m512i a = _mm512_sub_epi16(bytes(column_top + g), top);
+    const __mmask32 used = _mm512_cmpgt_epi16_mask(a, zero);
+    if (!used) continue;
+    const __mmask32 two = _mm512_mask_cmple_epi16_mask(used, a, _mm512_set1_epi16(2));
+    const __m512i quads = _mm512_add_epi16(_mm512_slli_epi16(_mm512_srai_epi16(a, 2), 2), _mm512_set1_epi16(4));
+    const __m512i length = _mm512_mask_blend_epi16(two, quads, _mm512_set1_epi16(2));
+    const __m512i end = _mm512_maskz_min_epi16(used, _mm512_add_epi16(top, length),
+                                               _mm512_set1_epi16(static_cast<int16_t>(rows)));
+    const __mmask32 drawn = _mm512_cmplt_epi16_mask(top, end);
+    if (!drawn) continue;
+    const __m512i from = bytes(column_colour_prev + g);
+    const __m512i delta = _mm512_sub_epi16(bytes(column_colour + g), from);
+    const __m512i n = _mm512_min_epi16(_mm512_abs_epi16(delta), _mm512_set1_epi16(255));
+    const __m512i a32 = _mm512_cvtepi16_epi32(_mm512_castsi512_si256(a));
+    const __m512i a32_high = _mm512_cvtepi16_epi32(_mm512_extracti64x4_epi64(a, 1));
+    const __m512i q_low =
+        table_steps(_mm512_cvtepi16_epi32(_mm512_castsi512_si256(n)), a32, static_cast<__mmask16>(used));
+    const __m512i q_high = table_steps(_mm512_cvtepi16_epi32(_mm512_extracti64x4_epi64(n, 1)), a32_high,
+                                       static_cast<__mmask16>(used >> 16));
+    const __m512i q =
+        _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi32_epi16(q_low)), _mm512_cvtepi32_epi16(q_high), 1);
+    __m512i step = _mm512_mask_sub_epi16(q, _mm512_cmplt_epi16_mask(delta, zero), zero, q);
+    step = _mm512_mask_blend_epi16(two, step, _mm512_slli_epi16(delta, 8));
+    const int32_t first = least_16(top, drawn), last = greatest_16(end, drawn);
+    __m512i row = _mm512_set1_epi16(static_cast<int16_t>(first));
+    __m512i value =
+        _mm512_sub_epi16(_mm512_slli_epi16(from, 8), _mm512_mullo_epi16(_mm512_sub_epi16(top, row), step));
+    uint8_t* out = frame_buffer + int64_t(first) * LOW_WIDTH + 2 * g;
+    const __m512i one = _mm512_set1_epi16(1), high_byte = _mm512_set1_epi16(static_cast<int16_t>(0xFF00));
+    for (int32_t y = first; y < last; ++y, out += LOW_WIDTH) {
+      const __mmask32 on = _mm512_mask_cmpge_epi16_mask(_mm512_cmplt_epi16_mask(row, end), row, top);
+      const __m512i pair = _mm512_or_si512(_mm512_srli_epi16(value, 8), _mm512_and_si512(value, high_byte));
+      _mm512_mask_storeu_epi16(out, on, pair);
+      value = _mm512_add_epi16(value, step);
+      row = _mm512_add_epi16(row, one);
+    }
+  }
+}
+WIDE_WARNINGS_ON
+#endif
+
 void draw_terrain_columns() {
   const int32_t rows = image_rows();
+#if defined(__x86_64__)
+  if (wide_spans_enabled()) {
+    columns_low_wide(rows);
+    keep_columns();
+    return;
+  }
+#endif
   for (int32_t k = 0; k < TERRAIN_COLUMNS; ++k) {
     const int32_t top = column_top_prev[k];
     const int32_t a = column_top[k] - top;
