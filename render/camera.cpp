@@ -24,8 +24,9 @@ DrawListNode* draw_list = nullptr;
 namespace {
 
 // `view` applied to a world point relative to the camera: each component the sum of three
-// 32-bit products (wrapping) shifted right by 10 once.
-FixVector to_camera(FixVector world) {
+// 32-bit products (wrapping) shifted right by 10 once. Inlined: a call returned the point packed
+// through the stack, and its caller's wide read of the two narrow writes waited on them.
+[[gnu::always_inline]] inline FixVector to_camera(FixVector world) {
   const FixVector rel = vec_sub(world, camera.position);
   const FixMatrix& v = camera.view;
   const uint32_t x = rel.x, y = rel.y, z = rel.z;
