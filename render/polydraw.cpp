@@ -699,28 +699,25 @@ WIDE_WARNINGS_OFF
 constexpr int32_t RECIP120_DIVIDEND = (120 << 20) / 16, RECIP200_DIVIDEND = (200 << 20) / 16;
 static_assert((120 << 20) % 16 == 0 && (200 << 20) % 16 == 0);
 
-// d times each lane's reciprocal (low: lanes 0..7, high: 8..15) lifted by 1e-6 and truncated;
-// 0 in the lanes not `kept`.
-[[gnu::target(WIDE_TARGET), gnu::always_inline]] inline __m512i truncated_products(int32_t d, __m512d low, __m512d high,
-                                                                                   __mmask16 kept) {
-  const __m512d dividend = _mm512_set1_pd(d), lift = _mm512_set1_pd(1e-6);
-  const __m256i q_low = _mm512_cvttpd_epi32(_mm512_fmadd_pd(dividend, low, lift));
-  const __m256i q_high = _mm512_cvttpd_epi32(_mm512_fmadd_pd(dividend, high, lift));
-  return _mm512_maskz_mov_epi32(kept, _mm512_inserti64x4(_mm512_castsi256_si512(q_low), q_high, 1));
+// d / i truncated for each lane's i in 0..8191 (0 for i = 0), as the reciprocal tables hold it.
+// d (below 2^24) and i are exact in floats, and the quotient rounded to the nearest float lies
+// between the truncated one and the integer after it, both exact as well: truncated, it is the
+// quotient or one more, which its product with i (near d, well within 32 bits) tells apart.
+[[gnu::target(WIDE_TARGET), gnu::always_inline]] inline __m512i table_quotients(int32_t d, __m512 divisor, __m512i index,
+                                                                                __mmask16 above_0) {
+  const __m512i t = _mm512_cvttps_epi32(_mm512_maskz_div_ps(above_0, _mm512_set1_ps(float(d)), divisor));
+  const __mmask16 over = _mm512_cmpgt_epi32_mask(_mm512_mullo_epi32(t, index), splat(d));
+  return _mm512_mask_sub_epi32(t, over, t, splat(1));
 }
 
-// d / i truncated for each lane's i in 0..8191 (0 for i = 0), as the reciprocal tables hold it,
-// for both tables' d from one division. d times the double nearest 1 / i lies within 4e-9 of
-// d / i (d < 2^24); adding 1e-6 before truncating lifts an exact quotient clear of the integer
-// below, and the fraction of an inexact one, at most 1 - 1/8191, stays below the next integer.
+// Both tables' entries for each lane's index in 0..8191, by division.
 [[gnu::target(WIDE_TARGET), gnu::always_inline]] inline void table_reciprocals(__m512i index, __m512i& r120,
                                                                                __m512i& r200) {
-  const __m512d one = _mm512_set1_pd(1.0);
-  const __m512d low = _mm512_div_pd(one, _mm512_cvtepi32_pd(_mm512_castsi512_si256(index)));
-  const __m512d high = _mm512_div_pd(one, _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(index, 1)));
+  static_assert(RECIP120_DIVIDEND < (1 << 24) && RECIP200_DIVIDEND < (1 << 24));
+  const __m512 divisor = _mm512_cvtepi32_ps(index);
   const __mmask16 above_0 = _mm512_test_epi32_mask(index, index);
-  r120 = truncated_products(RECIP120_DIVIDEND, low, high, above_0);
-  r200 = truncated_products(RECIP200_DIVIDEND, low, high, above_0);
+  r120 = table_quotients(RECIP120_DIVIDEND, divisor, index, above_0);
+  r200 = table_quotients(RECIP200_DIVIDEND, divisor, index, above_0);
 }
 
 // One component of transform() for 16 vertices: the wrapping sum of three products shifted
