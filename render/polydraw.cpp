@@ -760,18 +760,21 @@ template <bool svga>
 
     const __m512i index = _mm512_min_epi32(_mm512_max_epi32(_mm512_srai_epi32(depth, 4), _mm512_setzero_si512()),
                                            splat(TABLE_DEPTH_LIMIT >> 4));
-    __m512i r, r2;
+    __m512i twice, r2;
     if (by_division) {
+      // The quotients are at most RECIP120_DIVIDEND: doubled, they need no holding.
+      static_assert(RECIP120_DIVIDEND <= (INT32_MAX >> 1));
+      __m512i r;
       table_reciprocals(index, r, r2);
+      twice = _mm512_add_epi32(r, r);
     } else {
-      r = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), held, index, r120, 4);
+      const __m512i r = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), held, index, r120, 4);
       r2 = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), held, index, r200, 4);
+      // 2r held within 32 bits, as place_vertices holds it.
+      const __m512i r_held = _mm512_min_epi32(_mm512_max_epi32(r, splat(INT32_MIN >> 1)), splat(INT32_MAX >> 1));
+      twice = _mm512_mask_add_epi32(_mm512_add_epi32(r_held, r_held), _mm512_cmpgt_epi32_mask(r, splat(INT32_MAX >> 1)),
+                                    _mm512_add_epi32(r_held, r_held), splat(1));
     }
-    // 2r held within 32 bits, as place_vertices holds it.
-    const __m512i r_held = _mm512_min_epi32(_mm512_max_epi32(r, splat(INT32_MIN >> 1)), splat(INT32_MAX >> 1));
-    const __m512i twice =
-        _mm512_mask_add_epi32(_mm512_add_epi32(r_held, r_held), _mm512_cmpgt_epi32_mask(r, splat(INT32_MAX >> 1)),
-                              _mm512_add_epi32(r_held, r_held), splat(1));
     const __m512i qx = mul_shift_wide(cx, twice), qz = mul_shift_wide(cz, r2);
     _mm512_mask_storeu_epi32(v.projected_x + i, held, qx);
     _mm512_mask_storeu_epi32(v.projected_y + i, held, qz);
