@@ -564,8 +564,61 @@ void draw_terrain_columns() {
   keep_columns();
 }
 
+#if defined(__x86_64__)
+WIDE_WARNINGS_OFF
+// The bytes of the 16 even columns from `at` on, one to a 32-bit lane.
+[[gnu::target(TERRAIN_WIDE_TARGET), gnu::always_inline]] inline __m512i even_columns(const uint8_t* at) {
+  const __m512i pairs = _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
+  return _mm512_and_si512(pairs, _mm512_set1_epi32(0xFF));
+}
+
+// draw_terrain_columns_wide, 16 even columns (64 bytes of a pixel row) at a time: one store a
+// pixel row, masked to the columns whose strips hold that row. A strip's colour moves on every
+// fourth row, by four steps.
+[[gnu::target(TERRAIN_WIDE_TARGET)]] void column_pairs_wide(int32_t rows) {
+  // Bits 8..15 of each 32-bit lane into all four of its bytes.
+  const __m512i spread = _mm512_set4_epi32(0x0D0D0D0D, 0x09090909, 0x05050505, 0x01010101);
+  const __m512i zero = _mm512_setzero_si512(), one = _mm512_set1_epi32(1), quad = _mm512_set1_epi32(-4);
+  for (int32_t g = 0; g < TERRAIN_COLUMNS; g += 32) {
+    const __m512i top = even_columns(column_top_prev + g);
+    const __m512i a = _mm512_sub_epi32(even_columns(column_top + g), top);
+    const __mmask16 used = _mm512_cmpgt_epi32_mask(a, zero);
+    if (!used) continue;
+    const __m512i length = _mm512_add_epi32(_mm512_slli_epi32(_mm512_srai_epi32(a, 2), 2), _mm512_set1_epi32(4));
+    const __m512i end = _mm512_maskz_min_epi32(used, _mm512_add_epi32(top, length), _mm512_set1_epi32(rows));
+    const __mmask16 drawn = _mm512_cmplt_epi32_mask(top, end);
+    if (!drawn) continue;
+    const __m512i from = _mm512_slli_epi32(even_columns(column_colour_prev + g), 8);
+    const __m512i delta = _mm512_sub_epi32(even_columns(column_colour + g), _mm512_srli_epi32(from, 8));
+    // The division table's entry as the 16-bit value it holds, with the difference's sign.
+    const __m512i n = _mm512_min_epi32(_mm512_abs_epi32(delta), _mm512_set1_epi32(255));
+    const __m512i entry = _mm512_srai_epi32(_mm512_slli_epi32(table_steps(n, a, used), 16), 16);
+    const __m512i step = _mm512_mask_sub_epi32(entry, _mm512_cmplt_epi32_mask(delta, zero), zero, entry);
+    const int32_t first = _mm512_mask_reduce_min_epi32(drawn, top);
+    const int32_t last = _mm512_mask_reduce_max_epi32(drawn, end);
+    __m512i row = _mm512_set1_epi32(first);
+    uint8_t* out = frame_buffer + int64_t(first) * LOW_WIDTH + 2 * g;
+    for (int32_t y = first; y < last; ++y, out += LOW_WIDTH) {
+      const __mmask16 on = _mm512_mask_cmpge_epi32_mask(_mm512_cmplt_epi32_mask(row, end), row, top);
+      const __m512i quads = _mm512_and_si512(_mm512_sub_epi32(row, top), quad);
+      const __m512i value = _mm512_add_epi32(from, _mm512_mullo_epi32(quads, step));
+      _mm512_mask_storeu_epi32(out, on, _mm512_shuffle_epi8(value, spread));
+      row = _mm512_add_epi32(row, one);
+    }
+  }
+}
+WIDE_WARNINGS_ON
+#endif
+
 void draw_terrain_columns_wide() {
   const int32_t rows = image_rows();
+#if defined(__x86_64__)
+  if (wide_spans_enabled()) {
+    column_pairs_wide(rows);
+    keep_columns();
+    return;
+  }
+#endif
   for (int32_t k = 0; k < TERRAIN_COLUMNS; k += 2) {
     const int32_t top = column_top_prev[k];
     const int32_t a = column_top[k] - top;

@@ -280,6 +280,28 @@ TEST_F(TerrainView, WideStripsPaintThePlainBytes) {
   set_wide_spans(was_wide);
 }
 
+// In 320x200 at low detail the wide painter fills the column pairs 16 at a time; along the
+// whole flight over the hills it gives the plain loop's bytes.
+TEST_F(TerrainView, WideColumnPairsPaintThePlainBytesAtLowDetail) {
+  const bool was_wide = set_wide_spans(true);
+  if (!wide_spans_enabled()) GTEST_SKIP() << "the processor has no wide forms";
+  load(datagen::TerrainKind::Hills);
+  use_sky_palette(0);
+  svga_mode = 0;
+  clip_window = {0, 319, 0, 198};
+  for (const PathPoint& at : hill_flight(32)) {
+    aim(at.eye, at.yaw, at.pitch);
+    set_wide_spans(false);
+    draw_view(at.yaw, false);
+    draw_view(at.yaw, false);
+    const std::vector<uint8_t> plain(frame_memory, frame_memory + FRAME_BYTES);
+    set_wide_spans(true);
+    draw_view(at.yaw, false);
+    ASSERT_TRUE(std::equal(plain.begin(), plain.end(), frame_memory)) << "yaw " << at.yaw;
+  }
+  set_wide_spans(was_wide);
+}
+
 // The wide row walks project 16 cells at a time; at the edges of the projection's ranges
 // (the map's wrap, cameras far above or below the ground and at the height where the wide
 // projection hands over to the plain one, views straight up or down) they give the plain
