@@ -205,8 +205,8 @@ inline int32_t row_groups(int32_t rows) { return (std::min(rows, 64) + 7) / 8; }
 // rows, cost less by gathers than by permutes. A gather of 16 texels takes about as long as
 // three or four groups of eight rows: a long chunk permutes however many rows it crosses, a
 // short one over many rows (a far face's, the whole page in a few pixels) gathers.
+constexpr int32_t kGroupsAGather = 3;
 inline bool gathers_pay(int64_t left, int32_t rows) {
-  constexpr int32_t kGroupsAGather = 3;
   return kGroupsAGather * static_cast<int32_t>((std::min<int64_t>(left, 64) + 15) / 16) < row_groups(rows);
 }
 
@@ -242,10 +242,10 @@ struct WideTexels {
       : shade0(_mm512_loadu_si512(shade)), shade1(_mm512_loadu_si512(shade + 64)),
         shade2(_mm512_loadu_si512(shade + 128)), shade3(_mm512_loadu_si512(shade + 192)), page(texture) {}
 
-  // The texels of 64 pixels whose rows, from `low_row`, number `rows`, given the high bytes of
-  // their coordinates.
+  // The texels of 64 pixels whose rows, from `low_row`, lie in `groups` groups of eight, given
+  // the high bytes of their coordinates.
   VD_WIDE __attribute__((always_inline)) inline __m512i permuted(__m512i u_high, __m512i v_high, int32_t low_row,
-                                                                int32_t rows) const {
+                                                                int32_t groups) const {
     // Each pixel's row counted from the run's first picks, by its bits, the row of a group
     // of eight; the groups are merged by the rest.
     // The high byte of the 16-bit walk is the pixel's row modulo 256, so its row counted
@@ -265,7 +265,6 @@ struct WideTexels {
     // branch that goes either way from chunk to chunk.
     __m512i texels = eight_rows(page, low_row, index, second, third);
     // Each group overwrites the pixels from its first row on; later groups the rest.
-    const int32_t groups = row_groups(rows);
     for (int32_t group = 1; group < groups; ++group)
       texels = _mm512_mask_mov_epi8(texels, _mm512_cmpge_epu8_mask(row_of, _mm512_set1_epi8(static_cast<char>(8 * group))),
                                     eight_rows(page, low_row + 8 * group, index, second, third));
@@ -278,14 +277,13 @@ struct WideTexels {
   }
 
   // One chunk: the first min(left, 64) pixels from out, their coordinates' walk from u and v
-  // (each in every 16-bit lane), crossing the texture rows low_row to high_row.
+  // (each in every 16-bit lane), crossing the texture rows from low_row on in `groups` groups of
+  // eight, or taken by gathers when `groups` is 0.
   VD_WIDE __attribute__((always_inline)) inline void chunk(uint8_t* out, int64_t left, __m512i u, __m512i v, __m512i du,
                                                           __m512i dv, __m512i u_steps, __m512i v_steps, int32_t low_row,
-                                                          int32_t high_row) const {
-    const int32_t rows = high_row - low_row + 1;
-    const __m512i texels = gathers_pay(left, rows) ? gather_texels(left, first_word(u), first_word(v), first_word(du),
-                                                                    first_word(dv), page)
-                                                   : permuted(high_bytes(u, du, u_steps), high_bytes(v, dv, v_steps), low_row, rows);
+                                                          int32_t groups) const {
+    const __m512i texels = groups == 0 ? gather_texels(left, first_word(u), first_word(v), first_word(du), first_word(dv), page)
+                                       : permuted(high_bytes(u, du, u_steps), high_bytes(v, dv, v_steps), low_row, groups);
     // The first min(left, 64) pixels, without a branch on the chunk being the last.
     __mmask64 store = ~__mmask64(0) >> (64 - std::min<int64_t>(left, 64));
     if (Masked) store &= _mm512_test_epi8_mask(texels, texels);
@@ -304,7 +302,9 @@ struct WideTexels {
       int32_t low_row, high_row;
       const auto v_k = static_cast<uint16_t>(v_at + static_cast<uint32_t>(k) * dv_at);
       row_run(v_k, dv_at, std::min<int64_t>(count - k, 64), low_row, high_row);
-      chunk(out + k, count - k, u, v, du, dv, u_steps, v_steps, low_row, high_row);
+      const int32_t rows = high_row - low_row + 1;
+      chunk(out + k, count - k, u, v, du, dv, u_steps, v_steps, low_row,
+            gathers_pay(count - k, rows) ? 0 : row_groups(rows));
       u = _mm512_add_epi16(u, du64), v = _mm512_add_epi16(v, dv64);
     }
   }
@@ -316,13 +316,13 @@ struct WideTexels {
          dv_lanes, even_steps(du_lanes), even_steps(dv_lanes), v, dv);
   }
 
-  // A span whose first chunk's texture rows, low_row to high_row, are known; u, v and their
-  // steps in every 16-bit lane.
+  // A span whose first chunk's first texture row and groups of rows (as chunk takes them) are
+  // known; u, v and their steps in every 16-bit lane.
   VD_WIDE __attribute__((always_inline)) inline void span(uint8_t* out, int64_t count, __m512i u, __m512i v, __m512i du,
-                                                         __m512i dv, int32_t low_row, int32_t high_row, uint16_t v_at,
+                                                         __m512i dv, int32_t low_row, int32_t groups, uint16_t v_at,
                                                          uint16_t dv_at) const {
     const __m512i u_steps = even_steps(du), v_steps = even_steps(dv);
-    chunk(out, count, u, v, du, dv, u_steps, v_steps, low_row, high_row);
+    chunk(out, count, u, v, du, dv, u_steps, v_steps, low_row, groups);
     if (count > 64)
       rest(out, count, 64, _mm512_add_epi16(u, _mm512_slli_epi16(du, 6)), _mm512_add_epi16(v, _mm512_slli_epi16(dv, 6)), du,
            dv, u_steps, v_steps, v_at, dv_at);
@@ -339,7 +339,7 @@ struct WideTexels {
     const int32_t low_row = std::min(low_a, low_b);
     const int32_t rows = std::max(high_a, high_b) - low_row + 1;
     const __m512i texels =
-        permuted(high_bytes(u, du, paired_even_steps(du)), high_bytes(v, dv, paired_even_steps(dv)), low_row, rows);
+        permuted(high_bytes(u, du, paired_even_steps(du)), high_bytes(v, dv, paired_even_steps(dv)), low_row, row_groups(rows));
     __mmask64 store = (~uint64_t(0) >> (64 - count_a)) | ((~uint64_t(0) >> (64 - count_b)) << 32);
     if (Masked) store &= _mm512_test_epi8_mask(texels, texels);
     const __m512i pixels = shaded(texels);
@@ -392,37 +392,43 @@ VD_WIDE inline __m512i lane_walk(int64_t start, int64_t step) {
 
 VD_WIDE inline __m512i ahead(int64_t step) { return _mm512_set1_epi32(static_cast<int32_t>(16 * step)); }
 
-// Runs of rows in batches of 16: the edge walk and each row's span, start and steps are worked
-// out in vectors first, then the rows drawn from the list. Row by row, the walk's two edges and
-// the span's set-up took about as long as the texels themselves.
+// A polygon's rows in two passes: first every run's edge walk and each row's span, start and
+// steps, worked out in vectors 16 rows at a time into a list, then the rows drawn from the list.
+// Row by row, the walk's two edges and the span's set-up took about as long as the texels; run
+// by run, each batch's set-up (its step gather above all) held up the rows after it, which the
+// list now lets the processor work out while it draws nothing.
 template <bool Masked>
 struct WideRows : WideTexels<Masked> {
   using WideTexels<Masked>::WideTexels;
 
-  // The rows y..run_end of a polygon that needs neither cut nor hold and whose points keep the
-  // walk inside 32 bits, as TextureRows::run draws them.
+  // Rows the list holds: any polygon inside the 640x480 frame, and a batch's lanes past it. A
+  // list that would overflow is drawn first.
+  static constexpr int kListRows = 512;
+  int64_t listed = 0;
+  // Per row: frame offset, pixel count (0 for none), u and v (low and high 16 bits), their steps
+  // likewise, the texture rows the first chunk crosses, and the groups of eight of them its
+  // permutes take (0 where gathers cost less).
+  alignas(64) int32_t at[kListRows + 16], count[kListRows + 16], start[kListRows + 16], steps[kListRows + 16],
+      low[kListRows + 16], high[kListRows + 16], groups[kListRows + 16];
+
+  // Lists the rows y..run_end of a polygon that needs neither cut nor hold and whose points keep
+  // the walk inside 32 bits, as TextureRows::run would draw them; draw_rows draws them.
   template <typename Rows>
-  VD_WIDE void walk_rows(Rows& rows, int64_t run_end) const {
+  VD_WIDE void walk_rows(Rows& rows, int64_t run_end) {
     const int64_t total = run_end - rows.y + 1;
     if (total <= 0) return;
     TextureEdge& l = rows.left;
     TextureEdge& r = rows.right;
     const int64_t pitch = rows.f.pitch;
     const bool svga = rows.f.svga;
-    uint8_t* const frame = rows.f.frame;
-    // A copy the stores cannot reach, so the shade table stays in registers.
-    const WideTexels<Masked> texels = *this;
     __m512i lx = lane_walk(l.x, l.dx), lu = lane_walk(l.u, l.du), lv = lane_walk(l.v, l.dv);
     __m512i rx = lane_walk(r.x, r.dx), ru = lane_walk(r.u, r.du), rv = lane_walk(r.v, r.dv);
     __m512i at_row = lane_walk(rows.offset, pitch);
     const __m512i lx16 = ahead(l.dx), lu16 = ahead(l.du), lv16 = ahead(l.dv);
     const __m512i rx16 = ahead(r.dx), ru16 = ahead(r.du), rv16 = ahead(r.dv), at16 = ahead(pitch);
     const __m512i half = _mm512_set1_epi32(128), low_half = _mm512_set1_epi32(0xFFFF);
-    // Word 2k of a batch's lane vector is row k's low half, word 2k + 1 its high half; these
-    // pick row k in the low 16 words and row k + 1 in the high 16.
-    const __m512i pair_words = _mm512_mask_set1_epi16(_mm512_setzero_si512(), 0xFFFF0000u, 2);
-    alignas(64) int32_t at[16], count[16], start[16], steps[16], low[16], high[16];
     for (int64_t done = 0; done < total; done += 16) {
+      if (listed > kListRows - 16) draw_rows(rows.f.frame);
       const int batch = static_cast<int>(std::min<int64_t>(total - done, 16));
       const __m512i first = _mm512_srai_epi32(_mm512_sub_epi32(lx, half), 8);
       const __m512i n = _mm512_sub_epi32(_mm512_srai_epi32(_mm512_add_epi32(rx, half), 8), first);
@@ -441,18 +447,16 @@ struct WideRows : WideTexels<Masked> {
         du = span_steps(n, u_change, drawn, svga);
         dv = span_steps(n, v_change, drawn, svga);
       }
-      _mm512_store_si512(at, _mm512_add_epi32(at_row, first));
+      _mm512_storeu_si512(at + listed, _mm512_add_epi32(at_row, first));
       const __m512i counts = _mm512_maskz_add_epi32(drawn, n, _mm512_set1_epi32(Masked ? 0 : 1));
-      _mm512_store_si512(count, counts);
+      _mm512_storeu_si512(count + listed, counts);
       // The coordinates' and steps' low 16 bits, u below v.
       const __m512i starts = _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi32(u0, 8), low_half), _mm512_slli_epi32(v0, 24));
-      _mm512_store_si512(start, starts);
+      _mm512_storeu_si512(start + listed, starts);
       const __m512i steps_uv = _mm512_or_si512(_mm512_and_si512(du, low_half), _mm512_slli_epi32(dv, 16));
-      _mm512_store_si512(steps, steps_uv);
-      // The texture rows each row's first chunk crosses, as row_run finds them. Found here for
-      // the batch, and each row's coordinates and steps below taken from the batch's lanes by
-      // permutes, a chunk's texel reads wait on no arithmetic of its own row in general
-      // registers: that wait, chunk after chunk, held the drawing back.
+      _mm512_storeu_si512(steps + listed, steps_uv);
+      // The texture rows each row's first chunk crosses, as row_run finds them, so that a
+      // chunk's texel reads wait on no arithmetic of its own row in general registers.
       {
         const __m512i v_walk = _mm512_srli_epi32(starts, 16);
         const __m512i dv_walk = _mm512_srai_epi32(_mm512_slli_epi32(dv, 16), 16);
@@ -460,31 +464,19 @@ struct WideRows : WideTexels<Masked> {
         const __m512i first_row = _mm512_srli_epi32(v_walk, 8);
         const __m512i last_row = _mm512_srai_epi32(
             _mm512_add_epi32(v_walk, _mm512_mullo_epi32(_mm512_sub_epi32(first_count, _mm512_set1_epi32(1)), dv_walk)), 8);
-        _mm512_store_si512(low, _mm512_min_epi32(first_row, last_row));
-        _mm512_store_si512(high, _mm512_max_epi32(first_row, last_row));
+        const __m512i low_row = _mm512_min_epi32(first_row, last_row), high_row = _mm512_max_epi32(first_row, last_row);
+        _mm512_storeu_si512(low + listed, low_row);
+        _mm512_storeu_si512(high + listed, high_row);
+        // The groups of eight rows and the choice of gathers, as row_groups and gathers_pay make
+        // them, here for 16 rows at once rather than in each row's chain.
+        const __m512i past_first = _mm512_min_epi32(_mm512_sub_epi32(high_row, low_row), _mm512_set1_epi32(63));
+        const __m512i group_count = _mm512_srli_epi32(_mm512_add_epi32(past_first, _mm512_set1_epi32(8)), 3);
+        const __m512i sixteens = _mm512_srli_epi32(_mm512_add_epi32(first_count, _mm512_set1_epi32(15)), 4);
+        const __mmask16 gathered =
+            _mm512_cmplt_epi32_mask(_mm512_mullo_epi32(sixteens, _mm512_set1_epi32(kGroupsAGather)), group_count);
+        _mm512_storeu_si512(groups + listed, _mm512_maskz_mov_epi32(static_cast<__mmask16>(~gathered), group_count));
       }
-      auto v_of = [&](int k) { return static_cast<uint16_t>(uint32_t(start[k]) >> 16); };
-      auto dv_of = [&](int k) { return static_cast<uint16_t>(uint32_t(steps[k]) >> 16); };
-      for (int k = 0; k < batch; ++k) {
-        if (count[k] <= 0) continue;
-        if (k + 1 < batch && count[k] <= 32 && count[k + 1] > 0 && count[k + 1] <= 32 &&
-            std::max(high[k], high[k + 1]) - std::min(low[k], low[k + 1]) < kPairRows) {
-          // Rows k and k + 1's words picked straight from the batch's lanes.
-          const __m512i pick = _mm512_add_epi16(_mm512_set1_epi16(static_cast<int16_t>(2 * k)), pair_words);
-          const __m512i pick_v = _mm512_add_epi16(pick, _mm512_set1_epi16(1));
-          texels.pair(frame + at[k], count[k], low[k], high[k], frame + at[k + 1], count[k + 1], low[k + 1], high[k + 1],
-                      _mm512_permutexvar_epi16(pick, starts), _mm512_permutexvar_epi16(pick_v, starts),
-                      _mm512_permutexvar_epi16(pick, steps_uv), _mm512_permutexvar_epi16(pick_v, steps_uv));
-          ++k;
-          continue;
-        }
-        // Row k's words in every lane.
-        const __m512i pick = _mm512_set1_epi16(static_cast<int16_t>(2 * k));
-        const __m512i pick_v = _mm512_add_epi16(pick, _mm512_set1_epi16(1));
-        texels.span(frame + at[k], count[k], _mm512_permutexvar_epi16(pick, starts), _mm512_permutexvar_epi16(pick_v, starts),
-                    _mm512_permutexvar_epi16(pick, steps_uv), _mm512_permutexvar_epi16(pick_v, steps_uv), low[k], high[k],
-                    v_of(k), dv_of(k));
-      }
+      listed += batch;
       lx = _mm512_add_epi32(lx, lx16), lu = _mm512_add_epi32(lu, lu16), lv = _mm512_add_epi32(lv, lv16);
       rx = _mm512_add_epi32(rx, rx16), ru = _mm512_add_epi32(ru, ru16), rv = _mm512_add_epi32(rv, rv16);
       at_row = _mm512_add_epi32(at_row, at16);
@@ -502,6 +494,34 @@ struct WideRows : WideTexels<Masked> {
     r.x += total * r.dx, r.u += total * r.du, r.v += total * r.dv;
     rows.y += total;
     rows.offset += total * pitch;
+  }
+
+  // Draws the listed rows, at offsets from `frame`, and empties the list.
+  VD_WIDE void draw_rows(uint8_t* frame) {
+    // A copy the stores cannot reach, so the shade table stays in registers.
+    const WideTexels<Masked> texels = *this;
+    const int64_t rows = listed;
+    listed = 0;
+    // Loaded from a row's entry, its lane is lane 0 and the next row's lane 1: these pick the
+    // low and high words of lane 0 in every word, or of lane 0 in the low 16 and lane 1 in the
+    // high 16.
+    const __m512i pick_u = _mm512_setzero_si512(), pick_v = _mm512_set1_epi16(1);
+    const __m512i pair_u = _mm512_mask_set1_epi16(pick_u, 0xFFFF0000u, 2), pair_v = _mm512_mask_set1_epi16(pick_v, 0xFFFF0000u, 3);
+    for (int64_t k = 0; k < rows; ++k) {
+      if (count[k] <= 0) continue;
+      const __m512i starts = _mm512_loadu_si512(start + k), steps_uv = _mm512_loadu_si512(steps + k);
+      if (k + 1 < rows && count[k] <= 32 && count[k + 1] > 0 && count[k + 1] <= 32 &&
+          std::max(high[k], high[k + 1]) - std::min(low[k], low[k + 1]) < kPairRows) {
+        texels.pair(frame + at[k], count[k], low[k], high[k], frame + at[k + 1], count[k + 1], low[k + 1], high[k + 1],
+                    _mm512_permutexvar_epi16(pair_u, starts), _mm512_permutexvar_epi16(pair_v, starts),
+                    _mm512_permutexvar_epi16(pair_u, steps_uv), _mm512_permutexvar_epi16(pair_v, steps_uv));
+        ++k;
+        continue;
+      }
+      texels.span(frame + at[k], count[k], _mm512_permutexvar_epi16(pick_u, starts), _mm512_permutexvar_epi16(pick_v, starts),
+                  _mm512_permutexvar_epi16(pick_u, steps_uv), _mm512_permutexvar_epi16(pick_v, steps_uv), low[k], groups[k],
+                  static_cast<uint16_t>(uint32_t(start[k]) >> 16), static_cast<uint16_t>(uint32_t(steps[k]) >> 16));
+    }
   }
 };
 

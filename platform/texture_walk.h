@@ -287,8 +287,9 @@ TEXTURE_WALK_TARGET inline TextureRegisters walk_textured(const TexturedPolygon&
   // Nor, by the same bounds, do the spans leave the frame when the corner rows keep inside it.
   const bool held = ymin >= 0 && ymax * f.pitch <= FRAME_BYTES && ymin * f.pitch + min_x - 1 >= 0 &&
                     ymax * f.pitch + max_x + 1 <= f.room;
-  // A texel loop that can walk many rows at once (`walk_rows`) takes the runs of a polygon that
-  // needs neither cut nor hold, when its points are small enough for the walk to run in 32 bits.
+  // A texel loop that can walk many rows at once (`walk_rows`, which lists them, and `draw_rows`,
+  // which draws the list) takes the runs of a polygon that needs neither cut nor hold, when its
+  // points are small enough for the walk to run in 32 bits.
   constexpr bool kRowsAtOnce = requires(Texels& t, TextureRows<Masked, Texels>& r) { t.walk_rows(r, int64_t{}); };
   bool at_once = false;
   if constexpr (kRowsAtOnce) {
@@ -311,6 +312,9 @@ TEXTURE_WALK_TARGET inline TextureRegisters walk_textured(const TexturedPolygon&
     if (!going) break;
     if (rows.y > rows.left.y_end) rows.left.set_up(p, rows.left.b, before(rows.left.b), rows.y, true);
     if (rows.y > rows.right.y_end) rows.right.set_up(p, rows.right.b, after(rows.right.b), rows.y, false);
+  }
+  if constexpr (kRowsAtOnce) {
+    if (at_once) texels.draw_rows(f.frame);
   }
   return rows.last;
 }
