@@ -664,14 +664,19 @@ void strips_hi(Strips& s, int32_t rows) {
 // masked to the columns whose strips hold that row, each column's colour taken from its value
 // as it would be after the rows above it in its strip.
 [[gnu::target("avx512f,avx512bw")]] void strips_hi_wide(int32_t rows) {
+  constexpr int32_t GROUPS = TERRAIN_COLUMNS / 16;
   // Bits 8..15 of each 32-bit lane into all four of its bytes.
   const __m512i spread = _mm512_set4_epi32(0x0D0D0D0D, 0x09090909, 0x05050505, 0x01010101);
   const __m512i one = _mm512_set1_epi32(1), zero = _mm512_setzero_si512();
-  for (int32_t g = 0; g < TERRAIN_COLUMNS; g += 16) {
+  // Every group is set up before any is drawn, so that the groups' divisions overlap instead of
+  // each waiting for the rows of the group before it, whose end is hard to predict.
+  __m512i starts[GROUPS], ends[GROUPS], steps[GROUPS], values[GROUPS];
+  int32_t firsts[GROUPS], lasts[GROUPS];
+  for (int32_t i = 0; i < GROUPS; ++i) {
+    const int32_t g = 16 * i;
     const __m512i top = column_values(column_top_prev + g);
     const __m512i a = _mm512_sub_epi32(column_values(column_top + g), top);
     const __mmask16 used = _mm512_cmpgt_epi32_mask(a, zero);
-    if (!used) continue;
     const __m512i start = _mm512_add_epi32(top, top);
     const __m512i end = _mm512_mask_min_epi32(zero, used, _mm512_add_epi32(start, _mm512_add_epi32(_mm512_add_epi32(a, a), _mm512_set1_epi32(2))),
                                               _mm512_set1_epi32(rows));
@@ -688,14 +693,23 @@ void strips_hi(Strips& s, int32_t rows) {
     const __m512i half = _mm512_srai_epi32(_mm512_add_epi32(entry, _mm512_srli_epi32(entry, 31)), 1);
     const __m512i step = _mm512_mask_sub_epi32(half, _mm512_cmplt_epi32_mask(delta, zero), zero, half);
     const __mmask16 drawn = _mm512_cmplt_epi32_mask(start, end);
-    if (!drawn) continue;
-    // Reduced in the registers: a branch a lane mispredicts often on rows of uneven strips.
-    const int32_t first = _mm512_mask_reduce_min_epi32(drawn, start);
-    const int32_t last = _mm512_mask_reduce_max_epi32(drawn, end);
-    __m512i row = _mm512_set1_epi32(first);
-    __m512i value = _mm512_sub_epi32(_mm512_slli_epi32(from, 8), _mm512_mullo_epi32(_mm512_sub_epi32(start, row), step));
-    uint8_t* out = frame_buffer + int64_t(first) * HIGH_WIDTH + 4 * g;
-    for (int32_t y = first; y < last; ++y, out += HIGH_WIDTH) {
+    // Reduced in the registers: a branch a lane mispredicts often on rows of uneven strips. A
+    // group with nothing to draw gets no rows.
+    const int32_t first = drawn ? _mm512_mask_reduce_min_epi32(drawn, start) : 0;
+    firsts[i] = first;
+    lasts[i] = drawn ? _mm512_mask_reduce_max_epi32(drawn, end) : 0;
+    starts[i] = start;
+    ends[i] = end;
+    steps[i] = step;
+    values[i] = _mm512_sub_epi32(_mm512_slli_epi32(from, 8),
+                                 _mm512_mullo_epi32(_mm512_sub_epi32(start, _mm512_set1_epi32(first)), step));
+  }
+  for (int32_t i = 0; i < GROUPS; ++i) {
+    const __m512i start = starts[i], end = ends[i], step = steps[i];
+    __m512i row = _mm512_set1_epi32(firsts[i]);
+    __m512i value = values[i];
+    uint8_t* out = frame_buffer + int64_t(firsts[i]) * HIGH_WIDTH + 64 * i;
+    for (int32_t y = firsts[i]; y < lasts[i]; ++y, out += HIGH_WIDTH) {
       const __mmask16 on = _mm512_mask_cmpge_epi32_mask(_mm512_cmplt_epi32_mask(row, end), row, start);
       _mm512_mask_storeu_epi32(out, on, _mm512_shuffle_epi8(value, spread));
       value = _mm512_add_epi32(value, step);
