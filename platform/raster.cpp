@@ -1045,12 +1045,17 @@ template <typename Walk, bool Svga>
 }
 template <typename Walk, bool Svga>
 [[gnu::always_inline]] inline void flat_inside_in(const CornerPoints& points, int count, int32_t colour) {
-  // Most model faces are quadrangles: theirs is a build of its own, with the survey's loop
-  // unrolled and the neighbours of a corner found without compares.
+  // Most model faces are quadrangles, and most of the rest triangles, hexagons and octagons:
+  // each of these counts has a build of its own, with the survey's loop unrolled and the
+  // neighbours of a corner found without compares.
   if (count == 4)
     flat_inside_of<Walk, Svga>(points, 4, colour);
   else if (count == 3)
     flat_inside_of<Walk, Svga>(points, 3, colour);
+  else if (count == 6)
+    flat_inside_of<Walk, Svga>(points, 6, colour);
+  else if (count == 8)
+    flat_inside_of<Walk, Svga>(points, 8, colour);
   else
     flat_inside_of<Walk, Svga>(points, count, colour);
 }
