@@ -701,13 +701,11 @@ static_assert((120 << 20) % 16 == 0 && (200 << 20) % 16 == 0);
 
 // d / i truncated for each lane's i in 0..8191 (0 for i = 0), as the reciprocal tables hold it.
 // d (below 2^24) and i are exact in floats, and the quotient rounded to the nearest float lies
-// between the truncated one and the integer after it, both exact as well: truncated, it is the
-// quotient or one more, which its product with i (near d, well within 32 bits) tells apart.
-[[gnu::target(WIDE_TARGET), gnu::always_inline]] inline __m512i table_quotients(int32_t d, __m512 divisor, __m512i index,
+// within d 2^-24 / i < 1 / i of d / i, nearer than the integer after it whenever d / i is not
+// one itself: truncated, it is d / i truncated.
+[[gnu::target(WIDE_TARGET), gnu::always_inline]] inline __m512i table_quotients(int32_t d, __m512 divisor,
                                                                                 __mmask16 above_0) {
-  const __m512i t = _mm512_cvttps_epi32(_mm512_maskz_div_ps(above_0, _mm512_set1_ps(float(d)), divisor));
-  const __mmask16 over = _mm512_cmpgt_epi32_mask(_mm512_mullo_epi32(t, index), splat(d));
-  return _mm512_mask_sub_epi32(t, over, t, splat(1));
+  return _mm512_cvttps_epi32(_mm512_maskz_div_ps(above_0, _mm512_set1_ps(float(d)), divisor));
 }
 
 // Both tables' entries for each lane's index in 0..8191, by division.
@@ -716,8 +714,8 @@ static_assert((120 << 20) % 16 == 0 && (200 << 20) % 16 == 0);
   static_assert(RECIP120_DIVIDEND < (1 << 24) && RECIP200_DIVIDEND < (1 << 24));
   const __m512 divisor = _mm512_cvtepi32_ps(index);
   const __mmask16 above_0 = _mm512_test_epi32_mask(index, index);
-  r120 = table_quotients(RECIP120_DIVIDEND, divisor, index, above_0);
-  r200 = table_quotients(RECIP200_DIVIDEND, divisor, index, above_0);
+  r120 = table_quotients(RECIP120_DIVIDEND, divisor, above_0);
+  r200 = table_quotients(RECIP200_DIVIDEND, divisor, above_0);
 }
 
 // One component of transform() for 16 vertices: the wrapping sum of three products shifted

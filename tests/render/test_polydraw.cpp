@@ -259,6 +259,48 @@ TEST_F(PolyDraw, AFaceWithEveryCornerOutsideTheWindowStillCoversIt) {
       }
 }
 
+TEST_F(PolyDraw, FarModelsDrawAlikeInBothFormsAtEveryDepthOfTheTables) {
+  // Twelve slim boxes (96 vertices) across the window, scaled with the depth so that they keep
+  // their place on the screen: a far vertex's screen point moves with its reciprocals, so a
+  // reciprocal worked out wrong at any depth moves some corner across a pixel's edge. Each box
+  // reaches 64 units in depth, four entries of the tables; the model's origin steps through
+  // every entry.
+  PolyModel m;
+  for (int b = 0; b < 12; ++b) {
+    PolyModel one = box(13, 32, 100 + 10 * b, {30 + 5 * b});
+    for (auto& face : one.faces) {
+      for (auto& corner : face.corners) corner.vertex += int32_t(m.vertices.size());
+      m.faces.push_back(face);
+    }
+    for (auto v : one.vertices) m.vertices.push_back({v.x + 100 * b - 550, v.y, v.z + 7 * b});
+  }
+  datagen::set_vertex_normals(m);
+  auto poly = make_poly(m);
+  // The tables cover depths below 8192 * 16; the boxes reach 32 units either side of the origin.
+  constexpr int32_t first = NEAR_MODEL_DEPTH + 40, last = 8192 * 16 - 1 - 40;
+  POLY_CLIPPING_PLANE = 128;
+  const bool was = poly_set_wide(true);
+  int drawn = 0;
+  for (int32_t depth = first; depth <= last; depth += 16) {
+    // A model unit spans a thousandth of the depth: the boxes' ends lie some 135 columns either
+    // side of the centre at every depth.
+    const int32_t scale = int32_t(int64_t(depth) * 1024 / 1000);
+    const FixMatrix M = mat_from_rows(scale, 0, 0, 0, 1024, 0, 0, 0, scale);
+    const FixVector p = {depth / 97, depth, -depth / 131};
+    clear();
+    poly_set_wide(false);
+    draw_polyhedron(poly.get(), p, M);
+    const std::vector<uint8_t> plain(frame_memory, frame_memory + FRAME_BYTES);
+    clear();
+    poly_set_wide(true);
+    draw_polyhedron(poly.get(), p, M);
+    ASSERT_TRUE(std::equal(plain.begin(), plain.end(), frame_memory)) << depth;
+    drawn += std::any_of(plain.begin(), plain.end(), [](uint8_t c) { return c != SENTINEL; });
+  }
+  poly_set_wide(was);
+  EXPECT_EQ(drawn, (last - first) / 16 + 1);
+}
+
 TEST_F(PolyDraw, DepthSwitchBetweenTableAndClippingPaths) {
   // With empty reciprocal tables the table path folds every vertex onto the screen centre and
   // draws nothing; the clipping path divides and still draws.
