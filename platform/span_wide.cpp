@@ -349,23 +349,23 @@ struct WideTexels {
 };
 
 // The 8.8 steps span_step (platform/texture_walk.h) gives for changes d over n > 0 pixels, 16
-// rows at a time, in 32 bits: the quotients come from the division table by one gather, and
-// only a row whose length or change lies past the table divides. Lanes outside `rows` are
-// left as they come.
+// rows at a time, in 32 bits. The division table's entry (m * 256 / row, row 0 holding m) is
+// worked out by a float division, exact for m of 0..255 and rows of 1..319: the true quotient
+// lies at least 1/319 below the next integer, more than half a float step at 2^16. A 16-lane
+// gather of the table costs several divisions. Only a row whose length or change lies past the
+// table divides as span_step does. Lanes outside `rows` are left as they come.
 VD_WIDE inline __m512i span_steps(__m512i n, __m512i d, __mmask16 rows, bool svga) {
-  constexpr int kLastEntries = 320 * 256 - 2;  // a gathered dword holds two entries
   const __m512i magnitude = _mm512_abs_epi32(d);
   const __m512i row = svga ? _mm512_srai_epi32(n, 1) : n;
   const __mmask16 in_table =
       _mm512_cmplt_epu32_mask(row, _mm512_set1_epi32(320)) & _mm512_cmplt_epu32_mask(magnitude, _mm512_set1_epi32(256));
-  const __m512i entry = _mm512_add_epi32(_mm512_slli_epi32(_mm512_min_epu32(row, _mm512_set1_epi32(319)), 8),
-                                         _mm512_min_epu32(magnitude, _mm512_set1_epi32(255)));
-  // Lanes outside `rows` read the table's first entry: their own, past a run's end, would
-  // often lie on lines the rows do not touch, and the gather waits for its slowest lane.
-  const __m512i at = _mm512_maskz_min_epu32(rows, entry, _mm512_set1_epi32(kLastEntries));
-  const __m512i shift = _mm512_slli_epi32(_mm512_sub_epi32(entry, at), 4);
-  const __m512i pair = _mm512_i32gather_epi32(at, &div_table[0][0], 2);
-  __m512i step = _mm512_srai_epi32(_mm512_slli_epi32(_mm512_srlv_epi32(pair, shift), 16), 16);
+  // Row 0 holds m itself: m * 256 over 256.
+  const __m512i divisor =
+      _mm512_mask_mov_epi32(row, _mm512_cmpeq_epi32_mask(row, _mm512_setzero_si512()), _mm512_set1_epi32(256));
+  const __m512 quotient = _mm512_maskz_div_ps(rows & in_table, _mm512_cvtepi32_ps(_mm512_slli_epi32(magnitude, 8)),
+                                              _mm512_cvtepi32_ps(divisor));
+  // The table keeps 16 bits, row 1 wrapping from m = 128 on.
+  __m512i step = _mm512_srai_epi32(_mm512_slli_epi32(_mm512_cvttps_epi32(quotient), 16), 16);
   if (svga) step = _mm512_srai_epi32(step, 1);
   step = _mm512_mask_sub_epi32(step, _mm512_cmplt_epi32_mask(d, _mm512_setzero_si512()), _mm512_setzero_si512(), step);
   if (const __mmask16 divide = rows & ~in_table) {

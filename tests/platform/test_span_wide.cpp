@@ -168,3 +168,49 @@ TEST_F(SpanWide, TexturedPolygonsGiveThePlainBytes) {
     }
   }
 }
+
+// A textured row's steps over every row length and change the division table holds, in both
+// modes, masked and not. Rectangles 1 to 319 pixels wide (rows of 1 to 319 pixels, or 2 to 638
+// in 640x480: the table's rows 1 to 319 either way), whose right edge's u and v move by one
+// texel a row from the left edge's 0 and 0, so that u's change on a row runs over 0..255 and v's
+// over -255..0 across the two; and in 640x480 thin triangles, whose top 64 rows are one pixel
+// long (the table's row 0), u's change on them running up to a quarter of the bottom corner's u.
+TEST_F(SpanWide, TexturedStepsGiveThePlainBytesForEveryLengthAndChange) {
+  std::vector<uint8_t> texels(64 * 64);
+  for (uint8_t& t : texels) t = rng_() % 8 == 0 ? 0 : static_cast<uint8_t>(rng_() % 255 + 1);
+  // The right edge's u and v at the top and bottom, 135 rows apart.
+  struct Sweep {
+    int32_t u_top, u_bottom, v_top, v_bottom;
+  };
+  constexpr Sweep kSweeps[] = {{0, 135, -120, -255}, {120, 255, 0, -135}};
+  std::vector<uint8_t> plain(FRAME_BYTES);
+  // Draws the polygon plainly and then wide on a cleared frame; the frames must match.
+  auto expect_same_polygon = [&](const TexturedPolygon& polygon, bool masked, const char* what, int number) {
+    for (bool wide : {false, true}) {
+      set_wide_spans(wide);
+      clear();
+      TexturedPolygon p = polygon;
+      p.texture = texels.data();
+      p.light = 9;
+      masked ? fill_poly_textured_masked(p) : fill_poly_textured(p);
+      if (!wide) std::copy(frame_memory, frame_memory + FRAME_BYTES, plain.begin());
+    }
+    ASSERT_TRUE(std::equal(plain.begin(), plain.end(), frame_memory)) << (masked ? "masked " : "") << what << " " << number;
+  };
+  for (int hi : {0, 1}) {
+    svga_mode = hi;
+    for (bool masked : {false, true}) {
+      for (int32_t w = 1; w < 320; ++w) {
+        for (int s = 0; s < 2; ++s) {
+          const Sweep& sweep = kSweeps[s];
+          expect_same_polygon({4, 0, nullptr, {1, w + 1, w + 1, 1}, {0, 0, 135, 135}, {0, sweep.u_top, sweep.u_bottom, 0},
+                               {0, sweep.v_top, sweep.v_bottom, 0}},
+                              masked, "rectangle", hi * 10000 + w * 10 + s);
+        }
+      }
+      if (!hi) continue;
+      for (int32_t u = 1; u <= 1020; u += 4)
+        expect_same_polygon({3, 0, nullptr, {10, 11, 10}, {0, 100, 100}, {0, u, 0}, {0, -u, 0}}, masked, "triangle", u);
+    }
+  }
+}
