@@ -1317,20 +1317,23 @@ template <bool Svga>
   auto before = [count](int i) { return i == 0 ? count - 1 : i - 1; };
   auto after = [count](int i) { return i + 1 == count ? 0 : i + 1; };
   const ShadeFrame frame{f.frame, f.room, Svga, f.wide};
-  int64_t y = ymin, offset = ymin * pitch;
+  int64_t y = ymin;
   while (y <= ymax - 1) {
     const int64_t run_end = std::min<int64_t>(left.y_end, right.y_end);
     if (y <= run_end) {
-      int64_t lx = left.x, rx = right.x, la = left.a[0], ra = right.a[0];
-      const int64_t ldx = left.dx, rdx = right.dx, lda = left.da[0], rda = right.da[0];
-      int32_t x0 = 0, x1 = 0, colour0 = 0, colour1 = 0;
-      for (; y <= run_end; ++y, offset += pitch, lx += ldx, rx += rdx, la += lda, ra += rda) {
-        x0 = static_cast<int32_t>(offset + (lx >> 8)), x1 = static_cast<int32_t>(offset + (rx >> 8));
-        colour0 = static_cast<int32_t>(la >> 8), colour1 = static_cast<int32_t>(ra >> 8);
-        shade_gradient_row<true>(frame, x0, x1, colour0, colour1);
-      }
-      last = {true, x0, x1, colour0, colour1};
-      left.x = lx, right.x = rx, left.a[0] = la, right.a[0] = ra;
+      // The row's offset rides in the edges' fraction bits (offset * 256 + x, whose shift by 8
+      // is offset + (x >> 8)), and the last row is worked out once from the edges stepped back:
+      // the rows' values then fit in registers instead of going to memory each row.
+      const int64_t start = y * pitch * 256, down = pitch * 256;
+      int64_t lx = start + left.x, rx = start + right.x, la = left.a[0], ra = right.a[0];
+      const int64_t ldx = down + left.dx, rdx = down + right.dx, lda = left.da[0], rda = right.da[0];
+      for (; y <= run_end; ++y, lx += ldx, rx += rdx, la += lda, ra += rda)
+        shade_gradient_row<true>(frame, static_cast<int32_t>(lx >> 8), static_cast<int32_t>(rx >> 8),
+                                 static_cast<int32_t>(la >> 8), static_cast<int32_t>(ra >> 8));
+      last = {true, static_cast<int32_t>((lx - ldx) >> 8), static_cast<int32_t>((rx - rdx) >> 8),
+              static_cast<int32_t>((la - lda) >> 8), static_cast<int32_t>((ra - rda) >> 8)};
+      const int64_t end = y * pitch * 256;
+      left.x = lx - end, right.x = rx - end, left.a[0] = la, right.a[0] = ra;
     }
     if (y > left.y_end) left.set_up(p, left.b, before(left.b), y, false);
     if (y > right.y_end) right.set_up(p, right.b, after(right.b), y, false);
