@@ -81,9 +81,11 @@ template <bool Held = false>
     return shade_levels_wide(out, count, static_cast<int32_t>(level), static_cast<int32_t>(step), shade_block);
 #endif
   // The levels only rise or only fall along a row, so when both ends lie among the tables (as
-  // a glow's always do) no pixel's level needs holding.
+  // a glow's always do) no pixel's level needs holding. Both do exactly when neither end has a
+  // bit above the tables' range (a negative one has them all): one test a row instead of four.
   const int64_t last = level + (count - 1) * step;
-  if (std::min(level, last) >= 0 && std::max(level, last) < NUM_SHADE_TABLES * 256) {
+  static_assert((NUM_SHADE_TABLES & (NUM_SHADE_TABLES - 1)) == 0);
+  if (((level | last) & ~int64_t(NUM_SHADE_TABLES * 256 - 1)) == 0) {
     for (int64_t k = 0; k < count; ++k, level += step) out[k] = shade_block[(level >> 8) * 256 + out[k]];
     return;
   }
