@@ -86,6 +86,8 @@ template <bool Held = false>
   const int64_t last = level + (count - 1) * step;
   static_assert((NUM_SHADE_TABLES & (NUM_SHADE_TABLES - 1)) == 0);
   if (((level | last) & ~int64_t(NUM_SHADE_TABLES * 256 - 1)) == 0) {
+    // Two pixels a turn: the loop's own count and test cost as much as a pixel's lookup.
+#pragma GCC unroll 2
     for (int64_t k = 0; k < count; ++k, level += step) out[k] = shade_block[(level >> 8) * 256 + out[k]];
     return;
   }
