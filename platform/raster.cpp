@@ -1432,13 +1432,24 @@ void draw_flare(int32_t x, int32_t y, int32_t s) {
   if (left >= w.x0 && right <= w.x1 && top >= w.y0 && bottom <= w.y1) {
     const ShadeFrame f = shade_frame();
     ShadedLast last;
+    // The scalings keep order, so when the flare's box lies inside the frame every triangle's
+    // does, and each would take the rows inside: asked once for the flare, not a triangle.
+    const int64_t pitch = frame_pitch();
+    auto sx = [&](int64_t x) -> int64_t { return f.svga ? scale_x(static_cast<int32_t>(x)) : x; };
+    auto sy = [&](int64_t y) -> int64_t { return f.svga ? scale_y(static_cast<int32_t>(y)) : y; };
+    const bool held = sy(top) * pitch + sx(left) >= 0 && sy(bottom) * pitch + sx(right) <= f.room;
     for (const auto& triangle : triangles) {
       Vertex points[3];
       for (int i = 0; i < 3; ++i) {
         const int32_t x = static_cast<int32_t>(triangle[i].x), y = static_cast<int32_t>(triangle[i].y);
         points[i] = {f.svga ? scale_x(x) : x, f.svga ? scale_y(y) : y, {triangle[i].level, 0}};
       }
-      shade_polygon(points, 3, f, last, false);
+      if (!held)
+        shade_polygon(points, 3, f, last, false);
+      else if (f.svga)
+        shaded_rows_inside<true>(points, 3, f, pitch, last);
+      else
+        shaded_rows_inside<false>(points, 3, f, pitch, last);
     }
     leave_registers(last);
     return;
