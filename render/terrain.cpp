@@ -475,7 +475,8 @@ WIDE_WARNINGS_OFF
 
 // n * 256 / a, as the division table holds it, for the 16 lanes of `on`; a float division is
 // exact for n of 0..255 and a of 1..319, and a 16-lane gather costs several divisions.
-[[gnu::target(TERRAIN_WIDE_TARGET), gnu::always_inline]] inline __m512i table_steps(__m512i n, __m512i a,
+// Plain AVX-512 so that the 640x480 strips, which ask no more of the processor, take it too.
+[[gnu::target("avx512f,avx512bw"), gnu::always_inline]] inline __m512i table_steps(__m512i n, __m512i a,
                                                                                    __mmask16 on) {
   const __m512 quotient = _mm512_maskz_div_ps(on, _mm512_cvtepi32_ps(_mm512_slli_epi32(n, 8)), _mm512_cvtepi32_ps(a));
   return _mm512_maskz_cvttps_epi32(on, quotient);
@@ -682,14 +683,9 @@ void strips_hi(Strips& s, int32_t rows) {
                                               _mm512_set1_epi32(rows));
     const __m512i from = column_values(column_colour_prev + g);
     const __m512i delta = _mm512_sub_epi32(column_values(column_colour + g), from);
-    // The division table's entry, as the 16-bit value it holds, halved toward zero. The entry
-    // (n * 256 / a) is worked out by a float division, which is exact for these operands: a
-    // 16-lane gather costs several divisions.
+    // The division table's entry, as the 16-bit value it holds, halved toward zero.
     const __m512i n = _mm512_min_epi32(_mm512_abs_epi32(delta), _mm512_set1_epi32(255));
-    const __m512 quotient =
-        _mm512_maskz_div_ps(used, _mm512_cvtepi32_ps(_mm512_slli_epi32(n, 8)), _mm512_cvtepi32_ps(a));
-    __m512i entry = _mm512_maskz_cvttps_epi32(used, quotient);
-    entry = _mm512_srai_epi32(_mm512_slli_epi32(entry, 16), 16);
+    const __m512i entry = _mm512_srai_epi32(_mm512_slli_epi32(table_steps(n, a, used), 16), 16);
     const __m512i half = _mm512_srai_epi32(_mm512_add_epi32(entry, _mm512_srli_epi32(entry, 31)), 1);
     const __m512i step = _mm512_mask_sub_epi32(half, _mm512_cmplt_epi32_mask(delta, zero), zero, half);
     const __mmask16 drawn = _mm512_cmplt_epi32_mask(start, end);

@@ -254,9 +254,9 @@ TEST_F(TerrainView, FlightOverHillsLeavesNothingUnpaintedBelowTheHorizon) {
   }
 }
 
-// The row walks' spans written up to 16 columns at a time and the 640x480 strips painted 16
-// columns at a time, both with wide stores, give the plain loops' bytes, along the whole flight
-// over the hills.
+// The row walks' spans written up to 16 columns at a time, the 320x200 strips painted 32
+// columns and the 640x480 strips 16 columns at a time, all with wide stores, give the plain
+// loops' bytes, along the whole flight over the hills.
 TEST_F(TerrainView, WideStripsPaintThePlainBytes) {
   const bool was_wide = set_wide_spans(true);
   if (!wide_spans_enabled()) GTEST_SKIP() << "the processor has no wide forms";
