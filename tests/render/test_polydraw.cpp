@@ -22,7 +22,21 @@ using drawtest::SENTINEL;
 
 namespace {
 
-class PolyDraw : public RenderTest {};
+class PolyDraw : public RenderTest {
+ protected:
+  // Draws poly at p with axes M by the plain passes, then from a cleared frame by the wide ones,
+  // whose frame is left; gives the plain passes' frame.
+  std::vector<uint8_t> plain_then_wide(Polyhedron* poly, FixVector p, const FixMatrix& M) {
+    clear();
+    poly_set_wide(false);
+    draw_polyhedron(poly, p, M);
+    std::vector<uint8_t> plain(frame_memory, frame_memory + FRAME_BYTES);
+    clear();
+    poly_set_wide(true);
+    draw_polyhedron(poly, p, M);
+    return plain;
+  }
+};
 
 // The distinct pixel values drawn.
 std::set<int> drawn_values() {
@@ -138,13 +152,7 @@ TEST_F(PolyDraw, FrontFacesOfModelsOfManyFacesAndVertices) {
           const FixMatrix M = mat_from_angles(yaw, pitch, 300);
           const FixVector p = {depth / 20, depth, -depth / 40};
           // The face by face test draws the same frame.
-          clear();
-          poly_set_wide(false);
-          draw_polyhedron(poly.get(), p, M);
-          const std::vector<uint8_t> plain(frame_memory, frame_memory + FRAME_BYTES);
-          clear();
-          poly_set_wide(true);
-          draw_polyhedron(poly.get(), p, M);
+          const std::vector<uint8_t> plain = plain_then_wide(poly.get(), p, M);
           ASSERT_TRUE(std::equal(plain.begin(), plain.end(), frame_memory)) << boxes << " " << depth << " " << yaw;
           const std::set<int> seen = drawn_values();
           for (size_t f = 0; f < m.faces.size(); ++f) {
@@ -287,13 +295,7 @@ TEST_F(PolyDraw, FarModelsDrawAlikeInBothFormsAtEveryDepthOfTheTables) {
     const int32_t scale = int32_t(int64_t(depth) * 1024 / 1000);
     const FixMatrix M = mat_from_rows(scale, 0, 0, 0, 1024, 0, 0, 0, scale);
     const FixVector p = {depth / 97, depth, -depth / 131};
-    clear();
-    poly_set_wide(false);
-    draw_polyhedron(poly.get(), p, M);
-    const std::vector<uint8_t> plain(frame_memory, frame_memory + FRAME_BYTES);
-    clear();
-    poly_set_wide(true);
-    draw_polyhedron(poly.get(), p, M);
+    const std::vector<uint8_t> plain = plain_then_wide(poly.get(), p, M);
     ASSERT_TRUE(std::equal(plain.begin(), plain.end(), frame_memory)) << depth;
     drawn += std::any_of(plain.begin(), plain.end(), [](uint8_t c) { return c != SENTINEL; });
   }
