@@ -189,6 +189,13 @@ VD_WIDE inline __m512i paired_even_steps(__m512i dc) {
   return _mm512_mullo_epi16(_mm512_load_si512(evens), dc);
 }
 
+// even_steps for four walks of 16 pixels, one in each quarter: 2j * dc for the quarter's word j.
+VD_WIDE inline __m512i quad_even_steps(__m512i dc) {
+  alignas(64) static const uint16_t evens[32] = {0, 2, 4, 6, 8, 10, 12, 14, 0, 2, 4, 6, 8, 10, 12, 14,
+                                                 0, 2, 4, 6, 8, 10, 12, 14, 0, 2, 4, 6, 8, 10, 12, 14};
+  return _mm512_mullo_epi16(_mm512_load_si512(evens), dc);
+}
+
 // The rows a walk of `count` pixels from v crosses, from `low` to `high`, in the 16-bit walk's terms.
 inline void row_run(uint16_t v, uint16_t dv, int64_t count, int32_t& low, int32_t& high) {
   const int32_t first = v >> 8;
@@ -212,6 +219,8 @@ inline bool gathers_pay(int64_t left, int32_t rows) {
 
 // Texture rows two short spans may cross together and still share one chunk of permutes.
 constexpr int kPairRows = 40;
+// Likewise for four spans of at most 16 pixels.
+constexpr int kQuadRows = 40;
 
 // The number in a vector's first 16-bit lane.
 VD_WIDE inline uint16_t first_word(__m512i x) { return static_cast<uint16_t>(_mm_cvtsi128_si32(_mm512_castsi512_si128(x))); }
@@ -345,6 +354,24 @@ struct WideTexels {
     const __m512i pixels = shaded(texels);
     _mm256_mask_storeu_epi8(out_a, static_cast<__mmask32>(store), _mm512_castsi512_si256(pixels));
     _mm256_mask_storeu_epi8(out_b, static_cast<__mmask32>(store >> 32), _mm512_extracti64x4_epi64(pixels, 1));
+  }
+
+  // Four spans of at most 16 pixels each drawn in one chunk, span q in quarter q, given their
+  // coordinates and steps as 16-bit lanes, span q's in words 8q..8q+7, and the texture rows
+  // they cross together. The tips of polygons and whole small ones are rows this short.
+  VD_WIDE __attribute__((always_inline)) inline void quad(uint8_t* const out[4], const int32_t count[4], int32_t low_row,
+                                                         int32_t high_row, __m512i u, __m512i v, __m512i du,
+                                                         __m512i dv) const {
+    const __m512i texels = permuted(high_bytes(u, du, quad_even_steps(du)), high_bytes(v, dv, quad_even_steps(dv)), low_row,
+                                    row_groups(high_row - low_row + 1));
+    uint64_t store = 0;
+    for (int q = 0; q < 4; ++q) store |= (uint64_t(0xFFFF) >> (16 - count[q])) << (16 * q);
+    if (Masked) store &= _mm512_test_epi8_mask(texels, texels);
+    const __m512i pixels = shaded(texels);
+    _mm_mask_storeu_epi8(out[0], static_cast<__mmask16>(store), _mm512_castsi512_si128(pixels));
+    _mm_mask_storeu_epi8(out[1], static_cast<__mmask16>(store >> 16), _mm512_extracti32x4_epi32(pixels, 1));
+    _mm_mask_storeu_epi8(out[2], static_cast<__mmask16>(store >> 32), _mm512_extracti32x4_epi32(pixels, 2));
+    _mm_mask_storeu_epi8(out[3], static_cast<__mmask16>(store >> 48), _mm512_extracti32x4_epi32(pixels, 3));
   }
 };
 
@@ -507,9 +534,26 @@ struct WideRows : WideTexels<Masked> {
     // high 16.
     const __m512i pick_u = _mm512_setzero_si512(), pick_v = _mm512_set1_epi16(1);
     const __m512i pair_u = _mm512_mask_set1_epi16(pick_u, 0xFFFF0000u, 2), pair_v = _mm512_mask_set1_epi16(pick_v, 0xFFFF0000u, 3);
+    // Or of lane q in quarter q.
+    const __m512i quad_u = _mm512_mask_set1_epi16(
+        _mm512_mask_set1_epi16(_mm512_mask_set1_epi16(pick_u, 0xFF00FF00u, 2), 0xFFFF0000u, 4), 0xFF000000u, 6);
+    const __m512i quad_v = _mm512_add_epi16(quad_u, pick_v);
     for (int64_t k = 0; k < rows; ++k) {
       if (count[k] <= 0) continue;
       const __m512i starts = _mm512_loadu_si512(start + k), steps_uv = _mm512_loadu_si512(steps + k);
+      if (k + 3 < rows && count[k] <= 16 && count[k + 1] > 0 && count[k + 1] <= 16 && count[k + 2] > 0 &&
+          count[k + 2] <= 16 && count[k + 3] > 0 && count[k + 3] <= 16) {
+        const int32_t low_row = std::min(std::min(low[k], low[k + 1]), std::min(low[k + 2], low[k + 3]));
+        const int32_t high_row = std::max(std::max(high[k], high[k + 1]), std::max(high[k + 2], high[k + 3]));
+        if (high_row - low_row < kQuadRows) {
+          uint8_t* const outs[4] = {frame + at[k], frame + at[k + 1], frame + at[k + 2], frame + at[k + 3]};
+          texels.quad(outs, count + k, low_row, high_row, _mm512_permutexvar_epi16(quad_u, starts),
+                      _mm512_permutexvar_epi16(quad_v, starts), _mm512_permutexvar_epi16(quad_u, steps_uv),
+                      _mm512_permutexvar_epi16(quad_v, steps_uv));
+          k += 3;
+          continue;
+        }
+      }
       if (k + 1 < rows && count[k] <= 32 && count[k + 1] > 0 && count[k + 1] <= 32 &&
           std::max(high[k], high[k + 1]) - std::min(low[k], low[k + 1]) < kPairRows) {
         texels.pair(frame + at[k], count[k], low[k], high[k], frame + at[k + 1], count[k + 1], low[k + 1], high[k + 1],
