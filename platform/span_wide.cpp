@@ -163,12 +163,19 @@ VD_WIDE __attribute__((noinline)) __m512i gather_texels(int64_t count, uint32_t 
   return _mm512_inserti32x4(texels, part[3], 3);
 }
 
-// The steps of pixels 2j (the low byte of word j) in a 16-bit walk: 2j * dc for j < 32, dc in
-// every word.
+// The steps of pixels 2j (the low byte of word j) in `Walks` 16-bit walks side by side, each
+// of 64 / Walks pixels in its share of the words: 2j * dc for its word j, dc in every word.
+template <int Walks = 1>
 VD_WIDE inline __m512i even_steps(__m512i dc) {
-  alignas(64) static const uint16_t evens[32] = {0,  2,  4,  6,  8,  10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30,
-                                                 32, 34, 36, 38, 40, 42, 44, 46, 48, 50, 52, 54, 56, 58, 60, 62};
-  return _mm512_mullo_epi16(_mm512_load_si512(evens), dc);
+  struct Words {
+    alignas(64) uint16_t word[32];
+  };
+  static constexpr Words evens = [] {
+    Words w{};
+    for (int j = 0; j < 32; ++j) w.word[j] = static_cast<uint16_t>(2 * (j % (32 / Walks)));
+    return w;
+  }();
+  return _mm512_mullo_epi16(_mm512_load_si512(evens.word), dc);
 }
 
 // The high bytes of 64 16-bit coordinates c + k * dc, byte k each, given even_steps(dc): word j
@@ -179,21 +186,6 @@ VD_WIDE inline __m512i high_bytes(__m512i c, __m512i dc, __m512i evens) {
   // Bits from `odd` where the mask is set, from `even >> 8` elsewhere (0xE4: c ? a : b). The
   // constant comes last so that `odd`, not a copy of the constant, takes the result.
   return _mm512_ternarylogic_epi32(odd, _mm512_srli_epi16(even, 8), _mm512_set1_epi16(static_cast<int16_t>(0xFF00)), 0xE4);
-}
-
-
-// even_steps for two walks of 32 pixels, one in each half: 2j * dc for the half's word j.
-VD_WIDE inline __m512i paired_even_steps(__m512i dc) {
-  alignas(64) static const uint16_t evens[32] = {0, 2, 4,  6,  8,  10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30,
-                                                 0, 2, 4,  6,  8,  10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30};
-  return _mm512_mullo_epi16(_mm512_load_si512(evens), dc);
-}
-
-// even_steps for four walks of 16 pixels, one in each quarter: 2j * dc for the quarter's word j.
-VD_WIDE inline __m512i quad_even_steps(__m512i dc) {
-  alignas(64) static const uint16_t evens[32] = {0, 2, 4, 6, 8, 10, 12, 14, 0, 2, 4, 6, 8, 10, 12, 14,
-                                                 0, 2, 4, 6, 8, 10, 12, 14, 0, 2, 4, 6, 8, 10, 12, 14};
-  return _mm512_mullo_epi16(_mm512_load_si512(evens), dc);
 }
 
 // The rows a walk of `count` pixels from v crosses, from `low` to `high`, in the 16-bit walk's terms.
@@ -348,7 +340,7 @@ struct WideTexels {
     const int32_t low_row = std::min(low_a, low_b);
     const int32_t rows = std::max(high_a, high_b) - low_row + 1;
     const __m512i texels =
-        permuted(high_bytes(u, du, paired_even_steps(du)), high_bytes(v, dv, paired_even_steps(dv)), low_row, row_groups(rows));
+        permuted(high_bytes(u, du, even_steps<2>(du)), high_bytes(v, dv, even_steps<2>(dv)), low_row, row_groups(rows));
     __mmask64 store = (~uint64_t(0) >> (64 - count_a)) | ((~uint64_t(0) >> (64 - count_b)) << 32);
     if (Masked) store &= _mm512_test_epi8_mask(texels, texels);
     const __m512i pixels = shaded(texels);
@@ -362,7 +354,7 @@ struct WideTexels {
   VD_WIDE __attribute__((always_inline)) inline void quad(uint8_t* const out[4], const int32_t count[4], int32_t low_row,
                                                          int32_t high_row, __m512i u, __m512i v, __m512i du,
                                                          __m512i dv) const {
-    const __m512i texels = permuted(high_bytes(u, du, quad_even_steps(du)), high_bytes(v, dv, quad_even_steps(dv)), low_row,
+    const __m512i texels = permuted(high_bytes(u, du, even_steps<4>(du)), high_bytes(v, dv, even_steps<4>(dv)), low_row,
                                     row_groups(high_row - low_row + 1));
     uint64_t store = 0;
     for (int q = 0; q < 4; ++q) store |= (uint64_t(0xFFFF) >> (16 - count[q])) << (16 * q);
