@@ -1340,6 +1340,21 @@ template <bool Svga>
   }
 }
 
+// shaded_rows_inside in the frame's own mode.
+[[gnu::always_inline]] inline void shaded_rows_inside_in_mode(const Vertex* p, int count, const ShadeFrame& f,
+                                                              int64_t pitch, ShadedLast& last) {
+  if (f.svga)
+    shaded_rows_inside<true>(p, count, f, pitch, last);
+  else
+    shaded_rows_inside<false>(p, count, f, pitch, last);
+}
+
+// Whether the rows between `top` and `bottom`, spanning `left` to `right`, lie within the
+// frame's memory (`room` bytes), so that none needs holding.
+inline bool rows_in_frame(int64_t top, int64_t bottom, int64_t left, int64_t right, int64_t pitch, int64_t room) {
+  return top * pitch + left >= 0 && bottom * pitch + right <= room;
+}
+
 // The rows of a clipped and scaled shaded polygon. Each row goes straight to the shade row, not
 // through the span registers and a call: the game's glows draw thousands of rows of a few
 // pixels a frame. `held`: the polygon's box is known to lie inside the frame.
@@ -1353,15 +1368,12 @@ void shade_polygon(const Vertex* points, int count, const ShadeFrame& f, ShadedL
   // The rows lie between the top and bottom points and the spans between the leftmost and
   // rightmost (the slopes truncate), so a box inside the frame needs no hold; one inside the
   // window no cut.
-  held = held || (top * pitch + left >= 0 && bottom * pitch + right <= f.room);
+  held = held || rows_in_frame(top, bottom, left, right, pitch, f.room);
   const ClipWindow w = screen_clip_window();
   const int64_t first_column = f.svga ? scale_x(w.x0) : w.x0;
   const int64_t end_limit = (f.svga ? scale_x(w.x1) : w.x1) + 1;
   if (held && left >= first_column && right <= end_limit) {
-    if (f.svga)
-      shaded_rows_inside<true>(points, count, f, pitch, last);
-    else
-      shaded_rows_inside<false>(points, count, f, pitch, last);
+    shaded_rows_inside_in_mode(points, count, f, pitch, last);
     return;
   }
   auto rows = [&](auto held_rows) {
@@ -1435,21 +1447,22 @@ void draw_flare(int32_t x, int32_t y, int32_t s) {
     // The scalings keep order, so when the flare's box lies inside the frame every triangle's
     // does, and each would take the rows inside: asked once for the flare, not a triangle.
     const int64_t pitch = frame_pitch();
-    auto sx = [&](int64_t x) -> int64_t { return f.svga ? scale_x(static_cast<int32_t>(x)) : x; };
-    auto sy = [&](int64_t y) -> int64_t { return f.svga ? scale_y(static_cast<int32_t>(y)) : y; };
-    const bool held = sy(top) * pitch + sx(left) >= 0 && sy(bottom) * pitch + sx(right) <= f.room;
+    auto sx = [&](int64_t x) {
+      const auto at = static_cast<int32_t>(x);
+      return f.svga ? scale_x(at) : at;
+    };
+    auto sy = [&](int64_t y) {
+      const auto at = static_cast<int32_t>(y);
+      return f.svga ? scale_y(at) : at;
+    };
+    const bool held = rows_in_frame(sy(top), sy(bottom), sx(left), sx(right), pitch, f.room);
     for (const auto& triangle : triangles) {
       Vertex points[3];
-      for (int i = 0; i < 3; ++i) {
-        const int32_t x = static_cast<int32_t>(triangle[i].x), y = static_cast<int32_t>(triangle[i].y);
-        points[i] = {f.svga ? scale_x(x) : x, f.svga ? scale_y(y) : y, {triangle[i].level, 0}};
-      }
-      if (!held)
-        shade_polygon(points, 3, f, last, false);
-      else if (f.svga)
-        shaded_rows_inside<true>(points, 3, f, pitch, last);
+      for (int i = 0; i < 3; ++i) points[i] = {sx(triangle[i].x), sy(triangle[i].y), {triangle[i].level, 0}};
+      if (held)
+        shaded_rows_inside_in_mode(points, 3, f, pitch, last);
       else
-        shaded_rows_inside<false>(points, 3, f, pitch, last);
+        shade_polygon(points, 3, f, last, false);
     }
     leave_registers(last);
     return;
