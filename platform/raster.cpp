@@ -364,22 +364,35 @@ struct Bounds {
   }
 };
 
+// What settle takes from the window, the mode and the frame: the same for every polygon of a
+// list, so a list reads it once.
+struct SurveyFrame {
+  int64_t last_row, first_column, end_limit, pitch, room;
+  explicit SurveyFrame(const ClipWindow& w)
+      : last_row(svga_mode ? HIGH_HEIGHT - 1 : LOW_HEIGHT - 1),
+        first_column(svga_mode ? scale_x(w.x0) : w.x0),
+        end_limit((svga_mode ? scale_x(w.x1) : w.x1) + 1),
+        pitch(frame_pitch()),
+        room(static_cast<int64_t>(frame_room(frame_buffer))) {}
+};
+
 // The survey from the gathered bounds and the window (screen_clip_window()); false when
 // nothing is drawn: a polygon given the other way round, or one with no point above the
 // screen's last row.
-[[gnu::always_inline]] inline bool settle(const Bounds& b, const ClipWindow& w, Survey& s) {
-  const int64_t last_row = svga_mode ? HIGH_HEIGHT - 1 : LOW_HEIGHT - 1;
-  if (static_cast<int64_t>(b.twice_area) < 0 || b.y_least >= last_row) return false;
+[[gnu::always_inline]] inline bool settle(const Bounds& b, const SurveyFrame& f, Survey& s) {
+  if (static_cast<int64_t>(b.twice_area) < 0 || b.y_least >= f.last_row) return false;
   s.top = b.top;
   s.ymin = b.y_least;
   s.ymax = b.ymax;
-  s.first_column = svga_mode ? scale_x(w.x0) : w.x0;
-  s.end_limit = (svga_mode ? scale_x(w.x1) : w.x1) + 1;
-  const bool inside_frame =
-      b.y_least >= 0 && (b.ymax + 1) * frame_pitch() <= static_cast<int64_t>(frame_room(frame_buffer));
+  s.first_column = f.first_column;
+  s.end_limit = f.end_limit;
+  const bool inside_frame = b.y_least >= 0 && (b.ymax + 1) * f.pitch <= f.room;
   s.clamped = !inside_frame || b.min_x - 1 < s.first_column || b.max_x > s.end_limit;
   s.widest = b.max_x - b.min_x + 1;
   return true;
+}
+[[gnu::always_inline]] inline bool settle(const Bounds& b, const ClipWindow& w, Survey& s) {
+  return settle(b, SurveyFrame(w), s);
 }
 
 // A polygon's points as the flat walk reads them: loaded points, a record's own arrays, or
@@ -404,13 +417,17 @@ struct CornerPoints {
 
 // survey from a points reader.
 template <typename Points>
-[[gnu::always_inline]] inline bool survey_of(const Points& p, int count, Survey& s) {
+[[gnu::always_inline]] inline bool survey_of(const Points& p, int count, Survey& s, const SurveyFrame& f) {
   Bounds b;
   for (int i = 0; i < count; ++i) {
     const int before = i == 0 ? count - 1 : i - 1;
     b.add(i, Vertex{p.x(i), p.y(i), {}}, Vertex{p.x(before), p.y(before), {}});
   }
-  return settle(b, screen_clip_window(), s);
+  return settle(b, f, s);
+}
+template <typename Points>
+[[gnu::always_inline]] inline bool survey_of(const Points& p, int count, Survey& s) {
+  return survey_of(p, count, s, SurveyFrame(screen_clip_window()));
 }
 bool survey(const Vertex* p, int count, Survey& s) { return survey_of(LoadedPoints{p}, count, s); }
 
@@ -418,7 +435,7 @@ bool survey(const Vertex* p, int count, Survey& s) { return survey_of(LoadedPoin
 // two sides, or of the diagonals), which is the same sum (and equal to it modulo 2^64), so the
 // sum needs no running value.
 template <int Count, typename Points>
-[[gnu::always_inline]] inline bool survey_small(const Points& p, Survey& s) {
+[[gnu::always_inline]] inline bool survey_small(const Points& p, Survey& s, const SurveyFrame& f) {
   static_assert(Count == 3 || Count == 4);
   const int64_t x0 = p.x(0), x1 = p.x(1), x2 = p.x(2), x3 = Count == 4 ? p.x(3) : x2;
   const int64_t y0 = p.y(0), y1 = p.y(1), y2 = p.y(2), y3 = Count == 4 ? p.y(3) : y2;
@@ -434,7 +451,7 @@ template <int Count, typename Points>
   b.ymax = std::max(std::max(y0, y1), std::max(y2, y3));
   b.min_x = std::min(std::min(x0, x1), std::min(x2, x3));
   b.max_x = std::max(std::max(x0, x1), std::max(x2, x3));
-  return settle(b, screen_clip_window(), s);
+  return settle(b, f, s);
 }
 
 enum class Surveyed { Clip, Nothing, Draw };
@@ -761,6 +778,8 @@ struct RowWalks {
   void (*flat_record[2])(FlatPolygon&);
   // fill_poly_flat_inside (see flat_inside).
   void (*flat_inside)(const int32_t*, const int32_t*, const uint8_t*, int, int32_t);
+  // fill_polys_flat_inside (see flat_list).
+  void (*flat_list)(const int32_t*, const int32_t*, const FlatFace*, int);
 };
 
 #if defined(__x86_64__)
@@ -1035,7 +1054,10 @@ template <typename Walk, typename Points>
 [[gnu::always_inline]] inline void fill_flat_unclipped(const Points& points, int count, int32_t colour) {
   span_colour0 = colour;
   Survey s;
-  if (!(count == 4 ? survey_small<4>(points, s) : count == 3 ? survey_small<3>(points, s) : survey_of(points, count, s)))
+  const SurveyFrame frame(screen_clip_window());
+  if (!(count == 4   ? survey_small<4>(points, s, frame)
+        : count == 3 ? survey_small<3>(points, s, frame)
+                     : survey_of(points, count, s, frame)))
     return;
   fill_flat_surveyed<Walk>(points, count, s, colour);
 }
@@ -1065,6 +1087,39 @@ template <typename Walk>
   const CornerPoints points{x, y, corner};
   svga_mode ? flat_inside_in<Walk, true>(points, count, colour) : flat_inside_in<Walk, false>(points, count, colour);
 }
+// fill_polys_flat_inside in one mode: the window, the frame and the mode are read once for the
+// list, and the span registers written once at its end (each store a face makes waits its turn
+// behind the rows still queued from the face before).
+template <typename Walk, bool Svga>
+[[gnu::always_inline]] inline void flat_list_in(const int32_t* x, const int32_t* y, const FlatFace* faces, int n) {
+  using Walked = typename Walk::template InMode<Svga>;
+  const SurveyFrame frame(screen_clip_window());
+  int64_t last_first = span_x0, last_end = span_x1;
+  for (const FlatFace* face = faces; face != faces + n; ++face) {
+    const CornerPoints points{x, y, face->corner};
+    const uint8_t colour = static_cast<uint8_t>(face->colour);
+    Survey s;
+    // The same builds by corner count as flat_inside_in's.
+    const int count = face->count;
+    if (count == 4) {
+      if (survey_small<4>(points, s, frame)) Walked::walk(points, 4, s, colour, last_first, last_end);
+    } else if (count == 3) {
+      if (survey_small<3>(points, s, frame)) Walked::walk(points, 3, s, colour, last_first, last_end);
+    } else if (count == 6) {
+      if (survey_of(points, 6, s, frame)) Walked::walk(points, 6, s, colour, last_first, last_end);
+    } else if (count == 8) {
+      if (survey_of(points, 8, s, frame)) Walked::walk(points, 8, s, colour, last_first, last_end);
+    } else if (survey_of(points, count, s, frame)) {
+      Walked::walk(points, count, s, colour, last_first, last_end);
+    }
+  }
+  if (n > 0) span_colour0 = faces[n - 1].colour;
+  to_registers(last_first, last_end);
+}
+template <typename Walk>
+[[gnu::always_inline]] inline void flat_list(const int32_t* x, const int32_t* y, const FlatFace* faces, int n) {
+  svga_mode ? flat_list_in<Walk, true>(x, y, faces, n) : flat_list_in<Walk, false>(x, y, faces, n);
+}
 // The flat walk of one store width, or of the span routines, over a surveyed record.
 template <typename Rows>
 struct RowsWalk {
@@ -1089,6 +1144,7 @@ struct SpanWalk {
   };
 };
 #define FLAT_INSIDE_ARGS const int32_t *x, const int32_t *y, const uint8_t *corner, int count, int32_t colour
+#define FLAT_LIST_ARGS const int32_t *x, const int32_t *y, const FlatFace *faces, int n
 #if defined(__x86_64__)
 [[gnu::target(FLAT_WIDE_TARGET)]] void flat_record_64(FlatPolygon& poly) { flat_record<RowsWalk<MaskedRows>, false>(poly); }
 [[gnu::target(FLAT_WIDE_TARGET)]] void flat_record_64_high(FlatPolygon& poly) {
@@ -1102,6 +1158,8 @@ struct SpanWalk {
 [[gnu::target("avx2")]] void flat_inside_32(FLAT_INSIDE_ARGS) {
   flat_inside<RowsWalk<BlockRows<32>>>(x, y, corner, count, colour);
 }
+[[gnu::target(FLAT_WIDE_TARGET)]] void flat_list_64(FLAT_LIST_ARGS) { flat_list<RowsWalk<MaskedRows>>(x, y, faces, n); }
+[[gnu::target("avx2")]] void flat_list_32(FLAT_LIST_ARGS) { flat_list<RowsWalk<BlockRows<32>>>(x, y, faces, n); }
 #endif
 void flat_record_16(FlatPolygon& poly) { flat_record<RowsWalk<BlockRows<16>>, false>(poly); }
 void flat_record_16_high(FlatPolygon& poly) { flat_record<RowsWalk<BlockRows<16>>, true>(poly); }
@@ -1109,11 +1167,19 @@ void flat_record_by_spans(FlatPolygon& poly) { flat_record<SpanWalk, false>(poly
 void flat_record_by_spans_high(FlatPolygon& poly) { flat_record<SpanWalk, true>(poly); }
 void flat_inside_16(FLAT_INSIDE_ARGS) { flat_inside<RowsWalk<BlockRows<16>>>(x, y, corner, count, colour); }
 void flat_inside_by_spans(FLAT_INSIDE_ARGS) { flat_inside<SpanWalk>(x, y, corner, count, colour); }
+void flat_list_16(FLAT_LIST_ARGS) { flat_list<RowsWalk<BlockRows<16>>>(x, y, faces, n); }
+// The span routines read the colour and the span from the registers: a face at a time.
+void flat_list_by_spans(FLAT_LIST_ARGS) {
+  for (int i = 0; i < n; ++i) flat_inside_by_spans(x, y, faces[i].corner, faces[i].count, faces[i].colour);
+}
 #undef FLAT_INSIDE_ARGS
+#undef FLAT_LIST_ARGS
 
-constexpr RowWalks plain_walks{flat_rows_16, gouraud_rows_16, {flat_record_16, flat_record_16_high}, flat_inside_16};
+constexpr RowWalks plain_walks{flat_rows_16, gouraud_rows_16, {flat_record_16, flat_record_16_high}, flat_inside_16,
+                               flat_list_16};
 constexpr RowWalks span_walks{flat_by_spans, [](const Vertex* p, int count, const Survey&) { gouraud_by_spans(p, count); },
-                              {flat_record_by_spans, flat_record_by_spans_high}, flat_inside_by_spans};
+                              {flat_record_by_spans, flat_record_by_spans_high}, flat_inside_by_spans,
+                              flat_list_by_spans};
 
 // The row walks by store width; the flat one null where the processor lacks the width.
 RowWalks row_walks_of(int width) {
@@ -1123,13 +1189,13 @@ RowWalks row_walks_of(int width) {
       __builtin_cpu_supports("bmi2")) {
     const bool permutes = __builtin_cpu_supports("avx512vbmi");
     return {flat_rows_64, permutes ? gouraud_rows_64 : gouraud_rows_32, {flat_record_64, flat_record_64_high},
-            flat_inside_64};
+            flat_inside_64, flat_list_64};
   }
   if (width == 32 && __builtin_cpu_supports("avx2"))
-    return {flat_rows_32, gouraud_rows_32, {flat_record_32, flat_record_32_high}, flat_inside_32};
+    return {flat_rows_32, gouraud_rows_32, {flat_record_32, flat_record_32_high}, flat_inside_32, flat_list_32};
 #endif
   if (width == 1) return span_walks;
-  return width == 16 ? plain_walks : RowWalks{nullptr, nullptr, {nullptr, nullptr}, nullptr};
+  return width == 16 ? plain_walks : RowWalks{nullptr, nullptr, {nullptr, nullptr}, nullptr, nullptr};
 }
 
 RowWalks widest_row_walks() {
@@ -1267,6 +1333,9 @@ void fill_poly_flat(FlatPolygon& poly) { row_walks.flat_record[svga_mode != 0](p
 
 void fill_poly_flat_inside(const int32_t* x, const int32_t* y, const uint8_t* corner, int count, int32_t colour) {
   row_walks.flat_inside(x, y, corner, count, colour);
+}
+void fill_polys_flat_inside(const int32_t* x, const int32_t* y, const FlatFace* faces, int n) {
+  row_walks.flat_list(x, y, faces, n);
 }
 
 void fill_poly_translucent(FlatPolygon& poly) {

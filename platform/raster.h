@@ -62,6 +62,15 @@ void fill_poly_flat(FlatPolygon& poly);
 // each vertex once instead of each face's corners, and skip the clipping. The same pixels and
 // span registers; no record is changed.
 void fill_poly_flat_inside(const int32_t* x, const int32_t* y, const uint8_t* corner, int count, int32_t colour);
+// A face for fill_polys_flat_inside: fill_poly_flat_inside's corner numbers, count and colour.
+struct FlatFace {
+  const uint8_t* corner;
+  int32_t count;
+  int32_t colour;
+};
+// fill_poly_flat_inside for each of the n faces in turn, into the same point arrays: the same
+// pixels and span registers.
+void fill_polys_flat_inside(const int32_t* x, const int32_t* y, const FlatFace* faces, int n);
 void fill_poly_translucent(FlatPolygon& poly);
 void fill_poly_gouraud(GouraudPolygon& poly);
 void fill_poly_gouraud_shaded(GouraudPolygon& poly);

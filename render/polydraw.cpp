@@ -962,7 +962,10 @@ void draw_front_faces(PolyFace* faces, int32_t face_count, const uint8_t* front,
   // Every front face's type and flat colour first, then the drawing: the shade table's lines
   // have mostly left the cache by the time a face is drawn, and looked up between the fills
   // each lookup waited in turn.
+  // The faces also listed as the flat filler takes them, for a model inside the window.
   uint8_t types[MAX_MODEL_FACES], colours[MAX_MODEL_FACES];
+  FlatFace listed[MAX_MODEL_FACES];
+  bool all_flat = true;
   auto look_up = [&]<bool in_range>() {
     for (int32_t i = 0; i < front_count; ++i) {
       PolyFace& face = faces[front[i]];
@@ -970,22 +973,29 @@ void draw_front_faces(PolyFace* faces, int32_t face_count, const uint8_t* front,
       types[i] =
           face.face_type == FACE_FLAT ? uint8_t{FACE_FLAT} : static_cast<uint8_t>(draw_type(face, near_textures));
       colours[i] = flat_colour<in_range>(face, intensities);
+      listed[i] = {face.corner, std::min(face.vertex_count, MAX_FACE_VERTICES), colours[i]};
+      all_flat &= types[i] == FACE_FLAT;
     }
   };
   if (lit)
     look_up.template operator()<true>();
   else
     look_up.template operator()<false>();
-  // A model inside the window (most are) has every face inside it.
+  // A model inside the window (most are) has every face inside it: its flat faces go to the
+  // filler a run at a time, most models' all in one.
   if (window.all_inside) {
-    for (int32_t i = 0; i < front_count; ++i) {
-      const PolyFace& face = faces[front[i]];
-      const int32_t n = std::min(face.vertex_count, MAX_FACE_VERTICES);
-      if (types[i] == FACE_FLAT)
-        fill_poly_flat_inside(v.device_x, v.device_y, face.corner, n, colours[i]);
-      else
-        draw_projected_face_by_type(face, types[i], n, v, intensities);
+    if (all_flat) {
+      fill_polys_flat_inside(v.device_x, v.device_y, listed, front_count);
+      return;
     }
+    int32_t run = 0;
+    for (int32_t i = 0; i < front_count; ++i) {
+      if (types[i] == FACE_FLAT) continue;
+      fill_polys_flat_inside(v.device_x, v.device_y, listed + run, i - run);
+      draw_projected_face_by_type(faces[front[i]], types[i], listed[i].count, v, intensities);
+      run = i + 1;
+    }
+    fill_polys_flat_inside(v.device_x, v.device_y, listed + run, front_count - run);
     return;
   }
   for (int32_t i = 0; i < front_count; ++i) {

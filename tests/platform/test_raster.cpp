@@ -687,6 +687,57 @@ TEST_F(Raster, FlatPolygonsInsideTheWindowDrawFromScaledPointsAsFromTheRecord) {
   EXPECT_GT(compared, 300);
 }
 
+// A list of faces inside the window, drawn by one call, draws what the faces drawn one at a time
+// would: the same bytes and span registers, in both modes and with every store width. The
+// faces share one array of points, as a model's do; some are small, some given the other way
+// round, some of no height, and some lists are empty.
+TEST_F(Raster, FlatFaceListsDrawAsTheirFacesOneAtATime) {
+  std::mt19937 rng(1357);
+  auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+  std::vector<uint8_t> single_frame(FRAME_BYTES);
+  for (int round = 0; round < 400; ++round) {
+    svga_mode = round % 2;
+    const int widths[] = {1, 16, 32, 64};
+    if (!raster_store_width(widths[round / 2 % 4])) raster_store_width(0);
+    clip_window = round % 3 ? ClipWindow{0, 319, 0, 199}
+                            : ClipWindow{pick(0, 150), pick(150, 319), pick(0, 90), pick(90, 199)};
+    const ClipWindow w = screen_clip_window();
+    // Up to 12 faces, whose points all take corner numbers below 256.
+    int32_t x[12 * MAX_POLY_POINTS], y[12 * MAX_POLY_POINTS];
+    uint8_t corners[12][MAX_POLY_POINTS];
+    FlatFace faces[12];
+    const int n = pick(0, 12);
+    for (int f = 0; f < n; ++f) {
+      const int count = pick(3, MAX_POLY_POINTS), r = pick(0, 3) ? pick(0, 12) : pick(13, 150);
+      const double cx = pick(w.x0, w.x1), cy = pick(w.y0, w.y1), start = pick(0, 359) * std::numbers::pi / 180;
+      const bool reversed = pick(0, 3) == 0;
+      for (int i = 0; i < count; ++i) {
+        const double a = start + (reversed ? -2 : 2) * std::numbers::pi * i / count;
+        const int32_t px = std::clamp(int32_t(cx + r * std::cos(a)), w.x0, w.x1);
+        const int32_t py = std::clamp(int32_t(cy + r * std::sin(a)), w.y0, w.y1);
+        // Points stored from the end of the array back, each face's after the last one's.
+        const int at = 12 * MAX_POLY_POINTS - 1 - (f * MAX_POLY_POINTS + i);
+        corners[f][i] = static_cast<uint8_t>(at);
+        x[at] = svga_mode ? scale_x(px) : px;
+        y[at] = svga_mode ? scale_y(py) : py;
+      }
+      faces[f] = {corners[f], count, pick(0, 255)};
+    }
+    auto registers = [] { return std::array<int32_t, 3>{span_x0, span_x1, span_colour0}; };
+    span_x0 = span_x1 = span_colour0 = 7;
+    clear();
+    for (int f = 0; f < n; ++f) fill_poly_flat_inside(x, y, faces[f].corner, faces[f].count, faces[f].colour);
+    std::copy(frame_memory, frame_memory + FRAME_BYTES, single_frame.begin());
+    const auto single_registers = registers();
+    span_x0 = span_x1 = span_colour0 = 7;
+    clear();
+    fill_polys_flat_inside(x, y, faces, n);
+    ASSERT_EQ(registers(), single_registers) << "round " << round;
+    ASSERT_TRUE(std::equal(single_frame.begin(), single_frame.end(), frame_memory)) << "round " << round;
+  }
+  raster_store_width(0);
+}
+
 // Polygons drawn in one mode and window: each gouraud, or flat in the colour of its first value.
 struct RowCase {
   int hi;
