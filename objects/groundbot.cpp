@@ -44,6 +44,10 @@ constexpr int32_t SCORCH_BASE_RADIUS = 5;
 constexpr int32_t STEER_SPEED = 10000;
 constexpr int32_t ARRIVAL_DISTANCE = 5120;
 
+// Whether the last unit to avoid collisions touched another unit; the next, likely its neighbour,
+// then looks for a touched unit first.
+bool last_search_touched = false;
+
 int32_t clamp32(int32_t v, int32_t lo, int32_t hi) { return std::clamp(v, lo, hi); }
 
 FixVector along(FixVector axis, int32_t length) { return vec_scale(axis, length); }
@@ -248,25 +252,35 @@ int GroundBot::Avoid_Collisions() {
   };
 
   // Only units nearer than twice the two radii push; a fast length is never below the largest
-  // component, so the units further than that in x or y are left out. Each unit's range test
-  // takes its push when it has one, without a branch on it (which units push is anybody's guess),
-  // and passes only a unit it touches (nearer than the two radii, no nearer than
-  // MIN_PUSH_DISTANCE counted), the push of which is then the last taken.
-  auto touches = [&](const GameObject* o) {
+  // component, so the units further than that in x or y are left out. A unit is touched when
+  // it pushes and is nearer than the two radii (no nearer than MIN_PUSH_DISTANCE counted).
+  struct Contact {
+    FixVector d;
+    int32_t distance;
+    bool pushes, touched;
+  };
+  auto contact = [&](const GameObject* o) {
     const FixVector d = vec_sub(o->position, position);
     const int32_t length = vec_length_fast(d);
     const int32_t r = wrap_add(o->radius, radius);
     const bool pushes = length < 2 * int64_t{r};
     const int32_t distance = std::max(length, MIN_PUSH_DISTANCE);
-    const int32_t take = -int32_t{pushes};  // every bit when it pushes
+    return Contact{d, distance, pushes, (int{pushes} & int{distance < r}) != 0};
+  };
+  // Each unit's range test takes its push when it has one, without a branch on it (which units
+  // push is anybody's guess), and passes only a unit it touches, the push of which is then the
+  // last taken.
+  auto touches = [&](const GameObject* o) {
+    const Contact c = contact(o);
+    const int32_t take = -int32_t{c.pushes};  // every bit when it pushes
     auto pick = [take](int32_t now, int32_t was) { return (now & take) | (was & ~take); };
-    push_from = {pick(d.x, push_from.x), pick(d.y, push_from.y), pick(d.z, push_from.z)};
-    push_distance = pick(distance, push_distance);
+    push_from = {pick(c.d.x, push_from.x), pick(c.d.y, push_from.y), pick(c.d.z, push_from.z)};
+    push_distance = pick(c.distance, push_distance);
     push = pick(UNIT_PUSH, push);
-    return (int{pushes} & int{distance < r}) != 0;
+    return c.touched;
   };
   int touched = 0;
-  // Seldom reached: kept out of line, so that the range tests stay in the search's loop.
+  // Kept out of line, so that the range tests stay in the search's loop.
   auto back_off = [&]() __attribute__((noinline)) {
     const int32_t facing = vec_dot(orientation.axis1, push_from);
     if (speed > 0 && facing > 0) {  // driving into it
@@ -287,10 +301,28 @@ int GroundBot::Avoid_Collisions() {
     send_now = 1;
     touched = 1;
   };
-  Visit_Cell_Units(cell, position, 2 * (int64_t{Unit_Index_Max_Radius()} + radius), this, touches, [&](GameObject*) {
-    back_off();
-    return true;
-  });
+  // The first unit touched ends the walk with its own push, whatever pushed before it, and a
+  // touched unit lies within the two radii in x and y, a quarter of the box of those that push:
+  // after a unit that touched another (among units crowded together) that nearer search comes
+  // first, and the last push is looked for only when nothing is touched.
+  const int64_t touch_reach = int64_t{Unit_Index_Max_Radius()} + radius;
+  if (last_search_touched)
+    Visit_Cell_Units(
+        cell, position, touch_reach, this, [&](const GameObject* o) { return contact(o).touched; },
+        [&](GameObject* o) {
+          const Contact c = contact(o);
+          push_from = c.d;
+          push_distance = c.distance;
+          push = UNIT_PUSH;
+          back_off();
+          return true;
+        });
+  if (!touched)
+    Visit_Cell_Units(cell, position, 2 * touch_reach, this, touches, [&](GameObject*) {
+      back_off();
+      return true;
+    });
+  last_search_touched = touched != 0;
   if (touched) {
     push_off();
     return 1;
