@@ -554,6 +554,34 @@ struct WideRows : WideTexels<Masked> {
         ++k;
         continue;
       }
+      // Two rows of 65 to 96 pixels: each first chunk alone, then both last pieces (at most 32
+      // pixels each) in one chunk, as two short rows share one, instead of a whole chunk each.
+      if (k + 1 < rows && count[k] > 64 && count[k] <= 96 && count[k + 1] > 64 && count[k + 1] <= 96 && groups[k] > 0 &&
+          groups[k + 1] > 0) {
+        int32_t low_a, high_a, low_b, high_b;
+        for (int j = 0; j < 2; ++j) {
+          const auto v = static_cast<uint16_t>(uint32_t(start[k + j]) >> 16);
+          const auto dv = static_cast<uint16_t>(uint32_t(steps[k + j]) >> 16);
+          row_run(static_cast<uint16_t>(v + 64u * dv), dv, count[k + j] - 64, j ? low_b : low_a, j ? high_b : high_a);
+        }
+        if (std::max(high_a, high_b) - std::min(low_a, low_b) < kPairRows) {
+          for (int j = 0; j < 2; ++j) {
+            // Row k + j's u and v are words 2j and 2j + 1 of the entries loaded from row k's.
+            const __m512i lane_u = _mm512_set1_epi16(static_cast<int16_t>(2 * j));
+            const __m512i lane_v = _mm512_set1_epi16(static_cast<int16_t>(2 * j + 1));
+            const __m512i du = _mm512_permutexvar_epi16(lane_u, steps_uv), dv = _mm512_permutexvar_epi16(lane_v, steps_uv);
+            texels.chunk(frame + at[k + j], 64, _mm512_permutexvar_epi16(lane_u, starts),
+                         _mm512_permutexvar_epi16(lane_v, starts), du, dv, even_steps(du), even_steps(dv), low[k + j],
+                         groups[k + j]);
+          }
+          const __m512i du = _mm512_permutexvar_epi16(pair_u, steps_uv), dv = _mm512_permutexvar_epi16(pair_v, steps_uv);
+          texels.pair(frame + at[k] + 64, count[k] - 64, low_a, high_a, frame + at[k + 1] + 64, count[k + 1] - 64, low_b,
+                      high_b, _mm512_add_epi16(_mm512_permutexvar_epi16(pair_u, starts), _mm512_slli_epi16(du, 6)),
+                      _mm512_add_epi16(_mm512_permutexvar_epi16(pair_v, starts), _mm512_slli_epi16(dv, 6)), du, dv);
+          ++k;
+          continue;
+        }
+      }
       texels.span(frame + at[k], count[k], _mm512_permutexvar_epi16(pick_u, starts), _mm512_permutexvar_epi16(pick_v, starts),
                   _mm512_permutexvar_epi16(pick_u, steps_uv), _mm512_permutexvar_epi16(pick_v, steps_uv), low[k], groups[k],
                   static_cast<uint16_t>(uint32_t(start[k]) >> 16), static_cast<uint16_t>(uint32_t(steps[k]) >> 16));
