@@ -991,11 +991,11 @@ void draw_front_faces(PolyFace* faces, int32_t face_count, const uint8_t* front,
     int32_t run = 0;
     for (int32_t i = 0; i < front_count; ++i) {
       if (types[i] == FACE_FLAT) continue;
-      fill_polys_flat_inside(v.device_x, v.device_y, listed + run, i - run);
+      if (i > run) fill_polys_flat_inside(v.device_x, v.device_y, listed + run, i - run);
       draw_projected_face_by_type(faces[front[i]], types[i], listed[i].count, v, intensities);
       run = i + 1;
     }
-    fill_polys_flat_inside(v.device_x, v.device_y, listed + run, front_count - run);
+    if (front_count > run) fill_polys_flat_inside(v.device_x, v.device_y, listed + run, front_count - run);
     return;
   }
   for (int32_t i = 0; i < front_count; ++i) {
