@@ -1143,6 +1143,147 @@ struct SpanWalk {
     }
   };
 };
+#if defined(__x86_64__)
+// The rows of many faces, listed face after face before any is drawn: each row's place in the
+// frame, and its pixels (none where its edges cross) with its face's colour in bits 16..23. A
+// face's runs are listed in blocks of 16, which can reach 15 past its last row.
+struct FaceRowList {
+  static constexpr int64_t kRoom = 2048;
+  alignas(64) uint32_t place[kRoom + 16];
+  alignas(64) uint32_t pixels[kRoom + 16];
+};
+FaceRowList face_row_list;
+
+// The listed rows from the list's start up to `end`, drawn in order: one short loop whose
+// exit is mispredicted once a list, where each face's rows were a loop of their own that
+// mispredicted at the end of each run.
+[[gnu::target(FLAT_WIDE_TARGET)]] void draw_face_rows(const uint32_t* end) {
+  uint8_t* const frame = frame_buffer;
+  const uint32_t* pixels = face_row_list.pixels;
+  for (const uint32_t* at = face_row_list.place; at != end; ++at, ++pixels) {
+    const uint32_t n = *pixels & 0xFFFF;
+    const __m512i block = _mm512_set1_epi8(static_cast<char>(*pixels >> 16));
+    uint8_t* const out = frame + *at;
+    if (n > MaskedRows::kShort) [[unlikely]] {
+      uint8_t* const last = out + n - 64;
+      for (uint8_t* block_at = out; block_at < last; block_at += 64) _mm512_storeu_si512(block_at, block);
+      _mm512_storeu_si512(last, block);
+      continue;
+    }
+    _mm512_mask_storeu_epi8(out, _bzhi_u64(~0ull, n), block);
+  }
+}
+
+// flat_rows_as for a face inside the frame, its rows listed from `at` on (as walk_listed lists
+// a polygon's) instead of drawn; gives the list's new end. The spans are held to the window's
+// columns, which changes none but a clamped face's, as flat_rows_as holds them.
+template <int Pitch>
+[[gnu::target(FLAT_WIDE_TARGET), gnu::always_inline]] inline uint32_t* list_face_rows(
+    const CornerPoints& p, int count, const Survey& s, uint8_t colour, uint32_t* at, int64_t& last_first,
+    int64_t& last_end) {
+  using Lanes = int32_t __attribute__((vector_size(64)));
+  using Bits = uint32_t __attribute__((vector_size(64)));
+  constexpr Bits lane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+#define FLAT_LANES(x, dx) (static_cast<uint32_t>(x) + lane * static_cast<uint32_t>(dx))
+#define FLAT_STEPS(dx) (Bits{} + static_cast<uint32_t>(dx))
+  FlatEdge left, right;
+  first_edges(p, count, s, left, right);
+  Bits l = FLAT_LANES(left.x - 128, left.dx), ldx = FLAT_STEPS(left.dx);
+  Bits r = FLAT_LANES(right.x + 128, right.dx), rdx = FLAT_STEPS(right.dx);
+  const Lanes first_column = Lanes{} + static_cast<int32_t>(s.first_column);
+  const Lanes end_limit = Lanes{} + static_cast<int32_t>(s.end_limit);
+  const Bits colour_bits = Bits{} + (uint32_t{colour} << 16);
+  const ptrdiff_t to_pixels = face_row_list.pixels - face_row_list.place;
+  int64_t y = s.ymin;
+  for (;;) {
+    const int64_t rows = std::min<int64_t>(left.y_end, right.y_end) - y + 1;
+    if (rows > 0) {
+      Bits lk = l, rk = r;
+      Bits place = static_cast<uint32_t>(y * Pitch) + lane * uint32_t{Pitch};
+      const Bits lstep = ldx << 4, rstep = rdx << 4;
+      uint32_t* const end = at + rows;
+      for (uint32_t* block = at; block < end; block += 16, lk += lstep, rk += rstep, place += uint32_t{16 * Pitch}) {
+        const Lanes first_x = reinterpret_cast<Lanes>(lk) >> 8, end_x = reinterpret_cast<Lanes>(rk) >> 8;
+        const Lanes first = first_x > first_column ? first_x : first_column;
+        const Lanes n = (end_x < end_limit ? end_x : end_limit) - first;
+        const Bits row = place + reinterpret_cast<Bits>(first);
+        const Bits pixels = reinterpret_cast<Bits>(n > 0 ? n : 0) | colour_bits;
+        std::memcpy(block, &row, 64);
+        std::memcpy(block + to_pixels, &pixels, 64);
+      }
+      at = end;
+      l += ldx * static_cast<uint32_t>(rows);
+      r += rdx * static_cast<uint32_t>(rows);
+      y += rows;
+      if (y > s.ymax - 1) break;
+    }
+    if (y > left.y_end) {
+      left.set_up(p, left.b, left.b == 0 ? count - 1 : left.b - 1, y, true);
+      l = FLAT_LANES(left.x - 128, left.dx), ldx = FLAT_STEPS(left.dx);
+    }
+    if (y > right.y_end) {
+      right.set_up(p, right.b, right.b + 1 == count ? 0 : right.b + 1, y, false);
+      r = FLAT_LANES(right.x + 128, right.dx), rdx = FLAT_STEPS(right.dx);
+    }
+  }
+#undef FLAT_LANES
+#undef FLAT_STEPS
+  // The last row drawn, as the span registers are left.
+  const int64_t last_row = (y - 1) * Pitch;
+  const int64_t lx = reinterpret_cast<Lanes>(l - ldx)[0] >> 8, rx = reinterpret_cast<Lanes>(r - rdx)[0] >> 8;
+  last_first = last_row + (s.clamped ? std::max(lx, s.first_column) : lx);
+  last_end = last_row + (s.clamped ? std::min(rx, s.end_limit) : rx);
+  return at;
+}
+
+// flat_list_in with the 64-byte stores, the faces' rows listed and drawn a list at a time. A
+// face reaching past the frame's memory (only a frame smaller than the screen has such) is drawn
+// by itself, after the rows listed before it.
+template <bool Svga>
+[[gnu::target(FLAT_WIDE_TARGET)]] void flat_list_listed(const int32_t* x, const int32_t* y, const FlatFace* faces,
+                                                        int n) {
+  constexpr int Pitch = Svga ? HIGH_WIDTH : LOW_WIDTH;
+  const SurveyFrame frame(screen_clip_window());
+  int64_t last_first = span_x0, last_end = span_x1;
+  uint32_t* const start = face_row_list.place;
+  uint32_t* at = start;
+  for (const FlatFace* face = faces; face != faces + n; ++face) {
+    const CornerPoints points{x, y, face->corner};
+    const uint8_t colour = static_cast<uint8_t>(face->colour);
+    auto walk = [&](int count, const Survey& s) __attribute__((target(FLAT_WIDE_TARGET), always_inline)) {
+      if (s.ymin > s.ymax - 1) return;
+      if (s.ymin < 0 || (s.ymax + 1) * frame.pitch > frame.room) [[unlikely]] {
+        draw_face_rows(at);
+        at = start;
+        flat_rows_as<MaskedRows, Pitch, true>(points, count, s, colour, last_first, last_end);
+        return;
+      }
+      if (at + (s.ymax - s.ymin + 1) > start + FaceRowList::kRoom) [[unlikely]] {
+        draw_face_rows(at);
+        at = start;
+      }
+      at = list_face_rows<Pitch>(points, count, s, colour, at, last_first, last_end);
+    };
+    Survey s;
+    // The same builds by corner count as flat_inside_in's.
+    const int count = face->count;
+    if (count == 4) {
+      if (survey_small<4>(points, s, frame)) walk(4, s);
+    } else if (count == 3) {
+      if (survey_small<3>(points, s, frame)) walk(3, s);
+    } else if (count == 6) {
+      if (survey_of(points, 6, s, frame)) walk(6, s);
+    } else if (count == 8) {
+      if (survey_of(points, 8, s, frame)) walk(8, s);
+    } else if (survey_of(points, count, s, frame)) {
+      walk(count, s);
+    }
+  }
+  draw_face_rows(at);
+  if (n > 0) span_colour0 = faces[n - 1].colour;
+  to_registers(last_first, last_end);
+}
+#endif
 #define FLAT_INSIDE_ARGS const int32_t *x, const int32_t *y, const uint8_t *corner, int count, int32_t colour
 #define FLAT_LIST_ARGS const int32_t *x, const int32_t *y, const FlatFace *faces, int n
 #if defined(__x86_64__)
@@ -1158,7 +1299,9 @@ struct SpanWalk {
 [[gnu::target("avx2")]] void flat_inside_32(FLAT_INSIDE_ARGS) {
   flat_inside<RowsWalk<BlockRows<32>>>(x, y, corner, count, colour);
 }
-[[gnu::target(FLAT_WIDE_TARGET)]] void flat_list_64(FLAT_LIST_ARGS) { flat_list<RowsWalk<MaskedRows>>(x, y, faces, n); }
+[[gnu::target(FLAT_WIDE_TARGET)]] void flat_list_64(FLAT_LIST_ARGS) {
+  svga_mode ? flat_list_listed<true>(x, y, faces, n) : flat_list_listed<false>(x, y, faces, n);
+}
 [[gnu::target("avx2")]] void flat_list_32(FLAT_LIST_ARGS) { flat_list<RowsWalk<BlockRows<32>>>(x, y, faces, n); }
 #endif
 void flat_record_16(FlatPolygon& poly) { flat_record<RowsWalk<BlockRows<16>>, false>(poly); }
