@@ -69,6 +69,8 @@ class alignas(64) GameObject {
 constexpr uintptr_t OBJECT_PREFETCH_BYTES = 2560;
 inline void Prefetch_Object(const GameObject* o) {
   const uintptr_t at = reinterpret_cast<uintptr_t>(o);
+  // Written out whole: a loop spends three more instructions on each line asked for.
+#pragma GCC unroll 64
   for (uintptr_t offset = 0; offset < OBJECT_PREFETCH_BYTES; offset += 64)
     __builtin_prefetch(reinterpret_cast<const void*>(at + offset));
 }
