@@ -447,48 +447,58 @@ UnitRing UnitRings::Next() {
 namespace {
 
 // Lists, for every unit, the units whose starts lie within `reach` of its own in x and y, each
-// pair met once: from each entry, the rest of its row of buckets and the rows below.
+// pair met once: from each entry, the rest of its row of buckets and the rows below. The pairs
+// of one entry come out together, so that its own count and its own run of neighbours are each
+// written once for all of them (a store after a load of the same place, pair after pair, would
+// wait for the one before).
 void make_near_lists(int64_t reach) {
   near_span = reach;
-  struct Pair {
-    int32_t a, b;  // fill orders
-  };
-  static std::vector<Pair> pairs;
+  static std::vector<int32_t> partners;  // the second unit of each pair (fill orders), by entry
+  static std::vector<int32_t> pairs_end;  // per entry of cell_rows: the end of its pairs
   size_t count = 0;
   const size_t n = cell_rows.size();
+  pairs_end.resize(n);
   for (size_t i = 0; i < n; ++i) {
     const Entry& a = cell_rows[i];
     const int x0 = bucket_x(a.x - reach + 1), x1 = bucket_x(a.x + reach - 1);
     const int y0 = bucket_y(a.y), y1 = bucket_y(a.y + reach - 1);
     auto run = [&](int32_t j, int32_t end) {
       if (j >= end) return;
-      if (pairs.size() < count + static_cast<size_t>(end - j)) pairs.resize(2 * (count + static_cast<size_t>(end - j)));
+      if (partners.size() < count + static_cast<size_t>(end - j)) partners.resize(2 * (count + static_cast<size_t>(end - j)));
       for (; j < end; ++j) {
         const Entry& b = cell_rows[static_cast<size_t>(j)];
-        pairs[count] = {a.order, b.order};
+        partners[count] = b.order;
         count += int(distance(b.x, a.x) < reach) & (distance(b.y, a.y) < reach);
       }
     };
     run(static_cast<int32_t>(i) + 1, cell_row_start[static_cast<size_t>(y0 * bucket_side + x1) + 1]);
     for (int by = y0 + 1; by <= y1; ++by)
       run(cell_row_start[static_cast<size_t>(by * bucket_side + x0)], cell_row_start[static_cast<size_t>(by * bucket_side + x1) + 1]);
+    pairs_end[i] = static_cast<int32_t>(count);
   }
   near_first.assign(n + 1, 0);
-  for (size_t p = 0; p < count; ++p) {
-    ++near_first[static_cast<size_t>(pairs[p].a) + 1];
-    ++near_first[static_cast<size_t>(pairs[p].b) + 1];
+  for (size_t i = 0, p = 0; i < n; ++i) {
+    const auto end = static_cast<size_t>(pairs_end[i]);
+    near_first[static_cast<size_t>(cell_rows[i].order) + 1] += static_cast<int32_t>(end - p);
+    for (; p < end; ++p) ++near_first[static_cast<size_t>(partners[p]) + 1];
   }
   for (size_t k = 1; k <= n; ++k) near_first[k] += near_first[k - 1];
-  // Each unit's neighbours first in the pairs' order; then, since being near is mutual, each
-  // unit in turn from the last filled down is put on the lists of its neighbours, which so come
-  // out latest first with no sort.
+  // Each unit's neighbours first in any order; then, since being near is mutual, each unit in
+  // turn from the last filled down is put on the lists of its neighbours, which so come out
+  // latest first with no sort.
   static std::vector<int32_t> next, unsorted;
   unsorted.resize(static_cast<size_t>(near_first[n]));
   next.assign(near_first.begin(), near_first.end() - 1);
-  for (size_t p = 0; p < count; ++p) {
-    const Pair pair = pairs[p];
-    unsorted[static_cast<size_t>(next[static_cast<size_t>(pair.a)]++)] = pair.b;
-    unsorted[static_cast<size_t>(next[static_cast<size_t>(pair.b)]++)] = pair.a;
+  for (size_t i = 0, p = 0; i < n; ++i) {
+    const auto end = static_cast<size_t>(pairs_end[i]);
+    const auto a = static_cast<size_t>(cell_rows[i].order);
+    int32_t* own = unsorted.data() + next[a];
+    next[a] += static_cast<int32_t>(end - p);
+    for (; p < end; ++p) {
+      const int32_t b = partners[p];
+      *own++ = b;
+      unsorted[static_cast<size_t>(next[static_cast<size_t>(b)]++)] = static_cast<int32_t>(a);
+    }
   }
   near_lists.resize(static_cast<size_t>(near_first[n]));
   next.assign(near_first.begin(), near_first.end() - 1);
