@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -1520,15 +1522,14 @@ struct ShadedLast {
 // neither the window's cut nor the frame's hold, written out with each run's edges in locals:
 // the glows are small, and through the general walk their rows spent as much on the walk's
 // values kept in memory as on their pixels.
-template <bool Svga>
-[[gnu::always_inline]] inline void shaded_rows_inside(const Vertex* p, int count, const ShadeFrame& f, int64_t pitch,
-                                                      ShadedLast& last) {
+template <bool Svga, typename Row>
+[[gnu::always_inline]] inline void shaded_rows_walk(const Vertex* p, int count, int64_t pitch, ShadedLast& last,
+                                                    Row row) {
   int64_t ymin, ymax;
   Edge<1> left, right;
   if (!start_walk(p, count, Svga, false, ymin, ymax, left, right)) return;
   auto before = [count](int i) { return i == 0 ? count - 1 : i - 1; };
   auto after = [count](int i) { return i + 1 == count ? 0 : i + 1; };
-  const ShadeFrame frame{f.frame, f.room, Svga, f.wide};
   int64_t y = ymin;
   while (y <= ymax - 1) {
     const int64_t run_end = std::min<int64_t>(left.y_end, right.y_end);
@@ -1540,8 +1541,8 @@ template <bool Svga>
       int64_t lx = start + left.x, rx = start + right.x, la = left.a[0], ra = right.a[0];
       const int64_t ldx = down + left.dx, rdx = down + right.dx, lda = left.da[0], rda = right.da[0];
       for (; y <= run_end; ++y, lx += ldx, rx += rdx, la += lda, ra += rda)
-        shade_gradient_row<true>(frame, static_cast<int32_t>(lx >> 8), static_cast<int32_t>(rx >> 8),
-                                 static_cast<int32_t>(la >> 8), static_cast<int32_t>(ra >> 8));
+        row(static_cast<int32_t>(lx >> 8), static_cast<int32_t>(rx >> 8), static_cast<int32_t>(la >> 8),
+            static_cast<int32_t>(ra >> 8));
       last = {true, static_cast<int32_t>((lx - ldx) >> 8), static_cast<int32_t>((rx - rdx) >> 8),
               static_cast<int32_t>((la - lda) >> 8), static_cast<int32_t>((ra - rda) >> 8)};
       const int64_t end = y * pitch * 256;
@@ -1550,6 +1551,15 @@ template <bool Svga>
     if (y > left.y_end) left.set_up(p, left.b, before(left.b), y, false);
     if (y > right.y_end) right.set_up(p, right.b, after(right.b), y, false);
   }
+}
+
+template <bool Svga>
+[[gnu::always_inline]] inline void shaded_rows_inside(const Vertex* p, int count, const ShadeFrame& f, int64_t pitch,
+                                                      ShadedLast& last) {
+  const ShadeFrame frame{f.frame, f.room, Svga, f.wide};
+  shaded_rows_walk<Svga>(p, count, pitch, last, [&](int32_t x0, int32_t x1, int32_t colour0, int32_t colour1) {
+    shade_gradient_row<true>(frame, x0, x1, colour0, colour1);
+  });
 }
 
 // shaded_rows_inside in the frame's own mode.
@@ -1627,6 +1637,81 @@ void draw_scaled_sprite64(const SpriteQuad& quad) { draw_scaled_sprite(quad, 2, 
 void draw_scaled_sprite128_shaded(const SpriteQuad& quad) { draw_scaled_sprite(quad, 3, sprite_span128_shaded); }
 void draw_scaled_sprite128(const SpriteQuad& quad) { draw_scaled_sprite(quad, 1, sprite_span128); }
 
+namespace {
+
+// A flare held inside the frame shades the same pixels, relative to its centre, in the same order
+// and with the same tables as any other flare of its arm length whose scaled points lie the same
+// way round the centre (in 640x480 the rows' scaling gives a few ways for each arm): its pixels
+// are kept, each as its offset from the centre's pixel and its table, and the next such flare
+// only replays them. The triangles' walk and the rows' set-up otherwise cost several times their
+// pixels. The division table's entries the rows read are kept with it and checked before a
+// replay, since the table is not fixed for the program's life.
+struct FlareProgram {
+  bool made = false, svga = false;
+  int32_t arm = 0;
+  int32_t rows[7] = {};  // the rows of the arms' points, from the centre's (flare_rows)
+  // Each pixel as offset * 128 + table. Pixels of different offsets may be shaded in any order,
+  // so the first `grouped` come in fours of different offsets, each four's pixels read before
+  // any is written; a pixel shaded twice keeps its order. The rest follow one at a time.
+  std::vector<int32_t> pixels;
+  size_t grouped = 0;
+  std::vector<std::pair<int32_t, int16_t>> steps;  // the division table's entries read
+  ShadedLast last;                                 // its spans as offsets from the centre
+};
+
+constexpr int32_t kLongestKeptArm = 8;
+// An offset in a program: well inside 24 bits for the longest arm kept in 640x480.
+constexpr int32_t kOffsetLimit = 1 << 23;
+// In 640x480 a point k rows from the centre lands scale_y(k) rows from it or one more, as the
+// centre's row falls; for a given count of points that take one more they are always the same
+// points, so the count names the way.
+constexpr int kFlareWays = 8;
+std::array<FlareProgram, (kLongestKeptArm + 1) * (kFlareWays + 1)> flare_programs;
+
+// Puts a program's pixels, given in drawing order, into fours of different offsets as far as
+// they go, each pixel after every earlier one of its offset.
+void group_pixels(FlareProgram& program) {
+  const std::vector<int32_t> pending = std::move(program.pixels);
+  std::vector<int32_t> order;
+  order.reserve(pending.size());
+  std::vector<bool> done(pending.size());
+  // A pixel is taken into a four when no pixel before it among those left has its offset; a
+  // short look ahead finds four for all but the last few.
+  constexpr int kLookAhead = 32;
+  size_t front = 0;
+  for (;;) {
+    while (front < pending.size() && done[front]) ++front;
+    size_t taken[4];
+    int count = 0;
+    for (size_t i = front, seen = 0; i < pending.size() && seen < kLookAhead && count < 4; ++i) {
+      if (done[i]) continue;
+      ++seen;
+      bool free = true;
+      for (size_t j = front; j < i && free; ++j) free = done[j] || (pending[j] >> 7) != (pending[i] >> 7);
+      if (free) taken[count++] = i;
+    }
+    if (count < 4) break;
+    for (int k = 0; k < 4; ++k) order.push_back(pending[taken[k]]), done[taken[k]] = true;
+  }
+  program.grouped = order.size();
+  for (size_t i = front; i < pending.size(); ++i)
+    if (!done[i]) order.push_back(pending[i]);
+  program.pixels = std::move(order);
+}
+
+// The scaled rows, from the centre's, of the arms' points -4s, -s - 1, -s, -1, s, s + 1 and 4s
+// rows from the centre.
+void flare_rows(int64_t y, int64_t s, bool svga, int32_t (&rows)[7]) {
+  const int64_t offsets[7] = {-4 * s, -s - 1, -s, -1, s, s + 1, 4 * s};
+  const auto sy = [&](int64_t v) {
+    const auto at = static_cast<int32_t>(v);
+    return svga ? scale_y(at) : at;
+  };
+  for (int i = 0; i < 7; ++i) rows[i] = sy(y + offsets[i]) - sy(y);
+}
+
+}  // namespace
+
 void draw_flare(int32_t x, int32_t y, int32_t s) {
   const int64_t X = x, Y = y, S = s;
   struct Point {
@@ -1668,6 +1753,95 @@ void draw_flare(int32_t x, int32_t y, int32_t s) {
       return f.svga ? scale_y(at) : at;
     };
     const bool held = rows_in_frame(sy(top), sy(bottom), sx(left), sx(right), pitch, f.room);
+    if (held && S >= 0 && S <= kLongestKeptArm) {
+      int32_t rows[7];
+      flare_rows(Y, S, f.svga, rows);
+      int32_t unscaled[7];
+      flare_rows(0, S, f.svga, unscaled);
+      int way = 0;
+      for (int i = 0; i < 7; ++i) way += rows[i] - unscaled[i];
+      FlareProgram& program = flare_programs[S * (kFlareWays + 1) + (f.svga ? 1 + std::clamp(way, 0, kFlareWays - 1) : 0)];
+      const int64_t centre = int64_t(sy(Y)) * pitch + sx(X);
+      bool same = program.made && program.svga == f.svga && program.arm == S &&
+                  std::equal(rows, rows + 7, program.rows);
+      if (same) {
+        const int16_t* const table = &div_table[0][0];
+        for (const auto& [at, value] : program.steps) same &= table[at] == value;
+      }
+      if (!same) {
+        // The walk's rows, each pixel taken as shade_gradient_row<true> would shade it.
+        program.made = false;
+        program.svga = f.svga;
+        program.arm = static_cast<int32_t>(S);
+        std::copy(rows, rows + 7, program.rows);
+        program.pixels.clear();
+        program.grouped = 0;
+        program.steps.clear();
+        program.last = {};
+        bool fits = true;
+        auto record = [&](int32_t x0, int32_t x1, int32_t colour0, int32_t colour1) {
+          const int64_t n = int64_t(x1) - x0;
+          if (n <= 0) return;
+          const int64_t d = int64_t(colour1) - colour0, magnitude = d < 0 ? -d : d;
+          const int64_t row = f.svga ? n / 2 : n;
+          if (row >= 0 && row < 320 && magnitude < 256) {
+            const auto at = static_cast<int32_t>(row * 256 + magnitude);
+            const int16_t value = (&div_table[0][0])[at];
+            if (std::find(program.steps.begin(), program.steps.end(), std::pair{at, value}) == program.steps.end())
+              program.steps.push_back({at, value});
+          }
+          const int64_t step = span_step(n, d, false, f.svga);
+          int64_t level = int64_t(colour0) * 256;
+          for (int64_t k = 0; k < n; ++k, level += step) {
+            const int64_t offset = x0 + k - centre;
+            fits &= offset > -kOffsetLimit && offset < kOffsetLimit;
+            const int64_t table = std::clamp<int64_t>(level >> 8, 0, NUM_SHADE_TABLES - 1);
+            program.pixels.push_back(static_cast<int32_t>(offset * 128 + table));
+          }
+        };
+        ShadedLast made;
+        for (const auto& triangle : triangles) {
+          Vertex points[3];
+          for (int i = 0; i < 3; ++i) points[i] = {sx(triangle[i].x), sy(triangle[i].y), {triangle[i].level, 0}};
+          if (f.svga)
+            shaded_rows_walk<true>(points, 3, pitch, made, record);
+          else
+            shaded_rows_walk<false>(points, 3, pitch, made, record);
+        }
+        if (made.reached) made.x0 = static_cast<int32_t>(made.x0 - centre), made.x1 = static_cast<int32_t>(made.x1 - centre);
+        program.last = made;
+        program.made = fits;
+        if (fits)
+          group_pixels(program);
+        else
+          program.pixels.clear();
+      }
+      if (program.made) {
+        uint8_t* const at = f.frame + centre;
+        const int32_t* const pixels = program.pixels.data();
+        size_t i = 0;
+        for (; i < program.grouped; i += 4) {
+          uint8_t* const out0 = at + (pixels[i] >> 7);
+          uint8_t* const out1 = at + (pixels[i + 1] >> 7);
+          uint8_t* const out2 = at + (pixels[i + 2] >> 7);
+          uint8_t* const out3 = at + (pixels[i + 3] >> 7);
+          const uint8_t p0 = *out0, p1 = *out1, p2 = *out2, p3 = *out3;
+          const uint8_t s0 = shade_block[(pixels[i] & 127) * 256 + p0];
+          const uint8_t s1 = shade_block[(pixels[i + 1] & 127) * 256 + p1];
+          const uint8_t s2 = shade_block[(pixels[i + 2] & 127) * 256 + p2];
+          const uint8_t s3 = shade_block[(pixels[i + 3] & 127) * 256 + p3];
+          *out0 = s0, *out1 = s1, *out2 = s2, *out3 = s3;
+        }
+        for (; i < program.pixels.size(); ++i) {
+          uint8_t* const out = at + (pixels[i] >> 7);
+          *out = shade_block[(pixels[i] & 127) * 256 + *out];
+        }
+        last = program.last;
+        if (last.reached) last.x0 = static_cast<int32_t>(last.x0 + centre), last.x1 = static_cast<int32_t>(last.x1 + centre);
+        leave_registers(last);
+        return;
+      }
+    }
     for (const auto& triangle : triangles) {
       Vertex points[3];
       for (int i = 0; i < 3; ++i) points[i] = {sx(triangle[i].x), sy(triangle[i].y), {triangle[i].level, 0}};

@@ -516,6 +516,49 @@ TEST_F(Raster, FlareIsAFourPointedStar) {
   EXPECT_EQ(at(88, 88), SENTINEL);
 }
 
+// A flare inside the window shades as its eight triangles drawn one by one through the shaded
+// filler: the same bytes and span registers, in both modes, for flares of the same size at
+// different places (whose rows scale differently in 640x480) drawn again and again, and after
+// entries of the division table it reads have changed.
+TEST_F(Raster, FlaresShadeAsTheirTriangles) {
+  std::mt19937 rng(97531);
+  auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+  for (int i = 0; i < FRAME_BYTES; ++i) frame_memory[i] = static_cast<uint8_t>(i * 7 + i / 320);
+  std::vector<uint8_t> start(frame_memory, frame_memory + FRAME_BYTES), triangles_frame(FRAME_BYTES);
+  auto registers = [] { return std::array<int32_t, 4>{span_x0, span_x1, span_colour0, span_colour1}; };
+  for (int round = 0; round < 1200; ++round) {
+    svga_mode = round % 2;
+    clip_window = {0, 319, 0, 199};
+    if (round % 300 == 150)
+      for (int k = 0; k < 200; ++k) div_table[pick(0, 60)][pick(0, 40)] = static_cast<int16_t>(pick(-2000, 2000));
+    const int32_t s = pick(0, 9), x = pick(4 * s, 319 - 4 * s), y = pick(4 * s + 1, 199 - 4 * s);
+    const int32_t c[8][3][3] = {
+        {{x, y, 63}, {x - s, y - s, 32}, {x, y - 4 * s, 32}},
+        {{x, y - 4 * s, 32}, {x + s + 1, y - s, 32}, {x, y, 63}},
+        {{x, y - 1, 63}, {x + s, y - s - 1, 32}, {x + 4 * s, y - 1, 32}},
+        {{x + 4 * s, y, 32}, {x + s, y + s + 1, 32}, {x, y, 63}},
+        {{x, y, 63}, {x + s + 1, y + s, 32}, {x, y + 4 * s, 32}},
+        {{x, y + 4 * s, 32}, {x - s - 1, y + s, 32}, {x, y, 63}},
+        {{x, y, 63}, {x - s, y + s + 1, 32}, {x - 4 * s, y, 32}},
+        {{x - 4 * s, y - 1, 32}, {x - s, y - s - 1, 32}, {x, y - 1, 63}},
+    };
+    span_x0 = span_x1 = span_colour0 = span_colour1 = 7;
+    for (const auto& t : c) {
+      GouraudPolygon p = gouraud({{t[0][0], t[0][1], t[0][2]}, {t[1][0], t[1][1], t[1][2]}, {t[2][0], t[2][1], t[2][2]}});
+      fill_poly_gouraud_shaded(p);
+    }
+    std::copy(frame_memory, frame_memory + FRAME_BYTES, triangles_frame.begin());
+    const auto triangles_registers = registers();
+    std::copy(start.begin(), start.end(), frame_memory);
+    span_x0 = span_x1 = span_colour0 = span_colour1 = 7;
+    draw_flare(x, y, s);
+    ASSERT_EQ(registers(), triangles_registers) << "round " << round << " size " << s;
+    ASSERT_TRUE(std::equal(triangles_frame.begin(), triangles_frame.end(), frame_memory))
+        << "round " << round << " size " << s << " at " << x << "," << y;
+    std::copy(start.begin(), start.end(), frame_memory);
+  }
+}
+
 // Many random primitives, large, off-screen and degenerate, into a frame whose bytes outside
 // the clip window hold a sentinel: none of them may change.
 TEST_F(Raster, NothingIsDrawnOutsideTheClipWindow) {
