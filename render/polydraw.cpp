@@ -998,11 +998,24 @@ void draw_front_faces(PolyFace* faces, int32_t face_count, const uint8_t* front,
     if (front_count > run) fill_polys_flat_inside(v.device_x, v.device_y, listed + run, front_count - run);
     return;
   }
+  // A model across the window's edge: its flat faces inside the window go to the filler as lists
+  // too, each list ended by the next face drawn another way (faces beyond the window draw
+  // nothing and end none).
+  int32_t inside = 0;
   for (int32_t i = 0; i < front_count; ++i) {
     const PolyFace& face = faces[front[i]];
-    const int32_t n = std::min(face.vertex_count, MAX_FACE_VERTICES);
-    draw_projected_face(face, types[i], n, v, intensities, window, colours[i]);
+    const int32_t n = listed[i].count;
+    const Placement placed = face_placement(face, n, v);
+    if (types[i] == FACE_FLAT && placed == Placement::Inside) {
+      listed[inside++] = listed[i];
+      continue;
+    }
+    if (types[i] != FACE_OUTLINE && placed == Placement::Beyond) continue;
+    if (inside > 0) fill_polys_flat_inside(v.device_x, v.device_y, listed, inside);
+    inside = 0;
+    draw_projected_face_by_type(face, types[i], n, v, intensities);
   }
+  if (inside > 0) fill_polys_flat_inside(v.device_x, v.device_y, listed, inside);
 }
 
 }  // namespace
