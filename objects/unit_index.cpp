@@ -458,18 +458,24 @@ void make_near_lists(int64_t reach) {
   size_t count = 0;
   const size_t n = cell_rows.size();
   pairs_end.resize(n);
+  // Each offset below `reach` as one unsigned comparison (reach > 0).
+  const auto across = static_cast<uint64_t>(2 * reach - 1);
   for (size_t i = 0; i < n; ++i) {
     const Entry& a = cell_rows[i];
     const int x0 = bucket_x(a.x - reach + 1), x1 = bucket_x(a.x + reach - 1);
     const int y0 = bucket_y(a.y), y1 = bucket_y(a.y + reach - 1);
+    const int64_t low_x = int64_t{a.x} - reach + 1, low_y = int64_t{a.y} - reach + 1;
     auto run = [&](int32_t j, int32_t end) {
       if (j >= end) return;
       if (partners.size() < count + static_cast<size_t>(end - j)) partners.resize(2 * (count + static_cast<size_t>(end - j)));
+      int32_t* const out = partners.data();
+      size_t kept = count;
       for (; j < end; ++j) {
         const Entry& b = cell_rows[static_cast<size_t>(j)];
-        partners[count] = b.order;
-        count += int(distance(b.x, a.x) < reach) & (distance(b.y, a.y) < reach);
+        out[kept] = b.order;
+        kept += int(static_cast<uint64_t>(b.x - low_x) < across) & int(static_cast<uint64_t>(b.y - low_y) < across);
       }
+      count = kept;
     };
     run(static_cast<int32_t>(i) + 1, cell_row_start[static_cast<size_t>(y0 * bucket_side + x1) + 1]);
     for (int by = y0 + 1; by <= y1; ++by)
