@@ -1230,11 +1230,13 @@ template <int Pitch>
   }
 #undef FLAT_LANES
 #undef FLAT_STEPS
-  // The last row drawn, as the span registers are left.
+  // The last row drawn, as the span registers are left: held to the window's columns, as its
+  // listed span is, which changes a clamped face's only (an unclamped face's edges stay between
+  // its corners, half a pixel wider, and so within the window).
   const int64_t last_row = (y - 1) * Pitch;
   const int64_t lx = reinterpret_cast<Lanes>(l - ldx)[0] >> 8, rx = reinterpret_cast<Lanes>(r - rdx)[0] >> 8;
-  last_first = last_row + (s.clamped ? std::max(lx, s.first_column) : lx);
-  last_end = last_row + (s.clamped ? std::min(rx, s.end_limit) : rx);
+  last_first = last_row + std::max(lx, s.first_column);
+  last_end = last_row + std::min(rx, s.end_limit);
   return at;
 }
 
