@@ -1164,7 +1164,8 @@ FaceRowList face_row_list;
   const uint32_t* pixels = face_row_list.pixels;
   for (const uint32_t* at = face_row_list.place; at != end; ++at, ++pixels) {
     const uint32_t n = *pixels & 0xFFFF;
-    const __m512i block = _mm512_set1_epi8(static_cast<char>(*pixels >> 16));
+    // The colour broadcast straight from its byte of the list.
+    const __m512i block = _mm512_set1_epi8(reinterpret_cast<const char*>(pixels)[2]);
     uint8_t* const out = frame + *at;
     if (n > MaskedRows::kShort) [[unlikely]] {
       uint8_t* const last = out + n - 64;
