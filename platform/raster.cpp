@@ -795,6 +795,56 @@ constexpr auto short_row_masks = [] {
   masks[64] = ~uint64_t(0);
   return masks;
 }();
+// The vector lanes of the listed walks: 16 rows at a time, in 32-bit lanes, which wrap (the x of
+// the rows drawn lie between 0 and 2^31; lanes past an edge's end are worked out and never drawn).
+using FlatLanes = int32_t __attribute__((vector_size(64)));
+using FlatBits = uint32_t __attribute__((vector_size(64)));
+constexpr FlatBits kFlatLane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+struct LanesWalked {
+  uint32_t* end;            // the list's end
+  int64_t y;                // one past the last row
+  int64_t left_x, right_x;  // the last row's edges
+};
+// A polygon inside the frame walked down its runs, listed from `at` on: each run goes to
+// `run(at, end, y, l, r, lstep, rstep)`, with its first row y, its list from at to end, and each
+// edge's x (widened) at its first 16 rows, l and r, and their steps over 16 rows.
+template <typename Points, typename Run>
+[[gnu::always_inline]] inline LanesWalked walk_lanes(const Points& p, int count, const Survey& s, uint32_t* at,
+                                                     Run run) {
+  // An edge's x at the current row in lane 0 and at the rows after it in the others, and its
+  // step in every lane.
+#define FLAT_LANES(x, dx) (static_cast<uint32_t>(x) + kFlatLane * static_cast<uint32_t>(dx))
+#define FLAT_STEPS(dx) (FlatBits{} + static_cast<uint32_t>(dx))
+  FlatEdge left, right;
+  first_edges(p, count, s, left, right);
+  FlatBits l = FLAT_LANES(left.x - 128, left.dx), ldx = FLAT_STEPS(left.dx);
+  FlatBits r = FLAT_LANES(right.x + 128, right.dx), rdx = FLAT_STEPS(right.dx);
+  int64_t y = s.ymin;
+  for (;;) {
+    const int64_t rows = std::min<int64_t>(left.y_end, right.y_end) - y + 1;
+    if (rows > 0) {
+      uint32_t* const end = at + rows;
+      const FlatBits lstep = ldx << 4, rstep = rdx << 4;
+      run(at, end, y, l, r, lstep, rstep);
+      at = end;
+      l += ldx * static_cast<uint32_t>(rows);
+      r += rdx * static_cast<uint32_t>(rows);
+      y += rows;
+      if (y > s.ymax - 1) break;
+    }
+    if (y > left.y_end) {
+      left.set_up(p, left.b, left.b == 0 ? count - 1 : left.b - 1, y, true);
+      l = FLAT_LANES(left.x - 128, left.dx), ldx = FLAT_STEPS(left.dx);
+    }
+    if (y > right.y_end) {
+      right.set_up(p, right.b, right.b + 1 == count ? 0 : right.b + 1, y, false);
+      r = FLAT_LANES(right.x + 128, right.dx), rdx = FLAT_STEPS(right.dx);
+    }
+  }
+#undef FLAT_LANES
+#undef FLAT_STEPS
+  return {at, y, reinterpret_cast<FlatLanes>(l - ldx)[0] >> 8, reinterpret_cast<FlatLanes>(r - rdx)[0] >> 8};
+}
 struct MaskedRows {
   [[gnu::target(FLAT_WIDE_TARGET)]] static void put(uint8_t* out, int64_t n, uint8_t colour) {
     if (n > kShort) {
@@ -817,54 +867,24 @@ struct MaskedRows {
   template <int Pitch, typename Points>
   [[gnu::always_inline]] static inline void walk_listed(
       const Points& p, int count, const Survey& s, uint8_t colour, int64_t& last_first, int64_t& last_end) {
-    using Lanes = int32_t __attribute__((vector_size(64)));
-    using Bits = uint32_t __attribute__((vector_size(64)));
-    constexpr Bits lane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-    // An edge's x (widened) at the current row in lane 0 and at the rows after it in the others,
-    // and its step in every lane. In 32-bit lanes, which wrap: the x of the rows drawn lie
-    // between 0 and 2^31; lanes past an edge's end are worked out and never drawn.
-#define FLAT_LANES(x, dx) (static_cast<uint32_t>(x) + lane * static_cast<uint32_t>(dx))
-#define FLAT_STEPS(dx) (Bits{} + static_cast<uint32_t>(dx))
-    FlatEdge left, right;
-    first_edges(p, count, s, left, right);
-    Bits l = FLAT_LANES(left.x - 128, left.dx), ldx = FLAT_STEPS(left.dx);
-    Bits r = FLAT_LANES(right.x + 128, right.dx), rdx = FLAT_STEPS(right.dx);
-    uint32_t* at = flat_row_list.row;
-    int64_t y = s.ymin;
-    for (;;) {
-      const int64_t rows = std::min<int64_t>(left.y_end, right.y_end) - y + 1;
-      if (rows > 0) {
-        Bits lk = l, rk = r;
-        const Bits lstep = ldx << 4, rstep = rdx << 4;
-        uint32_t* const end = at + rows;
-        for (uint32_t* block = at; block < end; block += 16, lk += lstep, rk += rstep) {
-          const Bits first = reinterpret_cast<Bits>(reinterpret_cast<Lanes>(lk) >> 8);
-          const Lanes n = reinterpret_cast<Lanes>(reinterpret_cast<Bits>(reinterpret_cast<Lanes>(rk) >> 8) - first);
-          const Bits row = first | reinterpret_cast<Bits>(n > 0 ? n : 0) << 16;
-          std::memcpy(block, &row, 64);
-        }
-        at = end;
-        l += ldx * static_cast<uint32_t>(rows);
-        r += rdx * static_cast<uint32_t>(rows);
-        y += rows;
-        if (y > s.ymax - 1) break;
-      }
-      if (y > left.y_end) {
-        left.set_up(p, left.b, left.b == 0 ? count - 1 : left.b - 1, y, true);
-        l = FLAT_LANES(left.x - 128, left.dx), ldx = FLAT_STEPS(left.dx);
-      }
-      if (y > right.y_end) {
-        right.set_up(p, right.b, right.b + 1 == count ? 0 : right.b + 1, y, false);
-        r = FLAT_LANES(right.x + 128, right.dx), rdx = FLAT_STEPS(right.dx);
-      }
-    }
-#undef FLAT_LANES
-#undef FLAT_STEPS
-    draw_list(frame_buffer + s.ymin * Pitch, Pitch, flat_row_list.row, at, colour);
+    const LanesWalked walked = walk_lanes(
+        p, count, s, flat_row_list.row,
+        [](uint32_t* at, uint32_t* end, int64_t, const FlatBits& l, const FlatBits& r, const FlatBits& lstep,
+           const FlatBits& rstep) __attribute__((always_inline)) {
+              FlatBits lk = l, rk = r;
+              for (uint32_t* block = at; block < end; block += 16, lk += lstep, rk += rstep) {
+                const FlatBits first = reinterpret_cast<FlatBits>(reinterpret_cast<FlatLanes>(lk) >> 8);
+                const FlatLanes n =
+                    reinterpret_cast<FlatLanes>(reinterpret_cast<FlatBits>(reinterpret_cast<FlatLanes>(rk) >> 8) - first);
+                const FlatBits row = first | reinterpret_cast<FlatBits>(n > 0 ? n : 0) << 16;
+                std::memcpy(block, &row, 64);
+              }
+            });
+    draw_list(frame_buffer + s.ymin * Pitch, Pitch, flat_row_list.row, walked.end, colour);
     // The last row drawn, as the span registers are left.
-    const int64_t last_row = (y - 1) * Pitch;
-    last_first = last_row + (reinterpret_cast<Lanes>(l - ldx)[0] >> 8);
-    last_end = last_row + (reinterpret_cast<Lanes>(r - rdx)[0] >> 8);
+    const int64_t last_row = (walked.y - 1) * Pitch;
+    last_first = last_row + walked.left_x;
+    last_end = last_row + walked.right_x;
   }
   // The rows listed from `at` to `end`, the first of them at `row`.
   [[gnu::target(FLAT_WIDE_TARGET)]] static void draw_list(uint8_t* row, int64_t pitch, const uint32_t* at,
@@ -1184,61 +1204,34 @@ template <int Pitch>
 [[gnu::target(FLAT_WIDE_TARGET), gnu::always_inline]] inline uint32_t* list_face_rows(
     const CornerPoints& p, int count, const Survey& s, uint8_t colour, uint32_t* at, int64_t& last_first,
     int64_t& last_end) {
-  using Lanes = int32_t __attribute__((vector_size(64)));
-  using Bits = uint32_t __attribute__((vector_size(64)));
-  constexpr Bits lane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-#define FLAT_LANES(x, dx) (static_cast<uint32_t>(x) + lane * static_cast<uint32_t>(dx))
-#define FLAT_STEPS(dx) (Bits{} + static_cast<uint32_t>(dx))
-  FlatEdge left, right;
-  first_edges(p, count, s, left, right);
-  Bits l = FLAT_LANES(left.x - 128, left.dx), ldx = FLAT_STEPS(left.dx);
-  Bits r = FLAT_LANES(right.x + 128, right.dx), rdx = FLAT_STEPS(right.dx);
-  const Lanes first_column = Lanes{} + static_cast<int32_t>(s.first_column);
-  const Lanes end_limit = Lanes{} + static_cast<int32_t>(s.end_limit);
-  const Bits colour_bits = Bits{} + (uint32_t{colour} << 16);
+  const FlatLanes first_column = FlatLanes{} + static_cast<int32_t>(s.first_column);
+  const FlatLanes end_limit = FlatLanes{} + static_cast<int32_t>(s.end_limit);
+  const FlatBits colour_bits = FlatBits{} + (uint32_t{colour} << 16);
   const ptrdiff_t to_pixels = face_row_list.pixels - face_row_list.place;
-  int64_t y = s.ymin;
-  for (;;) {
-    const int64_t rows = std::min<int64_t>(left.y_end, right.y_end) - y + 1;
-    if (rows > 0) {
-      Bits lk = l, rk = r;
-      Bits place = static_cast<uint32_t>(y * Pitch) + lane * uint32_t{Pitch};
-      const Bits lstep = ldx << 4, rstep = rdx << 4;
-      uint32_t* const end = at + rows;
-      for (uint32_t* block = at; block < end; block += 16, lk += lstep, rk += rstep, place += uint32_t{16 * Pitch}) {
-        const Lanes first_x = reinterpret_cast<Lanes>(lk) >> 8, end_x = reinterpret_cast<Lanes>(rk) >> 8;
-        const Lanes first = first_x > first_column ? first_x : first_column;
-        const Lanes n = (end_x < end_limit ? end_x : end_limit) - first;
-        const Bits row = place + reinterpret_cast<Bits>(first);
-        const Bits pixels = reinterpret_cast<Bits>(n > 0 ? n : 0) | colour_bits;
-        std::memcpy(block, &row, 64);
-        std::memcpy(block + to_pixels, &pixels, 64);
-      }
-      at = end;
-      l += ldx * static_cast<uint32_t>(rows);
-      r += rdx * static_cast<uint32_t>(rows);
-      y += rows;
-      if (y > s.ymax - 1) break;
-    }
-    if (y > left.y_end) {
-      left.set_up(p, left.b, left.b == 0 ? count - 1 : left.b - 1, y, true);
-      l = FLAT_LANES(left.x - 128, left.dx), ldx = FLAT_STEPS(left.dx);
-    }
-    if (y > right.y_end) {
-      right.set_up(p, right.b, right.b + 1 == count ? 0 : right.b + 1, y, false);
-      r = FLAT_LANES(right.x + 128, right.dx), rdx = FLAT_STEPS(right.dx);
-    }
-  }
-#undef FLAT_LANES
-#undef FLAT_STEPS
+  const LanesWalked walked = walk_lanes(
+      p, count, s, at,
+      [&](uint32_t* at, uint32_t* end, int64_t y, const FlatBits& l, const FlatBits& r, const FlatBits& lstep,
+          const FlatBits& rstep) __attribute__((always_inline)) {
+            FlatBits lk = l, rk = r;
+            FlatBits place = static_cast<uint32_t>(y * Pitch) + kFlatLane * uint32_t{Pitch};
+            for (uint32_t* block = at; block < end;
+                 block += 16, lk += lstep, rk += rstep, place += uint32_t{16 * Pitch}) {
+              const FlatLanes first_x = reinterpret_cast<FlatLanes>(lk) >> 8, end_x = reinterpret_cast<FlatLanes>(rk) >> 8;
+              const FlatLanes first = first_x > first_column ? first_x : first_column;
+              const FlatLanes n = (end_x < end_limit ? end_x : end_limit) - first;
+              const FlatBits row = place + reinterpret_cast<FlatBits>(first);
+              const FlatBits pixels = reinterpret_cast<FlatBits>(n > 0 ? n : 0) | colour_bits;
+              std::memcpy(block, &row, 64);
+              std::memcpy(block + to_pixels, &pixels, 64);
+            }
+          });
   // The last row drawn, as the span registers are left: held to the window's columns, as its
   // listed span is, which changes a clamped face's only (an unclamped face's edges stay between
   // its corners, half a pixel wider, and so within the window).
-  const int64_t last_row = (y - 1) * Pitch;
-  const int64_t lx = reinterpret_cast<Lanes>(l - ldx)[0] >> 8, rx = reinterpret_cast<Lanes>(r - rdx)[0] >> 8;
-  last_first = last_row + std::max(lx, s.first_column);
-  last_end = last_row + std::min(rx, s.end_limit);
-  return at;
+  const int64_t last_row = (walked.y - 1) * Pitch;
+  last_first = last_row + std::max(walked.left_x, s.first_column);
+  last_end = last_row + std::min(walked.right_x, s.end_limit);
+  return walked.end;
 }
 
 // flat_list_in with the 64-byte stores, the faces' rows listed and drawn a list at a time. A
