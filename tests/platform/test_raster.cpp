@@ -733,12 +733,16 @@ TEST_F(Raster, FlatPolygonsInsideTheWindowDrawFromScaledPointsAsFromTheRecord) {
 // A list of faces inside the window, drawn by one call, draws what the faces drawn one at a time
 // would: the same bytes and span registers, in both modes and with every store width. The
 // faces share one array of points, as a model's do; some are small, some given the other way
-// round, some of no height, and some lists are empty.
+// round, some of no height, and some lists are empty; the last lists hold twelve faces nearly as
+// tall as the window, more rows than one list holds at once, and in the second eye's frame, whose
+// end the lowest rows of a tall 640x480 face reach past, every other face is tall and narrow.
 TEST_F(Raster, FlatFaceListsDrawAsTheirFacesOneAtATime) {
   std::mt19937 rng(1357);
   auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
   std::vector<uint8_t> single_frame(FRAME_BYTES);
-  for (int round = 0; round < 400; ++round) {
+  for (int round = 0; round < 440; ++round) {
+    const bool tall = round >= 400;
+    frame_buffer = round >= 420 ? frame_memory + 65536 : frame_memory;
     svga_mode = round % 2;
     const int widths[] = {1, 16, 32, 64};
     if (!raster_store_width(widths[round / 2 % 4])) raster_store_width(0);
@@ -749,14 +753,18 @@ TEST_F(Raster, FlatFaceListsDrawAsTheirFacesOneAtATime) {
     int32_t x[12 * MAX_POLY_POINTS], y[12 * MAX_POLY_POINTS];
     uint8_t corners[12][MAX_POLY_POINTS];
     FlatFace faces[12];
-    const int n = pick(0, 12);
+    const int n = tall ? 12 : pick(0, 12);
     for (int f = 0; f < n; ++f) {
-      const int count = pick(3, MAX_POLY_POINTS), r = pick(0, 3) ? pick(0, 12) : pick(13, 150);
+      // In the second eye's frame every other face is tall and narrow, so faces listed before it
+      // are pending and mostly left in sight.
+      const bool big = tall && (round < 420 || f % 2 == 1);
+      const double narrow = big && round >= 420 ? 0.05 : 1;
+      const int count = pick(3, MAX_POLY_POINTS), r = big ? 150 : pick(0, 3) ? pick(0, 12) : pick(13, 150);
       const double cx = pick(w.x0, w.x1), cy = pick(w.y0, w.y1), start = pick(0, 359) * std::numbers::pi / 180;
       const bool reversed = pick(0, 3) == 0;
       for (int i = 0; i < count; ++i) {
         const double a = start + (reversed ? -2 : 2) * std::numbers::pi * i / count;
-        const int32_t px = std::clamp(int32_t(cx + r * std::cos(a)), w.x0, w.x1);
+        const int32_t px = std::clamp(int32_t(cx + narrow * r * std::cos(a)), w.x0, w.x1);
         const int32_t py = std::clamp(int32_t(cy + r * std::sin(a)), w.y0, w.y1);
         // Points stored from the end of the array back, each face's after the last one's.
         const int at = 12 * MAX_POLY_POINTS - 1 - (f * MAX_POLY_POINTS + i);
@@ -778,6 +786,7 @@ TEST_F(Raster, FlatFaceListsDrawAsTheirFacesOneAtATime) {
     ASSERT_EQ(registers(), single_registers) << "round " << round;
     ASSERT_TRUE(std::equal(single_frame.begin(), single_frame.end(), frame_memory)) << "round " << round;
   }
+  frame_buffer = frame_memory;
   raster_store_width(0);
 }
 
