@@ -962,8 +962,8 @@ void draw_front_faces(PolyFace* faces, int32_t face_count, const uint8_t* front,
   // Every front face's type and flat colour first, then the drawing: the shade table's lines
   // have mostly left the cache by the time a face is drawn, and looked up between the fills
   // each lookup waited in turn.
-  // The faces also listed as the flat filler takes them, for a model inside the window.
-  uint8_t types[MAX_MODEL_FACES], colours[MAX_MODEL_FACES];
+  // The faces also listed as the flat filler takes them.
+  uint8_t types[MAX_MODEL_FACES];
   FlatFace listed[MAX_MODEL_FACES];
   bool all_flat = true;
   auto look_up = [&]<bool in_range>() {
@@ -972,8 +972,7 @@ void draw_front_faces(PolyFace* faces, int32_t face_count, const uint8_t* front,
       // No setting draws a flat face as another type; most faces are flat.
       types[i] =
           face.face_type == FACE_FLAT ? uint8_t{FACE_FLAT} : static_cast<uint8_t>(draw_type(face, near_textures));
-      colours[i] = flat_colour<in_range>(face, intensities);
-      listed[i] = {face.corner, std::min(face.vertex_count, MAX_FACE_VERTICES), colours[i]};
+      listed[i] = {face.corner, std::min(face.vertex_count, MAX_FACE_VERTICES), flat_colour<in_range>(face, intensities)};
       all_flat &= types[i] == FACE_FLAT;
     }
   };
@@ -981,31 +980,19 @@ void draw_front_faces(PolyFace* faces, int32_t face_count, const uint8_t* front,
     look_up.template operator()<true>();
   else
     look_up.template operator()<false>();
-  // A model inside the window (most are) has every face inside it: its flat faces go to the
-  // filler a run at a time, most models' all in one.
-  if (window.all_inside) {
-    if (all_flat) {
-      fill_polys_flat_inside(v.device_x, v.device_y, listed, front_count);
-      return;
-    }
-    int32_t run = 0;
-    for (int32_t i = 0; i < front_count; ++i) {
-      if (types[i] == FACE_FLAT) continue;
-      if (i > run) fill_polys_flat_inside(v.device_x, v.device_y, listed + run, i - run);
-      draw_projected_face_by_type(faces[front[i]], types[i], listed[i].count, v, intensities);
-      run = i + 1;
-    }
-    if (front_count > run) fill_polys_flat_inside(v.device_x, v.device_y, listed + run, front_count - run);
+  // A model inside the window (most are) with only flat faces hands them all to the filler at once.
+  if (window.all_inside && all_flat) {
+    fill_polys_flat_inside(v.device_x, v.device_y, listed, front_count);
     return;
   }
-  // A model across the window's edge: its flat faces inside the window go to the filler as lists
-  // too, each list ended by the next face drawn another way (faces beyond the window draw
-  // nothing and end none).
+  // Otherwise its flat faces inside the window go to the filler as lists, each list ended by the
+  // next face drawn another way (faces beyond the window draw nothing and end none); every face
+  // of a model inside the window is inside it.
   int32_t inside = 0;
   for (int32_t i = 0; i < front_count; ++i) {
     const PolyFace& face = faces[front[i]];
     const int32_t n = listed[i].count;
-    const Placement placed = face_placement(face, n, v);
+    const Placement placed = window.all_inside ? Placement::Inside : face_placement(face, n, v);
     if (types[i] == FACE_FLAT && placed == Placement::Inside) {
       listed[inside++] = listed[i];
       continue;
