@@ -210,13 +210,33 @@ void paint_map_polygon(FlatPolygon* polygon) {
     }
     return y < e.end_y;
   };
-  for (int32_t y = p.y[top]; y < bottom_y; ++y) {
+  // The edges' x stay between their corners', so a polygon whose corners lie on the map (as
+  // every one inside a paint window does) paints its rows' cells without the holds. Rows are
+  // walked a run at a time: between two corners neither edge moves on.
+  int32_t poly_min_x = p.x[0], poly_max_x = p.x[0];
+  for (int32_t i = 1; i < n; ++i) poly_min_x = std::min(poly_min_x, p.x[i]), poly_max_x = std::max(poly_max_x, p.x[i]);
+  const bool on_map = poly_min_x >= 0 && poly_max_x <= TERRAIN_MASK && p.y[top] >= 0 && bottom_y <= TERRAIN_SIZE;
+  const uint8_t* const table = current_shade_table;
+  for (int32_t y = p.y[top]; y < bottom_y;) {
     if (!advance(left, y, -1) || !advance(right, y, 1)) break;
-    const int64_t lx = std::max<int64_t>(left.x, 512);
-    const int64_t first = (lx - 512) >> 10, end = (right.x + 512) >> 10;
-    if (first < end) remap_cells(y, static_cast<int32_t>(first), static_cast<int32_t>(std::min<int64_t>(end, TERRAIN_SIZE)));
-    left.x += left.step;
-    right.x += right.step;
+    const int32_t run_end = std::min({left.end_y, right.end_y, bottom_y});
+    if (on_map) {
+      uint8_t* row = terrain_shade + int64_t(y) * TERRAIN_SIZE;
+      for (; y < run_end; ++y, row += TERRAIN_SIZE) {
+        const int64_t first = (std::max<int64_t>(left.x, 512) - 512) >> 10, end = (right.x + 512) >> 10;
+        for (int64_t c = first; c < end; ++c) row[c] = table[row[c]];
+        left.x += left.step;
+        right.x += right.step;
+      }
+      continue;
+    }
+    for (; y < run_end; ++y) {
+      const int64_t lx = std::max<int64_t>(left.x, 512);
+      const int64_t first = (lx - 512) >> 10, end = (right.x + 512) >> 10;
+      if (first < end) remap_cells(y, static_cast<int32_t>(first), static_cast<int32_t>(std::min<int64_t>(end, TERRAIN_SIZE)));
+      left.x += left.step;
+      right.x += right.step;
+    }
   }
 }
 
