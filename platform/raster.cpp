@@ -904,7 +904,9 @@ struct MaskedRows {
         _mm512_storeu_si512(last, block);
         continue;
       }
-      _mm512_mask_storeu_epi8(row + first, short_row_masks[n], block);
+      // The mask made rather than read from short_row_masks: a load a row less in a loop bound
+      // by its stores, which measured faster.
+      _mm512_mask_storeu_epi8(row + first, _bzhi_u64(~0ull, n), block);
     }
   }
   // put for a row of 1 to kShort bytes.
