@@ -63,8 +63,11 @@ std::vector<int32_t> cell_row_start;  // per bucket, and the end
 // the neighbours of one unit lie next to those of the one before), so that a collision search
 // of the unit being updated reads one short run of its own, already in the order it answers in,
 // instead of the box's buckets. The runs hold only orders, and the entries they name sit in
-// `by_order`, small enough to stay in the cache.
-std::vector<int32_t> near_lists;
+// `by_order`, small enough to stay in the cache. An order takes 16 bits, half of what the
+// lists' build scatters and the searches read: beyond MAX_LISTED units the searches take the
+// buckets instead.
+constexpr size_t MAX_LISTED = size_t{1} << 16;
+std::vector<uint16_t> near_lists;
 std::vector<Entry> by_order;
 std::vector<int32_t> near_first;     // per fill order, and the end
 uint32_t near_pass = 0;              // the pass the lists were last readied for (0: none)
@@ -492,25 +495,26 @@ void make_near_lists(int64_t reach) {
   // Each unit's neighbours first in any order; then, since being near is mutual, each unit in
   // turn from the last filled down is put on the lists of its neighbours, which so come out
   // latest first with no sort.
-  static std::vector<int32_t> next, unsorted;
+  static std::vector<int32_t> next;
+  static std::vector<uint16_t> unsorted;
   unsorted.resize(static_cast<size_t>(near_first[n]));
   next.assign(near_first.begin(), near_first.end() - 1);
   for (size_t i = 0, p = 0; i < n; ++i) {
     const auto end = static_cast<size_t>(pairs_end[i]);
     const auto a = static_cast<size_t>(cell_rows[i].order);
-    int32_t* own = unsorted.data() + next[a];
+    uint16_t* own = unsorted.data() + next[a];
     next[a] += static_cast<int32_t>(end - p);
     for (; p < end; ++p) {
       const int32_t b = partners[p];
-      *own++ = b;
-      unsorted[static_cast<size_t>(next[static_cast<size_t>(b)]++)] = static_cast<int32_t>(a);
+      *own++ = static_cast<uint16_t>(b);
+      unsorted[static_cast<size_t>(next[static_cast<size_t>(b)]++)] = static_cast<uint16_t>(a);
     }
   }
   near_lists.resize(static_cast<size_t>(near_first[n]));
   next.assign(near_first.begin(), near_first.end() - 1);
   for (size_t k = n; k-- > 0;)
     for (int32_t i = near_first[k], end = near_first[k + 1]; i < end; ++i)
-      near_lists[static_cast<size_t>(next[static_cast<size_t>(unsorted[static_cast<size_t>(i)])]++)] = static_cast<int32_t>(k);
+      near_lists[static_cast<size_t>(next[static_cast<size_t>(unsorted[static_cast<size_t>(i)])]++)] = static_cast<uint16_t>(k);
   near_x.resize(n);
   near_y.resize(n);
   for (size_t i = 0; i < n; ++i) near_x[i] = start[i].x, near_y[i] = start[i].y;
@@ -587,7 +591,8 @@ bool CellUnits::Start(int cell, FixVector centre, int32_t reach, const GameObjec
   // The unit being updated, searching from within the slack of its start, takes its box's units
   // from its own list: every unit the box holds is on it.
   const size_t k = cursor;
-  const bool own = k < filled.size() && filled[k].object == self && distance(centre.x, start[k].x) <= slack &&
+  const bool own = k < filled.size() && filled.size() <= MAX_LISTED && filled[k].object == self &&
+                   distance(centre.x, start[k].x) <= slack &&
                    distance(centre.y, start[k].y) <= slack;
   if (own && near_pass != pass_number) ready_near_lists();
   // A run of the unit's own list is already in the order the answer takes; with no escaped unit
