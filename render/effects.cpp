@@ -67,10 +67,25 @@ struct BeamShape {
   ScreenPoint o1a, o1b, o2a, o2b;
 };
 
-bool beam_shape(FixVector a, FixVector b, int32_t width, BeamShape& shape) {
-  FixVector ca = to_camera(a), cb = to_camera(b);
+// A world point in the camera's frame and, when it lies beyond the near plane, on the screen:
+// the points a lightning's segments share are each worked out once.
+struct CameraPoint {
+  FixVector c;
+  ScreenPoint screen{};
+};
+
+CameraPoint camera_point(FixVector world) {
+  CameraPoint p{to_camera(world)};
+  if (p.c.y >= NEAR_PLANE) p.screen = {line_x(p.c), line_y(p.c)};
+  return p;
+}
+
+bool beam_shape(const CameraPoint& a, const CameraPoint& b, int32_t width, BeamShape& shape) {
+  FixVector ca = a.c, cb = b.c;
   if (!clip_near(ca, cb)) return false;
-  const ScreenPoint pa{line_x(ca), line_y(ca)}, pb{line_x(cb), line_y(cb)};
+  // An end beyond the near plane is left where it was, and is projected as it was.
+  const ScreenPoint pa = a.c.y >= NEAR_PLANE ? a.screen : ScreenPoint{line_x(ca), line_y(ca)};
+  const ScreenPoint pb = b.c.y >= NEAR_PLANE ? b.screen : ScreenPoint{line_x(cb), line_y(cb)};
   const bool y_major = std::abs(int64_t{pb.y} - pa.y) > std::abs(int64_t{pb.x} - pa.x);
   auto major = [&](const ScreenPoint& p) { return y_major ? p.y : p.x; };
   const bool a_first = major(pa) < major(pb);
@@ -95,6 +110,10 @@ bool beam_shape(FixVector a, FixVector b, int32_t width, BeamShape& shape) {
   shape.o2a = at(e2, 1, w2);
   shape.o2b = at(e2, 1, -w2);
   return true;
+}
+
+bool beam_shape(FixVector a, FixVector b, int32_t width, BeamShape& shape) {
+  return beam_shape(camera_point(a), camera_point(b), width, shape);
 }
 
 template <typename Poly>
@@ -222,9 +241,20 @@ void draw_beam(FixVector a, FixVector b, int32_t width, uint8_t edge_colour, uin
   draw_line(s.c1.x, s.c1.y, s.c2.x, s.c2.y, core_colour);
 }
 
-void draw_bolt_segment(FixVector a, FixVector b, int32_t width, uint8_t colour) {
+namespace {
+
+void thick_line(const CameraPoint& a, const CameraPoint& b, int32_t width, uint8_t colour) {
+  BeamShape s;
+  if (!beam_shape(a, b, width >> 1, s)) return;
+  FlatPolygon poly{};
+  set_hexagon(poly, s);
+  poly.colour = colour;
+  fill_poly_flat(poly);
+}
+
+void bolt_segment(const CameraPoint& a, const CameraPoint& b, int32_t width, uint8_t colour) {
   if (!detail_enabled) {
-    draw_thick_line(a, b, width, colour);
+    thick_line(a, b, width, colour);
     return;
   }
   BeamShape s;
@@ -237,13 +267,14 @@ void draw_bolt_segment(FixVector a, FixVector b, int32_t width, uint8_t colour) 
   draw_line(s.end1.x, s.end1.y, s.end2.x, s.end2.y, colour);
 }
 
+}  // namespace
+
+void draw_bolt_segment(FixVector a, FixVector b, int32_t width, uint8_t colour) {
+  bolt_segment(camera_point(a), camera_point(b), width, colour);
+}
+
 void draw_thick_line(FixVector a, FixVector b, int32_t width, uint8_t colour) {
-  BeamShape s;
-  if (!beam_shape(a, b, width >> 1, s)) return;
-  FlatPolygon poly{};
-  set_hexagon(poly, s);
-  poly.colour = colour;
-  fill_poly_flat(poly);
+  thick_line(camera_point(a), camera_point(b), width, colour);
 }
 
 FixVector jitter_point(FixVector p, int32_t scale, int32_t range) {
@@ -264,7 +295,9 @@ void draw_lightning(FixVector a, FixVector b, int32_t jitter) {
   const int order[7][3] = {{4, 0, 8}, {2, 0, 4}, {6, 4, 8}, {1, 0, 2}, {3, 2, 4}, {5, 4, 6}, {7, 6, 8}};
   for (const auto& o : order) p[o[0]] = jitter_point(mid(p[o[1]], p[o[2]]), length, jitter);
   const int32_t mask = wrap_add(jitter, jitter);
-  for (int i = 0; i < 8; ++i) draw_bolt_segment(p[i], p[i + 1], wrap_add(rtl_rand() & mask, 128), 255);
+  CameraPoint c[9];
+  for (int i = 0; i < 9; ++i) c[i] = camera_point(p[i]);
+  for (int i = 0; i < 8; ++i) bolt_segment(c[i], c[i + 1], wrap_add(rtl_rand() & mask, 128), 255);
 }
 
 void draw_tracer(FixVector a, FixVector b, uint8_t colour) {
