@@ -1555,9 +1555,11 @@ template <bool Svga>
 [[gnu::always_inline]] inline void shaded_rows_inside(const Vertex* p, int count, const ShadeFrame& f, int64_t pitch,
                                                       ShadedLast& last) {
   const ShadeFrame frame{f.frame, f.room, Svga, f.wide};
-  shaded_rows_walk<Svga>(p, count, pitch, last, [&](int32_t x0, int32_t x1, int32_t colour0, int32_t colour1) {
-    shade_gradient_row<true>(frame, x0, x1, colour0, colour1);
-  });
+  // Inlined into the walk, so that the frame's values stay in registers down the rows.
+  shaded_rows_walk<Svga>(p, count, pitch, last,
+                         [&](int32_t x0, int32_t x1, int32_t colour0, int32_t colour1) __attribute__((always_inline)) {
+                           shade_gradient_row<true>(frame, x0, x1, colour0, colour1);
+                         });
 }
 
 // shaded_rows_inside in the frame's own mode.
