@@ -213,9 +213,11 @@ void paint_map_polygon(FlatPolygon* polygon) {
   // The edges' x stay between their corners', so a polygon whose corners lie on the map (as
   // every one inside a paint window does) paints its rows' cells without the holds. Rows are
   // walked a run at a time: between two corners neither edge moves on.
-  int32_t poly_min_x = p.x[0], poly_max_x = p.x[0];
-  for (int32_t i = 1; i < n; ++i) poly_min_x = std::min(poly_min_x, p.x[i]), poly_max_x = std::max(poly_max_x, p.x[i]);
-  const bool on_map = poly_min_x >= 0 && poly_max_x <= TERRAIN_MASK && p.y[top] >= 0 && bottom_y <= TERRAIN_SIZE;
+  if (!inside) {
+    min_x = max_x = p.x[0];
+    for (int32_t i = 1; i < n; ++i) min_x = std::min(min_x, p.x[i]), max_x = std::max(max_x, p.x[i]);
+  }
+  const bool on_map = min_x >= 0 && max_x <= TERRAIN_MASK && p.y[top] >= 0 && bottom_y <= TERRAIN_SIZE;
   const uint8_t* const table = current_shade_table;
   for (int32_t y = p.y[top]; y < bottom_y;) {
     if (!advance(left, y, -1) || !advance(right, y, 1)) break;
