@@ -1732,11 +1732,16 @@ void draw_flare(int32_t x, int32_t y, int32_t s) {
   // each triangle alone), scaled once: the triangles are a few pixels each, and a record and a
   // clip test each cost about as much as their rows.
   int64_t left = X, right = X, top = Y, bottom = Y;
-  for (const auto& triangle : triangles)
-    for (const Point& point : triangle) {
-      left = std::min(left, point.x), right = std::max(right, point.x);
-      top = std::min(top, point.y), bottom = std::max(bottom, point.y);
-    }
+  if (S >= 1) {
+    // The arms' tips lie furthest out: 4s is at least s + 1.
+    left = X - 4 * S, right = X + 4 * S, top = Y - 4 * S, bottom = Y + 4 * S;
+  } else {
+    for (const auto& triangle : triangles)
+      for (const Point& point : triangle) {
+        left = std::min(left, point.x), right = std::max(right, point.x);
+        top = std::min(top, point.y), bottom = std::max(bottom, point.y);
+      }
+  }
   const ClipWindow w = screen_clip_window();
   if (left >= w.x0 && right <= w.x1 && top >= w.y0 && bottom <= w.y1) {
     const ShadeFrame f = shade_frame();
