@@ -5,8 +5,10 @@
 #include <memory>
 #include <new>
 
+#include "platform/span_wide.h"
 #include "platform/spans.h"
 #include "platform/video.h"
+#include "platform/wide_lanes.h"
 
 namespace {
 
@@ -79,6 +81,34 @@ void copy_run(uint8_t* to, const uint8_t* from, size_t n) {
   }
 }
 
+#if defined(__x86_64__)
+WIDE_WARNINGS_OFF
+// The packed rows' runs as draw_packed_cockpit walks them, each opaque run (at most 255 bytes)
+// copied 64 bytes a store, its last part by a masked load and store: the cockpit's frame is
+// long runs, which 16-byte pieces took a dozen stores each.
+[[gnu::target("avx512f,avx512bw")]] void draw_runs_wide(uint8_t* frame, const uint8_t* data, size_t& in, size_t& at,
+                                                        size_t top, size_t picture) {
+  while (at < top && in < picture) {
+    size_t n = data[in++];
+    if (n == 0) {
+      if (in >= picture) return;
+      at += data[in++];
+      continue;
+    }
+    n = std::min({n, top - at, picture - in});
+    size_t i = 0;
+    for (; i + 64 <= n; i += 64) _mm512_storeu_si512(frame + at + i, _mm512_loadu_si512(data + in + i));
+    if (i < n) {
+      const __mmask64 lanes = ~__mmask64(0) >> (64 - (n - i));
+      _mm512_mask_storeu_epi8(frame + at + i, lanes, _mm512_maskz_loadu_epi8(lanes, data + in + i));
+    }
+    in += n;
+    at += n;
+  }
+}
+WIDE_WARNINGS_ON
+#endif
+
 }  // namespace
 
 PackedImage pack_cockpit(uint8_t* picture) {
@@ -135,6 +165,13 @@ void draw_packed_cockpit(const PackedImage& image) {
   // Every run is checked against the picture's buffer and the packed rows, so a damaged
   // image stops early instead of reading or writing out of bounds.
   size_t in = 0, at = 0;
+#if defined(__x86_64__)
+  if (wide_spans_enabled()) {
+    draw_runs_wide(frame, data, in, at, layout.top, layout.picture);
+    if (in + strip <= layout.picture) std::memcpy(frame + layout.top, data + in, strip);
+    return;
+  }
+#endif
   while (at < layout.top && in < layout.picture) {
     size_t n = data[in++];
     if (n == 0) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/packed.h"
+#include "platform/span_wide.h"
 #include "platform/video.h"
 
 namespace {
@@ -106,10 +107,15 @@ TEST_F(Packed, RunsOfEveryShortLengthAndTheLongestAreDrawnWhole) {
   std::vector<uint8_t> expected = composed(view, picture, 51200);
   PackedImage image = pack_cockpit(picture.data());
   ASSERT_TRUE(image.packed);
-  std::memcpy(frame_memory, view.data(), view.size());
-  draw_packed_cockpit(image);
-  for (size_t i = 0; i < at + 1; ++i) ASSERT_EQ(frame_memory[i], expected[i]) << i;
-  EXPECT_EQ(std::memcmp(frame_memory, expected.data(), expected.size()), 0);
+  // Both the vector copy of the runs and the plain one.
+  for (const bool wide : {false, true}) {
+    const bool was = set_wide_spans(wide);
+    std::memcpy(frame_memory, view.data(), view.size());
+    draw_packed_cockpit(image);
+    set_wide_spans(was);
+    for (size_t i = 0; i < at + 1; ++i) ASSERT_EQ(frame_memory[i], expected[i]) << i << (wide ? " wide" : " plain");
+    EXPECT_EQ(std::memcmp(frame_memory, expected.data(), expected.size()), 0) << (wide ? "wide" : "plain");
+  }
 }
 
 TEST_F(Packed, PictureThatWouldNotFitIsDrawnUnpacked) {
@@ -139,9 +145,14 @@ TEST_F(Packed, DamagedPackedDataStopsInsideItsBuffer) {
   std::vector<uint8_t> picture(64000, 0);
   PackedImage image = pack_cockpit(picture.data());
   std::fill(picture.begin(), picture.end(), 200);  // literal runs of 200 everywhere
-  draw_packed_cockpit(image);
-  EXPECT_EQ(frame_memory[0], 200);
-  EXPECT_EQ(frame_memory[64000], 0);
+  for (const bool wide : {false, true}) {
+    const bool was = set_wide_spans(wide);
+    std::memset(frame_memory, 0, FRAME_BYTES);
+    draw_packed_cockpit(image);
+    set_wide_spans(was);
+    EXPECT_EQ(frame_memory[0], 200) << (wide ? "wide" : "plain");
+    EXPECT_EQ(frame_memory[64000], 0) << (wide ? "wide" : "plain");
+  }
 }
 
 TEST_F(Packed, SpriteRowsStoreUpToTheirLastOpaquePixel) {
