@@ -45,6 +45,20 @@ void pack_rows(uint8_t* picture, int size) {
   }
 }
 
+#if defined(__x86_64__)
+WIDE_WARNINGS_OFF
+// A row's run of at most 128 bytes by masked loads and stores: a copy of unknown length through
+// the library costs more in its start than these rows' bytes.
+[[gnu::target("avx512f,avx512bw")]] void copy_row_wide(uint8_t* to, const uint8_t* from, int count) {
+  const int rest = count > 64 ? count - 64 : count;
+  if (count > 64) _mm512_storeu_si512(to, _mm512_loadu_si512(from));
+  const int at = count - rest;
+  const __mmask64 lanes = ~__mmask64(0) >> (64 - rest);
+  _mm512_mask_storeu_epi8(to + at, lanes, _mm512_maskz_loadu_epi8(lanes, from + at));
+}
+WIDE_WARNINGS_ON
+#endif
+
 void draw_rows(const uint8_t* sprite, int32_t x, int32_t y, bool upside_down) {
   const bool hi = svga_mode != 0;
   const int size = hi ? 128 : 64;
@@ -52,6 +66,7 @@ void draw_rows(const uint8_t* sprite, int32_t x, int32_t y, bool upside_down) {
   const int64_t left = hi ? int64_t(x) * 2 : x;
   const int64_t top = hi ? ((int64_t(y) * 1229) >> 9) & 4095 : y;
   const int64_t room = static_cast<int64_t>(frame_room(frame_buffer));
+  const bool wide = wide_spans_enabled();
   for (int row = 0; row < size; ++row) {
     const uint8_t* slot = sprite + (upside_down ? size - 1 - row : row) * size;
     int first = slot[0];
@@ -59,6 +74,12 @@ void draw_rows(const uint8_t* sprite, int32_t x, int32_t y, bool upside_down) {
     count = std::min(count, std::max(0, size - first));
     const int64_t offset = (top + row) * pitch + left + first;
     if (count == 0 || offset < 0 || offset + count > room) continue;
+#if defined(__x86_64__)
+    if (wide) {
+      copy_row_wide(frame_buffer + offset, slot + 2, count);
+      continue;
+    }
+#endif
     std::memcpy(frame_buffer + offset, slot + 2, count);
   }
 }

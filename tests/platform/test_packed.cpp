@@ -1,6 +1,7 @@
 // Packed cockpit pictures and row-run sprites.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -250,6 +251,32 @@ TEST_F(Packed, HiResDrawsA128SpriteAtTheScaledPosition) {
   EXPECT_EQ(frame_memory[120 * 640 + 201], 0);
   EXPECT_EQ(frame_memory[(120 + 127) * 640 + 200 + 126], 3);
   EXPECT_EQ(frame_memory[(120 + 127) * 640 + 200 + 127], 0);
+}
+
+// Rows whose opaque pixels run from column r % 2 over r + 1 columns store runs of r pixels (the
+// last opaque one is left out), up to the 126 a slot holds: every length the row copy takes, on
+// both sides of 64, drawn with the vector copy and without.
+TEST_F(Packed, HiResSpriteRunsOfEveryLengthAreDrawnWhole) {
+  svga_mode = 1;
+  auto colour = [](int r, int c) { return static_cast<uint8_t>(1 + (r * 7 + c) % 250); };
+  std::vector<uint8_t> sprite(128 * 128, 0);
+  for (int r = 0; r < 128; ++r)
+    for (int c = r % 2; c <= std::min(r % 2 + r, 127); ++c) sprite[r * 128 + c] = colour(r, c);
+  pack_sprite128(sprite.data());
+  for (const bool wide : {false, true}) {
+    const bool was = set_wide_spans(wide);
+    std::memset(frame_memory, 0, FRAME_BYTES);
+    draw_row_runs(sprite.data(), 100, 50);  // x 200, row (50 * 1229) >> 9 = 120
+    set_wide_spans(was);
+    for (int r = 0; r < 128; ++r) {
+      const int first = r % 2, count = std::min(r, 126);
+      const uint8_t* row = frame_memory + (120 + r) * 640 + 200;
+      for (int c = 0; c < 128; ++c) {
+        const bool drawn = c >= first && c < first + count;
+        ASSERT_EQ(row[c], drawn ? colour(r, c) : 0) << "row " << r << " column " << c << (wide ? " wide" : " plain");
+      }
+    }
+  }
 }
 
 TEST_F(Packed, SpritesNeverWritePastTheFrameOrReadPastTheirSlots) {
