@@ -50,11 +50,23 @@ struct alignas(64) FaceGroup {
   uint16_t drawn;
 };
 
+// The light a lit model's intensities were last worked out in: its light directions in model
+// space and their levels. Without a second light, the main one's direction and level 0 stand
+// for it, which light the same as none.
+struct LightingKey {
+  FixVector main, second;
+  int32_t level = 0, second_level = 0;
+  bool made = false;
+  friend bool operator==(const LightingKey&, const LightingKey&) = default;
+};
+
 // One loaded model; it owns its arrays.
 struct Polyhedron {
   PolyFace* faces = nullptr;
   FixVector* normals = nullptr;     // unit normals, length 1024
-  int32_t* intensities = nullptr;   // 0..63, rewritten by every draw of a lit model that reaches the window
+  // 0..63; a draw of a lit model that reaches the window rewrites them when the model's light is
+  // not the one they were worked out in (lit_by).
+  int32_t* intensities = nullptr;
   FixVector* vertices = nullptr;    // model space, 1024 = 1.0
   int32_t vertex_count = 0;
   int32_t face_count = 0;
@@ -62,6 +74,8 @@ struct Polyhedron {
   // The faces in groups of 16 (index_faces); null until made, and for a model with a face whose
   // corner lies beyond its vertices. Without them the drawers test the faces one by one.
   FaceGroup* face_groups = nullptr;
+  // A caller that changes the normals of a lit model, or writes its intensities, clears this.
+  LightingKey lit_by;
 
   // Allocates the arrays (zeroed) for the given counts.
   Polyhedron(int32_t vertex_count, int32_t face_count);

@@ -548,6 +548,56 @@ TEST_F(PolyDraw, VertexLighting) {
   }
 }
 
+TEST_F(PolyDraw, AModelDrawnAgainInAnotherLightIsLitAgain) {
+  // One model, upward normals, drawn in turn as the light changes one thing at a time. Main term
+  // level + (dot * level >> 10), second sun_level + (dot2 * sun_level >> 10), the larger held
+  // to 0..63.
+  PolyModel tri;
+  tri.vertices = {{-1000, 0, -1000}, {0, 0, 1000}, {1000, 0, -1000}};
+  tri.faces = {datagen::poly_face({0, 1, 2}, 100)};
+  auto poly = make_poly(tri);
+  for (int i = 0; i < 3; ++i) poly->normals[i] = {0, 0, 1024};
+  const FixVector up = {0, 0, 1024}, down = {0, 0, -1024}, side = {1024, 0, 0};
+  const struct {
+    const char* what;
+    int32_t level;
+    FixVector light;
+    int32_t second, sun;
+    FixVector sun_dir;
+    int32_t expected;
+  } steps[] = {
+      {"overhead", 10, up, 0, 0, up, 20},
+      {"the same light again", 10, up, 0, 0, up, 20},
+      {"brighter", 15, up, 0, 0, up, 30},
+      {"from the side", 15, side, 0, 0, up, 15},
+      {"sun overhead", 15, side, 1, 16, up, 32},
+      {"brighter sun", 15, side, 1, 20, up, 40},
+      {"sun below", 15, side, 1, 20, down, 15},
+      {"overhead with the sun below", 15, up, 1, 20, down, 30},
+      {"from the side again", 15, side, 1, 20, down, 15},
+      {"sun overhead again", 15, side, 1, 20, up, 40},
+      {"sun gone", 15, side, 0, 20, up, 15},
+  };
+  for (const auto& s : steps) {
+    light_level = s.level;
+    light_direction = s.light;
+    second_light = s.second;
+    sun_level = s.sun;
+    sun_direction = s.sun_dir;
+    for (int32_t depth : {20000, 3000}) {
+      clear();
+      draw_polyhedron(poly.get(), {0, depth, 0}, mat_identity);
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(poly->intensities[i], s.expected) << s.what << " " << depth;
+    }
+  }
+  // New normals, told to the model: lit from the side, they take 15 + 15.
+  for (int i = 0; i < 3; ++i) poly->normals[i] = side;
+  poly->lit_by = {};
+  clear();
+  draw_polyhedron(poly.get(), {0, 20000, 0}, mat_identity);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(poly->intensities[i], 30);
+}
+
 TEST_F(PolyDraw, AnUnlitFlatFaceTakesTheTableOfItsFirstAndThirdCornersMeanHeldToTheTables) {
   // Table (i0 + i2) >> 1, held to 0..127; the second corner's intensity plays no part.
   const struct {
