@@ -211,6 +211,36 @@ void BM_fill_poly_flat_small(benchmark::State& state) {
     fill_poly_flat_inside(f.x[svga_mode], f.y[svga_mode], corner, f.count, f.colour);
   });
 }
+// corner_faces eight at a time, as a model hands its front faces over: one list into shared
+// point arrays.
+struct CornerModel {
+  static constexpr int kFaces = 8;
+  FlatFace faces[2][kFaces];  // by mode, each face's corners in its own eight points
+  int32_t x[2][kFaces * 8], y[2][kFaces * 8];
+};
+std::vector<CornerModel> corner_models() {
+  static constexpr uint8_t corner[CornerModel::kFaces * 8] = {
+      0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+      22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43,
+      44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63};
+  const std::vector<CornerFace> faces = corner_faces();
+  std::vector<CornerModel> out(faces.size() / CornerModel::kFaces);
+  for (size_t m = 0; m < out.size(); ++m)
+    for (int f = 0; f < CornerModel::kFaces; ++f) {
+      const CornerFace& face = faces[m * CornerModel::kFaces + f];
+      for (int mode = 0; mode < 2; ++mode) {
+        out[m].faces[mode][f] = {corner + f * 8, face.count, face.colour};
+        std::copy_n(face.x[mode], 8, out[m].x[mode] + f * 8);
+        std::copy_n(face.y[mode], 8, out[m].y[mode] + f * 8);
+      }
+    }
+  return out;
+}
+void BM_fill_polys_flat_inside(benchmark::State& state) {
+  run(state, "BM_fill_polys_flat_inside", corner_models(), [](CornerModel& m) {
+    fill_polys_flat_inside(m.x[svga_mode], m.y[svga_mode], m.faces[svga_mode], CornerModel::kFaces);
+  });
+}
 void BM_fill_poly_translucent(benchmark::State& state) {
   run(state, "BM_fill_poly_translucent", records<FlatPolygon>(), [](FlatPolygon& p) { fill_poly_translucent(p); });
 }
@@ -237,6 +267,7 @@ void BM_draw_scaled_sprite128(benchmark::State& state) {
 
 BENCHMARK(BM_fill_poly_flat)->Arg(0)->Arg(1);
 BENCHMARK(BM_fill_poly_flat_small)->Arg(0)->Arg(1);
+BENCHMARK(BM_fill_polys_flat_inside)->Arg(0)->Arg(1);
 BENCHMARK(BM_fill_poly_translucent)->Arg(0)->Arg(1);
 BENCHMARK(BM_fill_poly_gouraud)->Arg(0)->Arg(1);
 BENCHMARK(BM_fill_poly_gouraud_shaded)->Arg(0)->Arg(1);

@@ -800,6 +800,24 @@ constexpr auto short_row_masks = [] {
 using FlatLanes = int32_t __attribute__((vector_size(64)));
 using FlatBits = uint32_t __attribute__((vector_size(64)));
 constexpr FlatBits kFlatLane = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+// The same in 8 lanes, for the model faces' runs, nearly all of a few rows: half the vector work
+// and half the list's stores of 16 lanes.
+using FaceLanes = int32_t __attribute__((vector_size(32)));
+using FaceBits = uint32_t __attribute__((vector_size(32)));
+template <typename Bits>
+struct LaneCount;
+template <>
+struct LaneCount<FlatBits> {
+  static constexpr int kLanes = 16;
+  using Signed = FlatLanes;
+  static constexpr FlatBits kLane = kFlatLane;
+};
+template <>
+struct LaneCount<FaceBits> {
+  static constexpr int kLanes = 8;
+  using Signed = FaceLanes;
+  static constexpr FaceBits kLane = {0, 1, 2, 3, 4, 5, 6, 7};
+};
 struct LanesWalked {
   uint32_t* end;            // the list's end
   int64_t y;                // one past the last row
@@ -807,24 +825,26 @@ struct LanesWalked {
 };
 // A polygon inside the frame walked down its runs, listed from `at` on: each run goes to
 // `run(at, end, y, l, r, lstep, rstep)`, with its first row y, its list from at to end, and each
-// edge's x (widened) at its first 16 rows, l and r, and their steps over 16 rows.
-template <typename Points, typename Run>
+// edge's x (widened) at its first rows, one a lane of Bits, l and r, and their steps over as
+// many rows.
+template <typename Bits = FlatBits, typename Points, typename Run>
 [[gnu::always_inline]] inline LanesWalked walk_lanes(const Points& p, int count, const Survey& s, uint32_t* at,
                                                      Run run) {
+  using Lanes = LaneCount<Bits>;
   // An edge's x at the current row in lane 0 and at the rows after it in the others, and its
   // step in every lane.
-#define FLAT_LANES(x, dx) (static_cast<uint32_t>(x) + kFlatLane * static_cast<uint32_t>(dx))
-#define FLAT_STEPS(dx) (FlatBits{} + static_cast<uint32_t>(dx))
+#define FLAT_LANES(x, dx) (static_cast<uint32_t>(x) + Lanes::kLane * static_cast<uint32_t>(dx))
+#define FLAT_STEPS(dx) (Bits{} + static_cast<uint32_t>(dx))
   FlatEdge left, right;
   first_edges(p, count, s, left, right);
-  FlatBits l = FLAT_LANES(left.x - 128, left.dx), ldx = FLAT_STEPS(left.dx);
-  FlatBits r = FLAT_LANES(right.x + 128, right.dx), rdx = FLAT_STEPS(right.dx);
+  Bits l = FLAT_LANES(left.x - 128, left.dx), ldx = FLAT_STEPS(left.dx);
+  Bits r = FLAT_LANES(right.x + 128, right.dx), rdx = FLAT_STEPS(right.dx);
   int64_t y = s.ymin;
   for (;;) {
     const int64_t rows = std::min<int64_t>(left.y_end, right.y_end) - y + 1;
     if (rows > 0) {
       uint32_t* const end = at + rows;
-      const FlatBits lstep = ldx << 4, rstep = rdx << 4;
+      const Bits lstep = ldx * uint32_t{Lanes::kLanes}, rstep = rdx * uint32_t{Lanes::kLanes};
       run(at, end, y, l, r, lstep, rstep);
       at = end;
       l += ldx * static_cast<uint32_t>(rows);
@@ -843,7 +863,8 @@ template <typename Points, typename Run>
   }
 #undef FLAT_LANES
 #undef FLAT_STEPS
-  return {at, y, reinterpret_cast<FlatLanes>(l - ldx)[0] >> 8, reinterpret_cast<FlatLanes>(r - rdx)[0] >> 8};
+  return {at, y, reinterpret_cast<typename Lanes::Signed>(l - ldx)[0] >> 8,
+          reinterpret_cast<typename Lanes::Signed>(r - rdx)[0] >> 8};
 }
 struct MaskedRows {
   [[gnu::target(FLAT_WIDE_TARGET)]] static void put(uint8_t* out, int64_t n, uint8_t colour) {
@@ -1170,7 +1191,7 @@ struct SpanWalk {
 #if defined(__x86_64__)
 // The rows of many faces, listed face after face before any is drawn: each row's place in the
 // frame, and its pixels (none where its edges cross) with its face's colour in bits 16..23. A
-// face's runs are listed in blocks of 16, which can reach 15 past its last row.
+// face's runs are listed in blocks of 8, which can reach 7 past its last row.
 struct FaceRowList {
   static constexpr int64_t kRoom = 2048;
   alignas(64) uint32_t place[kRoom + 16];
@@ -1206,25 +1227,26 @@ template <int Pitch>
 [[gnu::target(FLAT_WIDE_TARGET), gnu::always_inline]] inline uint32_t* list_face_rows(
     const CornerPoints& p, int count, const Survey& s, uint8_t colour, uint32_t* at, int64_t& last_first,
     int64_t& last_end) {
-  const FlatLanes first_column = FlatLanes{} + static_cast<int32_t>(s.first_column);
-  const FlatLanes end_limit = FlatLanes{} + static_cast<int32_t>(s.end_limit);
-  const FlatBits colour_bits = FlatBits{} + (uint32_t{colour} << 16);
+  using Lanes = LaneCount<FaceBits>;
+  const FaceLanes first_column = FaceLanes{} + static_cast<int32_t>(s.first_column);
+  const FaceLanes end_limit = FaceLanes{} + static_cast<int32_t>(s.end_limit);
+  const FaceBits colour_bits = FaceBits{} + (uint32_t{colour} << 16);
   const ptrdiff_t to_pixels = face_row_list.pixels - face_row_list.place;
-  const LanesWalked walked = walk_lanes(
+  const LanesWalked walked = walk_lanes<FaceBits>(
       p, count, s, at,
-      [&](uint32_t* at, uint32_t* end, int64_t y, const FlatBits& l, const FlatBits& r, const FlatBits& lstep,
-          const FlatBits& rstep) __attribute__((always_inline)) {
-            FlatBits lk = l, rk = r;
-            FlatBits place = static_cast<uint32_t>(y * Pitch) + kFlatLane * uint32_t{Pitch};
+      [&](uint32_t* at, uint32_t* end, int64_t y, const FaceBits& l, const FaceBits& r, const FaceBits& lstep,
+          const FaceBits& rstep) __attribute__((always_inline)) {
+            FaceBits lk = l, rk = r;
+            FaceBits place = static_cast<uint32_t>(y * Pitch) + Lanes::kLane * uint32_t{Pitch};
             for (uint32_t* block = at; block < end;
-                 block += 16, lk += lstep, rk += rstep, place += uint32_t{16 * Pitch}) {
-              const FlatLanes first_x = reinterpret_cast<FlatLanes>(lk) >> 8, end_x = reinterpret_cast<FlatLanes>(rk) >> 8;
-              const FlatLanes first = first_x > first_column ? first_x : first_column;
-              const FlatLanes n = (end_x < end_limit ? end_x : end_limit) - first;
-              const FlatBits row = place + reinterpret_cast<FlatBits>(first);
-              const FlatBits pixels = reinterpret_cast<FlatBits>(n > 0 ? n : 0) | colour_bits;
-              std::memcpy(block, &row, 64);
-              std::memcpy(block + to_pixels, &pixels, 64);
+                 block += Lanes::kLanes, lk += lstep, rk += rstep, place += uint32_t{Lanes::kLanes * Pitch}) {
+              const FaceLanes first_x = reinterpret_cast<FaceLanes>(lk) >> 8, end_x = reinterpret_cast<FaceLanes>(rk) >> 8;
+              const FaceLanes first = first_x > first_column ? first_x : first_column;
+              const FaceLanes n = (end_x < end_limit ? end_x : end_limit) - first;
+              const FaceBits row = place + reinterpret_cast<FaceBits>(first);
+              const FaceBits pixels = reinterpret_cast<FaceBits>(n > 0 ? n : 0) | colour_bits;
+              std::memcpy(block, &row, sizeof row);
+              std::memcpy(block + to_pixels, &pixels, sizeof pixels);
             }
           });
   // The last row drawn, as the span registers are left: held to the window's columns, as its
