@@ -89,7 +89,7 @@ class Battle {
     Fill_Unit_Grid();
   }
   ~Battle() {
-    while (scene_list) scene_list_draw_all();
+    while (scene_list_head()) scene_list_draw_all();
     Free_Animations();
     std::filesystem::remove_all(dir_);
     bench_end();

@@ -105,7 +105,7 @@ class Field {
     Fill_Unit_Grid();
   }
   ~Field() {
-    while (scene_list) scene_list_draw_all();
+    while (scene_list_head()) scene_list_draw_all();
     world_reset();
     local_player = nullptr;
     controls = Controls{};

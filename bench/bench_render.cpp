@@ -138,7 +138,7 @@ void BM_render_scene(benchmark::State& state) {
   for (auto _ : state) {
     std::memset(frame_memory, 0, svga_mode ? HIGH_WIDTH * HIGH_HEIGHT : LOW_WIDTH * LOW_HEIGHT);
     for (auto& o : s.objects) scene_list_add(o.get());
-    for (const SceneListNode* n = scene_list; n; n = n->next) ++listed;
+    for (const SceneListNode* n = scene_list_head(); n; n = n->next) ++listed;
     scene_list_draw_all();
     present_frame();
   }

@@ -18,10 +18,12 @@
 
 Camera camera = {zero_vector, mat_identity, mat_identity};
 int32_t row_depth_step = 0;
-SceneListNode* scene_list = nullptr;
 DrawListNode* draw_list = nullptr;
 
 namespace {
+
+// The ordered part of the scene list, from its front.
+SceneListNode* scene_list = nullptr;
 
 // `view` applied to a world point relative to the camera: each component the sum of three
 // 32-bit products (wrapping) shifted right by 10 once. Inlined: a call returned the point packed
@@ -42,12 +44,11 @@ int32_t saturate(int64_t v) {
       std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-// Nodes freed by the lists wait for their next use on lists of their own, linked through their
-// `next`: a frame lists thousands of them, and a heap call for each cost more than the listing
-// itself. A part draw list node keeps its item there, as the two are always taken and freed
+// Nodes freed by the part draw list wait for their next use on a list of their own, linked
+// through their `next`: a frame lists thousands of them, and a heap call for each cost more than
+// the listing itself. A node keeps its item there, as the two are always taken and freed
 // together. Every field of a node or item taken from here is set by its taker.
 // (Never freed: the kept nodes stay reachable to the end, and nothing runs on them at exit.)
-SceneListNode* spare_scene_nodes = nullptr;
 DrawListNode* spare_draw_nodes = nullptr;
 
 template <typename T>
@@ -55,18 +56,6 @@ T* make_new() {
   T* p = new (std::nothrow) T{};
   if (!p) fatal_error("unable to allocate memory");
   return p;
-}
-
-SceneListNode* take_scene_node() {
-  SceneListNode* node = spare_scene_nodes;
-  if (!node) return make_new<SceneListNode>();
-  spare_scene_nodes = node->next;
-  return node;
-}
-
-void release(SceneListNode* node) {
-  node->next = spare_scene_nodes;
-  spare_scene_nodes = node;
 }
 
 // A draw list node with its item.
@@ -86,19 +75,59 @@ void release(DrawListNode* node) {
   spare_draw_nodes = node;
 }
 
-// The scene list's nodes in its order from `listed[listed_first]` on, so that a new node finds
-// its place by a binary search over their keys instead of a walk along the list. Nodes leave
-// the list only from its front. Their keys lie in order beside them in `listed_keys`, so that
-// the search reads one array rather than a node, mostly out of the cache, at every step.
-std::vector<SceneListNode*> listed;
-std::vector<int32_t> listed_keys;
-size_t listed_first = 0;
+// Objects are listed hundreds a frame, all before the first is drawn, so they are kept unsorted
+// as they come and put in order once, when the list is next read: an insert at each one's place
+// cost a search and a move of the entries after it. The order is the one of those inserts: keys
+// falling, and of equal keys the later listed first.
+struct SceneEntry {
+  int32_t key;
+  GameObject* object;
+};
+std::vector<SceneEntry> unsorted;
+// The ordered list's nodes, in order; scene_list points into them.
+std::vector<SceneListNode> scene_nodes;
+// Scratch for the sort.
+std::vector<SceneEntry> sort_from, sort_to;
 
-// Frees the node taken off the front of the scene list.
-void unlist(SceneListNode* node) {
-  if (listed_first < listed.size() && listed[listed_first] == node) ++listed_first;
-  if (listed_first == listed.size()) listed.clear(), listed_keys.clear(), listed_first = 0;
-  release(node);
+// Sorts `from` by key, highest first, keeping the order of equal keys (into `from`, with `to`
+// as scratch). By bytes, lowest first, each a stable counting pass; a byte that all the keys
+// share (most of the high ones) needs no pass.
+void sort_by_key(std::vector<SceneEntry>& from, std::vector<SceneEntry>& to) {
+  const size_t n = from.size();
+  to.resize(n);
+  // Ascending in this value is descending in the key.
+  auto rank = [](int32_t key) { return ~(static_cast<uint32_t>(key) ^ 0x80000000u); };
+  uint32_t counts[4][256] = {};
+  for (const SceneEntry& e : from) {
+    const uint32_t r = rank(e.key);
+    for (int b = 0; b < 4; ++b) ++counts[b][(r >> (8 * b)) & 0xFF];
+  }
+  for (int b = 0; b < 4; ++b) {
+    const int shift = 8 * b;
+    if (counts[b][(rank(from[0].key) >> shift) & 0xFF] == n) continue;
+    uint32_t start[256];
+    uint32_t sum = 0;
+    for (int d = 0; d < 256; ++d) start[d] = sum, sum += counts[b][d];
+    for (const SceneEntry& e : from) to[start[(rank(e.key) >> shift) & 0xFF]++] = e;
+    from.swap(to);
+  }
+}
+
+// Puts the objects listed since the list was last read in their places among those not yet
+// drawn.
+void order_scene_list() {
+  if (unsorted.empty()) return;
+  // The later listed first, then those already in order: the stable sort keeps them so among
+  // equal keys, as each insert went before the equal keys already there.
+  sort_from.assign(unsorted.rbegin(), unsorted.rend());
+  unsorted.clear();
+  for (const SceneListNode* n = scene_list; n; n = n->next) sort_from.push_back({n->key, n->object});
+  sort_by_key(sort_from, sort_to);
+  const size_t count = sort_from.size();
+  scene_nodes.resize(count);
+  for (size_t i = 0; i < count; ++i)
+    scene_nodes[i] = {sort_from[i].object, i + 1 < count ? &scene_nodes[i + 1] : nullptr, sort_from[i].key};
+  scene_list = scene_nodes.data();
 }
 
 // A node whose item is the part placed in camera space.
@@ -198,57 +227,34 @@ void scene_list_add(GameObject* object) {
   object->on_screen = 1;
   const int32_t key = saturate(depth - fix_mul(c.x, row_depth_step) - fix_mul(c.z, camera.basis.axis1.z) - r);
 
-  SceneListNode* node = take_scene_node();
-  node->object = object;
-  node->key = key;
-  // Keys fall along the list; a new node goes before the nodes with its own key, so after
-  // every node with a greater key. The search halves its range by a select rather than a
-  // branch: which way each step goes is a coin toss, and a mispredicted step cost more than it.
-  size_t place = listed_first;
-  if (size_t len = listed.size() - listed_first; len > 0) {
-    // The place lies in [place, place + len].
-    const int32_t* const keys = listed_keys.data();
-    for (; len > 1; len -= len / 2) {
-      const size_t half = len / 2;
-      place += half * (keys[place + half - 1] > key);
-    }
-    place += keys[place] > key;
-  }
-  if (place == listed_first) {
-    node->next = scene_list;
-    scene_list = node;
-  } else {
-    SceneListNode* const before = listed[place - 1];
-    node->next = before->next;
-    before->next = node;
-  }
-  listed.insert(listed.begin() + static_cast<std::ptrdiff_t>(place), node);
-  listed_keys.insert(listed_keys.begin() + static_cast<std::ptrdiff_t>(place), key);
+  unsorted.push_back({key, object});
 }
 
 namespace {
 
 // Takes the front node off the scene list and draws its object, asking meanwhile for the next
-// object and the node after it: a drawing lasts long enough for them to arrive.
+// object: a drawing lasts long enough for it to arrive.
 void draw_front() {
-  SceneListNode* node = scene_list;
-  scene_list = node->next;
-  GameObject* object = node->object;
-  unlist(node);
-  if (const SceneListNode* after = scene_list) {
-    Prefetch_Object(after->object);
-    if (after->next) __builtin_prefetch(after->next);
-  }
+  GameObject* object = scene_list->object;
+  scene_list = scene_list->next;
+  if (const SceneListNode* after = scene_list) Prefetch_Object(after->object);
   object->Draw();
 }
 
 }  // namespace
 
+SceneListNode* scene_list_head() {
+  order_scene_list();
+  return scene_list;
+}
+
 void scene_list_draw_until(int32_t limit) {
+  order_scene_list();
   while (scene_list && scene_list->key > limit) draw_front();
 }
 
 void scene_list_draw_all() {
+  order_scene_list();
   while (scene_list) draw_front();
 }
 
@@ -284,10 +290,8 @@ void draw_list_flush_wire() { flush(FlushKind::Wire); }
 
 void camera_reset() {
   // The listed objects are not drawn: only the list nodes are the lists' own.
-  while (SceneListNode* node = scene_list) {
-    scene_list = node->next;
-    unlist(node);
-  }
+  unsorted.clear();
+  scene_list = nullptr;
   while (DrawListNode* node = draw_list) {
     draw_list = node->next;
     release(node);

@@ -31,10 +31,10 @@ struct SceneListNode {
   int32_t key;
 };
 
-extern SceneListNode* scene_list;
-
 // Culls the object or lists it by depth; sets its draw_far and on_screen.
 void scene_list_add(GameObject* object);
+// The list's front (nullptr when it is empty), every object listed so far in its place.
+SceneListNode* scene_list_head();
 // Draws and frees the listed objects whose key is greater than limit, from the front.
 void scene_list_draw_until(int32_t limit);
 // Draws and frees every listed object.

@@ -317,8 +317,8 @@ TEST_F(World, AnObjectRemovedInFrameNIsDrawnInNAndDeletedAtTheStartOfNPlusOne) {
   ASSERT_EQ(u->remove, 1);
   Update_Radar();
   EXPECT_EQ(u->on_screen, 1);
-  ASSERT_NE(scene_list, nullptr);
-  EXPECT_EQ(scene_list->object, u);
+  ASSERT_NE(scene_list_head(), nullptr);
+  EXPECT_EQ(scene_list_head()->object, u);
   scene_list_draw_all();
   EXPECT_EQ(deaths, 0);
 
@@ -532,7 +532,7 @@ class Radar : public World {
     camera = {player_->position, mat_identity, mat_identity};
   }
   void TearDown() override {
-    while (scene_list) scene_list_draw_all();
+    while (scene_list_head()) scene_list_draw_all();
     World::TearDown();
   }
   Bot* player_ = nullptr;

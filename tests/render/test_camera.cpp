@@ -34,7 +34,7 @@ struct Probe : GameObject {
 
 std::vector<int32_t> scene_keys() {
   std::vector<int32_t> keys;
-  for (const SceneListNode* n = scene_list; n; n = n->next) keys.push_back(n->key);
+  for (const SceneListNode* n = scene_list_head(); n; n = n->next) keys.push_back(n->key);
   return keys;
 }
 
@@ -103,7 +103,7 @@ TEST_F(Scene, CullingByDepthAndSide) {
     Probe object(1, c.at, r);
     object.draw_far = -1;
     scene_list_add(&object);
-    EXPECT_EQ(scene_list != nullptr, c.listed) << c.what;
+    EXPECT_EQ(scene_list_head() != nullptr, c.listed) << c.what;
     EXPECT_EQ(object.on_screen, c.listed ? 1 : 0) << c.what;
     EXPECT_EQ(object.draw_far, c.draw_far) << c.what;
     scene_list_draw_all();
@@ -165,14 +165,30 @@ TEST_F(Scene, FarthestFirstEqualKeysLaterFirstAndDrawUntil) {
   EXPECT_EQ(draw_order, (std::vector<int>{2, 0, 3}));
   scene_list_draw_all();
   EXPECT_EQ(draw_order, (std::vector<int>{2, 0, 3, 4, 1}));
-  EXPECT_EQ(scene_list, nullptr);
+  EXPECT_EQ(scene_list_head(), nullptr);
 
   // A limit below every key drains the list.
   draw_order.clear();
   for (auto& o : objects) scene_list_add(o.get());
   scene_list_draw_until(-100000);
   EXPECT_EQ(draw_order, (std::vector<int>{2, 0, 3, 4, 1}));
-  EXPECT_EQ(scene_list, nullptr);
+  EXPECT_EQ(scene_list_head(), nullptr);
+}
+
+TEST_F(Scene, ObjectsListedAfterADrawTakeTheirPlacesAmongTheRest) {
+  // Keys are depth - radius: 9000, 4000, 6000 first; then 4000, 6000, 29000 and -1500.
+  std::vector<std::unique_ptr<Probe>> objects;
+  const int32_t depths[] = {10000, 5000, 7000, 5000, 7000, 30000, -500};
+  for (int i = 0; i < 7; ++i) objects.push_back(std::make_unique<Probe>(i, FixVector{0, depths[i], 0}, 1000));
+  for (int i = 0; i < 3; ++i) scene_list_add(objects[i].get());
+  scene_list_draw_until(8999);
+  EXPECT_EQ(draw_order, (std::vector<int>{0}));
+  for (int i = 3; i < 7; ++i) scene_list_add(objects[i].get());
+  // Of equal keys the later listed goes first, also before those listed before the draw.
+  EXPECT_EQ(scene_keys(), (std::vector<int32_t>{29000, 6000, 6000, 4000, 4000, -1500}));
+  scene_list_draw_all();
+  EXPECT_EQ(draw_order, (std::vector<int>{0, 5, 4, 2, 3, 1, 6}));
+  EXPECT_EQ(scene_list_head(), nullptr);
 }
 
 TEST_F(Scene, DrawListOrdersPartsFarToNearAndPushGoesFirst) {
@@ -347,7 +363,7 @@ TEST_F(Scene, LitTexturedSceneFromAScriptedCamera) {
     EXPECT_EQ(keys.size(), things.size());
     EXPECT_TRUE(std::is_sorted(keys.rbegin(), keys.rend()));
     std::vector<const GameObject*> listed;
-    for (const SceneListNode* n = scene_list; n; n = n->next) listed.push_back(n->object);
+    for (const SceneListNode* n = scene_list_head(); n; n = n->next) listed.push_back(n->object);
     light_level = 26;
     things_drawn.clear();
     scene_list_draw_all();

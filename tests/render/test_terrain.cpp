@@ -535,8 +535,8 @@ TEST_F(TerrainView, ObjectsAreDrawnBetweenTheRowsThatLieBeyondThem) {
   EXPECT_TRUE(far.drawn);
   EXPECT_EQ(far.bottom_painted, 0);
   EXPECT_FALSE(near.drawn);
-  ASSERT_NE(scene_list, nullptr);
-  EXPECT_EQ(scene_list->object, &near);
+  ASSERT_NE(scene_list_head(), nullptr);
+  EXPECT_EQ(scene_list_head()->object, &near);
   scene_list_draw_all();
   EXPECT_TRUE(near.drawn);
   EXPECT_EQ(near.bottom_painted, 318);

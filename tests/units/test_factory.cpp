@@ -487,7 +487,7 @@ TEST_F(Factory, PlacedMinesLieInListZeroAsTeam16UnseenByRadarAndNoOnesTarget) {
     Update_Radar();
     EXPECT_EQ(radar_blip_count, 0) << int{side};
     EXPECT_EQ(no_enemy_near, 1) << int{side};
-    while (scene_list) scene_list_draw_all();
+    while (scene_list_head()) scene_list_draw_all();
     local_player = nullptr;
 
     // A walker of that side looking straight at them takes none as its target.
