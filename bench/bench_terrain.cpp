@@ -154,12 +154,13 @@ void draw_frame(World& w, int frame, bool high) {
   clip_window = {0, 319, 0, 198};
   terrain_view_window();
   const int32_t yaw = (frame * 23 + 3600) & 4095;
-  draw_sky(svga_mode ? w.sky_hi.data() : w.sky_low.data(), ((yaw * 6) >> 4) % 320,
-           140 + ((camera.basis.axis1.z * 184) >> 10));
   if (high)
-    render_terrain_high();
+    walk_terrain_high();
   else
-    render_terrain_low();
+    walk_terrain_low();
+  draw_sky_over(svga_mode ? w.sky_hi.data() : w.sky_low.data(), ((yaw * 6) >> 4) % 320,
+                140 + ((camera.basis.axis1.z * 184) >> 10), terrain_cover());
+  paint_walked_terrain();
   scene_list_draw_all();
   restore_map_rect();
   present_frame();

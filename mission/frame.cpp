@@ -88,15 +88,18 @@ void draw_world(int32_t angle_sum) {
   const bool stereo = Is_Stereo_Visual();
   Update_Radar();
   terrain_view_window();
+  // The ground's rows are walked first, so that the sky leaves alone what the ground will paint.
+  if (terrain_detail)
+    walk_terrain_high();
+  else
+    walk_terrain_low();
   if (sky_image && (stereo || sky_enabled)) {
     // The first eye's sky moves left by the parallax, the second eye's right.
     const int32_t shift = stereo ? current_eye * sky_parallax : 0;
-    draw_sky(sky_image, sky_offset(angle_sum, shift), 140 + ((camera.basis.axis1.z * 184) >> 10));
+    draw_sky_over(sky_image, sky_offset(angle_sum, shift), 140 + ((camera.basis.axis1.z * 184) >> 10),
+                  terrain_cover());
   }
-  if (terrain_detail)
-    render_terrain_high();
-  else
-    render_terrain_low();
+  paint_walked_terrain();
   scene_list_draw_all();
 }
 

@@ -17,3 +17,7 @@ uint8_t* load_sky(const char* path);
 // (200-line scale, held to 1..198) down to which the sky is drawn. In 320x200 it stays inside
 // `clip_window`; in 640x480 it covers the whole frame.
 void draw_sky(const uint8_t* image, int32_t offset, int32_t horizon);
+
+// draw_sky for a view whose ground is drawn next: the pixels the ground will paint over (column
+// x from row cover[x] down, as terrain_cover() gives them) are left as they are.
+void draw_sky_over(const uint8_t* image, int32_t offset, int32_t horizon, const uint16_t* cover);

@@ -13,6 +13,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/span_wide.h"
 #include "platform/video.h"
@@ -448,9 +449,9 @@ void walk_rows(const Walker& right, const Walker& left, int32_t u, int32_t v) {
 // Pixel rows past the image's bottom are dropped (the strips may run below it).
 int32_t image_rows() { return svga_mode ? HIGH_HEIGHT : LOW_HEIGHT; }
 
-void keep_columns() {
-  std::memcpy(column_top_prev, column_top, TERRAIN_COLUMNS);
-  std::memcpy(column_colour_prev, column_colour, TERRAIN_COLUMNS);
+void keep_columns(const uint8_t* now_top, const uint8_t* now_colour) {
+  std::memcpy(column_top_prev, now_top, TERRAIN_COLUMNS);
+  std::memcpy(column_colour_prev, now_colour, TERRAIN_COLUMNS);
 }
 
 void put2(uint8_t* at, uint8_t c) { at[0] = at[1] = c; }
@@ -492,11 +493,11 @@ WIDE_WARNINGS_OFF
 // drawn, so the values are worked out in 16-bit lanes. A strip of one or two rows takes the
 // farther row's colour in its first row and the nearer row's in its second: a step of the
 // whole difference.
-[[gnu::target(TERRAIN_WIDE_TARGET)]] void columns_low_wide(int32_t rows) {
+[[gnu::target(TERRAIN_WIDE_TARGET)]] void columns_low_wide(int32_t rows, const uint8_t* now_top, const uint8_t* now_colour) {
   const __m512i zero = _mm512_setzero_si512();
   for (int32_t g = 0; g < TERRAIN_COLUMNS; g += 32) {
     const __m512i top = bytes(column_top_prev + g);
-    const __m512i a = _mm512_sub_epi16(bytes(column_top + g), top);
+    const __m512i a = _mm512_sub_epi16(bytes(now_top + g), top);
     const __mmask32 used = _mm512_cmpgt_epi16_mask(a, zero);
     if (!used) continue;
     const __mmask32 two = _mm512_mask_cmple_epi16_mask(used, a, _mm512_set1_epi16(2));
@@ -507,7 +508,7 @@ WIDE_WARNINGS_OFF
     const __mmask32 drawn = _mm512_cmplt_epi16_mask(top, end);
     if (!drawn) continue;
     const __m512i from = bytes(column_colour_prev + g);
-    const __m512i delta = _mm512_sub_epi16(bytes(column_colour + g), from);
+    const __m512i delta = _mm512_sub_epi16(bytes(now_colour + g), from);
     const __m512i n = _mm512_min_epi16(_mm512_abs_epi16(delta), _mm512_set1_epi16(255));
     const __m512i a32 = _mm512_cvtepi16_epi32(_mm512_castsi512_si256(a));
     const __m512i a32_high = _mm512_cvtepi16_epi32(_mm512_extracti64x4_epi64(a, 1));
@@ -537,32 +538,32 @@ WIDE_WARNINGS_OFF
 WIDE_WARNINGS_ON
 #endif
 
-void draw_terrain_columns() {
+void draw_terrain_columns(const uint8_t* now_top, const uint8_t* now_colour) {
   const int32_t rows = image_rows();
 #if defined(__x86_64__)
   if (wide_spans_enabled()) {
-    columns_low_wide(rows);
-    keep_columns();
+    columns_low_wide(rows, now_top, now_colour);
+    keep_columns(now_top, now_colour);
     return;
   }
 #endif
   for (int32_t k = 0; k < TERRAIN_COLUMNS; ++k) {
     const int32_t top = column_top_prev[k];
-    const int32_t a = column_top[k] - top;
+    const int32_t a = now_top[k] - top;
     if (a <= 0) continue;
     uint8_t* column = frame_buffer + 2 * k;
     if (top >= rows) continue;
     if (a <= 2) {
       put2(column + top * LOW_WIDTH, column_colour_prev[k]);
-      if (top + 1 < rows) put2(column + (top + 1) * LOW_WIDTH, column_colour[k]);
+      if (top + 1 < rows) put2(column + (top + 1) * LOW_WIDTH, now_colour[k]);
       continue;
     }
-    const int32_t s = span_step(a, column_colour[k] - column_colour_prev[k]);
+    const int32_t s = span_step(a, now_colour[k] - column_colour_prev[k]);
     int32_t value = column_colour_prev[k] * 256;
     const int32_t end = std::min(top + ((a >> 2) + 1) * 4, rows);
     for (int32_t y = top; y < end; ++y, value += s) put2(column + y * LOW_WIDTH, static_cast<uint8_t>(value >> 8));
   }
-  keep_columns();
+  keep_columns(now_top, now_colour);
 }
 
 #if defined(__x86_64__)
@@ -576,13 +577,13 @@ WIDE_WARNINGS_OFF
 // draw_terrain_columns_wide, 16 even columns (64 bytes of a pixel row) at a time: one store a
 // pixel row, masked to the columns whose strips hold that row. A strip's colour moves on every
 // fourth row, by four steps.
-[[gnu::target(TERRAIN_WIDE_TARGET)]] void column_pairs_wide(int32_t rows) {
+[[gnu::target(TERRAIN_WIDE_TARGET)]] void column_pairs_wide(int32_t rows, const uint8_t* now_top, const uint8_t* now_colour) {
   // Bits 8..15 of each 32-bit lane into all four of its bytes.
   const __m512i spread = _mm512_set4_epi32(0x0D0D0D0D, 0x09090909, 0x05050505, 0x01010101);
   const __m512i zero = _mm512_setzero_si512(), one = _mm512_set1_epi32(1), quad = _mm512_set1_epi32(-4);
   for (int32_t g = 0; g < TERRAIN_COLUMNS; g += 32) {
     const __m512i top = even_columns(column_top_prev + g);
-    const __m512i a = _mm512_sub_epi32(even_columns(column_top + g), top);
+    const __m512i a = _mm512_sub_epi32(even_columns(now_top + g), top);
     const __mmask16 used = _mm512_cmpgt_epi32_mask(a, zero);
     if (!used) continue;
     const __m512i length = _mm512_add_epi32(_mm512_slli_epi32(_mm512_srai_epi32(a, 2), 2), _mm512_set1_epi32(4));
@@ -590,7 +591,7 @@ WIDE_WARNINGS_OFF
     const __mmask16 drawn = _mm512_cmplt_epi32_mask(top, end);
     if (!drawn) continue;
     const __m512i from = _mm512_slli_epi32(even_columns(column_colour_prev + g), 8);
-    const __m512i delta = _mm512_sub_epi32(even_columns(column_colour + g), _mm512_srli_epi32(from, 8));
+    const __m512i delta = _mm512_sub_epi32(even_columns(now_colour + g), _mm512_srli_epi32(from, 8));
     // The division table's entry as the 16-bit value it holds, with the difference's sign.
     const __m512i n = _mm512_min_epi32(_mm512_abs_epi32(delta), _mm512_set1_epi32(255));
     const __m512i entry = _mm512_srai_epi32(_mm512_slli_epi32(table_steps(n, a, used), 16), 16);
@@ -611,21 +612,21 @@ WIDE_WARNINGS_OFF
 WIDE_WARNINGS_ON
 #endif
 
-void draw_terrain_columns_wide() {
+void draw_terrain_columns_wide(const uint8_t* now_top, const uint8_t* now_colour) {
   const int32_t rows = image_rows();
 #if defined(__x86_64__)
   if (wide_spans_enabled()) {
-    column_pairs_wide(rows);
-    keep_columns();
+    column_pairs_wide(rows, now_top, now_colour);
+    keep_columns(now_top, now_colour);
     return;
   }
 #endif
   for (int32_t k = 0; k < TERRAIN_COLUMNS; k += 2) {
     const int32_t top = column_top_prev[k];
-    const int32_t a = column_top[k] - top;
+    const int32_t a = now_top[k] - top;
     if (a <= 0) continue;
     uint8_t* column = frame_buffer + 2 * k;
-    const int32_t s = span_step(a, column_colour[k] - column_colour_prev[k]);
+    const int32_t s = span_step(a, now_colour[k] - column_colour_prev[k]);
     int32_t value = column_colour_prev[k] * 256;
     const int32_t end = std::min(top + ((a >> 2) + 1) * 4, rows);
     for (int32_t y = top; y < end; y += 4, value += 4 * s) {
@@ -633,7 +634,7 @@ void draw_terrain_columns_wide() {
       for (int32_t i = y; i < std::min(y + 4, end); ++i) put4(column + i * LOW_WIDTH, c);
     }
   }
-  keep_columns();
+  keep_columns(now_top, now_colour);
 }
 
 // The 640x480 strips of the 160 columns: pixel rows start..end - 1 (none when end <= start),
@@ -642,11 +643,11 @@ struct Strips {
   int32_t start[TERRAIN_COLUMNS], end[TERRAIN_COLUMNS], value[TERRAIN_COLUMNS], step[TERRAIN_COLUMNS];
 };
 
-void strips_hi(Strips& s, int32_t rows) {
+void strips_hi(Strips& s, int32_t rows, const uint8_t* now_top, const uint8_t* now_colour) {
   for (int32_t k = 0; k < TERRAIN_COLUMNS; ++k) {
     const int32_t top = column_top_prev[k];
-    const int32_t a = column_top[k] - top;
-    const int32_t delta = column_colour[k] - column_colour_prev[k];
+    const int32_t a = now_top[k] - top;
+    const int32_t delta = now_colour[k] - column_colour_prev[k];
     const int32_t half = a > 0 ? div_table[a][std::min(std::abs(delta), 255)] / 2 : 0;
     s.start[k] = 2 * top;
     s.end[k] = a > 0 ? std::min(2 * top + 2 * (a + 1), rows) : 0;
@@ -664,7 +665,7 @@ void strips_hi(Strips& s, int32_t rows) {
 // strips_hi and the strips' rows, 16 columns at a time: one row of the 16 (64 bytes) a store,
 // masked to the columns whose strips hold that row, each column's colour taken from its value
 // as it would be after the rows above it in its strip.
-[[gnu::target("avx512f,avx512bw")]] void strips_hi_wide(int32_t rows) {
+[[gnu::target("avx512f,avx512bw")]] void strips_hi_wide(int32_t rows, const uint8_t* now_top, const uint8_t* now_colour) {
   constexpr int32_t GROUPS = TERRAIN_COLUMNS / 16;
   // Bits 8..15 of each 32-bit lane into all four of its bytes.
   const __m512i spread = _mm512_set4_epi32(0x0D0D0D0D, 0x09090909, 0x05050505, 0x01010101);
@@ -676,13 +677,13 @@ void strips_hi(Strips& s, int32_t rows) {
   for (int32_t i = 0; i < GROUPS; ++i) {
     const int32_t g = 16 * i;
     const __m512i top = column_values(column_top_prev + g);
-    const __m512i a = _mm512_sub_epi32(column_values(column_top + g), top);
+    const __m512i a = _mm512_sub_epi32(column_values(now_top + g), top);
     const __mmask16 used = _mm512_cmpgt_epi32_mask(a, zero);
     const __m512i start = _mm512_add_epi32(top, top);
     const __m512i end = _mm512_mask_min_epi32(zero, used, _mm512_add_epi32(start, _mm512_add_epi32(_mm512_add_epi32(a, a), _mm512_set1_epi32(2))),
                                               _mm512_set1_epi32(rows));
     const __m512i from = column_values(column_colour_prev + g);
-    const __m512i delta = _mm512_sub_epi32(column_values(column_colour + g), from);
+    const __m512i delta = _mm512_sub_epi32(column_values(now_colour + g), from);
     // The division table's entry, as the 16-bit value it holds, halved toward zero.
     const __m512i n = _mm512_min_epi32(_mm512_abs_epi32(delta), _mm512_set1_epi32(255));
     const __m512i entry = _mm512_srai_epi32(_mm512_slli_epi32(table_steps(n, a, used), 16), 16);
@@ -716,34 +717,35 @@ void strips_hi(Strips& s, int32_t rows) {
 WIDE_WARNINGS_ON
 #endif
 
-void draw_terrain_columns_hi() {
+void draw_terrain_columns_hi(const uint8_t* now_top, const uint8_t* now_colour) {
 #if defined(__x86_64__)
   if (wide_spans_enabled()) {
-    strips_hi_wide(image_rows());
-    keep_columns();
+    strips_hi_wide(image_rows(), now_top, now_colour);
+    keep_columns(now_top, now_colour);
     return;
   }
 #endif
   Strips s;
-  strips_hi(s, image_rows());
+  strips_hi(s, image_rows(), now_top, now_colour);
   for (int32_t k = 0; k < TERRAIN_COLUMNS; ++k) {
     uint8_t* column = frame_buffer + 4 * k;
     int32_t value = s.value[k];
     for (int32_t y = s.start[k]; y < s.end[k]; ++y, value += s.step[k])
       put4(column + y * HIGH_WIDTH, static_cast<uint8_t>(value >> 8));
   }
-  keep_columns();
+  keep_columns(now_top, now_colour);
 }
 
 enum class Detail { High, Low };
 
-void fill_columns(Detail detail) {
+// Paints the strips from the kept column state down to `now_top` (`now_colour`), and keeps it.
+void fill_columns(Detail detail, const uint8_t* now_top, const uint8_t* now_colour) {
   if (svga_mode == 1)
-    draw_terrain_columns_hi();
+    draw_terrain_columns_hi(now_top, now_colour);
   else if (detail == Detail::High)
-    draw_terrain_columns();
+    draw_terrain_columns(now_top, now_colour);
   else
-    draw_terrain_columns_wide();
+    draw_terrain_columns_wide(now_top, now_colour);
 }
 
 int32_t sign(int32_t v) { return (v > 0) - (v < 0); }
@@ -760,7 +762,25 @@ FixVector horizontal_forward(const FixMatrix& basis) {
   return {0, FIX_ONE, 0};
 }
 
-void render_terrain(Detail detail) {
+// The rows of a pass walked before any is painted: each row's column state as its walk left it
+// and the depth its objects are drawn to, and the least top row of each column over the pass.
+struct WalkedRow {
+  uint8_t top[TERRAIN_COLUMNS], colour[TERRAIN_COLUMNS];
+  int32_t depth;
+};
+struct Walked {
+  Detail detail = Detail::High;
+  std::vector<WalkedRow> rows;
+  uint8_t highest[TERRAIN_COLUMNS];
+  uint16_t cover[HIGH_WIDTH];
+};
+Walked walked;
+
+// The row walks of a pass, from the far end toward the camera, kept for paint_walked.
+void walk_terrain(Detail detail) {
+  walked.detail = detail;
+  walked.rows.clear();
+  std::memset(walked.highest, BOTTOM_ROW, TERRAIN_COLUMNS);
   const FixVector forward = horizontal_forward(camera.basis);
   terrain_forward = forward;
   terrain_up = {0, 0, FIX_ONE};
@@ -812,12 +832,15 @@ void render_terrain(Detail detail) {
   const int32_t step_x_lateral = sx * right.x, step_x_depth = sx * forward.x;
   const int32_t step_y_lateral = sy * right.y, step_y_depth = sy * forward.y;
 
-  auto draw_row = [&] {
+  auto walk_row = [&] {
     row_lateral = lateral0;
     row_depth = depth0;
     walk_rows(to_right, to_left, cx, cy);
-    fill_columns(detail);
-    scene_list_draw_until(depth0);
+    WalkedRow& row = walked.rows.emplace_back();
+    std::memcpy(row.top, column_top, TERRAIN_COLUMNS);
+    std::memcpy(row.colour, column_colour, TERRAIN_COLUMNS);
+    row.depth = depth0;
+    for (int32_t k = 0; k < TERRAIN_COLUMNS; ++k) walked.highest[k] = std::min(walked.highest[k], column_top[k]);
   };
 
   while (n > 1) {
@@ -832,7 +855,7 @@ void render_terrain(Detail detail) {
     }
     err += minor;
     --n;
-    draw_row();
+    walk_row();
     if (err > major) {
       if (x_major) {
         cy += sy;
@@ -844,8 +867,17 @@ void render_terrain(Detail detail) {
         depth0 = wadd(depth0, step_x_depth);
       }
       err -= major;
-      if (diagonal) draw_row();
+      if (diagonal) walk_row();
     }
+  }
+}
+
+// Paints the walked rows, far to near, each followed by the objects behind it.
+void paint_walked() {
+  const Detail detail = walked.detail;
+  for (const WalkedRow& row : walked.rows) {
+    fill_columns(detail, row.top, row.colour);
+    scene_list_draw_until(row.depth);
   }
 
   // The last strip: the camera's own cell, unfogged, from the nearest row to the bottom. In
@@ -854,14 +886,40 @@ void render_terrain(Detail detail) {
   const int32_t own = ((camera.position.y >> 10) & TERRAIN_MASK) * TERRAIN_SIZE + ((camera.position.x >> 10) & TERRAIN_MASK);
   std::memset(column_top, svga_mode == 1 ? BOTTOM_ROW + 1 : BOTTOM_ROW, TERRAIN_COLUMNS);
   std::memset(column_colour, terrain_shade[own], TERRAIN_COLUMNS);
-  fill_columns(detail);
+  fill_columns(detail, column_top, column_colour);
   std::memset(column_top, BOTTOM_ROW, TERRAIN_COLUMNS);
+}
+
+void render_terrain(Detail detail) {
+  walk_terrain(detail);
+  paint_walked();
 }
 
 }  // namespace
 
 void render_terrain_high() { render_terrain(Detail::High); }
 void render_terrain_low() { render_terrain(Detail::Low); }
+
+void walk_terrain_high() { walk_terrain(Detail::High); }
+void walk_terrain_low() { walk_terrain(Detail::Low); }
+
+const uint16_t* terrain_cover() {
+  // A column's strips run down from its least top row to the image's foot without a gap: each
+  // strip reaches from the top before it down to its own, and the last strip's lies at the
+  // foot. In 320x200 the low detail fills column pairs from the even column's state.
+  uint16_t* const cover = walked.cover;
+  const uint8_t* const highest = walked.highest;
+  if (svga_mode == 1) {
+    for (int32_t x = 0; x < HIGH_WIDTH; ++x) cover[x] = static_cast<uint16_t>(2 * highest[x >> 2]);
+  } else if (walked.detail == Detail::High) {
+    for (int32_t x = 0; x < LOW_WIDTH; ++x) cover[x] = highest[x >> 1];
+  } else {
+    for (int32_t x = 0; x < LOW_WIDTH; ++x) cover[x] = highest[(x >> 2) * 2];
+  }
+  return cover;
+}
+
+void paint_walked_terrain() { paint_walked(); }
 
 void terrain_reset() {
   std::memset(terrain_heights, 0, sizeof terrain_heights);

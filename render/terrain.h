@@ -55,6 +55,14 @@ int32_t terrain_height(int32_t x, int32_t y);
 void render_terrain_high();
 void render_terrain_low();
 
+// The same in two steps, for a caller that draws the sky between them: the rows' walks, after
+// which terrain_cover() gives, for each pixel column of the frame, the first pixel row from
+// which the painting will cover it to the foot; then the painting with the objects.
+void walk_terrain_high();
+void walk_terrain_low();
+const uint16_t* terrain_cover();
+void paint_walked_terrain();
+
 // Back to the start state (tests and benchmarks): empty maps and tables, the rear clipping
 // plane at 63.
 void terrain_reset();

@@ -506,6 +506,85 @@ TEST_F(TerrainView, RowsBeyondTheFogTableUseItsLastEntry) {
   }
 }
 
+// The sky drawn after the ground's walks leaves alone what the ground then paints over; the
+// frame comes out as when the whole sky is drawn first. Objects stand in the view, drawn over
+// the pixels between the rows, and the frame starts with noise, so that a pixel left out that
+// the ground does not paint shows. Both modes and details, the plain and wide forms, and a
+// narrower window.
+TEST_F(TerrainView, SkyOverTheWalkedGroundGivesTheSameFrame) {
+  load(datagen::TerrainKind::Hills);
+  use_sky_palette(0);
+  const datagen::PolyLibrary library = datagen::starter_poly_library();
+  constexpr int TOWER = 502;
+  place_model(TOWER, library[TOWER]);
+  ASSERT_TRUE(datagen::write_texture_library((dir_ / "texlib.tex").string()));
+  load_texture_library("texlib.tex");
+  light_level = 40;
+  const bool was_wide = wide_spans_enabled();
+  std::vector<uint8_t> noise(FRAME_BYTES);
+  uint32_t seed = 99;
+  for (uint8_t& b : noise) b = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
+  struct Pass {
+    int32_t mode;
+    bool high, wide;
+    ClipWindow window;
+  } passes[] = {
+      {0, true, false, {0, 319, 0, 198}},  {0, true, true, {0, 319, 0, 198}},  {0, false, false, {0, 319, 0, 196}},
+      {0, false, true, {0, 319, 0, 196}},  {0, true, true, {20, 299, 10, 150}}, {1, true, false, {0, 319, 0, 198}},
+      {1, true, true, {0, 319, 0, 198}},   {1, false, true, {0, 319, 0, 198}},
+  };
+  for (const Pass& pass : passes) {
+    svga_mode = pass.mode;
+    set_wide_spans(pass.wide);
+    auto path = hill_flight(24);
+    // Steeply up and down too: the ground then covers nearly all or little of the view.
+    path.push_back({path[5].eye, path[5].yaw, 300});
+    path.push_back({path[6].eye, path[6].yaw, -400});
+    for (const PathPoint& at : path) {
+      aim(at.eye, at.yaw, at.pitch);
+      const auto& picture = svga_mode ? sky_hi_ : sky_low_;
+      const int32_t offset = ((at.yaw * 6) >> 4) % 320;
+      std::vector<std::unique_ptr<Thing>> things;
+      for (int i = 0; i < 6; ++i) {
+        const int32_t x = at.eye.x + (i - 2) * 3000 + int32_t(camera.basis.axis1.x) * (6 + 5 * i);
+        const int32_t y = at.eye.y + int32_t(camera.basis.axis1.y) * (6 + 5 * i);
+        things.push_back(std::make_unique<Thing>(FixVector{x, y, terrain_height(x, y)}, TOWER, 2500));
+      }
+      auto draw = [&](bool over) {
+        std::copy(noise.begin(), noise.end(), frame_memory);
+        clip_window = pass.window;
+        for (const auto& t : things) scene_list_add(t.get());
+        terrain_view_window();
+        if (over) {
+          if (pass.high)
+            walk_terrain_high();
+          else
+            walk_terrain_low();
+          draw_sky_over(picture.data(), offset, sky_horizon(), terrain_cover());
+          paint_walked_terrain();
+        } else {
+          draw_sky(picture.data(), offset, sky_horizon());
+          if (pass.high)
+            render_terrain_high();
+          else
+            render_terrain_low();
+        }
+        scene_list_draw_all();
+        return std::vector<uint8_t>(frame_memory, frame_memory + FRAME_BYTES);
+      };
+      // The columns carry a little from one view to the next: both draws start from this view's.
+      draw(false);
+      const std::vector<uint8_t> whole_sky = draw(false);
+      draw(false);
+      ASSERT_TRUE(draw(true) == whole_sky) << "mode " << pass.mode << (pass.high ? " high" : " low")
+                                           << (pass.wide ? " wide" : " plain") << " yaw " << at.yaw << " pitch "
+                                           << at.pitch << " window " << pass.window.x0 << "," << pass.window.y1;
+    }
+  }
+  set_wide_spans(was_wide);
+  free_texture_library();
+}
+
 TEST_F(TerrainView, ObjectsAreDrawnBetweenTheRowsThatLieBeyondThem) {
   load(datagen::TerrainKind::TestGround);
   svga_mode = 0;
