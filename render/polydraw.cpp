@@ -289,10 +289,17 @@ void light_vertices(Polyhedron* poly, const ModelLights& lights) {
   const FixVector second = lights.has_second ? lights.second : lights.main;
   const int32_t second_level = lights.has_second ? sun_level : 0;
   // A model in the light of its last lighting (a third of the draws in a mission) keeps the
-  // intensities it has.
-  const LightingKey key{lights.main, second, level, second_level, true};
-  if (poly->lit_by == key) return;
-  poly->lit_by = key;
+  // intensities it has. Compared and kept field by field: a key built whole went through the
+  // stack, and its wide copy into the model waited on the narrow stores that made it.
+  LightingKey& kept = poly->lit_by;
+  if (kept.made && kept.main == lights.main && kept.second == second && kept.level == level &&
+      kept.second_level == second_level)
+    return;
+  kept.main = lights.main;
+  kept.second = second;
+  kept.level = level;
+  kept.second_level = second_level;
+  kept.made = true;
   if (std::abs(level) <= 256 && std::abs(second_level) <= 256 && within_16_bits(lights.main) &&
       within_16_bits(second) && light_vertices_fast(poly, lights.main, second, lights.has_second, level, second_level))
     return;
