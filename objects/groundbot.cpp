@@ -259,10 +259,10 @@ int GroundBot::Avoid_Collisions() {
     int32_t distance;
     bool pushes, touched;
   };
-  auto contact = [&](const GameObject* o) {
-    const FixVector d = vec_sub(o->position, position);
+  auto contact = [&](const PlacedUnit& o) {
+    const FixVector d = vec_sub(o.position, position);
     const int32_t length = vec_length_fast(d);
-    const int32_t r = wrap_add(o->radius, radius);
+    const int32_t r = wrap_add(o.radius, radius);
     const bool pushes = length < 2 * int64_t{r};
     const int32_t distance = std::max(length, MIN_PUSH_DISTANCE);
     return Contact{d, distance, pushes, (int{pushes} & int{distance < r}) != 0};
@@ -270,7 +270,7 @@ int GroundBot::Avoid_Collisions() {
   // Each unit's range test takes its push when it has one, without a branch on it (which units
   // push is anybody's guess), and passes only a unit it touches, the push of which is then the
   // last taken.
-  auto touches = [&](const GameObject* o) {
+  auto touches = [&](const PlacedUnit& o) {
     const Contact c = contact(o);
     const int32_t take = -int32_t{c.pushes};  // every bit when it pushes
     auto pick = [take](int32_t now, int32_t was) { return (now & take) | (was & ~take); };
@@ -307,9 +307,9 @@ int GroundBot::Avoid_Collisions() {
   // first, and the last push is looked for only when nothing is touched.
   const int64_t touch_reach = int64_t{Unit_Index_Max_Radius()} + radius;
   if (last_search_touched)
-    Visit_Cell_Units(
-        cell, position, touch_reach, this, [&](const GameObject* o) { return contact(o).touched; },
-        [&](GameObject* o) {
+    Visit_Placed_Cell_Units(
+        cell, position, touch_reach, this, [&](const PlacedUnit& o) { return contact(o).touched; },
+        [&](const PlacedUnit& o) {
           const Contact c = contact(o);
           push_from = c.d;
           push_distance = c.distance;
@@ -318,7 +318,7 @@ int GroundBot::Avoid_Collisions() {
           return true;
         });
   if (!touched)
-    Visit_Cell_Units(cell, position, 2 * touch_reach, this, touches, [&](GameObject*) {
+    Visit_Placed_Cell_Units(cell, position, 2 * touch_reach, this, touches, [&](const PlacedUnit&) {
       back_off();
       return true;
     });

@@ -83,6 +83,16 @@ std::vector<int32_t> near_x, near_y;
 // How far each unit may drift from where the lists were made before they are made again; the
 // wider, the longer the lists the searches read.
 constexpr int64_t NEAR_DRIFT = 512;
+// Per fill order, for the collision searches of the unit being updated: where each unit stands
+// now and its radius (its start until its own update, then where that left it: nothing else
+// moves a unit during the pass), its block and the unit; two to a cache line.
+struct alignas(32) Place {
+  int32_t x, y, z, radius;
+  int8_t cx, cy;
+  GameObject* object;
+};
+std::vector<Place> places;
+std::vector<PlacedUnit> whole_placed;    // scratch: a whole answer with the units' places
 std::vector<RingUnit> ring_units;        // scratch: the units of a ring
 struct NearUnit {
   int32_t order;
@@ -311,6 +321,7 @@ void Unit_Index_Begin_Pass() {
   if (!have_fill || filled_teams != team_count) return;
   const size_t n = filled.size();
   start.resize(n);
+  places.resize(n);
   escaped.assign(n, 0);
   escapes.clear();
   max_radius = 0;
@@ -323,6 +334,8 @@ void Unit_Index_Begin_Pass() {
     const GameObject* o = filled[i].object;
     if (!sane(o->position) || o->radius < 0 || o->radius > SANE_RADIUS) return;
     start[i] = o->position;
+    places[i] = {o->position.x, o->position.y, o->position.z, o->radius, static_cast<int8_t>(filled[i].cx),
+                 static_cast<int8_t>(filled[i].cy), filled[i].object};
     max_radius = std::max(max_radius, o->radius);
     const int64_t x = std::clamp<int64_t>(start[i].x, 0, MAP_LAST), y = std::clamp<int64_t>(start[i].y, 0, MAP_LAST);
     x0 = std::min(x0, x), x1 = std::max(x1, x);
@@ -363,6 +376,8 @@ void Unit_Index_Unit_Updated(const GameObject* unit) {
   }
   max_radius = std::max(max_radius, unit->radius);
   const FixVector p = unit->position;
+  Place& place = places[static_cast<size_t>(order)];
+  place.x = p.x, place.y = p.y, place.z = p.z, place.radius = unit->radius;
   if (!sane(p)) {
     escape(order);
     return;
@@ -613,8 +628,7 @@ bool CellUnits::Start(int cell, FixVector centre, int32_t reach, const GameObjec
     if (k + 1 < filled.size() && last >= 0)
       for (int32_t i = 0; i < 3; ++i)
         __builtin_prefetch(
-            &by_order[static_cast<size_t>(near_lists[static_cast<size_t>(std::min(near_first[k + 1] + i, last))])]
-                 .object->position);
+            &places[static_cast<size_t>(near_lists[static_cast<size_t>(std::min(near_first[k + 1] + i, last))])]);
     // The lists are read once a pass, in the order the units update, too slowly for the cache to
     // keep them between passes or to fetch them ahead: ask for the list of the unit after next.
     if (k + 2 < filled.size()) __builtin_prefetch(near_lists.data() + near_first[k + 2]);
@@ -715,6 +729,45 @@ std::span<GameObject* const> CellUnits::Next_Loose() {
       if (taken > 0) return std::span<GameObject* const>{batch_, taken};
     }
     return std::span<GameObject* const>{};
+  };
+  return cell_known_ ? scan(std::true_type{}) : scan(std::false_type{});
+}
+
+std::span<const PlacedUnit> CellUnits::Next_Placed() {
+  if (!own_list_) {
+    if (whole_given_) return {};
+    whole_given_ = true;
+    whole_placed.resize(whole_answer.size());
+    for (size_t i = 0; i < whole_answer.size(); ++i) {
+      GameObject* o = whole_answer[i];
+      whole_placed[i] = {o, o->position, o->radius};
+    }
+    return {whole_placed.data(), whole_placed.size()};
+  }
+  if (reach_ <= 0) return {};
+  const int32_t cx = cx_, cy = cy_;
+  const GameObject* const self = self_;
+  // Where the units are now, each offset below the reach as one unsigned comparison; the block
+  // test only where the cell is not known to lie in it.
+  const int64_t low_x = int64_t{centre_.x} - reach_ + 1, low_y = int64_t{centre_.y} - reach_ + 1;
+  const auto across = static_cast<uint64_t>(2 * int64_t{reach_} - 1);
+  auto scan = [&](auto cell_known) {
+    while (next_ < end_) {
+      const int32_t stop = std::min(next_ + BATCH, end_);
+      size_t taken = 0;
+      for (int32_t i = next_; i < stop; ++i) {
+        const Place& p = places[static_cast<size_t>(near_lists[static_cast<size_t>(i)])];
+        placed_[taken] = {p.object, {p.x, p.y, p.z}, p.radius};
+        int near = int(static_cast<uint64_t>(p.x - low_x) < across) & int(static_cast<uint64_t>(p.y - low_y) < across) &
+                   int(p.object != self);
+        if constexpr (!decltype(cell_known)::value)
+          near &= int(static_cast<uint32_t>(p.cx - cx + 1) <= 2) & int(static_cast<uint32_t>(p.cy - cy + 1) <= 2);
+        taken += static_cast<size_t>(near);
+      }
+      next_ = stop;
+      if (taken > 0) return std::span<const PlacedUnit>{placed_, taken};
+    }
+    return std::span<const PlacedUnit>{};
   };
   return cell_known_ ? scan(std::true_type{}) : scan(std::false_type{});
 }

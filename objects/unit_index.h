@@ -62,6 +62,13 @@ class UnitRings {
   int cx_ = 0, cy_ = 0, k_ = 0;
 };
 
+// A unit offered by a cell search, with where it stands and its radius as the search found them.
+struct PlacedUnit {
+  GameObject* object;
+  FixVector position;
+  int32_t radius;
+};
+
 // The units of the unit layer's cell `cell` (not `self`) that may lie within `reach` of `centre`
 // in x and y, in the cell's list order, a few at a time: a search that stops at the first unit it
 // wants mostly looks at only some of them. One search at a time; the units given stay valid until
@@ -75,6 +82,10 @@ class CellUnits {
   // As Next, but may also give units that are now further than the reach in x or y, for a caller
   // whose own test leaves those out: the test it would repeat is skipped.
   std::span<GameObject* const> Next_Loose();
+  // As Next, each unit with its place and radius. The unit being updated takes them from the
+  // index's own copy, which follows each unit's update: nothing but its own update moves a unit
+  // during the pass, and the copy sits in far fewer cache lines than the units.
+  std::span<const PlacedUnit> Next_Placed();
 
   // The unit being updated reads its own list of the units near it a few entries at a time.
   static constexpr int32_t BATCH = 8;
@@ -88,7 +99,9 @@ class CellUnits {
   bool cell_known_ = false;  // every unit of the list started near enough lies in the cell
   bool whole_given_ = false;
   int32_t next_ = 0, end_ = 0;  // the list's entries still to look at
-  GameObject* batch_[BATCH]{};
+  // Scratch, written before it is read: not cleared, since a search is set up once per unit.
+  GameObject* batch_[BATCH];
+  PlacedUnit placed_[BATCH];
 };
 
 // The whole answer of a CellUnits search into `out`. False when the index cannot answer.
@@ -102,6 +115,11 @@ bool Cell_Units_Near(int cell, FixVector centre, int32_t reach, const GameObject
 template <typename InRange, typename Visit>
 void Visit_Cell_Units(int cell, FixVector centre, int64_t reach, const GameObject* self, InRange in_range,
                       Visit visit);
+
+// As Visit_Cell_Units, with in_range(u) and visit(u) given each unit as a PlacedUnit u.
+template <typename InRange, typename Visit>
+void Visit_Placed_Cell_Units(int cell, FixVector centre, int64_t reach, const GameObject* self, InRange in_range,
+                             Visit visit);
 
 // The buildings of a cell of the building layer as the searches see them, in the cell's list
 // order: places and radii in blocks of BUILDING_LANES (lanes past `count` hold zeros), so that a
@@ -191,3 +209,41 @@ void Visit_Cell_Units(int cell, FixVector centre, int64_t reach, const GameObjec
 #endif
 }
 
+template <typename InRange, typename Visit>
+void Visit_Placed_Cell_Units(int cell, FixVector centre, int64_t reach, const GameObject* self, InRange in_range,
+                             Visit visit) {
+  const ObjectListNode* head = cell >= 0 && cell < GRID_LAYER ? sector_grid[cell] : nullptr;
+  auto walk = [&](auto each) {
+    for (const ObjectListNode* n = head ? head->next : nullptr; n; n = n->next) {
+      if (n->object == self) continue;
+      const PlacedUnit u{n->object, n->object->position, n->object->radius};
+      if (in_range(u) && each(u)) return;
+    }
+  };
+  CellUnits search;
+  if (reach < 0 || reach > INT32_MAX || !search.Start(cell, centre, static_cast<int32_t>(reach), self)) {
+    walk(visit);
+    return;
+  }
+#ifdef VD_CHECK_UNIT_INDEX
+  std::vector<PlacedUnit> near;
+  std::vector<GameObject*> fast, slow;
+  for (auto batch = search.Next_Placed(); !batch.empty(); batch = search.Next_Placed())
+    near.insert(near.end(), batch.begin(), batch.end());
+  for (const PlacedUnit& u : near) {
+    if (u.position != u.object->position || u.radius != u.object->radius) unit_index_mismatch("placed cell search");
+    if (in_range(u)) fast.push_back(u.object);
+  }
+  walk([&](const PlacedUnit& u) {
+    slow.push_back(u.object);
+    return false;
+  });
+  if (fast != slow) unit_index_mismatch("placed cell search");
+  for (const PlacedUnit& u : near)
+    if (in_range(u) && visit(u)) return;
+#else
+  for (auto batch = search.Next_Placed(); !batch.empty(); batch = search.Next_Placed())
+    for (const PlacedUnit& u : batch)
+      if (in_range(u) && visit(u)) return;
+#endif
+}

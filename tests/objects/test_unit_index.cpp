@@ -339,6 +339,20 @@ struct CellProber : GroundBot {
         return visited.size() == 3;
       });
       wrong += visited != tested;
+      // And through the search that gives each unit with its place and radius: they must be
+      // where the unit stands now, whether it has had its update this pass or not.
+      std::vector<GameObject*> placed;
+      Visit_Placed_Cell_Units(
+          cell, position, reach, this,
+          [&](const PlacedUnit& u) {
+            wrong += u.position != u.object->position || u.radius != u.object->radius;
+            return vec_length_fast(vec_sub(u.position, position)) < reach;
+          },
+          [&](const PlacedUnit& u) {
+            placed.push_back(u.object);
+            return placed.size() == 3;
+          });
+      wrong += placed != tested;
     }
   }
 };
