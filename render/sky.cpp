@@ -31,9 +31,13 @@ Cover cover_of(const uint16_t* rows) {
   c.rows = rows;
   c.least = UINT16_MAX;
   for (int32_t j = 0; j * 64 < width; ++j) {
-    uint16_t low = UINT16_MAX, high = 0;
-    for (int32_t x = 64 * j; x < 64 * j + 64; ++x) low = std::min(low, rows[x]), high = std::max(high, rows[x]);
-    c.block_least[j] = low, c.block_most[j] = high;
+    // Signed: the rows are the frame's, and the bounds are then taken 8 columns at a time.
+    int16_t low = INT16_MAX, high = 0;
+    for (int32_t x = 64 * j; x < 64 * j + 64; ++x) {
+      const auto v = static_cast<int16_t>(rows[x]);
+      low = std::min(low, v), high = std::max(high, v);
+    }
+    c.block_least[j] = static_cast<uint16_t>(low), c.block_most[j] = static_cast<uint16_t>(high);
     c.least = std::min<int32_t>(c.least, low), c.most = std::max<int32_t>(c.most, high);
   }
   return c;
@@ -62,8 +66,29 @@ void block_rows_plain(uint8_t* out, int64_t pitch, const uint8_t* in, const uint
   for (int32_t r = r0; r < end; ++r) {
     uint8_t* const row = out + int64_t(r - r0) * pitch;
     const uint8_t* const from = in ? in + int64_t(r - r0) * pitch : nullptr;
-    for (int32_t i = 0; i < count; ++i)
-      if (r < whole || cover[shift + i] > r) row[i] = from ? from[i] : 0;
+    if (r < whole) {
+      if (from)
+        std::memcpy(row, from, size_t(count));
+      else
+        std::memset(row, 0, size_t(count));
+      continue;
+    }
+    // Every pixel stored, the covered ones as they were: no branch a pixel.
+    const uint16_t* const covers = cover + shift;
+    int32_t i = 0;
+#if defined(__x86_64__)
+    // 16 pixels a step; the covers are frame rows, so a signed comparison holds.
+    const __m128i at = _mm_set1_epi16(static_cast<int16_t>(r));
+    for (; i + 16 <= count; i += 16) {
+      const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(covers + i));
+      const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(covers + i + 8));
+      const __m128i open = _mm_packs_epi16(_mm_cmpgt_epi16(low, at), _mm_cmpgt_epi16(high, at));
+      __m128i* const to = reinterpret_cast<__m128i*>(row + i);
+      const __m128i sky = from ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)) : _mm_setzero_si128();
+      _mm_storeu_si128(to, _mm_or_si128(_mm_and_si128(open, sky), _mm_andnot_si128(open, _mm_loadu_si128(to))));
+    }
+#endif
+    for (; i < count; ++i) row[i] = covers[i] > r ? (from ? from[i] : uint8_t(0)) : row[i];
   }
 }
 

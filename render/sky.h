@@ -19,5 +19,5 @@ uint8_t* load_sky(const char* path);
 void draw_sky(const uint8_t* image, int32_t offset, int32_t horizon);
 
 // draw_sky for a view whose ground is drawn next: the pixels the ground will paint over (column
-// x from row cover[x] down, as terrain_cover() gives them) are left as they are.
+// x from frame row cover[x] down, as terrain_cover() gives them) are left as they are.
 void draw_sky_over(const uint8_t* image, int32_t offset, int32_t horizon, const uint16_t* cover);

@@ -770,7 +770,8 @@ struct WalkedRow {
 };
 struct Walked {
   Detail detail = Detail::High;
-  std::vector<WalkedRow> rows;
+  std::vector<WalkedRow> rows;  // the first `count` are this pass's: the rest are kept for reuse
+  size_t count = 0;
   uint8_t highest[TERRAIN_COLUMNS];
   uint16_t cover[HIGH_WIDTH];
 };
@@ -779,7 +780,7 @@ Walked walked;
 // The row walks of a pass, from the far end toward the camera, kept for paint_walked.
 void walk_terrain(Detail detail) {
   walked.detail = detail;
-  walked.rows.clear();
+  walked.count = 0;
   std::memset(walked.highest, BOTTOM_ROW, TERRAIN_COLUMNS);
   const FixVector forward = horizontal_forward(camera.basis);
   terrain_forward = forward;
@@ -836,7 +837,9 @@ void walk_terrain(Detail detail) {
     row_lateral = lateral0;
     row_depth = depth0;
     walk_rows(to_right, to_left, cx, cy);
-    WalkedRow& row = walked.rows.emplace_back();
+    // A row is cleared only when first made: its every byte is written here.
+    if (walked.count == walked.rows.size()) walked.rows.emplace_back();
+    WalkedRow& row = walked.rows[walked.count++];
     std::memcpy(row.top, column_top, TERRAIN_COLUMNS);
     std::memcpy(row.colour, column_colour, TERRAIN_COLUMNS);
     row.depth = depth0;
@@ -875,7 +878,8 @@ void walk_terrain(Detail detail) {
 // Paints the walked rows, far to near, each followed by the objects behind it.
 void paint_walked() {
   const Detail detail = walked.detail;
-  for (const WalkedRow& row : walked.rows) {
+  for (size_t i = 0; i < walked.count; ++i) {
+    const WalkedRow& row = walked.rows[i];
     fill_columns(detail, row.top, row.colour);
     scene_list_draw_until(row.depth);
   }
