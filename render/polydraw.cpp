@@ -25,6 +25,10 @@ int32_t detail_enabled = 1;
 
 namespace {
 
+// A list of a model's front faces: room for every face, and for the whole 16-byte stores of
+// front_faces_wide, each at most 16 bytes from the start of a group of 16 faces.
+constexpr int FRONT_LIST_SIZE = (MAX_MODEL_FACES + 15) / 16 * 16;
+
 // The reciprocal tables cover depths 0..131071.
 constexpr int32_t TABLE_DEPTH_LIMIT = 8192 * 16 - 1;
 
@@ -432,7 +436,10 @@ template <int Tables>
     const __m512i faces = _mm512_add_epi32(lanes, _mm512_set1_epi32(f));
     const __m512i listed = _mm512_maskz_compress_epi32(_cvtu32_mask16(kept), faces);
     const int32_t listed_count = _mm_popcnt_u32(kept);
-    _mm512_mask_cvtepi32_storeu_epi8(front + count, first_lanes(listed_count), listed);
+    // A whole store rather than one masked to the faces kept: the list is read byte by byte
+    // straight after, and a read of a masked store waits for it to reach the cache. The bytes
+    // past the faces kept are written over by the next group or left unread.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(front + count), _mm512_cvtepi32_epi8(listed));
     count += listed_count;
   }
   return count;
@@ -441,7 +448,7 @@ template <int Tables>
 WIDE_WARNINGS_ON
 #endif
 
-// The model's front faces, in order, into `front`; gives how many.
+// The model's front faces, in order, into `front` (FRONT_LIST_SIZE bytes); gives how many.
 int32_t front_faces(const Polyhedron& poly, int32_t face_count, int32_t vertex_count, bool narrow,
                     const VertexArrays& v, uint8_t* front) {
 #ifdef WIDE
@@ -1058,7 +1065,7 @@ void draw_polyhedron(Polyhedron* poly, FixVector p, const FixMatrix& M) {
   }
   light_vertices(poly, lights);
 
-  uint8_t front[MAX_MODEL_FACES];
+  uint8_t front[FRONT_LIST_SIZE];
   const int32_t front_count = front_faces(*poly, face_count, vertex_count, placed.narrow, v, front);
   const ModelWindow window = model_window(v, vertex_count, w, placed.box.inside(w));
   draw_front_faces(faces, face_count, front, front_count, v, poly->intensities, poly->lit, window, near_textures);
@@ -1102,7 +1109,7 @@ void draw_polyhedron_clipped(Polyhedron* poly, FixVector p, const FixMatrix& M) 
 
   const int32_t* intensities = poly->intensities;
   if (all_in_front) {
-    uint8_t front[MAX_MODEL_FACES];
+    uint8_t front[FRONT_LIST_SIZE];
     const int32_t front_count = front_faces(*poly, face_count, vertex_count, narrow, v, front);
     draw_front_faces(poly->faces, face_count, front, front_count, v, intensities, poly->lit, window, near_textures);
     return;
