@@ -5,6 +5,7 @@
 
 #include "machine/machine.h"
 #include "objects/bot.h"
+#include "objects/unit_index.h"
 #include "objects/world.h"
 #include "platform/font.h"
 #include "platform/video.h"
@@ -47,12 +48,27 @@ WeaponPickup::WeaponPickup(int32_t item_id) : item(item_id) {
 WeaponPickup::~WeaponPickup() { weapon.Release_Sounds(); }
 
 void WeaponPickup::Update() {
-  const ObjectListNode* cell = sector_grid[Grid_Cell(position)];
-  for (const ObjectListNode* n = cell ? cell->next : nullptr; n; n = n->next) {
-    auto* unit = static_cast<Bot*>(n->object);
-    if (unit->net_id <= PLAYER_ID_FLOOR) continue;
+  auto offer = [this](GameObject* o) {
+    auto* unit = static_cast<Bot*>(o);
     if (vec_length_fast(vec_sub(unit->position, position)) < PICKUP_REACH && !remove && unit->dying_time == 0)
       unit->touched_pickup = this;
+  };
+  const int cell_index = Grid_Cell(position);
+  const ObjectListNode* cell = sector_grid[cell_index];
+  // After the units' pass the index names the players' bots of the cell, instead of a walk that
+  // reads every unit of the cell for its id.
+  static std::vector<GameObject*> players;
+  if (Cell_Units_Id_Above(cell_index, PLAYER_ID_FLOOR, players)) {
+#ifdef VD_CHECK_UNIT_INDEX
+    std::vector<GameObject*> walked;
+    for (const ObjectListNode* n = cell ? cell->next : nullptr; n; n = n->next)
+      if (n->object->net_id > PLAYER_ID_FLOOR) walked.push_back(n->object);
+    if (walked != players) unit_index_mismatch("id search");
+#endif
+    for (GameObject* o : players) offer(o);
+  } else {
+    for (const ObjectListNode* n = cell ? cell->next : nullptr; n; n = n->next)
+      if (n->object->net_id > PLAYER_ID_FLOOR) offer(n->object);
   }
   if (weapon.explode_time != 0) ++dying_time;
   if (dying_time != 0) Dying_Step();

@@ -149,6 +149,10 @@ int64_t furthest_move = 0;   // in x or y, by a unit of this pass so far
 bool have_fill = false;     // `filled` is the unit layer and the team lists as last filled
 int32_t filled_teams = 0;
 bool usable = false;        // the index answers in this pass
+// Per fill order: the unit's net_id when its update ended; they answer the id searches from the
+// end of a whole pass in fill order until the world update that ran it is over.
+std::vector<int32_t> ids;
+bool ids_ready = false;
 size_t cursor = 0;          // next unit the pass should update, in fill order
 int32_t max_radius = 0;
 
@@ -216,6 +220,7 @@ void Unit_Index_Filled(bool layer_was_empty) {
   filled.clear();
   have_fill = false;
   usable = false;
+  ids_ready = false;
   if (!layer_was_empty) return;
   const int teams = std::clamp<int32_t>(team_count, 0, MAX_TEAMS);
   for (int t = 0; t < teams; ++t)
@@ -231,6 +236,7 @@ void Unit_Index_Filled(bool layer_was_empty) {
 void Unit_Index_Cleared() {
   have_fill = false;
   usable = false;
+  ids_ready = false;
 }
 
 void Building_Index_Filled() {
@@ -304,10 +310,12 @@ CellBuildings Cell_Buildings(int cell) {
 void Unit_Index_Lists_Changed() {
   have_fill = false;
   usable = false;
+  ids_ready = false;
 }
 
 void Unit_Index_Begin_Pass() {
   in_pass = true;
+  ids_ready = false;
   if (++pass_number == 0) {  // wrapped: no cell may hold the places of an old pass by that number
     buildings_pass.fill(0);
     near_pass = 0;
@@ -322,6 +330,7 @@ void Unit_Index_Begin_Pass() {
   const size_t n = filled.size();
   start.resize(n);
   places.resize(n);
+  ids.resize(n);
   escaped.assign(n, 0);
   escapes.clear();
   max_radius = 0;
@@ -370,6 +379,7 @@ void Unit_Index_Unit_Updated(const GameObject* unit) {
     return;
   }
   const int32_t order = static_cast<int32_t>(cursor++);
+  ids[static_cast<size_t>(order)] = unit->net_id;
   if (unit->radius < 0 || unit->radius > SANE_RADIUS) {
     usable = false;
     return;
@@ -388,8 +398,25 @@ void Unit_Index_Unit_Updated(const GameObject* unit) {
 }
 
 void Unit_Index_End_Pass() {
+  ids_ready = usable && cursor == filled.size();
   usable = false;
   in_pass = false;
+}
+
+void Unit_Index_World_Updated() { ids_ready = false; }
+
+bool Cell_Units_Id_Above(int cell, int32_t floor, std::vector<GameObject*>& out) {
+  if (!ids_ready || cell < 0 || cell >= GRID_LAYER || !sector_grid[cell] || sector_grid[cell]->next != filled_heads[cell])
+    return false;
+  out.clear();
+  const int32_t cx = cell / GRID_SIDE, cy = cell % GRID_SIDE;
+  // The cell lists the units whose blocks cover it, the last filled first.
+  for (size_t k = filled.size(); k-- > 0;) {
+    if (ids[k] <= floor) continue;
+    const Filled& f = filled[k];
+    if (static_cast<uint32_t>(f.cx - cx + 1) <= 2 && static_cast<uint32_t>(f.cy - cy + 1) <= 2) out.push_back(f.object);
+  }
+  return true;
 }
 
 int32_t Unit_Index_Max_Radius() { return usable ? max_radius : 0; }

@@ -149,6 +149,12 @@ struct CellBuildings {
 // do), else from a walk of the cell. Valid until the next call.
 CellBuildings Cell_Buildings(int cell);
 
+// The units of the unit layer's cell `cell` whose net_id was above `floor` when their update
+// ended, in the cell's list order, into `out`: after an update pass over the lists the index
+// filled, in their order, until the world update that ran it is over (nothing else gives a unit
+// a new id meanwhile). False when the index cannot answer.
+bool Cell_Units_Id_Above(int cell, int32_t floor, std::vector<GameObject*>& out);
+
 // The largest unit radius the index has seen this pass (0 when it cannot answer).
 int32_t Unit_Index_Max_Radius();
 
@@ -166,6 +172,7 @@ void Unit_Index_Lists_Changed();   // a team list gained, lost or reordered a un
 void Unit_Index_Begin_Pass();      // an update pass starts: bucket the units where they stand
 void Unit_Index_Unit_Updated(const GameObject* unit);  // a unit of the team lists was updated
 void Unit_Index_End_Pass();
+void Unit_Index_World_Updated();   // the world update that ran the pass is over
 
 // Marks the searches of a block of code as running inside an update pass (the unit AI benchmarks,
 // which run the AI of every unit as the pass would, without moving the units).

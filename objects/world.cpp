@@ -514,6 +514,7 @@ void Update_World_Objects() {
   }
   update_list(world_lists[LIST_PROJECTILES]);
   update_list(world_lists[LIST_EFFECTS]);
+  Unit_Index_World_Updated();
   if (nearest_fire_distance == 0xFFFF) Stop_Loop_Sound(&fire_loop);
 }
 

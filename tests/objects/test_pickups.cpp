@@ -95,6 +95,42 @@ TEST_F(Pickups, APlayersBotWithinReachIsTold) {
   }
 }
 
+// A bot that stands where it was put through the world's update.
+struct StillBot : GroundBot {
+  void Update() override {}
+};
+
+// In the world's update, after the units' pass, the pickup tells the same bots as above, all at
+// once among a crowd of bots that are not players' bots.
+TEST_F(Pickups, AfterTheUnitsPassThePlayersBotsWithinReachAreTold) {
+  struct Case {
+    int32_t id;
+    FixVector offset;
+    int32_t dying_time;
+    bool told;
+  } cases[] = {
+      {PLAYER_ID, {0, 3071, 0}, 0, true},
+      {PLAYER_ID, {3072, 0, 0}, 0, false},
+      {PLAYER_ID, {0, -100, 0}, 1, false},  // a dying bot
+      {10001, {0, 0, 0}, 0, true},
+      {10000, {-100, 0, 0}, 0, false},  // not a player's bot
+      {500, {100, 0, 0}, 0, false},
+      {PLAYER_ID + 1, {-3000, 0, 0}, 0, true},
+  };
+  WeaponPickup* pickup = drop(ROLLING_MINE_ID);
+  std::vector<GroundBot*> crowd;
+  for (int32_t i = 0; i < 200; ++i)
+    crowd.push_back(add_unit<StillBot>(static_cast<uint8_t>(i & 1), {SPOT.x + (i % 20) * 300 - 3000, SPOT.y + (i / 20) * 600 - 3000, 0}, i + 1));
+  std::vector<GroundBot*> bots;
+  for (const Case& c : cases) {
+    bots.push_back(add_unit<StillBot>(1, vec_add(SPOT, c.offset), c.id));
+    bots.back()->dying_time = c.dying_time;
+  }
+  frame();
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(bots[i]->touched_pickup == pickup, cases[i].told) << i;
+  for (const GroundBot* b : crowd) EXPECT_EQ(b->touched_pickup, nullptr);
+}
+
 TEST_F(Pickups, APickupOnACellBorderFindsBotsOneCellAway) {
   WeaponPickup* pickup = drop(ROLLING_MINE_ID, {5 * 32768 - 1, SPOT.y, 0});
   GroundBot* bot = add_unit(0, {5 * 32768 + 1000, SPOT.y, 0}, PLAYER_ID);
