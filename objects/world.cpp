@@ -528,7 +528,21 @@ void Update_Radar() {
   radar_scan_list(world_lists[LIST_EFFECTS], -1);
 }
 
+namespace {
+
+// Whether an object of the lists is flagged for removal. Most frames none is: then nothing is
+// purged, and no reference is dropped either, since what a reference names is on the lists.
+bool any_flagged() {
+  for (int l = 0; l < WORLD_LIST_COUNT; ++l)
+    for (const ObjectListNode* n = world_lists[l]; n; n = n->next)
+      if (n->object && n->object->remove) return true;
+  return false;
+}
+
+}  // namespace
+
 void Remove_Dead_Objects() {
+  if (!any_flagged()) return;
   Drop_Dead_References(false);
   purge_list(world_lists[LIST_PLAYER_BUILDINGS], purge_building);
   purge_list(world_lists[LIST_ENEMY_BUILDINGS], purge_building);
