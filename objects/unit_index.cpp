@@ -709,6 +709,39 @@ bool CellUnits::Start(int cell, FixVector centre, int32_t reach, const GameObjec
   return true;
 }
 
+namespace {
+
+// A search's own list from `next` on, a batch at a time, until a batch holds a unit whose x and y
+// lie below `across` past (low_x, low_y) (one unsigned comparison each), that is not `self` and,
+// unless the cell is known to hold every unit of the list, whose block lies next to (cx, cy).
+// `entry_of(order)` gives the entry of a fill order (its x, y, cx, cy and object); `put(slot, e)`
+// writes an entry to the batch's next slot, which it keeps when it passes. Not whether a unit
+// escaped: a search reads its own list only when no unit has escaped, and none can while it runs,
+// since no other unit is updated meanwhile. Gives the count kept, 0 at the list's end.
+template <bool CellKnown, typename EntryOf, typename Put>
+[[gnu::always_inline]] inline size_t scan_own_list(int32_t& next, int32_t end, int64_t low_x, int64_t low_y,
+                                                   uint64_t across, int32_t cx, int32_t cy, const GameObject* self,
+                                                   EntryOf entry_of, Put put) {
+  while (next < end) {
+    const int32_t stop = std::min(next + CellUnits::BATCH, end);
+    size_t taken = 0;
+    for (int32_t i = next; i < stop; ++i) {
+      const auto& e = entry_of(near_lists[static_cast<size_t>(i)]);
+      put(taken, e);
+      int near = int(static_cast<uint64_t>(e.x - low_x) < across) & int(static_cast<uint64_t>(e.y - low_y) < across) &
+                 int(e.object != self);
+      if constexpr (!CellKnown)
+        near &= int(static_cast<uint32_t>(e.cx - cx + 1) <= 2) & int(static_cast<uint32_t>(e.cy - cy + 1) <= 2);
+      taken += static_cast<size_t>(near);
+    }
+    next = stop;
+    if (taken > 0) return taken;
+  }
+  return 0;
+}
+
+}  // namespace
+
 std::span<GameObject* const> CellUnits::Next() {
   for (auto batch = Next_Loose(); !batch.empty(); batch = Next_Loose()) {
     if (!own_list_) return batch;
@@ -732,32 +765,18 @@ std::span<GameObject* const> CellUnits::Next_Loose() {
   const int32_t cx = cx_, cy = cy_;
   const FixVector centre = centre_;
   const GameObject* const self = self_;
-  // As started_near, each offset below `wide` as one unsigned comparison (wide > 0); the block
-  // test only where the cell is not known to lie in it.
+  // As started_near, each offset below `wide` as one unsigned comparison (wide > 0).
   const int64_t low_x = int64_t{centre.x} - wide + 1, low_y = int64_t{centre.y} - wide + 1;
   const auto across = static_cast<uint64_t>(2 * wide - 1);
   auto scan = [&](auto cell_known) {
-    while (next_ < end_) {
-      const int32_t stop = std::min(next_ + BATCH, end_);
-      size_t taken = 0;
-      for (int32_t i = next_; i < stop; ++i) {
-        const Entry& e = by_order[static_cast<size_t>(near_lists[static_cast<size_t>(i)])];
-        batch_[taken] = e.object;
-        __builtin_prefetch(&e.object->position);  // read by the caller if taken; the misses overlap
-        // Not whether it escaped: a search reads its own list only when no unit has escaped, and
-        // none can while it runs, since no other unit is updated meanwhile.
-        int near = int(static_cast<uint64_t>(e.x - low_x) < across) & int(static_cast<uint64_t>(e.y - low_y) < across) &
-                   int(e.object != self);
-        if constexpr (!decltype(cell_known)::value)
-          near &= int(static_cast<uint32_t>(e.cx - cx + 1) <= 2) & int(static_cast<uint32_t>(e.cy - cy + 1) <= 2);
-        taken += static_cast<size_t>(near);
-      }
-      next_ = stop;
-      if (taken > 0) return std::span<GameObject* const>{batch_, taken};
-    }
-    return std::span<GameObject* const>{};
+    return scan_own_list<decltype(cell_known)::value>(
+        next_, end_, low_x, low_y, across, cx, cy, self, [](uint16_t order) -> const Entry& { return by_order[order]; },
+        [this](size_t slot, const Entry& e) {
+          batch_[slot] = e.object;
+          __builtin_prefetch(&e.object->position);  // read by the caller if taken; the misses overlap
+        });
   };
-  return cell_known_ ? scan(std::true_type{}) : scan(std::false_type{});
+  return {batch_, cell_known_ ? scan(std::true_type{}) : scan(std::false_type{})};
 }
 
 std::span<const PlacedUnit> CellUnits::Next_Placed() {
@@ -774,29 +793,15 @@ std::span<const PlacedUnit> CellUnits::Next_Placed() {
   if (reach_ <= 0) return {};
   const int32_t cx = cx_, cy = cy_;
   const GameObject* const self = self_;
-  // Where the units are now, each offset below the reach as one unsigned comparison; the block
-  // test only where the cell is not known to lie in it.
+  // Where the units are now, each offset below the reach as one unsigned comparison.
   const int64_t low_x = int64_t{centre_.x} - reach_ + 1, low_y = int64_t{centre_.y} - reach_ + 1;
   const auto across = static_cast<uint64_t>(2 * int64_t{reach_} - 1);
   auto scan = [&](auto cell_known) {
-    while (next_ < end_) {
-      const int32_t stop = std::min(next_ + BATCH, end_);
-      size_t taken = 0;
-      for (int32_t i = next_; i < stop; ++i) {
-        const Place& p = places[static_cast<size_t>(near_lists[static_cast<size_t>(i)])];
-        placed_[taken] = {p.object, {p.x, p.y, p.z}, p.radius};
-        int near = int(static_cast<uint64_t>(p.x - low_x) < across) & int(static_cast<uint64_t>(p.y - low_y) < across) &
-                   int(p.object != self);
-        if constexpr (!decltype(cell_known)::value)
-          near &= int(static_cast<uint32_t>(p.cx - cx + 1) <= 2) & int(static_cast<uint32_t>(p.cy - cy + 1) <= 2);
-        taken += static_cast<size_t>(near);
-      }
-      next_ = stop;
-      if (taken > 0) return std::span<const PlacedUnit>{placed_, taken};
-    }
-    return std::span<const PlacedUnit>{};
+    return scan_own_list<decltype(cell_known)::value>(
+        next_, end_, low_x, low_y, across, cx, cy, self, [](uint16_t order) -> const Place& { return places[order]; },
+        [this](size_t slot, const Place& p) { placed_[slot] = {p.object, {p.x, p.y, p.z}, p.radius}; });
   };
-  return cell_known_ ? scan(std::true_type{}) : scan(std::false_type{});
+  return {placed_, cell_known_ ? scan(std::true_type{}) : scan(std::false_type{})};
 }
 
 bool Cell_Units_Near(int cell, FixVector centre, int32_t reach, const GameObject* self,
