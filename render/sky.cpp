@@ -43,19 +43,22 @@ Cover cover_of(const uint16_t* rows) {
   return c;
 }
 
+// The form of band's rows: block_rows_plain, or block_rows_wide where the wide spans run.
+using BlockRows = void (*)(uint8_t* out, int64_t pitch, const uint8_t* in, const uint16_t* cover, int32_t shift,
+                           int32_t count, int32_t r0, int32_t whole, int32_t end);
+
 // Rows r0..r1 - 1 of columns x0..x1 (inclusive), from in + (r - r0) * pitch onward (0 when in is
 // null), where the cover leaves them to the sky: block by block of 64 columns, each stored whole
 // down to its least cover row, then by its columns' covers down to its most.
-template <typename Rows>
-[[gnu::always_inline]] inline void band(const Cover& c, uint8_t* frame, int64_t pitch, const uint8_t* in, int32_t x0,
-                                        int32_t x1, int32_t r0, int32_t r1, Rows rows) {
+void band(const Cover& c, uint8_t* frame, int64_t pitch, const uint8_t* in, int32_t x0, int32_t x1, int32_t r0,
+          int32_t r1, BlockRows rows) {
   for (int32_t j = x0 >> 6; j <= x1 >> 6; ++j) {
     const int32_t base = 64 * j, lo = std::max(x0, base), hi = std::min(x1 + 1, base + 64);
     const int32_t end = std::min<int32_t>(r1, c.block_most[j]);
     if (end <= r0) continue;
     const int32_t whole = std::clamp<int32_t>(c.block_least[j], r0, end);
-    rows(frame + int64_t(r0) * pitch + lo, in ? in + (lo - x0) : nullptr, c.rows + base, lo - base, hi - lo, r0, whole,
-         end);
+    rows(frame + int64_t(r0) * pitch + lo, pitch, in ? in + (lo - x0) : nullptr, c.rows + base, lo - base, hi - lo,
+         r0, whole, end);
   }
 }
 
@@ -119,17 +122,11 @@ bool put_band(const Cover& c, const uint8_t* in, int32_t x0, int32_t x1, int32_t
   if (r0 < 0 || x0 < 0 || x1 >= pitch || x1 < x0 ||
       int64_t(r1) * pitch > static_cast<int64_t>(frame_room(frame_buffer)))
     return false;
+  BlockRows rows = block_rows_plain;
 #if defined(__x86_64__)
-  if (wide_spans_enabled()) {
-    band(c, frame_buffer, pitch, in, x0, x1, r0, r1,
-         [pitch](uint8_t* out, const uint8_t* src, const uint16_t* cover, int32_t shift, int32_t count, int32_t r,
-                 int32_t whole, int32_t end) { block_rows_wide(out, pitch, src, cover, shift, count, r, whole, end); });
-    return true;
-  }
+  if (wide_spans_enabled()) rows = block_rows_wide;
 #endif
-  band(c, frame_buffer, pitch, in, x0, x1, r0, r1,
-       [pitch](uint8_t* out, const uint8_t* src, const uint16_t* cover, int32_t shift, int32_t count, int32_t r,
-               int32_t whole, int32_t end) { block_rows_plain(out, pitch, src, cover, shift, count, r, whole, end); });
+  band(c, frame_buffer, pitch, in, x0, x1, r0, r1, rows);
   return true;
 }
 
