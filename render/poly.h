@@ -57,7 +57,6 @@ struct LightingKey {
   FixVector main, second;
   int32_t level = 0, second_level = 0;
   bool made = false;
-  friend bool operator==(const LightingKey&, const LightingKey&) = default;
 };
 
 // One loaded model; it owns its arrays.

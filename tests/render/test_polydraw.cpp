@@ -22,6 +22,14 @@ using drawtest::SENTINEL;
 
 namespace {
 
+// A triangle upright in the model's x-z plane, facing a camera that looks along +y, in colour 100.
+std::unique_ptr<Polyhedron> facing_triangle() {
+  PolyModel tri;
+  tri.vertices = {{-1000, 0, -1000}, {0, 0, 1000}, {1000, 0, -1000}};
+  tri.faces = {datagen::poly_face({0, 1, 2}, 100)};
+  return make_poly(tri);
+}
+
 class PolyDraw : public RenderTest {
  protected:
   // Draws poly at p with axes M by the plain passes, then from a cleared frame by the wide ones,
@@ -527,10 +535,7 @@ TEST_F(PolyDraw, VertexLighting) {
       {"normal whose products pass 32 bits", 10, 0, 16, {0, 0, 1024}, {0, 0, 1024}, {0, 0, -3000000}, 1, 9, 0},
   };
   for (const Case& c : cases) {
-    PolyModel tri;
-    tri.vertices = {{-1000, 0, -1000}, {0, 0, 1000}, {1000, 0, -1000}};
-    tri.faces = {datagen::poly_face({0, 1, 2}, 100)};
-    auto poly = make_poly(tri);
+    auto poly = facing_triangle();
     for (int i = 0; i < 3; ++i) poly->normals[i] = c.normal, poly->intensities[i] = c.preset;
     poly->lit = c.lit;
     light_level = c.level;
@@ -552,10 +557,7 @@ TEST_F(PolyDraw, AModelDrawnAgainInAnotherLightIsLitAgain) {
   // One model, upward normals, drawn in turn as the light changes one thing at a time. Main term
   // level + (dot * level >> 10), second sun_level + (dot2 * sun_level >> 10), the larger held
   // to 0..63.
-  PolyModel tri;
-  tri.vertices = {{-1000, 0, -1000}, {0, 0, 1000}, {1000, 0, -1000}};
-  tri.faces = {datagen::poly_face({0, 1, 2}, 100)};
-  auto poly = make_poly(tri);
+  auto poly = facing_triangle();
   for (int i = 0; i < 3; ++i) poly->normals[i] = {0, 0, 1024};
   const FixVector up = {0, 0, 1024}, down = {0, 0, -1024}, side = {1024, 0, 0};
   const struct {
@@ -606,10 +608,7 @@ TEST_F(PolyDraw, AnUnlitFlatFaceTakesTheTableOfItsFirstAndThirdCornersMeanHeldTo
       {10, 30, 20}, {127, 128, 127}, {200, 100, 127}, {-40, -2, 0}, {-3, 2, 0}, {0, 1, 0}, {63, 64, 63},
   };
   for (const auto& c : cases) {
-    PolyModel tri;
-    tri.vertices = {{-1000, 0, -1000}, {0, 0, 1000}, {1000, 0, -1000}};
-    tri.faces = {datagen::poly_face({0, 1, 2}, 100)};
-    auto poly = make_poly(tri);
+    auto poly = facing_triangle();
     poly->lit = 0;
     poly->intensities[0] = c.first;
     poly->intensities[1] = 999;
@@ -624,10 +623,7 @@ TEST_F(PolyDraw, AnUnlitFlatFaceTakesTheTableOfItsFirstAndThirdCornersMeanHeldTo
 
 TEST_F(PolyDraw, LightTurnsWithTheModelAndTheCamera) {
   // The light comes from the camera's right; a model turned a quarter turn shows its +y side there.
-  PolyModel tri;
-  tri.vertices = {{-1000, 0, -1000}, {0, 0, 1000}, {1000, 0, -1000}};
-  tri.faces = {datagen::poly_face({0, 1, 2}, 100)};
-  auto poly = make_poly(tri);
+  auto poly = facing_triangle();
   for (int i = 0; i < 3; ++i) poly->normals[i] = {0, 1024, 0};
   light_level = 50;
   camera.view = mat_from_angles(1024, 0, 0);  // world +y seen as the camera's x or -x
