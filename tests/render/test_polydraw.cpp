@@ -44,6 +44,15 @@ class PolyDraw : public RenderTest {
     draw_polyhedron(poly, p, M);
     return plain;
   }
+  // The main light's level and direction, whether the second light (the sun) shines, and its
+  // level and direction.
+  static void set_lights(int32_t level, FixVector light, int32_t second, int32_t sun, FixVector sun_dir) {
+    light_level = level;
+    light_direction = light;
+    second_light = second;
+    sun_level = sun;
+    sun_direction = sun_dir;
+  }
 };
 
 // The distinct pixel values drawn.
@@ -538,11 +547,7 @@ TEST_F(PolyDraw, VertexLighting) {
     auto poly = facing_triangle();
     for (int i = 0; i < 3; ++i) poly->normals[i] = c.normal, poly->intensities[i] = c.preset;
     poly->lit = c.lit;
-    light_level = c.level;
-    second_light = c.second;
-    sun_level = c.sun;
-    light_direction = c.light;
-    sun_direction = c.sun_dir;
+    set_lights(c.level, c.light, c.second, c.sun, c.sun_dir);
     for (int32_t depth : {20000, 3000}) {
       clear();
       draw_polyhedron(poly.get(), {0, depth, 0}, mat_identity);
@@ -581,11 +586,7 @@ TEST_F(PolyDraw, AModelDrawnAgainInAnotherLightIsLitAgain) {
       {"sun gone", 15, side, 0, 20, up, 15},
   };
   for (const auto& s : steps) {
-    light_level = s.level;
-    light_direction = s.light;
-    second_light = s.second;
-    sun_level = s.sun;
-    sun_direction = s.sun_dir;
+    set_lights(s.level, s.light, s.second, s.sun, s.sun_dir);
     for (int32_t depth : {20000, 3000}) {
       clear();
       draw_polyhedron(poly.get(), {0, depth, 0}, mat_identity);
