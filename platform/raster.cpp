@@ -1734,13 +1734,17 @@ void flare_rows(int64_t y, int64_t s, bool svga, int32_t (&rows)[7]) {
 
 }  // namespace
 
-void draw_flare(int32_t x, int32_t y, int32_t s) {
-  const int64_t X = x, Y = y, S = s;
-  struct Point {
-    int64_t x, y;
-    int32_t level;
-  };
-  const Point triangles[8][3] = {
+namespace {
+
+// A flare's point: where it lies and its level.
+struct FlarePoint {
+  int64_t x, y;
+  int32_t level;
+};
+
+// The eight triangles of a flare of arm s at (X, Y), two an arm.
+void flare_triangles(int64_t X, int64_t Y, int64_t S, FlarePoint (&triangles)[8][3]) {
+  const FlarePoint made[8][3] = {
       {{X, Y, 63}, {X - S, Y - S, 32}, {X, Y - 4 * S, 32}},
       {{X, Y - 4 * S, 32}, {X + S + 1, Y - S, 32}, {X, Y, 63}},
       {{X, Y - 1, 63}, {X + S, Y - S - 1, 32}, {X + 4 * S, Y - 1, 32}},
@@ -1750,6 +1754,32 @@ void draw_flare(int32_t x, int32_t y, int32_t s) {
       {{X, Y, 63}, {X - S, Y + S + 1, 32}, {X - 4 * S, Y, 32}},
       {{X - 4 * S, Y - 1, 32}, {X - S, Y - S - 1, 32}, {X, Y - 1, 63}},
   };
+  std::copy(&made[0][0], &made[0][0] + 24, &triangles[0][0]);
+}
+
+// The rows from the centre's of a flare's points when the centre lies on row 0 (flare_rows), for
+// each arm kept: they name a flare's way, and are the same for every flare of that arm.
+struct UnscaledRows {
+  int32_t rows[2][kLongestKeptArm + 1][7];
+  UnscaledRows() {
+    for (int svga = 0; svga < 2; ++svga)
+      for (int64_t arm = 0; arm <= kLongestKeptArm; ++arm) flare_rows(0, arm, svga != 0, rows[svga][arm]);
+  }
+};
+const UnscaledRows unscaled_rows;
+
+}  // namespace
+
+void draw_flare(int32_t x, int32_t y, int32_t s) {
+  const int64_t X = x, Y = y, S = s;
+  using Point = FlarePoint;
+  // The triangles are made only where they are walked: a kept flare replays without them.
+  Point triangles[8][3];
+  bool triangles_made = false;
+  auto make_triangles = [&] {
+    if (!triangles_made) flare_triangles(X, Y, S, triangles);
+    triangles_made = true;
+  };
   // A flare wholly inside the window is drawn from its points as they are (clipping would leave
   // each triangle alone), scaled once: the triangles are a few pixels each, and a record and a
   // clip test each cost about as much as their rows.
@@ -1757,7 +1787,11 @@ void draw_flare(int32_t x, int32_t y, int32_t s) {
   if (S >= 1) {
     // The arms' tips lie furthest out: 4s is at least s + 1.
     left = X - 4 * S, right = X + 4 * S, top = Y - 4 * S, bottom = Y + 4 * S;
+  } else if (S == 0) {
+    // The points of an arm of 0 lie on the centre, one beside it (x +- 1) or one above or below it.
+    left = X - 1, right = X + 1, top = Y - 1, bottom = Y + 1;
   } else {
+    make_triangles();
     for (const auto& triangle : triangles)
       for (const Point& point : triangle) {
         left = std::min(left, point.x), right = std::max(right, point.x);
@@ -1783,8 +1817,7 @@ void draw_flare(int32_t x, int32_t y, int32_t s) {
     if (held && S >= 0 && S <= kLongestKeptArm) {
       int32_t rows[7];
       flare_rows(Y, S, f.svga, rows);
-      int32_t unscaled[7];
-      flare_rows(0, S, f.svga, unscaled);
+      const int32_t(&unscaled)[7] = unscaled_rows.rows[f.svga][S];
       int way = 0;
       for (int i = 0; i < 7; ++i) way += rows[i] - unscaled[i];
       FlareProgram& program = flare_programs[S * (kFlareWays + 1) + (f.svga ? 1 + std::clamp(way, 0, kFlareWays - 1) : 0)];
@@ -1827,6 +1860,7 @@ void draw_flare(int32_t x, int32_t y, int32_t s) {
           }
         };
         ShadedLast made;
+        make_triangles();
         for (const auto& triangle : triangles) {
           Vertex points[3];
           for (int i = 0; i < 3; ++i) points[i] = {sx(triangle[i].x), sy(triangle[i].y), {triangle[i].level, 0}};
@@ -1869,6 +1903,7 @@ void draw_flare(int32_t x, int32_t y, int32_t s) {
         return;
       }
     }
+    make_triangles();
     for (const auto& triangle : triangles) {
       Vertex points[3];
       for (int i = 0; i < 3; ++i) points[i] = {sx(triangle[i].x), sy(triangle[i].y), {triangle[i].level, 0}};
@@ -1883,6 +1918,7 @@ void draw_flare(int32_t x, int32_t y, int32_t s) {
   // One record for the eight: the filler reads only the points it is given, and clearing a
   // whole record a triangle cost more than the triangle's setup.
   GouraudPolygon poly{};
+  make_triangles();
   for (const auto& triangle : triangles) {
     poly.count = 3;
     for (int i = 0; i < 3; ++i) {
