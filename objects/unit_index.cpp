@@ -85,14 +85,15 @@ std::vector<int32_t> near_x, near_y;
 constexpr int64_t NEAR_DRIFT = 512;
 // Per fill order, for the collision searches of the unit being updated: where each unit stands
 // now and its radius (its start until its own update, then where that left it: nothing else
-// moves a unit during the pass), its block and the unit; two to a cache line.
+// moves a unit during the pass), its block and the unit; two to a cache line. A search hands out
+// the unit's part in place, not a copy.
 struct alignas(32) Place {
-  int32_t x, y, z, radius;
+  PlacedUnit unit;
   int8_t cx, cy;
-  GameObject* object;
 };
 std::vector<Place> places;
 std::vector<PlacedUnit> whole_placed;    // scratch: a whole answer with the units' places
+std::vector<const PlacedUnit*> whole_placed_at;
 std::vector<RingUnit> ring_units;        // scratch: the units of a ring
 struct NearUnit {
   int32_t order;
@@ -343,8 +344,8 @@ void Unit_Index_Begin_Pass() {
     const GameObject* o = filled[i].object;
     if (!sane(o->position) || o->radius < 0 || o->radius > SANE_RADIUS) return;
     start[i] = o->position;
-    places[i] = {o->position.x, o->position.y, o->position.z, o->radius, static_cast<int8_t>(filled[i].cx),
-                 static_cast<int8_t>(filled[i].cy), filled[i].object};
+    places[i] = {{filled[i].object, o->position, o->radius}, static_cast<int8_t>(filled[i].cx),
+                 static_cast<int8_t>(filled[i].cy)};
     max_radius = std::max(max_radius, o->radius);
     const int64_t x = std::clamp<int64_t>(start[i].x, 0, MAP_LAST), y = std::clamp<int64_t>(start[i].y, 0, MAP_LAST);
     x0 = std::min(x0, x), x1 = std::max(x1, x);
@@ -386,8 +387,8 @@ void Unit_Index_Unit_Updated(const GameObject* unit) {
   }
   max_radius = std::max(max_radius, unit->radius);
   const FixVector p = unit->position;
-  Place& place = places[static_cast<size_t>(order)];
-  place.x = p.x, place.y = p.y, place.z = p.z, place.radius = unit->radius;
+  PlacedUnit& place = places[static_cast<size_t>(order)].unit;
+  place.position = p, place.radius = unit->radius;
   if (!sane(p)) {
     escape(order);
     return;
@@ -718,6 +719,13 @@ namespace {
 // writes an entry to the batch's next slot, which it keeps when it passes. Not whether a unit
 // escaped: a search reads its own list only when no unit has escaped, and none can while it runs,
 // since no other unit is updated meanwhile. Gives the count kept, 0 at the list's end.
+int32_t x_of(const Entry& e) { return e.x; }
+int32_t y_of(const Entry& e) { return e.y; }
+const GameObject* object_of(const Entry& e) { return e.object; }
+int32_t x_of(const Place& p) { return p.unit.position.x; }
+int32_t y_of(const Place& p) { return p.unit.position.y; }
+const GameObject* object_of(const Place& p) { return p.unit.object; }
+
 template <bool CellKnown, typename EntryOf, typename Put>
 [[gnu::always_inline]] inline size_t scan_own_list(int32_t& next, int32_t end, int64_t low_x, int64_t low_y,
                                                    uint64_t across, int32_t cx, int32_t cy, const GameObject* self,
@@ -728,8 +736,8 @@ template <bool CellKnown, typename EntryOf, typename Put>
     for (int32_t i = next; i < stop; ++i) {
       const auto& e = entry_of(near_lists[static_cast<size_t>(i)]);
       put(taken, e);
-      int near = int(static_cast<uint64_t>(e.x - low_x) < across) & int(static_cast<uint64_t>(e.y - low_y) < across) &
-                 int(e.object != self);
+      int near = int(static_cast<uint64_t>(x_of(e) - low_x) < across) &
+                 int(static_cast<uint64_t>(y_of(e) - low_y) < across) & int(object_of(e) != self);
       if constexpr (!CellKnown)
         near &= int(static_cast<uint32_t>(e.cx - cx + 1) <= 2) & int(static_cast<uint32_t>(e.cy - cy + 1) <= 2);
       taken += static_cast<size_t>(near);
@@ -779,16 +787,18 @@ std::span<GameObject* const> CellUnits::Next_Loose() {
   return {batch_, cell_known_ ? scan(std::true_type{}) : scan(std::false_type{})};
 }
 
-std::span<const PlacedUnit> CellUnits::Next_Placed() {
+std::span<const PlacedUnit* const> CellUnits::Next_Placed() {
   if (!own_list_) {
     if (whole_given_) return {};
     whole_given_ = true;
     whole_placed.resize(whole_answer.size());
+    whole_placed_at.resize(whole_answer.size());
     for (size_t i = 0; i < whole_answer.size(); ++i) {
       GameObject* o = whole_answer[i];
       whole_placed[i] = {o, o->position, o->radius};
+      whole_placed_at[i] = &whole_placed[i];
     }
-    return {whole_placed.data(), whole_placed.size()};
+    return {whole_placed_at.data(), whole_placed_at.size()};
   }
   if (reach_ <= 0) return {};
   const int32_t cx = cx_, cy = cy_;
@@ -799,7 +809,7 @@ std::span<const PlacedUnit> CellUnits::Next_Placed() {
   auto scan = [&](auto cell_known) {
     return scan_own_list<decltype(cell_known)::value>(
         next_, end_, low_x, low_y, across, cx, cy, self, [](uint16_t order) -> const Place& { return places[order]; },
-        [this](size_t slot, const Place& p) { placed_[slot] = {p.object, {p.x, p.y, p.z}, p.radius}; });
+        [this](size_t slot, const Place& p) { placed_[slot] = &p.unit; });
   };
   return {placed_, cell_known_ ? scan(std::true_type{}) : scan(std::false_type{})};
 }

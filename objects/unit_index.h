@@ -84,8 +84,9 @@ class CellUnits {
   std::span<GameObject* const> Next_Loose();
   // As Next, each unit with its place and radius. The unit being updated takes them from the
   // index's own copy, which follows each unit's update: nothing but its own update moves a unit
-  // during the pass, and the copy sits in far fewer cache lines than the units.
-  std::span<const PlacedUnit> Next_Placed();
+  // during the pass, and the copy sits in far fewer cache lines than the units. They stay valid
+  // until the next call, and while no unit is updated.
+  std::span<const PlacedUnit* const> Next_Placed();
 
   // The unit being updated reads its own list of the units near it a few entries at a time.
   static constexpr int32_t BATCH = 8;
@@ -101,7 +102,7 @@ class CellUnits {
   int32_t next_ = 0, end_ = 0;  // the list's entries still to look at
   // Scratch, written before it is read: not cleared, since a search is set up once per unit.
   GameObject* batch_[BATCH];
-  PlacedUnit placed_[BATCH];
+  const PlacedUnit* placed_[BATCH];
 };
 
 // The whole answer of a CellUnits search into `out`. False when the index cannot answer.
@@ -236,7 +237,7 @@ void Visit_Placed_Cell_Units(int cell, FixVector centre, int64_t reach, const Ga
   std::vector<PlacedUnit> near;
   std::vector<GameObject*> fast, slow;
   for (auto batch = search.Next_Placed(); !batch.empty(); batch = search.Next_Placed())
-    near.insert(near.end(), batch.begin(), batch.end());
+    for (const PlacedUnit* u : batch) near.push_back(*u);
   for (const PlacedUnit& u : near) {
     if (u.position != u.object->position || u.radius != u.object->radius) unit_index_mismatch("placed cell search");
     if (in_range(u)) fast.push_back(u.object);
@@ -250,7 +251,7 @@ void Visit_Placed_Cell_Units(int cell, FixVector centre, int64_t reach, const Ga
     if (in_range(u) && visit(u)) return;
 #else
   for (auto batch = search.Next_Placed(); !batch.empty(); batch = search.Next_Placed())
-    for (const PlacedUnit& u : batch)
-      if (in_range(u) && visit(u)) return;
+    for (const PlacedUnit* u : batch)
+      if (in_range(*u) && visit(*u)) return;
 #endif
 }
