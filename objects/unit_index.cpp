@@ -55,9 +55,11 @@ int bucket_side = 1;
 int64_t bucket_origin_x = 0, bucket_origin_y = 0;  // corner of bucket 0
 std::array<ObjectListNode*, GRID_LAYER> filled_heads{};  // the unit layer's first nodes after the fill
 // The entries of every list by bucket, row-major, fill order within a bucket, for the collision
-// searches: a search box's row of buckets is one run.
+// searches: a search box's row of buckets is one run. Made when a pass first needs them: most
+// passes' searches read only the units' own lists.
 std::vector<Entry> cell_rows;
 std::vector<int32_t> cell_row_start;  // per bucket, and the end
+uint32_t rows_pass = 0;               // the pass they were made for (0: none)
 // Per unit, by fill order: the units that started near it (their fill orders), latest filled
 // first (a cell's list order), found once a pass for every pair in a walk of `cell_rows` (where
 // the neighbours of one unit lie next to those of the one before), so that a collision search
@@ -215,6 +217,22 @@ void make_ring_runs() {
   }
 }
 
+void make_cell_rows() {
+  rows_pass = pass_number;
+  const size_t n = filled.size();
+  const int buckets = bucket_side * bucket_side;
+  cell_row_start.assign(static_cast<size_t>(buckets) + 1, 0);
+  for (size_t i = 0; i < n; ++i) ++cell_row_start[static_cast<size_t>(bucket_y(start[i].y) * bucket_side + bucket_x(start[i].x)) + 1];
+  for (size_t k = 1; k <= static_cast<size_t>(buckets); ++k) cell_row_start[k] += cell_row_start[k - 1];
+  cell_rows.resize(n);
+  static std::vector<int32_t> next_in_cell_row;
+  next_in_cell_row.assign(cell_row_start.begin(), cell_row_start.end() - 1);
+  for (size_t i = 0; i < n; ++i) {
+    const int bx = bucket_x(start[i].x), by = bucket_y(start[i].y);
+    cell_rows[next_in_cell_row[static_cast<size_t>(by * bucket_side + bx)]++] = entry_of(i);
+  }
+}
+
 }  // namespace
 
 void Unit_Index_Filled(bool layer_was_empty) {
@@ -321,6 +339,7 @@ void Unit_Index_Begin_Pass() {
     buildings_pass.fill(0);
     near_pass = 0;
     ring_pass = 0;
+    rows_pass = 0;
     pass_number = 1;
   }
   slack = std::clamp(2 * furthest_move, LEAST_SLACK, MOST_SLACK);
@@ -356,18 +375,7 @@ void Unit_Index_Begin_Pass() {
   const int64_t extent = n ? std::max(x1 - x0, y1 - y0) + 1 : MAP_LAST + 1;
   bucket_shift = LEAST_BUCKET_SHIFT;
   while ((int64_t{bucket_side} << bucket_shift) < extent) ++bucket_shift;
-  const int buckets = bucket_side * bucket_side;
   ring_lists = std::clamp<int32_t>(filled_teams, 0, MAX_TEAMS);
-  cell_row_start.assign(static_cast<size_t>(buckets) + 1, 0);
-  for (size_t i = 0; i < n; ++i) ++cell_row_start[static_cast<size_t>(bucket_y(start[i].y) * bucket_side + bucket_x(start[i].x)) + 1];
-  for (size_t k = 1; k <= static_cast<size_t>(buckets); ++k) cell_row_start[k] += cell_row_start[k - 1];
-  cell_rows.resize(n);
-  static std::vector<int32_t> next_in_cell_row;
-  next_in_cell_row.assign(cell_row_start.begin(), cell_row_start.end() - 1);
-  for (size_t i = 0; i < n; ++i) {
-    const int bx = bucket_x(start[i].x), by = bucket_y(start[i].y);
-    cell_rows[next_in_cell_row[static_cast<size_t>(by * bucket_side + bx)]++] = entry_of(i);
-  }
   usable = true;
 }
 
@@ -499,6 +507,7 @@ namespace {
 // wait for the one before).
 void make_near_lists(int64_t reach) {
   near_span = reach;
+  if (rows_pass != pass_number) make_cell_rows();
   static std::vector<int32_t> partners;  // the second unit of each pair (fill orders), by entry
   static std::vector<int32_t> pairs_end;  // per entry of cell_rows: the end of its pairs
   size_t count = 0;
@@ -569,7 +578,7 @@ void make_near_lists(int64_t reach) {
 // near lay within that and twice the furthest drift of a start from the lists' own.
 void ready_near_lists() {
   near_pass = pass_number;
-  const size_t n = cell_rows.size();
+  const size_t n = filled.size();
   const int64_t least = 4 * int64_t{max_radius};
   int64_t drift = 0;
   if (near_x.size() == n)
@@ -582,8 +591,9 @@ void ready_near_lists() {
   }
   by_order.resize(n);
   bool at_starts = true;
-  for (const Entry& e : cell_rows) {
-    by_order[static_cast<size_t>(e.order)] = e;
+  for (size_t i = 0; i < n; ++i) {
+    const Entry e = entry_of(i);
+    by_order[i] = e;
     at_starts &= e.cx == block_centre(e.x) && e.cy == block_centre(e.y);
   }
   blocks_at_starts = at_starts;
@@ -662,7 +672,7 @@ bool CellUnits::Start(int cell, FixVector centre, int32_t reach, const GameObjec
     if (k + 2 < filled.size()) __builtin_prefetch(near_lists.data() + near_first[k + 2]);
     return true;
   }
-  if (near_units.size() < cell_rows.size() + escapes.size()) near_units.resize(cell_rows.size() + escapes.size());
+  if (near_units.size() < filled.size() + escapes.size()) near_units.resize(filled.size() + escapes.size());
   size_t taken = 0;
   auto take = [&](const Entry& e) {
     near_units[taken] = {e.order, e.object};
@@ -673,6 +683,7 @@ bool CellUnits::Start(int cell, FixVector centre, int32_t reach, const GameObjec
     for (int32_t i = near_first[k], end = near_first[k + 1]; i < end; ++i)
       take(by_order[static_cast<size_t>(near_lists[static_cast<size_t>(i)])]);
   } else {
+    if (rows_pass != pass_number) make_cell_rows();
     const int x0 = bucket_x(centre.x - wide + 1), x1 = bucket_x(centre.x + wide - 1);
     const int y0 = bucket_y(centre.y - wide + 1), y1 = bucket_y(centre.y + wide - 1);
     for (int by = y0; by <= y1; ++by) {
