@@ -70,7 +70,8 @@ uint32_t rows_pass = 0;               // the pass they were made for (0: none)
 // buckets instead.
 constexpr size_t MAX_LISTED = size_t{1} << 16;
 std::vector<uint16_t> near_lists;
-std::vector<Entry> by_order;
+std::vector<Entry> by_order;  // made when a pass first reads it: the collision searches read `places`
+uint32_t order_pass = 0;      // the pass it was made for (0: none)
 std::vector<int32_t> near_first;     // per fill order, and the end
 uint32_t near_pass = 0;              // the pass the lists were last readied for (0: none)
 int64_t near_reach = -1;             // the reach they answer for in that pass
@@ -340,6 +341,7 @@ void Unit_Index_Begin_Pass() {
     near_pass = 0;
     ring_pass = 0;
     rows_pass = 0;
+    order_pass = 0;
     pass_number = 1;
   }
   slack = std::clamp(2 * furthest_move, LEAST_SLACK, MOST_SLACK);
@@ -359,8 +361,10 @@ void Unit_Index_Begin_Pass() {
   // The box of the starts, held to the map.
   constexpr int64_t MAP_LAST = (int64_t{1} << MAP_SHIFT) - 1;
   int64_t x0 = MAP_LAST, y0 = MAP_LAST, x1 = 0, y1 = 0;
+  bool at_starts = true;
   for (size_t i = 0; i < n; ++i) {
     const GameObject* o = filled[i].object;
+    at_starts &= filled[i].cx == block_centre(o->position.x) && filled[i].cy == block_centre(o->position.y);
     if (!sane(o->position) || o->radius < 0 || o->radius > SANE_RADIUS) return;
     start[i] = o->position;
     places[i] = {{filled[i].object, o->position, o->radius}, static_cast<int8_t>(filled[i].cx),
@@ -376,6 +380,7 @@ void Unit_Index_Begin_Pass() {
   bucket_shift = LEAST_BUCKET_SHIFT;
   while ((int64_t{bucket_side} << bucket_shift) < extent) ++bucket_shift;
   ring_lists = std::clamp<int32_t>(filled_teams, 0, MAX_TEAMS);
+  blocks_at_starts = at_starts;
   usable = true;
 }
 
@@ -589,14 +594,13 @@ void ready_near_lists() {
     make_near_lists(least + 2 * (slack + NEAR_DRIFT));
     near_reach = least + 2 * NEAR_DRIFT;
   }
-  by_order.resize(n);
-  bool at_starts = true;
-  for (size_t i = 0; i < n; ++i) {
-    const Entry e = entry_of(i);
-    by_order[i] = e;
-    at_starts &= e.cx == block_centre(e.x) && e.cy == block_centre(e.y);
-  }
-  blocks_at_starts = at_starts;
+}
+
+void ready_by_order() {
+  if (order_pass == pass_number) return;
+  order_pass = pass_number;
+  by_order.resize(filled.size());
+  for (size_t i = 0; i < filled.size(); ++i) by_order[i] = entry_of(i);
 }
 
 }  // namespace
@@ -680,6 +684,7 @@ bool CellUnits::Start(int cell, FixVector centre, int32_t reach, const GameObjec
     taken += may_answer(e, cx, cy, centre, wide, self);
   };
   if (own && reach <= near_reach) {
+    ready_by_order();
     for (int32_t i = near_first[k], end = near_first[k + 1]; i < end; ++i)
       take(by_order[static_cast<size_t>(near_lists[static_cast<size_t>(i)])]);
   } else {
@@ -780,6 +785,7 @@ std::span<GameObject* const> CellUnits::Next_Loose() {
     whole_given_ = true;
     return {whole_answer.data(), whole_answer.size()};
   }
+  ready_by_order();
   const int64_t wide = reach_ + slack;
   const int32_t cx = cx_, cy = cy_;
   const FixVector centre = centre_;
