@@ -200,6 +200,11 @@ inline void row_run(uint16_t v, uint16_t dv, int64_t count, int32_t& low, int32_
 // of more takes every row once.
 inline int32_t row_groups(int32_t rows) { return (std::min(rows, 64) + 7) / 8; }
 
+// How the permutes take `rows` rows: in row_groups groups of eight, or, for two rows or four,
+// in one permute or two (-1, -2) instead of a group's four. Nearly a third of the chunks of
+// small polygons cross four rows or fewer.
+inline int32_t row_shape(int32_t rows) { return rows <= 2 ? -1 : rows <= 4 ? -2 : row_groups(rows); }
+
 // Whether the `left` pixels from a chunk's start (64 at most count), crossing `rows` texture
 // rows, cost less by gathers than by permutes. A gather of 16 texels takes about as long as
 // three or four groups of eight rows: a long chunk permutes however many rows it crosses, a
@@ -243,8 +248,8 @@ struct WideTexels {
       : shade0(_mm512_loadu_si512(shade)), shade1(_mm512_loadu_si512(shade + 64)),
         shade2(_mm512_loadu_si512(shade + 128)), shade3(_mm512_loadu_si512(shade + 192)), page(texture) {}
 
-  // The texels of 64 pixels whose rows, from `low_row`, lie in `groups` groups of eight, given
-  // the high bytes of their coordinates.
+  // The texels of 64 pixels whose rows, from `low_row`, the permutes take as `groups` says (see
+  // row_shape), given the high bytes of their coordinates.
   VD_WIDE __attribute__((always_inline)) inline __m512i permuted(__m512i u_high, __m512i v_high, int32_t low_row,
                                                                 int32_t groups) const {
     // Each pixel's row counted from the run's first picks, by its bits, the row of a group
@@ -261,9 +266,20 @@ struct WideTexels {
     const __m512i row_bits = _mm512_slli_epi16(row_of, 6);
     const __m512i index = _mm512_ternarylogic_epi32(u_high, row_bits, _mm512_set1_epi8(63), 0xE4);
     const __mmask64 second = _mm512_movepi8_mask(row_bits);
+    if (groups < 0) {
+      // Rows past the page's foot wrap to its head, as in eight_rows.
+      const int32_t row = low_row & 63;
+      const uint8_t* const at = page + row * 64;
+      const __m512i p0 = _mm512_permutex2var_epi8(_mm512_loadu_si512(at), index,
+                                                  _mm512_loadu_si512(row < 63 ? at + 64 : page));
+      if (groups == -1) return p0;
+      const __m512i p1 = _mm512_permutex2var_epi8(_mm512_loadu_si512(page + ((row + 2) & 63) * 64), index,
+                                                  _mm512_loadu_si512(page + ((row + 3) & 63) * 64));
+      return _mm512_mask_blend_epi8(second, p0, p1);
+    }
     const __mmask64 third = _mm512_movepi8_mask(_mm512_slli_epi16(row_of, 5));
-    // One group of eight rows whatever the count: fewer rows would save permutes but cost a
-    // branch that goes either way from chunk to chunk.
+    // A group of eight rows for five to eight: a branch between them would go either way
+    // from chunk to chunk.
     __m512i texels = eight_rows(page, low_row, index, second, third);
     // Each group overwrites the pixels from its first row on; later groups the rest.
     for (int32_t group = 1; group < groups; ++group)
@@ -278,8 +294,8 @@ struct WideTexels {
   }
 
   // One chunk: the first min(left, 64) pixels from out, their coordinates' walk from u and v
-  // (each in every 16-bit lane), crossing the texture rows from low_row on in `groups` groups of
-  // eight, or taken by gathers when `groups` is 0.
+  // (each in every 16-bit lane), crossing the texture rows from low_row on as `groups` says (see
+  // row_shape), or taken by gathers when `groups` is 0.
   VD_WIDE __attribute__((always_inline)) inline void chunk(uint8_t* out, int64_t left, __m512i u, __m512i v, __m512i du,
                                                           __m512i dv, __m512i u_steps, __m512i v_steps, int32_t low_row,
                                                           int32_t groups) const {
@@ -305,7 +321,7 @@ struct WideTexels {
       row_run(v_k, dv_at, std::min<int64_t>(count - k, 64), low_row, high_row);
       const int32_t rows = high_row - low_row + 1;
       chunk(out + k, count - k, u, v, du, dv, u_steps, v_steps, low_row,
-            gathers_pay(count - k, rows) ? 0 : row_groups(rows));
+            gathers_pay(count - k, rows) ? 0 : row_shape(rows));
       u = _mm512_add_epi16(u, du64), v = _mm512_add_epi16(v, dv64);
     }
   }
@@ -340,7 +356,7 @@ struct WideTexels {
     const int32_t low_row = std::min(low_a, low_b);
     const int32_t rows = std::max(high_a, high_b) - low_row + 1;
     const __m512i texels =
-        permuted(high_bytes(u, du, even_steps<2>(du)), high_bytes(v, dv, even_steps<2>(dv)), low_row, row_groups(rows));
+        permuted(high_bytes(u, du, even_steps<2>(du)), high_bytes(v, dv, even_steps<2>(dv)), low_row, row_shape(rows));
     __mmask64 store = (~uint64_t(0) >> (64 - count_a)) | ((~uint64_t(0) >> (64 - count_b)) << 32);
     if (Masked) store &= _mm512_test_epi8_mask(texels, texels);
     const __m512i pixels = shaded(texels);
@@ -355,7 +371,7 @@ struct WideTexels {
                                                          int32_t high_row, __m512i u, __m512i v, __m512i du,
                                                          __m512i dv) const {
     const __m512i texels = permuted(high_bytes(u, du, even_steps<4>(du)), high_bytes(v, dv, even_steps<4>(dv)), low_row,
-                                    row_groups(high_row - low_row + 1));
+                                    row_shape(high_row - low_row + 1));
     uint64_t store = 0;
     for (int q = 0; q < 4; ++q) store |= (uint64_t(0xFFFF) >> (16 - count[q])) << (16 * q);
     if (Masked) store &= _mm512_test_epi8_mask(texels, texels);
@@ -425,8 +441,8 @@ struct WideRows : WideTexels<Masked> {
   static constexpr int kListRows = 512;
   int64_t listed = 0;
   // Per row: frame offset, pixel count (0 for none), u and v (low and high 16 bits), their steps
-  // likewise, the texture rows the first chunk crosses, and the groups of eight of them its
-  // permutes take (0 where gathers cost less).
+  // likewise, the texture rows the first chunk crosses, and how its permutes take them (see
+  // row_shape; 0 where gathers cost less).
   alignas(64) int32_t at[kListRows + 16], count[kListRows + 16], start[kListRows + 16], steps[kListRows + 16],
       low[kListRows + 16], high[kListRows + 16], groups[kListRows + 16];
 
@@ -486,14 +502,19 @@ struct WideRows : WideTexels<Masked> {
         const __m512i low_row = _mm512_min_epi32(first_row, last_row), high_row = _mm512_max_epi32(first_row, last_row);
         _mm512_storeu_si512(low + listed, low_row);
         _mm512_storeu_si512(high + listed, high_row);
-        // The groups of eight rows and the choice of gathers, as row_groups and gathers_pay make
+        // The permutes' shape and the choice of gathers, as row_shape and gathers_pay make
         // them, here for 16 rows at once rather than in each row's chain.
         const __m512i past_first = _mm512_min_epi32(_mm512_sub_epi32(high_row, low_row), _mm512_set1_epi32(63));
         const __m512i group_count = _mm512_srli_epi32(_mm512_add_epi32(past_first, _mm512_set1_epi32(8)), 3);
         const __m512i sixteens = _mm512_srli_epi32(_mm512_add_epi32(first_count, _mm512_set1_epi32(15)), 4);
         const __mmask16 gathered =
             _mm512_cmplt_epi32_mask(_mm512_mullo_epi32(sixteens, _mm512_set1_epi32(kGroupsAGather)), group_count);
-        _mm512_storeu_si512(groups + listed, _mm512_maskz_mov_epi32(static_cast<__mmask16>(~gathered), group_count));
+        const __mmask16 few = _mm512_cmplt_epi32_mask(past_first, _mm512_set1_epi32(4));
+        const __m512i shape = _mm512_mask_mov_epi32(
+            group_count, few,
+            _mm512_mask_blend_epi32(_mm512_cmplt_epi32_mask(past_first, _mm512_set1_epi32(2)), _mm512_set1_epi32(-2),
+                                    _mm512_set1_epi32(-1)));
+        _mm512_storeu_si512(groups + listed, _mm512_maskz_mov_epi32(static_cast<__mmask16>(~gathered), shape));
       }
       listed += batch;
       lx = _mm512_add_epi32(lx, lx16), lu = _mm512_add_epi32(lu, lu16), lv = _mm512_add_epi32(lv, lv16);
@@ -556,8 +577,8 @@ struct WideRows : WideTexels<Masked> {
       }
       // Two rows of 65 to 96 pixels: each first chunk alone, then both last pieces (at most 32
       // pixels each) in one chunk, as two short rows share one, instead of a whole chunk each.
-      if (k + 1 < rows && count[k] > 64 && count[k] <= 96 && count[k + 1] > 64 && count[k + 1] <= 96 && groups[k] > 0 &&
-          groups[k + 1] > 0) {
+      if (k + 1 < rows && count[k] > 64 && count[k] <= 96 && count[k + 1] > 64 && count[k + 1] <= 96 && groups[k] != 0 &&
+          groups[k + 1] != 0) {
         int32_t low_a, high_a, low_b, high_b;
         for (int j = 0; j < 2; ++j) {
           const auto v = static_cast<uint16_t>(uint32_t(start[k + j]) >> 16);
