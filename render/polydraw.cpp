@@ -820,12 +820,118 @@ template <bool svga>
   return {{_mm512_reduce_min_epi32(nearest), _mm512_reduce_max_epi32(farthest)}, narrow_points(box), box};
 }
 
+// The 8-lane forms of the wide helpers, for place_vertices_8.
+
+// mul_shift_wide for 8 lanes.
+[[gnu::target(WIDE_TARGET), gnu::always_inline]] inline __m256i mul_shift_8(__m256i a, __m256i b) {
+  const __m256i even = _mm256_srli_epi64(_mm256_mul_epi32(a, b), 10);
+  const __m256i odd = _mm256_slli_epi64(_mm256_mul_epi32(_mm256_srli_epi64(a, 32), _mm256_srli_epi64(b, 32)), 22);
+  return _mm256_mask_blend_epi32(0xAA, even, odd);
+}
+
+// The least and the greatest of 8 lanes.
+[[gnu::target(WIDE_TARGET), gnu::always_inline]] inline int32_t reduce_min_8(__m256i v) {
+  __m128i m = _mm_min_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+  m = _mm_min_epi32(m, _mm_shuffle_epi32(m, 0x4E));
+  m = _mm_min_epi32(m, _mm_shuffle_epi32(m, 0xB1));
+  return _mm_cvtsi128_si32(m);
+}
+[[gnu::target(WIDE_TARGET), gnu::always_inline]] inline int32_t reduce_max_8(__m256i v) {
+  __m128i m = _mm_max_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+  m = _mm_max_epi32(m, _mm_shuffle_epi32(m, 0x4E));
+  m = _mm_max_epi32(m, _mm_shuffle_epi32(m, 0xB1));
+  return _mm_cvtsi128_si32(m);
+}
+
+[[gnu::target(WIDE_TARGET), gnu::always_inline]] inline __m256i s8(int32_t c) { return _mm256_set1_epi32(c); }
+
+// transform_row for 8 vertices.
+[[gnu::target(WIDE_TARGET), gnu::always_inline]] inline __m256i row_8(int32_t a, int32_t b, int32_t c, int32_t at,
+                                                                      __m256i x, __m256i y, __m256i z) {
+  const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(s8(a), x), _mm256_mullo_epi32(s8(b), y)),
+                                       _mm256_mullo_epi32(s8(c), z));
+  return _mm256_add_epi32(_mm256_srai_epi32(sum, 10), s8(at));
+}
+
+// The lanes past the vertices given lane 0's value, so that they change no least or greatest.
+[[gnu::target(WIDE_TARGET), gnu::always_inline]] inline __m256i spread_8(__m256i a, __mmask8 held) {
+  return _mm256_mask_mov_epi32(_mm256_permutexvar_epi32(_mm256_setzero_si256(), a), held, a);
+}
+
+// place_vertices_wide for models of at most 8 vertices (a fifth of those drawn): in 8 lanes the
+// processor does half the work of 16, and the components take three permutes instead of six and
+// the ranges a step less each. The same values, lane by lane.
+template <bool svga>
+[[gnu::target(WIDE_TARGET)]] FarVertices place_vertices_8(const FixMatrix& M, const FixVector* vertices, int32_t count,
+                                                          FixVector p, const int32_t* r120, const int32_t* r200,
+                                                          VertexArrays& v) {
+  const __mmask8 held = static_cast<__mmask8>(first_lanes(count));
+  const int32_t* words = &vertices->x;
+  const __m512i w0 = _mm512_maskz_loadu_epi32(first_lanes(3 * count), words);
+  const __m512i w1 = _mm512_maskz_loadu_epi32(first_lanes(3 * count - 16), words + 16);
+  // Component k of vertex i is word 3 i + k of the 24: of w0 below 16, of w1 from there.
+  const __m512i take_x = _mm512_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m512i take_y = _mm512_add_epi32(take_x, _mm512_set1_epi32(1));
+  const __m512i take_z = _mm512_add_epi32(take_x, _mm512_set1_epi32(2));
+  const __m256i x = _mm512_castsi512_si256(_mm512_permutex2var_epi32(w0, take_x, w1));
+  const __m256i y = _mm512_castsi512_si256(_mm512_permutex2var_epi32(w0, take_y, w1));
+  const __m256i z = _mm512_castsi512_si256(_mm512_permutex2var_epi32(w0, take_z, w1));
+  const __m256i cx = row_8(M.axis0.x, M.axis1.x, M.axis2.x, p.x, x, y, z);
+  const __m256i depth = row_8(M.axis0.y, M.axis1.y, M.axis2.y, p.y, x, y, z);
+  const __m256i cz = row_8(M.axis0.z, M.axis1.z, M.axis2.z, p.z, x, y, z);
+  const __m256i index = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(depth, 4), _mm256_setzero_si256()),
+                                         s8(TABLE_DEPTH_LIMIT >> 4));
+  const bool by_division = r120 == recip120_table && r200 == recip200_table && recip120_table[1] == RECIP120_DIVIDEND &&
+                           recip200_table[1] == RECIP200_DIVIDEND;
+  __m256i twice, r2;
+  if (by_division) {
+    // As table_reciprocals.
+    const __m256 divisor = _mm256_cvtepi32_ps(index);
+    const __mmask8 above_0 = _mm256_test_epi32_mask(index, index);
+    const __m256 d120 = _mm256_set1_ps(float(RECIP120_DIVIDEND)), d200 = _mm256_set1_ps(float(RECIP200_DIVIDEND));
+    const __m256i r = _mm256_cvttps_epi32(_mm256_maskz_div_ps(above_0, d120, divisor));
+    r2 = _mm256_cvttps_epi32(_mm256_maskz_div_ps(above_0, d200, divisor));
+    twice = _mm256_add_epi32(r, r);
+  } else {
+    const __m256i r = _mm256_mmask_i32gather_epi32(_mm256_setzero_si256(), held, index, r120, 4);
+    r2 = _mm256_mmask_i32gather_epi32(_mm256_setzero_si256(), held, index, r200, 4);
+    // 2r held within 32 bits, as place_vertices holds it.
+    const __m256i r_held = _mm256_min_epi32(_mm256_max_epi32(r, s8(INT32_MIN >> 1)), s8(INT32_MAX >> 1));
+    twice = _mm256_mask_add_epi32(_mm256_add_epi32(r_held, r_held), _mm256_cmpgt_epi32_mask(r, s8(INT32_MAX >> 1)),
+                                  _mm256_add_epi32(r_held, r_held), s8(1));
+  }
+  const __m256i qx = mul_shift_8(cx, twice), qz = mul_shift_8(cz, r2);
+  _mm256_mask_storeu_epi32(v.projected_x, held, qx);
+  _mm256_mask_storeu_epi32(v.projected_y, held, qz);
+  const __m256i sx = _mm256_add_epi32(s8(160), _mm256_srai_epi32(qx, 10));
+  const __m256i sy = _mm256_sub_epi32(s8(85), _mm256_srai_epi32(qz, 10));
+  _mm256_mask_storeu_epi32(v.screen_x, held, sx);
+  _mm256_mask_storeu_epi32(v.screen_y, held, sy);
+  if constexpr (svga) {
+    const __m256i dx = _mm256_min_epi32(_mm256_max_epi32(sx, s8(-SCALE_HELD)), s8(SCALE_HELD));
+    const __m256i dy = _mm256_min_epi32(_mm256_max_epi32(sy, s8(-SCALE_HELD)), s8(SCALE_HELD));
+    _mm256_mask_storeu_epi32(v.device_x, held, _mm256_add_epi32(dx, dx));
+    _mm256_mask_storeu_epi32(v.device_y, held, _mm256_srai_epi32(_mm256_mullo_epi32(dy, s8(2457)), 10));
+  } else {
+    _mm256_mask_storeu_epi32(v.device_x, held, sx);
+    _mm256_mask_storeu_epi32(v.device_y, held, sy);
+  }
+  ScreenBox box;
+  const __m256i bx = spread_8(sx, held), by = spread_8(sy, held), bd = spread_8(depth, held);
+  box.min_x = reduce_min_8(bx), box.max_x = reduce_max_8(bx);
+  box.min_y = reduce_min_8(by), box.max_y = reduce_max_8(by);
+  return {{reduce_min_8(bd), reduce_max_8(bd)}, narrow_points(box), box};
+}
+
 WIDE_WARNINGS_ON
 #endif
 
 // place_vertices in the form the processor takes fastest.
 FarVertices far_vertices(const FixMatrix& M, const FixVector* vertices, int32_t count, FixVector p, VertexArrays& v) {
 #ifdef WIDE
+  if (wide_on && count >= 1 && count <= 8)
+    return svga_mode != 0 ? place_vertices_8<true>(M, vertices, count, p, recip120, recip200, v)
+                          : place_vertices_8<false>(M, vertices, count, p, recip120, recip200, v);
   if (wide_on)
     return svga_mode != 0 ? place_vertices_wide<true>(M, vertices, count, p, recip120, recip200, v)
                           : place_vertices_wide<false>(M, vertices, count, p, recip120, recip200, v);
