@@ -1915,6 +1915,10 @@ void draw_flare(int32_t x, int32_t y, int32_t s) {
     leave_registers(last);
     return;
   }
+  // A flare wholly beyond one of the window's edges (most of those that reach here) has every
+  // triangle's points beyond it: each would clip to nothing and leave the frame and the span
+  // registers as they are.
+  if (right < w.x0 || left > w.x1 || bottom < w.y0 || top > w.y1) return;
   // One record for the eight: the filler reads only the points it is given, and clearing a
   // whole record a triangle cost more than the triangle's setup.
   GouraudPolygon poly{};
