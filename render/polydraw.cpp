@@ -212,6 +212,14 @@ WIDE_WARNINGS_OFF
   return _mm512_srai_epi32(_mm512_mullo_epi32(a, b), 10);
 }
 
+// light_term and magnitude for 8 lanes.
+[[gnu::target(WIDE_TARGET), gnu::always_inline]] inline __m256i light_term_8(__m256i a, __m256i b) {
+  return _mm256_srai_epi32(_mm256_mullo_epi32(a, b), 10);
+}
+[[gnu::target(WIDE_TARGET), gnu::always_inline]] inline __m256i magnitude_8(__m256i c) {
+  return _mm256_xor_si256(c, _mm256_srai_epi32(c, 31));
+}
+
 // c ^ (c >> 31) for each lane, as light_vertices_32 gauges a component.
 [[gnu::target(WIDE_TARGET), gnu::always_inline]] inline __m512i magnitude(__m512i c) {
   return _mm512_xor_si512(c, _mm512_srai_epi32(c, 31));
@@ -269,6 +277,41 @@ template <bool two_lights>
   return _mm512_reduce_or_epi32(bits) < 32768;
 }
 
+// light_vertices_wide for models of at most 8 vertices, in 8 lanes: half the work of 16, the
+// normals' components by three permutes instead of six. The same values, lane by lane.
+template <bool two_lights>
+[[gnu::target(WIDE_TARGET)]] bool light_vertices_8(const FixVector* normals, int32_t count, FixVector main,
+                                                   FixVector second, int32_t level, int32_t second_level,
+                                                   int32_t* intensities) {
+  const int32_t* words = &normals->x;
+  const __m512i w0 = _mm512_maskz_loadu_epi32(first_lanes(3 * count), words);
+  const __m512i w1 = _mm512_maskz_loadu_epi32(first_lanes(3 * count - 16), words + 16);
+  // Component k of normal i is word 3 i + k of the 24: of w0 below 16, of w1 from there.
+  const __m512i take_x = _mm512_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m512i take_y = _mm512_add_epi32(take_x, _mm512_set1_epi32(1));
+  const __m512i take_z = _mm512_add_epi32(take_x, _mm512_set1_epi32(2));
+  const __m256i nx = _mm512_castsi512_si256(_mm512_permutex2var_epi32(w0, take_x, w1));
+  const __m256i ny = _mm512_castsi512_si256(_mm512_permutex2var_epi32(w0, take_y, w1));
+  const __m256i nz = _mm512_castsi512_si256(_mm512_permutex2var_epi32(w0, take_z, w1));
+  const __m256i bits = _mm256_or_si256(_mm256_or_si256(magnitude_8(nx), magnitude_8(ny)), magnitude_8(nz));
+  const __m256i dot = _mm256_add_epi32(_mm256_add_epi32(light_term_8(_mm256_set1_epi32(main.x), nx),
+                                                        light_term_8(_mm256_set1_epi32(main.y), ny)),
+                                       light_term_8(_mm256_set1_epi32(main.z), nz));
+  const __m256i levels = _mm256_set1_epi32(level);
+  __m256i lit = _mm256_add_epi32(levels, light_term_8(dot, levels));
+  if constexpr (two_lights) {
+    const __m256i dot2 = _mm256_add_epi32(_mm256_add_epi32(light_term_8(_mm256_set1_epi32(second.x), nx),
+                                                           light_term_8(_mm256_set1_epi32(second.y), ny)),
+                                          light_term_8(_mm256_set1_epi32(second.z), nz));
+    const __m256i second_levels = _mm256_set1_epi32(second_level);
+    lit = _mm256_max_epi32(lit, _mm256_add_epi32(second_levels, light_term_8(dot2, second_levels)));
+  }
+  const __m256i held = _mm256_min_epi32(_mm256_max_epi32(lit, _mm256_setzero_si256()), _mm256_set1_epi32(63));
+  _mm256_mask_storeu_epi32(intensities, static_cast<__mmask8>(first_lanes(count)), held);
+  // Every magnitude is at least 0: their bits from 15 up are clear just when all lie below 32768.
+  return _mm256_test_epi32_mask(bits, _mm256_set1_epi32(~32767)) == 0;
+}
+
 WIDE_WARNINGS_ON
 #endif
 
@@ -279,6 +322,9 @@ bool light_vertices_fast(Polyhedron* poly, FixVector main, FixVector second, boo
   const int32_t count = poly->vertex_count;
   int32_t* const out = poly->intensities;
 #ifdef WIDE
+  if (wide_on && count >= 1 && count <= 8)
+    return two_lights ? light_vertices_8<true>(normals, count, main, second, level, second_level, out)
+                      : light_vertices_8<false>(normals, count, main, second, level, second_level, out);
   if (wide_on)
     return two_lights ? light_vertices_wide<true>(normals, count, main, second, level, second_level, out)
                       : light_vertices_wide<false>(normals, count, main, second, level, second_level, out);
