@@ -242,9 +242,19 @@ WIDE_WARNINGS_OFF
                                                                           __m512i& y, __m512i& z) {
   static_assert(sizeof(FixVector) == 12);
   const int32_t* words = &first->x;
-  split_components(_mm512_maskz_loadu_epi32(first_lanes(3 * n), words),
-                   _mm512_maskz_loadu_epi32(first_lanes(3 * n - 16), words + 16),
-                   _mm512_maskz_loadu_epi32(first_lanes(3 * n - 32), words + 32), x, y, z);
+  const __m512i w0 = _mm512_maskz_loadu_epi32(first_lanes(3 * n), words);
+  const __m512i w1 = _mm512_maskz_loadu_epi32(first_lanes(3 * n - 16), words + 16);
+  if (n <= 10) {
+    // Up to 10 vectors (most of the models of more than 8 are of 9) lie in the first 32 words: the
+    // third load and its three permutes are left out. The lanes past the vectors are left 0.
+    const __mmask16 held = first_lanes(n);
+    const __m512i take_x = _mm512_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 0, 0, 0, 0, 0);
+    x = _mm512_maskz_permutex2var_epi32(held, w0, take_x, w1);
+    y = _mm512_maskz_permutex2var_epi32(held, w0, _mm512_add_epi32(take_x, _mm512_set1_epi32(1)), w1);
+    z = _mm512_maskz_permutex2var_epi32(held, w0, _mm512_add_epi32(take_x, _mm512_set1_epi32(2)), w1);
+    return;
+  }
+  split_components(w0, w1, _mm512_maskz_loadu_epi32(first_lanes(3 * n - 32), words + 32), x, y, z);
 }
 
 // light_vertices_32 for 16 vertices at a time, the last ones by masks (most models have 8 or 9
