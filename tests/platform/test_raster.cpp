@@ -516,10 +516,10 @@ TEST_F(Raster, FlareIsAFourPointedStar) {
   EXPECT_EQ(at(88, 88), SENTINEL);
 }
 
-// A flare inside the window shades as its eight triangles drawn one by one through the shaded
-// filler: the same bytes and span registers, in both modes, for flares of the same size at
-// different places (whose rows scale differently in 640x480) drawn again and again, and after
-// entries of the division table it reads have changed.
+// A flare shades as its eight triangles drawn one by one through the shaded filler: the same
+// bytes and span registers, in both modes, for flares of the same size at different places
+// (whose rows scale differently in 640x480) drawn again and again, after entries of the division
+// table it reads have changed, and for flares across a window's edges or just beyond them.
 TEST_F(Raster, FlaresShadeAsTheirTriangles) {
   std::mt19937 rng(97531);
   auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
@@ -531,7 +531,21 @@ TEST_F(Raster, FlaresShadeAsTheirTriangles) {
     clip_window = {0, 319, 0, 199};
     if (round % 300 == 150)
       for (int k = 0; k < 200; ++k) div_table[pick(0, 60)][pick(0, 40)] = static_cast<int16_t>(pick(-2000, 2000));
-    const int32_t s = pick(0, 9), x = pick(4 * s, 319 - 4 * s), y = pick(4 * s + 1, 199 - 4 * s);
+    const int32_t s = pick(0, 9);
+    int32_t x = pick(4 * s, 319 - 4 * s), y = pick(4 * s + 1, 199 - 4 * s);
+    if (round % 3 == 2) {
+      // A window inside the screen, and a flare whose reach ends a few pixels either side of one
+      // of its edges.
+      const ClipWindow w{pick(0, 150), pick(170, 319), pick(0, 90), pick(110, 199)};
+      clip_window = w;
+      const int32_t reach = 4 * s + 1 + pick(-3, 3);
+      switch (pick(0, 3)) {
+        case 0: x = w.x0 - reach, y = pick(w.y0, w.y1); break;
+        case 1: x = w.x1 + reach, y = pick(w.y0, w.y1); break;
+        case 2: x = pick(w.x0, w.x1), y = w.y0 - reach; break;
+        case 3: x = pick(w.x0, w.x1), y = w.y1 + reach; break;
+      }
+    }
     const int32_t c[8][3][3] = {
         {{x, y, 63}, {x - s, y - s, 32}, {x, y - 4 * s, 32}},
         {{x, y - 4 * s, 32}, {x + s + 1, y - s, 32}, {x, y, 63}},
