@@ -77,24 +77,6 @@ FixVector vec_normalize(FixVector a) {
   return vec_div(a, len);
 }
 
-FixVector vec_normalize_fast(FixVector a) {
-  int32_t len = vec_length_fast(a);
-  if (len == 0) return a;
-  return vec_div(a, len);
-}
-
-FixMatrix mat_from_angles(int32_t yaw, int32_t pitch, int32_t roll) {
-  int32_t sa = sin_table[yaw & 4095], ca = cos_table[yaw & 4095];
-  int32_t sb = sin_table[pitch & 4095], cb = cos_table[pitch & 4095];
-  int32_t sc = sin_table[roll & 4095], cc = cos_table[roll & 4095];
-  int32_t sasb = fix_mul(sa, sb);
-  int32_t casb = fix_mul(ca, sb);
-  FixMatrix m;
-  m.axis0 = {fix_mul(ca, cc) + fix_mul(sasb, sc), fix_mul(sa, cc) - fix_mul(casb, sc), fix_mul(cb, sc)};
-  m.axis1 = {-fix_mul(sa, cb), fix_mul(ca, cb), sb};
-  m.axis2 = {fix_mul(cc, sasb) - fix_mul(ca, sc), -fix_mul(sa, sc) - fix_mul(cc, casb), fix_mul(cb, cc)};
-  return m;
-}
 
 FixMatrix mat_mul(FixMatrix a, FixMatrix b) {
   return {mat_mul_vec(a, b.axis0), mat_mul_vec(a, b.axis1), mat_mul_vec(a, b.axis2)};

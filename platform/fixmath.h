@@ -132,11 +132,28 @@ constexpr int32_t vec_length_fast(FixVector a) {
 // a scaled to length 1024 by vec_length / vec_length_fast; a zero length (including an
 // overflowed sum of squares) returns a unchanged.
 FixVector vec_normalize(FixVector a);
-FixVector vec_normalize_fast(FixVector a);
+// Inline, like mat_from_angles below: called for every unit every frame, where a call would hand
+// the result back through memory.
+inline FixVector vec_normalize_fast(FixVector a) {
+  const int32_t len = vec_length_fast(a);
+  if (len == 0) return a;
+  return vec_div(a, len);
+}
 
 // Rotation from 12-bit angles: yaw about the height axis, pitch raises axis1 toward +z,
 // roll about axis1.
-FixMatrix mat_from_angles(int32_t yaw, int32_t pitch, int32_t roll);
+inline FixMatrix mat_from_angles(int32_t yaw, int32_t pitch, int32_t roll) {
+  const int32_t sa = sin_table[yaw & 4095], ca = cos_table[yaw & 4095];
+  const int32_t sb = sin_table[pitch & 4095], cb = cos_table[pitch & 4095];
+  const int32_t sc = sin_table[roll & 4095], cc = cos_table[roll & 4095];
+  const int32_t sasb = fix_mul(sa, sb);
+  const int32_t casb = fix_mul(ca, sb);
+  FixMatrix m;
+  m.axis0 = {fix_mul(ca, cc) + fix_mul(sasb, sc), fix_mul(sa, cc) - fix_mul(casb, sc), fix_mul(cb, sc)};
+  m.axis1 = {-fix_mul(sa, cb), fix_mul(ca, cb), sb};
+  m.axis2 = {fix_mul(cc, sasb) - fix_mul(ca, sc), -fix_mul(sa, sc) - fix_mul(cc, casb), fix_mul(cb, cc)};
+  return m;
+}
 
 // Arguments row by row; axis0 = (m00, m10, m20), axis1 = (m01, m11, m21), axis2 = (m02, m12, m22).
 constexpr FixMatrix mat_from_rows(int32_t m00, int32_t m01, int32_t m02, int32_t m10, int32_t m11,
