@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <random>
 #include <set>
 
 #include "machine/dosfs.h"
@@ -318,6 +319,56 @@ TEST_F(PolyDraw, FarModelsDrawAlikeInBothFormsAtEveryDepthOfTheTables) {
   }
   poly_set_wide(was);
   EXPECT_EQ(drawn, (last - first) / 16 + 1);
+}
+
+// Models of few vertices, as most of a mission's are, place and light alike in both forms:
+// cones of 3 to 12 corners in many turns, depths and lights, some normals beyond 16 bits. Each
+// draw works out its lighting afresh, and leaves the same frame and the same intensities.
+TEST_F(PolyDraw, SmallModelsPlaceAndLightAlikeInBothForms) {
+  std::mt19937 rng(8642);
+  auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+  const bool was = poly_set_wide(true);
+  int drawn = 0;
+  for (int vertices = 3; vertices <= 12; ++vertices) {
+    // An apex over a ring of the other corners, the ring closed by a fan of triangles.
+    PolyModel m;
+    const int ring = vertices - 1;
+    m.vertices.push_back({0, 0, 1500});
+    for (int k = 0; k < ring; ++k) {
+      const double a = 2 * 3.14159265358979 * k / ring;
+      m.vertices.push_back({int32_t(1200 * std::cos(a)), int32_t(1200 * std::sin(a)), -700});
+    }
+    for (int k = 0; k < ring; ++k) m.faces.push_back(datagen::poly_face({0, 1 + k, 1 + (k + 1) % ring}, 20 + k));
+    for (int k = 1; k + 1 < ring; ++k) m.faces.push_back(datagen::poly_face({1, 1 + k, 2 + k}, 40 + k));
+    face_outwards(m);
+    datagen::set_vertex_normals(m);
+    auto poly = make_poly(m);
+    for (int round = 0; round < 60; ++round) {
+      svga_mode = round % 2;
+      if (round % 4 == 3)
+        for (int i = 0; i < vertices; ++i) poly->normals[i] = {pick(-70000, 70000), pick(-70000, 70000), pick(-70000, 70000)};
+      set_lights(pick(0, 256), {pick(-1024, 1024), pick(-1024, 1024), pick(-1024, 1024)}, pick(0, 1), pick(0, 64),
+                 {pick(-1024, 1024), pick(-1024, 1024), pick(-1024, 1024)});
+      const FixMatrix M = mat_from_angles(pick(-512, 511), pick(-512, 511), pick(-512, 511));
+      const int32_t depth = pick(0, 3) ? pick(NEAR_MODEL_DEPTH + 2000, 30000) : pick(30000, 8192 * 16 - 2000);
+      const FixVector p = {pick(-depth / 2, depth / 2), depth, pick(-depth / 3, depth / 3)};
+      clear();
+      poly_set_wide(false);
+      poly->lit_by.made = false;
+      draw_polyhedron(poly.get(), p, M);
+      const std::vector<uint8_t> plain(frame_memory, frame_memory + FRAME_BYTES);
+      const std::vector<int32_t> plain_lit(poly->intensities, poly->intensities + vertices);
+      clear();
+      poly_set_wide(true);
+      poly->lit_by.made = false;
+      draw_polyhedron(poly.get(), p, M);
+      ASSERT_TRUE(std::equal(plain.begin(), plain.end(), frame_memory)) << vertices << " round " << round;
+      ASSERT_TRUE(std::equal(plain_lit.begin(), plain_lit.end(), poly->intensities)) << vertices << " round " << round;
+      drawn += std::any_of(plain.begin(), plain.end(), [](uint8_t c) { return c != SENTINEL; });
+    }
+  }
+  poly_set_wide(was);
+  EXPECT_GT(drawn, 450);
 }
 
 TEST_F(PolyDraw, DepthSwitchBetweenTableAndClippingPaths) {
