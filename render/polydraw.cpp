@@ -257,6 +257,19 @@ WIDE_WARNINGS_OFF
   split_components(w0, w1, _mm512_maskz_loadu_epi32(first_lanes(3 * n - 32), words + 32), x, y, z);
 }
 
+// load_vectors for at most 8 vectors, into 8 lanes; the lanes past them are left 0.
+[[gnu::target(WIDE_TARGET), gnu::always_inline]] inline void load_vectors_8(const FixVector* first, int32_t n, __m256i& x,
+                                                                            __m256i& y, __m256i& z) {
+  const int32_t* words = &first->x;
+  const __m512i w0 = _mm512_maskz_loadu_epi32(first_lanes(3 * n), words);
+  const __m512i w1 = _mm512_maskz_loadu_epi32(first_lanes(3 * n - 16), words + 16);
+  // Component k of vector i is word 3 i + k of the 24: of w0 below 16, of w1 from there.
+  const __m512i take_x = _mm512_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21, 0, 0, 0, 0, 0, 0, 0, 0);
+  x = _mm512_castsi512_si256(_mm512_permutex2var_epi32(w0, take_x, w1));
+  y = _mm512_castsi512_si256(_mm512_permutex2var_epi32(w0, _mm512_add_epi32(take_x, _mm512_set1_epi32(1)), w1));
+  z = _mm512_castsi512_si256(_mm512_permutex2var_epi32(w0, _mm512_add_epi32(take_x, _mm512_set1_epi32(2)), w1));
+}
+
 // light_vertices_32 for 16 vertices at a time, the last ones by masks (most models have 8 or 9
 // vertices). The same values, lane by lane.
 template <bool two_lights>
@@ -293,16 +306,8 @@ template <bool two_lights>
 [[gnu::target(WIDE_TARGET)]] bool light_vertices_8(const FixVector* normals, int32_t count, FixVector main,
                                                    FixVector second, int32_t level, int32_t second_level,
                                                    int32_t* intensities) {
-  const int32_t* words = &normals->x;
-  const __m512i w0 = _mm512_maskz_loadu_epi32(first_lanes(3 * count), words);
-  const __m512i w1 = _mm512_maskz_loadu_epi32(first_lanes(3 * count - 16), words + 16);
-  // Component k of normal i is word 3 i + k of the 24: of w0 below 16, of w1 from there.
-  const __m512i take_x = _mm512_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21, 0, 0, 0, 0, 0, 0, 0, 0);
-  const __m512i take_y = _mm512_add_epi32(take_x, _mm512_set1_epi32(1));
-  const __m512i take_z = _mm512_add_epi32(take_x, _mm512_set1_epi32(2));
-  const __m256i nx = _mm512_castsi512_si256(_mm512_permutex2var_epi32(w0, take_x, w1));
-  const __m256i ny = _mm512_castsi512_si256(_mm512_permutex2var_epi32(w0, take_y, w1));
-  const __m256i nz = _mm512_castsi512_si256(_mm512_permutex2var_epi32(w0, take_z, w1));
+  __m256i nx, ny, nz;
+  load_vectors_8(normals, count, nx, ny, nz);
   const __m256i bits = _mm256_or_si256(_mm256_or_si256(magnitude_8(nx), magnitude_8(ny)), magnitude_8(nz));
   const __m256i dot = _mm256_add_epi32(_mm256_add_epi32(light_term_8(_mm256_set1_epi32(main.x), nx),
                                                         light_term_8(_mm256_set1_epi32(main.y), ny)),
@@ -922,16 +927,8 @@ template <bool svga>
                                                           FixVector p, const int32_t* r120, const int32_t* r200,
                                                           VertexArrays& v) {
   const __mmask8 held = static_cast<__mmask8>(first_lanes(count));
-  const int32_t* words = &vertices->x;
-  const __m512i w0 = _mm512_maskz_loadu_epi32(first_lanes(3 * count), words);
-  const __m512i w1 = _mm512_maskz_loadu_epi32(first_lanes(3 * count - 16), words + 16);
-  // Component k of vertex i is word 3 i + k of the 24: of w0 below 16, of w1 from there.
-  const __m512i take_x = _mm512_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21, 0, 0, 0, 0, 0, 0, 0, 0);
-  const __m512i take_y = _mm512_add_epi32(take_x, _mm512_set1_epi32(1));
-  const __m512i take_z = _mm512_add_epi32(take_x, _mm512_set1_epi32(2));
-  const __m256i x = _mm512_castsi512_si256(_mm512_permutex2var_epi32(w0, take_x, w1));
-  const __m256i y = _mm512_castsi512_si256(_mm512_permutex2var_epi32(w0, take_y, w1));
-  const __m256i z = _mm512_castsi512_si256(_mm512_permutex2var_epi32(w0, take_z, w1));
+  __m256i x, y, z;
+  load_vectors_8(vertices, count, x, y, z);
   const __m256i cx = row_8(M.axis0.x, M.axis1.x, M.axis2.x, p.x, x, y, z);
   const __m256i depth = row_8(M.axis0.y, M.axis1.y, M.axis2.y, p.y, x, y, z);
   const __m256i cz = row_8(M.axis0.z, M.axis1.z, M.axis2.z, p.z, x, y, z);
