@@ -63,12 +63,6 @@ FixVector vec_from_floats(float x, float y, float z) {
   return {float_to_fix(x), float_to_fix(y), float_to_fix(z)};
 }
 
-int32_t vec_length(FixVector a) {
-  int32_t s = wrap_add(wrap_add(fix_mul(a.x, a.x), fix_mul(a.y, a.y)), fix_mul(a.z, a.z));
-  if (s < 0) s = 0;  // the sum overflowed
-  return static_cast<int32_t>(std::sqrt(s * (1.0 / 1024)) * 1024);
-}
-
 FixVector vec_normalize(FixVector a) {
   // Shares vec_length's overflow guard: a negative sum of squares would otherwise take the
   // square root of a negative number.

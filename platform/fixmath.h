@@ -5,6 +5,7 @@
 // 32 bits; wrapping is done through unsigned arithmetic so it is well defined.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 constexpr int32_t FIX_ONE = 1024;      // 1.0 in 22.10
@@ -114,8 +115,14 @@ constexpr FixVector vec_cross(FixVector a, FixVector b) {
 }
 
 // Exact length: sqrt of the 32-bit sum of fix_mul squares; an overflowed (negative) sum
-// counts as 0, so components beyond about 800,000 give length 0.
-int32_t vec_length(FixVector a);
+// counts as 0, so components beyond about 800,000 give length 0. Inline: the square root's
+// wait then overlaps its caller's other work (the sounds' placing, every unit every frame).
+inline int32_t vec_length(FixVector a) {
+  using fixmath_detail::wrap_add;
+  int32_t s = wrap_add(wrap_add(fix_mul(a.x, a.x), fix_mul(a.y, a.y)), fix_mul(a.z, a.z));
+  if (s < 0) s = 0;  // the sum overflowed
+  return static_cast<int32_t>(std::sqrt(s * (1.0 / 1024)) * 1024);
+}
 
 // Approximate length: largest |component| plus the other two shifted right by 2.
 constexpr int32_t vec_length_fast(FixVector a) {
