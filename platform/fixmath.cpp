@@ -76,7 +76,7 @@ FixMatrix mat_mul(FixMatrix a, FixMatrix b) {
   return {mat_mul_vec(a, b.axis0), mat_mul_vec(a, b.axis1), mat_mul_vec(a, b.axis2)};
 }
 
-namespace {
+namespace fixmath_detail {
 
 void mat_mul_fast_plain(const FixMatrix* a, const FixMatrix* b, FixMatrix* r) {
   // 32-bit products and sum (wrapping, in unsigned), one arithmetic shift per entry.
@@ -110,6 +110,11 @@ void mat_mul_fast_plain(const FixMatrix* a, const FixMatrix* b, FixMatrix* r) {
 // The loads below take a matrix as nine entries in a row, with nothing between its axes.
 static_assert(sizeof(FixVector) == 12 && sizeof(FixMatrix) == 36 && offsetof(FixMatrix, axis1) == 12 &&
               offsetof(FixMatrix, axis2) == 24);
+const bool mat_mul_lanes = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("sse4.1") != 0;
+}();
+
 [[gnu::target("sse4.1")]] void mat_mul_fast_lanes(const FixMatrix* a, const FixMatrix* b, FixMatrix* r) {
   const auto* pa = reinterpret_cast<const unsigned char*>(a);
   const auto* pb = reinterpret_cast<const unsigned char*>(b);
@@ -129,18 +134,7 @@ static_assert(sizeof(FixVector) == 12 && sizeof(FixMatrix) == 36 && offsetof(Fix
 }
 #endif
 
-}  // namespace
-
-void mat_mul_fast(const FixMatrix* a, const FixMatrix* b, FixMatrix* r) {
-#if defined(__x86_64__)
-  static const bool lanes = __builtin_cpu_supports("sse4.1");
-  if (lanes) {
-    mat_mul_fast_lanes(a, b, r);
-    return;
-  }
-#endif
-  mat_mul_fast_plain(a, b, r);
-}
+}  // namespace fixmath_detail
 
 static bool strictly_inside(FixVector p, FixVector min, FixVector max) {
   return min.x < p.x && p.x < max.x && min.y < p.y && p.y < max.y && min.z < p.z && p.z < max.z;

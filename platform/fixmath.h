@@ -186,7 +186,23 @@ inline FixMatrix mat_mul_local(const FixMatrix& a, const FixMatrix& b) {
 // As mat_mul, but each entry is the 32-bit sum of three 32-bit products shifted right by
 // 10 once, so it may differ from mat_mul in the last unit. Only for entries within +-1024.
 // r may be a or b.
-void mat_mul_fast(const FixMatrix* a, const FixMatrix* b, FixMatrix* r);
+// Inline, choosing between two forms that give the same entries: every drawn part takes one.
+namespace fixmath_detail {
+void mat_mul_fast_plain(const FixMatrix* a, const FixMatrix* b, FixMatrix* r);
+#if defined(__x86_64__)
+extern const bool mat_mul_lanes;  // the machine has the lane multiplies (false before it is known)
+void mat_mul_fast_lanes(const FixMatrix* a, const FixMatrix* b, FixMatrix* r);
+#endif
+}  // namespace fixmath_detail
+inline void mat_mul_fast(const FixMatrix* a, const FixMatrix* b, FixMatrix* r) {
+#if defined(__x86_64__)
+  if (fixmath_detail::mat_mul_lanes) {
+    fixmath_detail::mat_mul_fast_lanes(a, b, r);
+    return;
+  }
+#endif
+  fixmath_detail::mat_mul_fast_plain(a, b, r);
+}
 
 // True when the segment p0 -> p1 enters the box (bounds exclusive) through a face; *hit
 // and box_hit_face are then set. Faces are tried x-min, x-max, y-min, y-max, z-min, z-max.
