@@ -728,13 +728,8 @@ bool CellUnits::Start(int cell, FixVector centre, int32_t reach, const GameObjec
 
 namespace {
 
-// A search's own list from `next` on, a batch at a time, until a batch holds a unit whose x and y
-// lie below `across` past (low_x, low_y) (one unsigned comparison each), that is not `self` and,
-// unless the cell is known to hold every unit of the list, whose block lies next to (cx, cy).
-// `entry_of(order)` gives the entry of a fill order (its x, y, cx, cy and object); `put(slot, e)`
-// writes an entry to the batch's next slot, which it keeps when it passes. Not whether a unit
-// escaped: a search reads its own list only when no unit has escaped, and none can while it runs,
-// since no other unit is updated meanwhile. Gives the count kept, 0 at the list's end.
+// Where an entry of a search's own list stands, and its unit: from the entries by fill order or
+// from the places.
 int32_t x_of(const Entry& e) { return e.x; }
 int32_t y_of(const Entry& e) { return e.y; }
 const GameObject* object_of(const Entry& e) { return e.object; }
@@ -742,6 +737,13 @@ int32_t x_of(const Place& p) { return p.unit.position.x; }
 int32_t y_of(const Place& p) { return p.unit.position.y; }
 const GameObject* object_of(const Place& p) { return p.unit.object; }
 
+// A search's own list from `next` on, a batch at a time, until a batch holds a unit whose x and y
+// lie below `across` past (low_x, low_y) (one unsigned comparison each), that is not `self` and,
+// unless the cell is known to hold every unit of the list, whose block lies next to (cx, cy).
+// `entry_of(order)` gives the entry of a fill order (its x, y, cx, cy and object); `put(slot, e)`
+// writes an entry to the batch's next slot, which it keeps when it passes. Not whether a unit
+// escaped: a search reads its own list only when no unit has escaped, and none can while it runs,
+// since no other unit is updated meanwhile. Gives the count kept, 0 at the list's end.
 template <bool CellKnown, typename EntryOf, typename Put>
 [[gnu::always_inline]] inline size_t scan_own_list(int32_t& next, int32_t end, int64_t low_x, int64_t low_y,
                                                    uint64_t across, int32_t cx, int32_t cy, const GameObject* self,

@@ -71,7 +71,6 @@ FixVector vec_normalize(FixVector a) {
   return vec_div(a, len);
 }
 
-
 FixMatrix mat_mul(FixMatrix a, FixMatrix b) {
   return {mat_mul_vec(a, b.axis0), mat_mul_vec(a, b.axis1), mat_mul_vec(a, b.axis2)};
 }
