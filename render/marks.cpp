@@ -2,6 +2,7 @@
 #include "render/marks.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,9 @@ namespace {
 PaintWindow painted_window = {0, 255, 0, 255};
 
 constexpr int32_t WINDOW_LOW = 4, WINDOW_HIGH = 508;
+
+// The largest polygon of a mark whose cells are kept: rows, and columns between its corners.
+constexpr int32_t STAMP_ROWS = 16, STAMP_WIDTH = 200;
 
 void window_axis(int32_t a, int32_t b, int32_t c, int32_t& lo, int32_t& hi) {
   lo = std::min({a, b, c});
@@ -154,12 +158,37 @@ void remap_cells(int32_t y, int32_t first, int32_t end) {
   for (int32_t c = first; c < end; ++c) row[c] = current_shade_table[row[c]];
 }
 
-}  // namespace
+// The cells one polygon of a mark paints, from its corners' extent. A polygon whose corners
+// lie on the map at x >= 1 paints the same cells wherever it is moved by whole cells (its
+// edges' x stay at or above 1024 in 22.10, where a cell's rounding moves with it), and the
+// marks of a frame are a few shapes moved about: the units' arrows, kept by their offsets.
+struct Stamp {
+  bool kept = false;
+  int32_t min_x, max_x, top_y, bottom_y;  // from corner 0
+  int32_t rows;                           // rows walked from the top
+  uint8_t first[STAMP_ROWS], end[STAMP_ROWS];  // each row's cells, from min_x - 1
+};
 
-void paint_map_polygon(FlatPolygon* polygon) {
-  FlatPolygon& p = *polygon;
+// Paints a polygon as paint_map_polygon does; with a stamp of the polygon's shape, from the
+// stamp when it is kept, else keeping it when the polygon lies inside.
+void paint_polygon(FlatPolygon& p, Stamp* stamp) {
   if (p.count < 0 || p.count > MAX_POLY_POINTS) p.count = 0;
   const PaintWindow& w = paint_window;
+  if (stamp && stamp->kept && p.count >= 3) {
+    const int32_t x = p.x[0], y = p.y[0];
+    const int32_t min_x = x + stamp->min_x, max_x = x + stamp->max_x;
+    const int32_t top_y = y + stamp->top_y, bottom_y = y + stamp->bottom_y;
+    if (min_x >= w.min_x && max_x <= w.max_x && top_y >= w.min_y && bottom_y <= w.max_y && min_x >= 1 &&
+        max_x <= TERRAIN_MASK && top_y >= 0 && bottom_y <= TERRAIN_SIZE) {
+      current_shade_table = shade_tables[p.colour & (NUM_SHADE_TABLES - 1)];
+      const uint8_t* const table = current_shade_table;
+      if (!table) return;
+      uint8_t* row = terrain_shade + int64_t(top_y) * TERRAIN_SIZE + (min_x - 1);
+      for (int32_t r = 0; r < stamp->rows; ++r, row += TERRAIN_SIZE)
+        for (int32_t c = stamp->first[r]; c < stamp->end[r]; ++c) row[c] = table[row[c]];
+      return;
+    }
+  }
   // The corners' extent, and the first topmost corner: a polygon inside the window (nearly every
   // mark) would come through the passes unchanged, and is walked from these as they stand.
   int32_t top = 0, min_x = INT32_MAX, max_x = INT32_MIN, top_y = INT32_MAX, bottom_y = INT32_MIN;
@@ -219,6 +248,11 @@ void paint_map_polygon(FlatPolygon* polygon) {
   }
   const bool on_map = min_x >= 0 && max_x <= TERRAIN_MASK && p.y[top] >= 0 && bottom_y <= TERRAIN_SIZE;
   const uint8_t* const table = current_shade_table;
+  Stamp* const keep = stamp && !stamp->kept && inside && on_map && min_x >= 1 &&
+                              max_x - min_x < STAMP_WIDTH && bottom_y - p.y[top] <= STAMP_ROWS
+                          ? stamp
+                          : nullptr;
+  int32_t kept_rows = 0;
   for (int32_t y = p.y[top]; y < bottom_y;) {
     if (!advance(left, y, -1) || !advance(right, y, 1)) break;
     const int32_t run_end = std::min({left.end_y, right.end_y, bottom_y});
@@ -227,6 +261,11 @@ void paint_map_polygon(FlatPolygon* polygon) {
       for (; y < run_end; ++y, row += TERRAIN_SIZE) {
         const int64_t first = (std::max<int64_t>(left.x, 512) - 512) >> 10, end = (right.x + 512) >> 10;
         for (int64_t c = first; c < end; ++c) row[c] = table[row[c]];
+        if (keep) {
+          keep->first[kept_rows] = uint8_t(first - (min_x - 1));
+          keep->end[kept_rows] = uint8_t(std::max(first, end) - (min_x - 1));
+          ++kept_rows;
+        }
         left.x += left.step;
         right.x += right.step;
       }
@@ -240,7 +279,26 @@ void paint_map_polygon(FlatPolygon* polygon) {
       right.x += right.step;
     }
   }
+  if (keep) {
+    keep->min_x = min_x - p.x[0];
+    keep->max_x = max_x - p.x[0];
+    keep->top_y = p.y[top] - p.y[0];
+    keep->bottom_y = bottom_y - p.y[0];
+    keep->rows = kept_rows;
+    keep->kept = true;
+  }
 }
+
+// The stamps of the two polygons of an arrow, by the arrow's offsets and width.
+struct ArrowStamps {
+  int32_t dx = 0, dy = 0, shift = -1;
+  Stamp body, tail;
+};
+std::array<ArrowStamps, 64> arrow_stamps;
+
+}  // namespace
+
+void paint_map_polygon(FlatPolygon* polygon) { paint_polygon(*polygon, nullptr); }
 
 void terrain_paint_shadow(int32_t x, int32_t y, int32_t r) {
   if (!shadows_and_lights) return;
@@ -253,6 +311,17 @@ void terrain_paint_arrow(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t
   // Shifts beyond the width of the values would be undefined; they all mean "nothing left".
   s = std::clamp(s, 0, 30);
   const int32_t dx = x1 - x0, dy = y1 - y0;
+  // The polygons' shapes follow from the offsets and the width alone; arrows of map size are
+  // kept by them (larger values are walked as they come).
+  ArrowStamps* stamps = nullptr;
+  constexpr int32_t NEAR = 1 << 12, FAR = 1 << 20;
+  if (std::abs(dx) < NEAR && std::abs(dy) < NEAR && std::abs(x0) < FAR && std::abs(y0) < FAR) {
+    stamps = &arrow_stamps[((uint32_t(dx) * 0x9E3779B1u) ^ (uint32_t(dy) * 0x85EBCA77u) ^ uint32_t(s)) >> 26];
+    if (stamps->dx != dx || stamps->dy != dy || stamps->shift != s) {
+      stamps->dx = dx, stamps->dy = dy, stamps->shift = s;
+      stamps->body.kept = stamps->tail.kept = false;
+    }
+  }
   FlatPolygon& p = mark_polygon;
   p.count = 0;
   p.colour = table;
@@ -261,7 +330,7 @@ void terrain_paint_arrow(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t
   corner(p, x1 + (dy >> (s + 1)) + (dx >> 2), y1 + (dy >> 2) - (dx >> (s + 1)));
   corner(p, x1 + (dx >> 2) - (dy >> (s + 1)), y1 + (dx >> (s + 1)) + (dy >> 2));
   corner(p, x1 - (dy >> s), y1 + (dx >> s));
-  paint_map_polygon(&p);
+  paint_polygon(p, stamps ? &stamps->body : nullptr);
 
   const int32_t e = dy >> s, g = dx >> s, hp = dy >> (s + 1), q = dx >> (s + 1);
   const int32_t X = x1 - (dx >> 1), Y = y1 - (dy >> 1);
@@ -272,7 +341,7 @@ void terrain_paint_arrow(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t
   corner(p, X + (hp >> 1) + (dx >> 3), Y + (dy >> 3) - (q >> 1));
   corner(p, X + (dx >> 3) - (hp >> 1), Y + (q >> 1) + (dy >> 3));
   corner(p, X - (e >> 1), Y + (g >> 1));
-  paint_map_polygon(&p);
+  paint_polygon(p, stamps ? &stamps->tail : nullptr);
 }
 
 namespace {
