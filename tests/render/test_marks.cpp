@@ -237,6 +237,34 @@ TEST_F(Marks, ArrowPointsFromItsStartToItsHead) {
   EXPECT_LT(width_near_start, width_at_head);
 }
 
+TEST_F(Marks, ArrowPaintsTheSameCellsWhereverItIsMovedByWholeCells) {
+  // Each cell's count of coats (table 5 adds 6 a coat), by its offset from the arrow's start.
+  auto coats = [&](int x0, int y0, int dx, int dy) {
+    terrain_paint_arrow(x0, y0, x0 + dx, y0 + dy, 2, 5);
+    std::vector<std::pair<std::pair<int, int>, int>> out;
+    for (auto [x, y] : marked()) out.push_back({{x - x0, y - y0}, (live(x, y) - base(x, y)) / 6});
+    std::memcpy(terrain_shade, terrain_shade_base, TERRAIN_CELLS);
+    return out;
+  };
+  paint_window = {4, 508, 4, 508};
+  const auto east = coats(200, 200, 9, 3), south_west = coats(200, 200, -4, 8);
+  ASSERT_FALSE(east.empty());
+  EXPECT_NE(east, south_west);
+  // Where the tail lies over the body a cell takes two coats.
+  EXPECT_TRUE(std::any_of(east.begin(), east.end(), [](const auto& c) { return c.second == 2; }));
+  const std::pair<int, int> places[] = {{50, 60}, {400, 300}, {12, 480}, {480, 10}, {200, 200}};
+  for (auto [x, y] : places) {
+    EXPECT_EQ(coats(x, y, 9, 3), east) << x << "," << y;
+    EXPECT_EQ(coats(x, y, -4, 8), south_west) << x << "," << y;
+    // Across a window's edge the same shape keeps to the window.
+    paint_window = {x, x + 100, 4, 508};
+    terrain_paint_arrow(x - 4, y, x + 5, y + 3, 2, 5);
+    for (auto [cx, cy] : marked()) EXPECT_GE(cx, x - 1) << x << "," << y;
+    std::memcpy(terrain_shade, terrain_shade_base, TERRAIN_CELLS);
+    paint_window = {4, 508, 4, 508};
+  }
+}
+
 // --- craters ---
 
 TEST_F(Marks, SmallCraterLowersTheCentreByOne) {
