@@ -715,12 +715,34 @@ bool narrow_points(const ScreenBox& box) {
          box.max_y <= 85 + SPAN;
 }
 
-// What place_vertices finds of a far model's vertices.
+// What place_vertices finds of a far model's vertices: only whether every depth, or screen
+// point, passes each test, which the wide forms take from lane masks with no reductions.
+// Kept as bits of one word: three bools came back packed through the stack, and the caller's
+// wide read of them waited on the narrow writes.
 struct FarVertices {
-  DepthRange depths;
-  bool narrow;  // every projected x' and h' within -2^30..2^30-1
-  ScreenBox box;
+  enum : uint32_t { IN_TABLES = 1, INSIDE = 2, BEYOND = 4 };
+  uint32_t bits;
+  FarVertices(bool in_tables, bool inside, bool beyond)
+      : bits((in_tables ? IN_TABLES : 0u) | (inside ? INSIDE : 0u) | (beyond ? BEYOND : 0u)) {}
+  // Every depth within NEAR_PLANE..TABLE_DEPTH_LIMIT.
+  bool in_tables() const { return bits & IN_TABLES; }
+  // Every screen point inside the window.
+  bool inside() const { return bits & INSIDE; }
+  // Every screen point beyond one and the same edge of the window.
+  bool beyond() const { return bits & BEYOND; }
 };
+
+// FarVertices from the depths' range and the screen points' box.
+FarVertices far_from_box(const DepthRange& depths, const ScreenBox& box, const ClipWindow& w) {
+  return {depths.nearest >= NEAR_PLANE && depths.farthest <= TABLE_DEPTH_LIMIT, box.inside(w), box.beyond(w)};
+}
+
+// narrow_points for the screen points of vertices 0..count-1.
+VERTEX_PASS bool screen_points_narrow(const VertexArrays& v, int32_t count) {
+  ScreenBox box;
+  for (int32_t i = 0; i < count; ++i) box.add(v.screen_x[i], v.screen_y[i]);
+  return narrow_points(box);
+}
 
 // A far model's vertices in one pass, rather than a pass (and a call) for each step:
 // transform(); projected x' and h' through the reciprocal tables into projected_x and
@@ -734,8 +756,8 @@ struct FarVertices {
 // right by 10 are the same whether the shift is arithmetic or logical.
 template <bool svga>
 VERTEX_PASS FarVertices place_vertices(const FixMatrix& M, const FixVector* vertices, int32_t count, FixVector p,
-                                       const int32_t* __restrict r120, const int32_t* __restrict r200,
-                                       VertexArrays& v) {
+                                       const ClipWindow& w, const int32_t* __restrict r120,
+                                       const int32_t* __restrict r200, VertexArrays& v) {
   const VertexTransform transform_one(M, p);
   auto mul_shift = [](int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint64_t>(int64_t(a) * b) >> 10);
@@ -762,7 +784,7 @@ VERTEX_PASS FarVertices place_vertices(const FixMatrix& M, const FixVector* vert
     box.add(sx, sy);
     to_device<svga>(sx, sy, v, i);
   }
-  return {{nearest, farthest}, narrow_points(box), box};
+  return far_from_box({nearest, farthest}, box, w);
 }
 
 #ifdef WIDE
@@ -813,15 +835,16 @@ static_assert((120 << 20) % 16 == 0 && (200 << 20) % 16 == 0);
 // with its own set-up. The same values, lane by lane.
 template <bool svga>
 [[gnu::target(WIDE_TARGET)]] FarVertices place_vertices_wide(const FixMatrix& M, const FixVector* vertices,
-                                                             int32_t count, FixVector p, const int32_t* r120,
-                                                             const int32_t* r200, VertexArrays& v) {
+                                                             int32_t count, FixVector p, const ClipWindow& w,
+                                                             const int32_t* r120, const int32_t* r200,
+                                                             VertexArrays& v) {
   const __m512i m0x = splat(M.axis0.x), m1x = splat(M.axis1.x), m2x = splat(M.axis2.x);
   const __m512i m0y = splat(M.axis0.y), m1y = splat(M.axis1.y), m2y = splat(M.axis2.y);
   const __m512i m0z = splat(M.axis0.z), m1z = splat(M.axis1.z), m2z = splat(M.axis2.z);
   const __m512i px = splat(p.x), py = splat(p.y), pz = splat(p.z);
-  __m512i nearest = splat(INT32_MAX), farthest = splat(INT32_MIN);
-  __m512i min_x = splat(INT32_MAX), max_x = splat(INT32_MIN);
-  __m512i min_y = splat(INT32_MAX), max_y = splat(INT32_MIN);
+  // The lanes so far with a depth outside the tables' range, a point outside the window, and a
+  // point not beyond each edge.
+  __mmask16 off_tables = 0, outside = 0, not_left = 0, not_right = 0, not_above = 0, not_below = 0;
   // The start-up tables are divided out rather than read: the reads wait on a gather.
   const bool by_division = r120 == recip120_table && r200 == recip200_table && recip120_table[1] == RECIP120_DIVIDEND &&
                            recip200_table[1] == RECIP200_DIVIDEND;
@@ -833,8 +856,8 @@ template <bool svga>
     const __m512i cx = transform_row(m0x, m1x, m2x, px, x, y, z);
     const __m512i depth = transform_row(m0y, m1y, m2y, py, x, y, z);
     const __m512i cz = transform_row(m0z, m1z, m2z, pz, x, y, z);
-    nearest = _mm512_mask_min_epi32(nearest, held, nearest, depth);
-    farthest = _mm512_mask_max_epi32(farthest, held, farthest, depth);
+    off_tables |= _mm512_mask_cmpgt_epu32_mask(held, _mm512_sub_epi32(depth, splat(NEAR_PLANE)),
+                                               splat(TABLE_DEPTH_LIMIT - NEAR_PLANE));
 
     const __m512i index = _mm512_min_epi32(_mm512_max_epi32(_mm512_srai_epi32(depth, 4), _mm512_setzero_si512()),
                                            splat(TABLE_DEPTH_LIMIT >> 4));
@@ -861,10 +884,12 @@ template <bool svga>
     const __m512i sy = _mm512_sub_epi32(splat(85), _mm512_srai_epi32(qz, 10));
     _mm512_mask_storeu_epi32(v.screen_x + i, held, sx);
     _mm512_mask_storeu_epi32(v.screen_y + i, held, sy);
-    min_x = _mm512_mask_min_epi32(min_x, held, min_x, sx);
-    max_x = _mm512_mask_max_epi32(max_x, held, max_x, sx);
-    min_y = _mm512_mask_min_epi32(min_y, held, min_y, sy);
-    max_y = _mm512_mask_max_epi32(max_y, held, max_y, sy);
+    const __mmask16 right_of_left = _mm512_mask_cmpge_epi32_mask(held, sx, splat(w.x0));
+    const __mmask16 left_of_right = _mm512_mask_cmple_epi32_mask(held, sx, splat(w.x1));
+    const __mmask16 below_top = _mm512_mask_cmpge_epi32_mask(held, sy, splat(w.y0));
+    const __mmask16 above_bottom = _mm512_mask_cmple_epi32_mask(held, sy, splat(w.y1));
+    not_left |= right_of_left, not_right |= left_of_right, not_above |= below_top, not_below |= above_bottom;
+    outside |= held & ~(right_of_left & left_of_right & below_top & above_bottom);
     if constexpr (svga) {
       const __m512i dx = _mm512_min_epi32(_mm512_max_epi32(sx, splat(-SCALE_HELD)), splat(SCALE_HELD));
       const __m512i dy = _mm512_min_epi32(_mm512_max_epi32(sy, splat(-SCALE_HELD)), splat(SCALE_HELD));
@@ -875,10 +900,7 @@ template <bool svga>
       _mm512_mask_storeu_epi32(v.device_y + i, held, sy);
     }
   }
-  ScreenBox box;
-  box.min_x = _mm512_reduce_min_epi32(min_x), box.max_x = _mm512_reduce_max_epi32(max_x);
-  box.min_y = _mm512_reduce_min_epi32(min_y), box.max_y = _mm512_reduce_max_epi32(max_y);
-  return {{_mm512_reduce_min_epi32(nearest), _mm512_reduce_max_epi32(farthest)}, narrow_points(box), box};
+  return {off_tables == 0, outside == 0, !not_left || !not_right || !not_above || !not_below};
 }
 
 // The 8-lane forms of the wide helpers, for place_vertices_8.
@@ -888,20 +910,6 @@ template <bool svga>
   const __m256i even = _mm256_srli_epi64(_mm256_mul_epi32(a, b), 10);
   const __m256i odd = _mm256_slli_epi64(_mm256_mul_epi32(_mm256_srli_epi64(a, 32), _mm256_srli_epi64(b, 32)), 22);
   return _mm256_mask_blend_epi32(0xAA, even, odd);
-}
-
-// The least and the greatest of 8 lanes.
-[[gnu::target(WIDE_TARGET), gnu::always_inline]] inline int32_t reduce_min_8(__m256i v) {
-  __m128i m = _mm_min_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-  m = _mm_min_epi32(m, _mm_shuffle_epi32(m, 0x4E));
-  m = _mm_min_epi32(m, _mm_shuffle_epi32(m, 0xB1));
-  return _mm_cvtsi128_si32(m);
-}
-[[gnu::target(WIDE_TARGET), gnu::always_inline]] inline int32_t reduce_max_8(__m256i v) {
-  __m128i m = _mm_max_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-  m = _mm_max_epi32(m, _mm_shuffle_epi32(m, 0x4E));
-  m = _mm_max_epi32(m, _mm_shuffle_epi32(m, 0xB1));
-  return _mm_cvtsi128_si32(m);
 }
 
 [[gnu::target(WIDE_TARGET), gnu::always_inline]] inline __m256i s8(int32_t c) { return _mm256_set1_epi32(c); }
@@ -914,18 +922,13 @@ template <bool svga>
   return _mm256_add_epi32(_mm256_srai_epi32(sum, 10), s8(at));
 }
 
-// The lanes past the vertices given lane 0's value, so that they change no least or greatest.
-[[gnu::target(WIDE_TARGET), gnu::always_inline]] inline __m256i spread_8(__m256i a, __mmask8 held) {
-  return _mm256_mask_mov_epi32(_mm256_permutexvar_epi32(_mm256_setzero_si256(), a), held, a);
-}
-
 // place_vertices_wide for models of at most 8 vertices (a fifth of those drawn): in 8 lanes the
-// processor does half the work of 16, and the components take three permutes instead of six and
-// the ranges a step less each. The same values, lane by lane.
+// processor does half the work of 16, and the components take three permutes instead of six.
+// The same values, lane by lane.
 template <bool svga>
 [[gnu::target(WIDE_TARGET)]] FarVertices place_vertices_8(const FixMatrix& M, const FixVector* vertices, int32_t count,
-                                                          FixVector p, const int32_t* r120, const int32_t* r200,
-                                                          VertexArrays& v) {
+                                                          FixVector p, const ClipWindow& w, const int32_t* r120,
+                                                          const int32_t* r200, VertexArrays& v) {
   const __mmask8 held = static_cast<__mmask8>(first_lanes(count));
   __m256i x, y, z;
   load_vectors_8(vertices, count, x, y, z);
@@ -969,28 +972,33 @@ template <bool svga>
     _mm256_mask_storeu_epi32(v.device_x, held, sx);
     _mm256_mask_storeu_epi32(v.device_y, held, sy);
   }
-  ScreenBox box;
-  const __m256i bx = spread_8(sx, held), by = spread_8(sy, held), bd = spread_8(depth, held);
-  box.min_x = reduce_min_8(bx), box.max_x = reduce_max_8(bx);
-  box.min_y = reduce_min_8(by), box.max_y = reduce_max_8(by);
-  return {{reduce_min_8(bd), reduce_max_8(bd)}, narrow_points(box), box};
+  // As place_vertices_wide's lane masks.
+  const __mmask8 off_tables =
+      _mm256_mask_cmpgt_epu32_mask(held, _mm256_sub_epi32(depth, s8(NEAR_PLANE)), s8(TABLE_DEPTH_LIMIT - NEAR_PLANE));
+  const __mmask8 right_of_left = _mm256_mask_cmpge_epi32_mask(held, sx, s8(w.x0));
+  const __mmask8 left_of_right = _mm256_mask_cmple_epi32_mask(held, sx, s8(w.x1));
+  const __mmask8 below_top = _mm256_mask_cmpge_epi32_mask(held, sy, s8(w.y0));
+  const __mmask8 above_bottom = _mm256_mask_cmple_epi32_mask(held, sy, s8(w.y1));
+  const __mmask8 inside = right_of_left & left_of_right & below_top & above_bottom;
+  return {off_tables == 0, inside == held, !right_of_left || !left_of_right || !below_top || !above_bottom};
 }
 
 WIDE_WARNINGS_ON
 #endif
 
 // place_vertices in the form the processor takes fastest.
-FarVertices far_vertices(const FixMatrix& M, const FixVector* vertices, int32_t count, FixVector p, VertexArrays& v) {
+FarVertices far_vertices(const FixMatrix& M, const FixVector* vertices, int32_t count, FixVector p,
+                         const ClipWindow& w, VertexArrays& v) {
 #ifdef WIDE
   if (wide_on && count >= 1 && count <= 8)
-    return svga_mode != 0 ? place_vertices_8<true>(M, vertices, count, p, recip120, recip200, v)
-                          : place_vertices_8<false>(M, vertices, count, p, recip120, recip200, v);
+    return svga_mode != 0 ? place_vertices_8<true>(M, vertices, count, p, w, recip120, recip200, v)
+                          : place_vertices_8<false>(M, vertices, count, p, w, recip120, recip200, v);
   if (wide_on)
-    return svga_mode != 0 ? place_vertices_wide<true>(M, vertices, count, p, recip120, recip200, v)
-                          : place_vertices_wide<false>(M, vertices, count, p, recip120, recip200, v);
+    return svga_mode != 0 ? place_vertices_wide<true>(M, vertices, count, p, w, recip120, recip200, v)
+                          : place_vertices_wide<false>(M, vertices, count, p, w, recip120, recip200, v);
 #endif
-  return svga_mode != 0 ? place_vertices<true>(M, vertices, count, p, recip120, recip200, v)
-                        : place_vertices<false>(M, vertices, count, p, recip120, recip200, v);
+  return svga_mode != 0 ? place_vertices<true>(M, vertices, count, p, w, recip120, recip200, v)
+                        : place_vertices<false>(M, vertices, count, p, w, recip120, recip200, v);
 }
 
 // The near models' projection by division, fix_div(x, depth) and fix_div(z, depth) into qx and
@@ -1204,11 +1212,11 @@ void draw_polyhedron(Polyhedron* poly, FixVector p, const FixMatrix& M) {
   // pass does not wait on them, where the lighting waited on them at its start.
   const ModelLights lights = model_lights(poly, M);
   VertexArrays& v = vertex_arrays;
-  const FarVertices placed = far_vertices(M, poly->vertices, vertex_count, p, v);
+  const ClipWindow w = screen_clip_window();
+  const FarVertices placed = far_vertices(M, poly->vertices, vertex_count, p, w, v);
   // A model large enough to reach the near plane or beyond the reciprocal tables is drawn by
   // division, with its faces clipped, instead of by the tables.
-  const DepthRange depths = placed.depths;
-  if (vertex_count > 0 && (depths.nearest < NEAR_PLANE || depths.farthest > TABLE_DEPTH_LIMIT)) {
+  if (vertex_count > 0 && !placed.in_tables()) {
     draw_polyhedron_clipped(poly, p, M);
     return;
   }
@@ -1217,16 +1225,17 @@ void draw_polyhedron(Polyhedron* poly, FixVector p, const FixMatrix& M) {
   PolyFace* const faces = poly->faces;
   // Every face of a model wholly beyond one edge of the window lies beyond it too and draws
   // nothing (an outline's lines as well): its lighting and facing are not worked out.
-  const ClipWindow w = screen_clip_window();
-  if (placed.box.beyond(w)) {
+  if (placed.beyond()) {
     flatten_textures(faces, face_count, near_textures);
     return;
   }
   light_vertices(poly, lights);
 
   uint8_t front[FRONT_LIST_SIZE];
-  const int32_t front_count = front_faces(*poly, face_count, vertex_count, placed.narrow, v, front);
-  const ModelWindow window = model_window(v, vertex_count, w, placed.box.inside(w));
+  // Points inside the window are narrow; only a model across its edges needs the test.
+  const bool narrow = placed.inside() || screen_points_narrow(v, vertex_count);
+  const int32_t front_count = front_faces(*poly, face_count, vertex_count, narrow, v, front);
+  const ModelWindow window = model_window(v, vertex_count, w, placed.inside());
   draw_front_faces(faces, face_count, front, front_count, v, poly->intensities, poly->lit, window, near_textures);
 }
 

@@ -371,6 +371,51 @@ TEST_F(PolyDraw, SmallModelsPlaceAndLightAlikeInBothForms) {
   EXPECT_GT(drawn, 450);
 }
 
+// Models across each edge of a window inside the screen place alike in both forms, whether a
+// form takes them in one pass of 8 lanes, one of 16 or two: cones of 6, 12 and 20 corners
+// whose screen points fall on both sides of the edge, or all on one side of it, in many turns.
+TEST_F(PolyDraw, ModelsAcrossTheWindowEdgesPlaceAlikeInBothForms) {
+  std::mt19937 rng(5731);
+  auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+  const ClipWindow window = {60, 259, 40, 159};
+  struct Edge {
+    int32_t x, y;  // a screen point on the edge
+  };
+  const Edge edges[] = {{60, 100}, {259, 100}, {160, 40}, {160, 159}};
+  const bool was = poly_set_wide(true);
+  int drawn = 0;
+  for (int vertices : {6, 12, 20}) {
+    PolyModel m;
+    const int ring = vertices - 1;
+    m.vertices.push_back({0, 0, 1500});
+    for (int k = 0; k < ring; ++k) {
+      const double a = 2 * 3.14159265358979 * k / ring;
+      m.vertices.push_back({int32_t(1200 * std::cos(a)), int32_t(1200 * std::sin(a)), -700});
+    }
+    for (int k = 0; k < ring; ++k) m.faces.push_back(datagen::poly_face({0, 1 + k, 1 + (k + 1) % ring}, 20 + k));
+    for (int k = 1; k + 1 < ring; ++k) m.faces.push_back(datagen::poly_face({1, 1 + k, 2 + k}, 40 + k));
+    face_outwards(m);
+    datagen::set_vertex_normals(m);
+    auto poly = make_poly(m);
+    for (const Edge& edge : edges)
+      for (int round = 0; round < 40; ++round) {
+        svga_mode = round % 2;
+        const FixMatrix M = mat_from_angles(pick(-512, 511), pick(-512, 511), pick(-512, 511));
+        // At these depths the cone spans some 10 to 30 columns; its centre lies up to 24 either
+        // side of the edge.
+        const int32_t depth = pick(NEAR_MODEL_DEPTH + 2000, 40000);
+        const int32_t sx = edge.x + pick(-24, 24), sy = edge.y + pick(-24, 24);
+        const FixVector p = {(sx - 160) * depth / 240, depth, (85 - sy) * depth / 200};
+        clip_window = window;
+        const std::vector<uint8_t> plain = plain_then_wide(poly.get(), p, M);
+        ASSERT_TRUE(std::equal(plain.begin(), plain.end(), frame_memory)) << vertices << " round " << round;
+        drawn += std::any_of(plain.begin(), plain.end(), [](uint8_t c) { return c != SENTINEL; });
+      }
+  }
+  poly_set_wide(was);
+  EXPECT_GT(drawn, 300);
+}
+
 TEST_F(PolyDraw, DepthSwitchBetweenTableAndClippingPaths) {
   // With empty reciprocal tables the table path folds every vertex onto the screen centre and
   // draws nothing; the clipping path divides and still draws.
