@@ -183,9 +183,11 @@ void paint_polygon(FlatPolygon& p, Stamp* stamp) {
       current_shade_table = shade_tables[p.colour & (NUM_SHADE_TABLES - 1)];
       const uint8_t* const table = current_shade_table;
       if (!table) return;
+      // The rows' ends in locals: the cells' stores could otherwise be the stamp's bytes.
       uint8_t* row = terrain_shade + int64_t(top_y) * TERRAIN_SIZE + (min_x - 1);
-      for (int32_t r = 0; r < stamp->rows; ++r, row += TERRAIN_SIZE)
-        for (int32_t c = stamp->first[r]; c < stamp->end[r]; ++c) row[c] = table[row[c]];
+      const uint8_t *first = stamp->first, *end = stamp->end;
+      for (int32_t r = 0, rows = stamp->rows; r < rows; ++r, row += TERRAIN_SIZE)
+        for (int32_t c = first[r], e = end[r]; c < e; ++c) row[c] = table[row[c]];
       return;
     }
   }
@@ -199,6 +201,13 @@ void paint_polygon(FlatPolygon& p, Stamp* stamp) {
     bottom_y = std::max(bottom_y, p.y[i]);
   }
   const bool inside = min_x >= w.min_x && max_x <= w.max_x && top_y >= w.min_y && bottom_y <= w.max_y;
+  // An arrow wholly beyond one of the window's edges keeps beyond it through the passes (their
+  // new corners lie between old ones) and clips to nothing; the passes are skipped for it.
+  if (stamp && w.min_x <= w.max_x && w.min_y <= w.max_y &&
+      (max_x < w.min_x || min_x > w.max_x || bottom_y < w.min_y || top_y > w.max_y)) {
+    p.count = 0;
+    return;
+  }
   if (!inside && (!clip_across(p, 0, w.min_x, true) || !clip_across(p, 0, w.max_x, false) ||
                   !clip_across(p, 1, w.min_y, true) || !clip_across(p, 1, w.max_y, false)))
     p.count = 0;
