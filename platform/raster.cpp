@@ -123,12 +123,17 @@ void clip_record(Poly& poly) {
     poly.count = 0;
     return;
   }
-  // Most polygons lie wholly inside: they are told apart before anything is copied. A pass
-  // runs only against a bound some point lies beyond. Points made by the passes lie between
-  // the points they join, and on bounds inside the others, so a bound every point keeps stays
-  // kept through the passes before it (its pass would copy the outline as it is), and one
-  // every point lies beyond leaves nothing.
+  // Most polygons lie wholly inside: they are told apart first, by the test alone, before
+  // anything is copied.
   const int count = poly.count;
+  bool all_inside = true;
+  for (int i = 0; i < count; ++i)
+    all_inside &= poly.x[i] >= w.x0 && poly.x[i] <= w.x1 && poly.y[i] >= w.y0 && poly.y[i] <= w.y1;
+  if (all_inside) return;
+  // A pass runs only against a bound some point lies beyond. Points made by the passes lie
+  // between the points they join, and on bounds inside the others, so a bound every point keeps
+  // stays kept through the passes before it (its pass would copy the outline as it is), and one
+  // every point lies beyond leaves nothing.
   bool left = false, right = false, top = false, bottom = false;
   bool all_left = true, all_right = true, all_top = true, all_bottom = true;
   for (int i = 0; i < count; ++i) {
@@ -136,7 +141,6 @@ void clip_record(Poly& poly) {
     left |= l, right |= r, top |= t, bottom |= b;
     all_left &= l, all_right &= r, all_top &= t, all_bottom &= b;
   }
-  if (!(left | right | top | bottom)) return;
   if (all_left | all_right | all_top | all_bottom) {
     poly.count = 0;
     return;
