@@ -1415,8 +1415,16 @@ void fill_textured(TexturedPolygon& poly) {
   uint8_t* const shade = shade_table(poly.light);
   if (shade)
     for (int line = 0; line < 256; line += 64) __builtin_prefetch(shade + line);
-  Vertex points[MAX_POLY_POINTS];
-  if (!prepare(poly, points)) return;
+  // Clipped and scaled in place as prepare() does; the walk reads the record itself, so no
+  // copy of its points is made.
+  clip(poly);
+  if (poly.count < 3) return;
+  if (svga_mode) {
+    for (int i = 0; i < poly.count; ++i) {
+      poly.x[i] = scale_x(poly.x[i]);
+      poly.y[i] = scale_y(poly.y[i]);
+    }
+  }
   current_shade_table = shade;
   span_source = poly.texture;
   const ClipWindow w = screen_clip_window();

@@ -253,25 +253,31 @@ struct TextureRows {
 template <bool Masked, typename Texels>
 TEXTURE_WALK_TARGET inline TextureRegisters walk_textured(const TexturedPolygon& p, const TextureFrame& f, Texels& texels) {
   const int count = p.count;
-  // A polygon given the other way round would still show a sliver where its edges meet at the
-  // top (the half-pixel widening turns a zero-width row into one pixel), so it is skipped.
+  // A texel loop that can walk many rows at once (`walk_rows`, which lists them, and `draw_rows`,
+  // which draws the list) takes the runs of a polygon that needs neither cut nor hold, when its
+  // points are small enough for the walk to run in 32 bits. One pass over the points finds all
+  // this needs: the polygons are small, and separate passes cost as much as their rows.
+  constexpr bool kRowsAtOnce = requires(Texels& t, TextureRows<Masked, Texels>& r) { t.walk_rows(r, int64_t{}); };
   int64_t twice_area = 0;
-  for (int i = 0; i < count; ++i) {
-    const int j = i + 1 == count ? 0 : i + 1;
-    twice_area += int64_t(p.x[i]) * p.y[j] - int64_t(p.x[j]) * p.y[i];
-  }
-  if (twice_area < 0) return {};
-
   int top = -1;
   int64_t ymin = f.lowest_top;
   int64_t ymax = std::numeric_limits<int64_t>::min();
   int64_t min_x = p.x[0], max_x = p.x[0];
+  // Every point's |x|, |u| and |v| or'ed: below a power of two exactly when each of them is.
+  uint64_t sizes = 0;
   for (int i = 0; i < count; ++i) {
+    const int j = i + 1 == count ? 0 : i + 1;
+    twice_area += int64_t(p.x[i]) * p.y[j] - int64_t(p.x[j]) * p.y[i];
     if (p.y[i] < ymin) ymin = p.y[i], top = i;
     ymax = std::max<int64_t>(ymax, p.y[i]);
     min_x = std::min<int64_t>(min_x, p.x[i]);
     max_x = std::max<int64_t>(max_x, p.x[i]);
+    if constexpr (kRowsAtOnce)
+      sizes |= static_cast<uint64_t>(std::abs(int64_t(p.x[i])) | std::abs(int64_t(p.u[i])) | std::abs(int64_t(p.v[i])));
   }
+  // A polygon given the other way round would still show a sliver where its edges meet at the
+  // top (the half-pixel widening turns a zero-width row into one pixel), so it is skipped.
+  if (twice_area < 0) return {};
   if (top < 0) return {};
 
   auto before = [count](int i) { return i == 0 ? count - 1 : i - 1; };
@@ -291,16 +297,10 @@ TEXTURE_WALK_TARGET inline TextureRegisters walk_textured(const TexturedPolygon&
   // Nor, by the same bounds, do the spans leave the frame when the corner rows keep inside it.
   const bool held = ymin >= 0 && ymax * f.pitch <= FRAME_BYTES && ymin * f.pitch + min_x - 1 >= 0 &&
                     ymax * f.pitch + max_x + 1 <= f.room;
-  // A texel loop that can walk many rows at once (`walk_rows`, which lists them, and `draw_rows`,
-  // which draws the list) takes the runs of a polygon that needs neither cut nor hold, when its
-  // points are small enough for the walk to run in 32 bits.
-  constexpr bool kRowsAtOnce = requires(Texels& t, TextureRows<Masked, Texels>& r) { t.walk_rows(r, int64_t{}); };
   bool at_once = false;
   if constexpr (kRowsAtOnce) {
-    constexpr int64_t kSmall = int64_t(1) << 22;
-    at_once = !cut && held;
-    for (int i = 0; i < count; ++i)
-      at_once = at_once && std::max({std::abs(int64_t(p.x[i])), std::abs(int64_t(p.u[i])), std::abs(int64_t(p.v[i]))}) < kSmall;
+    constexpr uint64_t kSmall = uint64_t(1) << 22;
+    at_once = !cut && held && sizes < kSmall;
   }
   // Rows are drawn while neither edge has passed its end point; the edges move on only between
   // such runs, and the walk stops once it has passed row ymax.
