@@ -1291,18 +1291,22 @@ template <bool Svga>
   int64_t last_first = span_x0, last_end = span_x1;
   uint32_t* const start = face_row_list.place;
   uint32_t* at = start;
+  // The rows the frame's memory holds, and where the list has room left for any face inside it
+  // (no more rows than those): each face then tests its rows against them by compares alone.
+  const int64_t frame_rows = frame.room / Pitch;
+  uint32_t* const full = start + (FaceRowList::kRoom - FRAME_BYTES / Pitch);
   for (const FlatFace* face = faces; face != faces + n; ++face) {
     const CornerPoints points{x, y, face->corner};
     const uint8_t colour = static_cast<uint8_t>(face->colour);
     auto walk = [&](int count, const Survey& s) __attribute__((target(FLAT_WIDE_TARGET), always_inline)) {
       if (s.ymin > s.ymax - 1) return;
-      if (s.ymin < 0 || (s.ymax + 1) * frame.pitch > frame.room) [[unlikely]] {
+      if (s.ymin < 0 || s.ymax >= frame_rows) [[unlikely]] {
         draw_face_rows(at);
         at = start;
         flat_rows_as<MaskedRows, Pitch, true>(points, count, s, colour, last_first, last_end);
         return;
       }
-      if (at + (s.ymax - s.ymin + 1) > start + FaceRowList::kRoom) [[unlikely]] {
+      if (at > full) [[unlikely]] {
         draw_face_rows(at);
         at = start;
       }
