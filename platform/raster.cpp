@@ -1248,10 +1248,8 @@ FaceRowList face_row_list;
 template <int Pitch>
 [[gnu::target(FLAT_WIDE_TARGET), gnu::always_inline]] inline uint32_t* list_face_rows(
     const CornerPoints& p, int count, const Survey& s, uint8_t colour, uint32_t* at, int64_t& last_first,
-    int64_t& last_end) {
+    int64_t& last_end, const FaceLanes& first_column, const FaceLanes& end_limit) {
   using Lanes = LaneCount<FaceBits>;
-  const FaceLanes first_column = FaceLanes{} + static_cast<int32_t>(s.first_column);
-  const FaceLanes end_limit = FaceLanes{} + static_cast<int32_t>(s.end_limit);
   const FaceBits colour_bits = FaceBits{} + (uint32_t{colour} << 16);
   const ptrdiff_t to_pixels = face_row_list.pixels - face_row_list.place;
   const LanesWalked walked = walk_lanes<FaceBits>(
@@ -1287,7 +1285,12 @@ template <bool Svga>
 [[gnu::target(FLAT_WIDE_TARGET)]] void flat_list_listed(const int32_t* x, const int32_t* y, const FlatFace* faces,
                                                         int n) {
   constexpr int Pitch = Svga ? HIGH_WIDTH : LOW_WIDTH;
-  const SurveyFrame frame(screen_clip_window());
+  SurveyFrame frame(screen_clip_window());
+  // The mode is known here: the last row as a constant, and the window's columns in lanes once
+  // for the list.
+  frame.last_row = Svga ? HIGH_HEIGHT - 1 : LOW_HEIGHT - 1;
+  const FaceLanes first_column = FaceLanes{} + static_cast<int32_t>(frame.first_column);
+  const FaceLanes end_limit = FaceLanes{} + static_cast<int32_t>(frame.end_limit);
   int64_t last_first = span_x0, last_end = span_x1;
   uint32_t* const start = face_row_list.place;
   uint32_t* at = start;
@@ -1310,7 +1313,7 @@ template <bool Svga>
         draw_face_rows(at);
         at = start;
       }
-      at = list_face_rows<Pitch>(points, count, s, colour, at, last_first, last_end);
+      at = list_face_rows<Pitch>(points, count, s, colour, at, last_first, last_end, first_column, end_limit);
     };
     Survey s;
     // The same builds by corner count as flat_inside_in's.
