@@ -840,17 +840,20 @@ struct LaneCount<FaceBits> {
   using Signed = FaceLanes;
   static constexpr FaceBits kLane = {0, 1, 2, 3, 4, 5, 6, 7};
 };
+template <typename Bits>
 struct LanesWalked {
-  uint32_t* end;            // the list's end
-  int64_t y;                // one past the last row
-  int64_t left_x, right_x;  // the last row's edges
+  uint32_t* end;      // the list's end
+  int64_t y;          // one past the last row
+  Bits left, right;   // the edges' x (widened) at the last row in lane 0, as the lanes hold them
+  int64_t left_x() const { return reinterpret_cast<typename LaneCount<Bits>::Signed>(left)[0] >> 8; }
+  int64_t right_x() const { return reinterpret_cast<typename LaneCount<Bits>::Signed>(right)[0] >> 8; }
 };
 // A polygon inside the frame walked down its runs, listed from `at` on: each run goes to
 // `run(at, end, y, l, r, lstep, rstep)`, with its first row y, its list from at to end, and each
 // edge's x (widened) at its first rows, one a lane of Bits, l and r, and their steps over as
 // many rows.
 template <typename Bits = FlatBits, typename Points, typename Run>
-[[gnu::always_inline]] inline LanesWalked walk_lanes(const Points& p, int count, const Survey& s, uint32_t* at,
+[[gnu::always_inline]] inline LanesWalked<Bits> walk_lanes(const Points& p, int count, const Survey& s, uint32_t* at,
                                                      Run run) {
   using Lanes = LaneCount<Bits>;
   // An edge's x at the current row in lane 0 and at the rows after it in the others, and its
@@ -885,8 +888,7 @@ template <typename Bits = FlatBits, typename Points, typename Run>
   }
 #undef FLAT_LANES
 #undef FLAT_STEPS
-  return {at, y, reinterpret_cast<typename Lanes::Signed>(l - ldx)[0] >> 8,
-          reinterpret_cast<typename Lanes::Signed>(r - rdx)[0] >> 8};
+  return {at, y, l - ldx, r - rdx};
 }
 struct MaskedRows {
   [[gnu::target(FLAT_WIDE_TARGET)]] static void put(uint8_t* out, int64_t n, uint8_t colour) {
@@ -910,7 +912,7 @@ struct MaskedRows {
   template <int Pitch, typename Points>
   [[gnu::always_inline]] static inline void walk_listed(
       const Points& p, int count, const Survey& s, uint8_t colour, int64_t& last_first, int64_t& last_end) {
-    const LanesWalked walked = walk_lanes(
+    const auto walked = walk_lanes(
         p, count, s, flat_row_list.row,
         [](uint32_t* at, uint32_t* end, int64_t, const FlatBits& l, const FlatBits& r, const FlatBits& lstep,
            const FlatBits& rstep) __attribute__((always_inline)) {
@@ -926,8 +928,8 @@ struct MaskedRows {
     draw_list(frame_buffer + s.ymin * Pitch, Pitch, flat_row_list.row, walked.end, colour);
     // The last row drawn, as the span registers are left.
     const int64_t last_row = (walked.y - 1) * Pitch;
-    last_first = last_row + walked.left_x;
-    last_end = last_row + walked.right_x;
+    last_first = last_row + walked.left_x();
+    last_end = last_row + walked.right_x();
   }
   // The rows listed from `at` to `end`, the first of them at `row`.
   [[gnu::target(FLAT_WIDE_TARGET)]] static void draw_list(uint8_t* row, int64_t pitch, const uint32_t* at,
@@ -1247,12 +1249,12 @@ FaceRowList face_row_list;
 // columns, which changes none but a clamped face's, as flat_rows_as holds them.
 template <int Pitch>
 [[gnu::target(FLAT_WIDE_TARGET), gnu::always_inline]] inline uint32_t* list_face_rows(
-    const CornerPoints& p, int count, const Survey& s, uint8_t colour, uint32_t* at, int64_t& last_first,
-    int64_t& last_end, const FaceLanes& first_column, const FaceLanes& end_limit) {
+    const CornerPoints& p, int count, const Survey& s, uint8_t colour, uint32_t* at, FaceLanes& last,
+    const FaceLanes& first_column, const FaceLanes& end_limit, const FaceLanes& last_low, const FaceLanes& last_high) {
   using Lanes = LaneCount<FaceBits>;
   const FaceBits colour_bits = FaceBits{} + (uint32_t{colour} << 16);
   const ptrdiff_t to_pixels = face_row_list.pixels - face_row_list.place;
-  const LanesWalked walked = walk_lanes<FaceBits>(
+  const auto walked = walk_lanes<FaceBits>(
       p, count, s, at,
       [&](uint32_t* at, uint32_t* end, int64_t y, const FaceBits& l, const FaceBits& r, const FaceBits& lstep,
           const FaceBits& rstep) __attribute__((always_inline)) {
@@ -1272,9 +1274,12 @@ template <int Pitch>
   // The last row drawn, as the span registers are left: held to the window's columns, as its
   // listed span is, which changes a clamped face's only (an unclamped face's edges stay between
   // its corners, half a pixel wider, and so within the window).
-  const int64_t last_row = (walked.y - 1) * Pitch;
-  last_first = last_row + std::max(walked.left_x, s.first_column);
-  last_end = last_row + std::min(walked.right_x, s.end_limit);
+  // Worked out in lanes 0 and 1 and kept there across the list, in 32 bits as the registers
+  // take them: no general register or stack slot held across the faces.
+  const FaceLanes ends = __builtin_shufflevector(reinterpret_cast<FaceLanes>(walked.left),
+                                                 reinterpret_cast<FaceLanes>(walked.right), 0, 8, 0, 8, 0, 8, 0, 8) >> 8;
+  const FaceLanes held = ends > last_low ? ends : last_low;
+  last = (held < last_high ? held : last_high) + static_cast<int32_t>((walked.y - 1) * Pitch);
   return walked.end;
 }
 
@@ -1291,7 +1296,13 @@ template <bool Svga>
   frame.last_row = Svga ? HIGH_HEIGHT - 1 : LOW_HEIGHT - 1;
   const FaceLanes first_column = FaceLanes{} + static_cast<int32_t>(frame.first_column);
   const FaceLanes end_limit = FaceLanes{} + static_cast<int32_t>(frame.end_limit);
-  int64_t last_first = span_x0, last_end = span_x1;
+  // The last span's first column in lane 0, its end in lane 1, and their limits.
+  constexpr int32_t kLeast = std::numeric_limits<int32_t>::min(), kMost = std::numeric_limits<int32_t>::max();
+  const FaceLanes last_low = {static_cast<int32_t>(frame.first_column), kLeast, kLeast, kLeast,
+                              kLeast, kLeast, kLeast, kLeast};
+  const FaceLanes last_high = {kMost, static_cast<int32_t>(frame.end_limit), kMost, kMost,
+                               kMost, kMost, kMost, kMost};
+  FaceLanes last = {span_x0, span_x1};
   uint32_t* const start = face_row_list.place;
   uint32_t* at = start;
   // The rows the frame's memory holds, and where the list has room left for any face inside it
@@ -1306,14 +1317,16 @@ template <bool Svga>
       if (s.ymin < 0 || s.ymax >= frame_rows) [[unlikely]] {
         draw_face_rows(at);
         at = start;
+        int64_t last_first, last_end;
         flat_rows_as<MaskedRows, Pitch, true>(points, count, s, colour, last_first, last_end);
+        last[0] = static_cast<int32_t>(last_first), last[1] = static_cast<int32_t>(last_end);
         return;
       }
       if (at > full) [[unlikely]] {
         draw_face_rows(at);
         at = start;
       }
-      at = list_face_rows<Pitch>(points, count, s, colour, at, last_first, last_end, first_column, end_limit);
+      at = list_face_rows<Pitch>(points, count, s, colour, at, last, first_column, end_limit, last_low, last_high);
     };
     Survey s;
     // The same builds by corner count as flat_inside_in's.
@@ -1332,7 +1345,7 @@ template <bool Svga>
   }
   draw_face_rows(at);
   if (n > 0) span_colour0 = faces[n - 1].colour;
-  to_registers(last_first, last_end);
+  to_registers(last[0], last[1]);
 }
 #endif
 #define FLAT_INSIDE_ARGS const int32_t *x, const int32_t *y, const uint8_t *corner, int count, int32_t colour
