@@ -1436,8 +1436,13 @@ void fill_textured(TexturedPolygon& poly) {
   if (shade)
     for (int line = 0; line < 256; line += 64) __builtin_prefetch(shade + line);
   // Clipped and scaled in place as prepare() does; the walk reads the record itself, so no
-  // copy of its points is made.
-  clip(poly);
+  // copy of its points is made. Most polygons lie inside the window, which the clipper would
+  // only find out and leave them be: they are told apart here, without the call.
+  const ClipWindow w = screen_clip_window();
+  bool inside = poly.count >= 0 && poly.count <= MAX_POLY_POINTS && w.x0 <= w.x1 && w.y0 <= w.y1;
+  for (int i = 0; inside && i < poly.count; ++i)
+    inside = poly.x[i] >= w.x0 && poly.x[i] <= w.x1 && poly.y[i] >= w.y0 && poly.y[i] <= w.y1;
+  if (!inside) clip(poly);
   if (poly.count < 3) return;
   if (svga_mode) {
     for (int i = 0; i < poly.count; ++i) {
@@ -1447,7 +1452,6 @@ void fill_textured(TexturedPolygon& poly) {
   }
   current_shade_table = shade;
   span_source = poly.texture;
-  const ClipWindow w = screen_clip_window();
   const TextureFrame frame{frame_buffer,
                            static_cast<int64_t>(frame_room(frame_buffer)),
                            frame_pitch(),
