@@ -403,6 +403,9 @@ struct SurveyFrame {
 // The survey from the gathered bounds and the window (screen_clip_window()); false when
 // nothing is drawn: a polygon given the other way round, or one with no point above the
 // screen's last row.
+// Clamps: whether s.clamped and s.widest are wanted (the face lists, which hold every row to
+// the window and test the frame themselves, do without them).
+template <bool Clamps = true>
 [[gnu::always_inline]] inline bool settle(const Bounds& b, const SurveyFrame& f, Survey& s) {
   if (static_cast<int64_t>(b.twice_area) < 0 || b.y_least >= f.last_row) return false;
   s.top = b.top;
@@ -410,6 +413,7 @@ struct SurveyFrame {
   s.ymax = b.ymax;
   s.first_column = f.first_column;
   s.end_limit = f.end_limit;
+  if constexpr (!Clamps) return true;
   const bool inside_frame = b.y_least >= 0 && (b.ymax + 1) * f.pitch <= f.room;
   s.clamped = !inside_frame || b.min_x - 1 < s.first_column || b.max_x > s.end_limit;
   s.widest = b.max_x - b.min_x + 1;
@@ -440,14 +444,14 @@ struct CornerPoints {
 };
 
 // survey from a points reader.
-template <typename Points>
+template <bool Clamps = true, typename Points>
 [[gnu::always_inline]] inline bool survey_of(const Points& p, int count, Survey& s, const SurveyFrame& f) {
   Bounds b;
   for (int i = 0; i < count; ++i) {
     const int before = i == 0 ? count - 1 : i - 1;
     b.add(i, Vertex{p.x(i), p.y(i), {}}, Vertex{p.x(before), p.y(before), {}});
   }
-  return settle(b, f, s);
+  return settle<Clamps>(b, f, s);
 }
 template <typename Points>
 [[gnu::always_inline]] inline bool survey_of(const Points& p, int count, Survey& s) {
@@ -458,7 +462,7 @@ bool survey(const Vertex* p, int count, Survey& s) { return survey_of(LoadedPoin
 // survey_of for a triangle or a quadrangle, written out: its area from one cross product (of
 // two sides, or of the diagonals), which is the same sum (and equal to it modulo 2^64), so the
 // sum needs no running value.
-template <int Count, typename Points>
+template <int Count, bool Clamps = true, typename Points>
 [[gnu::always_inline]] inline bool survey_small(const Points& p, Survey& s, const SurveyFrame& f) {
   static_assert(Count == 3 || Count == 4);
   const int64_t x0 = p.x(0), x1 = p.x(1), x2 = p.x(2), x3 = Count == 4 ? p.x(3) : x2;
@@ -475,7 +479,7 @@ template <int Count, typename Points>
   b.ymax = std::max(std::max(y0, y1), std::max(y2, y3));
   b.min_x = std::min(std::min(x0, x1), std::min(x2, x3));
   b.max_x = std::max(std::max(x0, x1), std::max(x2, x3));
-  return settle(b, f, s);
+  return settle<Clamps>(b, f, s);
 }
 
 enum class Surveyed { Clip, Nothing, Draw };
@@ -1332,14 +1336,14 @@ template <bool Svga>
     // The same builds by corner count as flat_inside_in's.
     const int count = face->count;
     if (count == 4) {
-      if (survey_small<4>(points, s, frame)) walk(4, s);
+      if (survey_small<4, false>(points, s, frame)) walk(4, s);
     } else if (count == 3) {
-      if (survey_small<3>(points, s, frame)) walk(3, s);
+      if (survey_small<3, false>(points, s, frame)) walk(3, s);
     } else if (count == 6) {
-      if (survey_of(points, 6, s, frame)) walk(6, s);
+      if (survey_of<false>(points, 6, s, frame)) walk(6, s);
     } else if (count == 8) {
-      if (survey_of(points, 8, s, frame)) walk(8, s);
-    } else if (survey_of(points, count, s, frame)) {
+      if (survey_of<false>(points, 8, s, frame)) walk(8, s);
+    } else if (survey_of<false>(points, count, s, frame)) {
       walk(count, s);
     }
   }
