@@ -553,7 +553,10 @@ struct WideRows : WideTexels<Masked> {
     const __m512i quad_v = _mm512_add_epi16(quad_u, pick_v);
     for (int64_t k = 0; k < rows; ++k) {
       if (count[k] <= 0) continue;
-      const __m512i starts = _mm512_loadu_si512(start + k), steps_uv = _mm512_loadu_si512(steps + k);
+      // Only rows k..k + 3 are picked from these: 16 bytes each, which the listing's stores just
+      // made can hand over, where a whole vector across two of them must wait for both.
+      const __m512i starts = _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(start + k)));
+      const __m512i steps_uv = _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(steps + k)));
       if (k + 3 < rows && count[k] <= 16 && count[k + 1] > 0 && count[k + 1] <= 16 && count[k + 2] > 0 &&
           count[k + 2] <= 16 && count[k + 3] > 0 && count[k + 3] <= 16) {
         const int32_t low_row = std::min(std::min(low[k], low[k + 1]), std::min(low[k + 2], low[k + 3]));
