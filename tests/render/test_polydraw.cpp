@@ -84,6 +84,23 @@ PolyModel floor_quad(int32_t hx, int32_t y0, int32_t y1, int32_t z, int32_t colo
   return m;
 }
 
+// A cone of `vertices` corners: an apex over a ring of the others, the ring closed by a fan of
+// triangles, its faces turned outwards.
+PolyModel cone(int vertices) {
+  PolyModel m;
+  const int ring = vertices - 1;
+  m.vertices.push_back({0, 0, 1500});
+  for (int k = 0; k < ring; ++k) {
+    const double a = 2 * 3.14159265358979 * k / ring;
+    m.vertices.push_back({int32_t(1200 * std::cos(a)), int32_t(1200 * std::sin(a)), -700});
+  }
+  for (int k = 0; k < ring; ++k) m.faces.push_back(datagen::poly_face({0, 1 + k, 1 + (k + 1) % ring}, 20 + k));
+  for (int k = 1; k + 1 < ring; ++k) m.faces.push_back(datagen::poly_face({1, 1 + k, 2 + k}, 40 + k));
+  face_outwards(m);
+  datagen::set_vertex_normals(m);
+  return m;
+}
+
 // How squarely face f of m drawn at p with axes M faces the eye: the cosine between its outward
 // normal and the line from its centre to the eye (1 facing it, -1 facing away).
 double toward_eye(const PolyModel& m, const datagen::PolyFace& face, const FixMatrix& M, FixVector p) {
@@ -330,19 +347,7 @@ TEST_F(PolyDraw, SmallModelsPlaceAndLightAlikeInBothForms) {
   const bool was = poly_set_wide(true);
   int drawn = 0;
   for (int vertices = 3; vertices <= 12; ++vertices) {
-    // An apex over a ring of the other corners, the ring closed by a fan of triangles.
-    PolyModel m;
-    const int ring = vertices - 1;
-    m.vertices.push_back({0, 0, 1500});
-    for (int k = 0; k < ring; ++k) {
-      const double a = 2 * 3.14159265358979 * k / ring;
-      m.vertices.push_back({int32_t(1200 * std::cos(a)), int32_t(1200 * std::sin(a)), -700});
-    }
-    for (int k = 0; k < ring; ++k) m.faces.push_back(datagen::poly_face({0, 1 + k, 1 + (k + 1) % ring}, 20 + k));
-    for (int k = 1; k + 1 < ring; ++k) m.faces.push_back(datagen::poly_face({1, 1 + k, 2 + k}, 40 + k));
-    face_outwards(m);
-    datagen::set_vertex_normals(m);
-    auto poly = make_poly(m);
+    auto poly = make_poly(cone(vertices));
     for (int round = 0; round < 60; ++round) {
       svga_mode = round % 2;
       if (round % 4 == 3)
@@ -385,18 +390,7 @@ TEST_F(PolyDraw, ModelsAcrossTheWindowEdgesPlaceAlikeInBothForms) {
   const bool was = poly_set_wide(true);
   int drawn = 0;
   for (int vertices : {6, 12, 20}) {
-    PolyModel m;
-    const int ring = vertices - 1;
-    m.vertices.push_back({0, 0, 1500});
-    for (int k = 0; k < ring; ++k) {
-      const double a = 2 * 3.14159265358979 * k / ring;
-      m.vertices.push_back({int32_t(1200 * std::cos(a)), int32_t(1200 * std::sin(a)), -700});
-    }
-    for (int k = 0; k < ring; ++k) m.faces.push_back(datagen::poly_face({0, 1 + k, 1 + (k + 1) % ring}, 20 + k));
-    for (int k = 1; k + 1 < ring; ++k) m.faces.push_back(datagen::poly_face({1, 1 + k, 2 + k}, 40 + k));
-    face_outwards(m);
-    datagen::set_vertex_normals(m);
-    auto poly = make_poly(m);
+    auto poly = make_poly(cone(vertices));
     for (const Edge& edge : edges)
       for (int round = 0; round < 40; ++round) {
         svga_mode = round % 2;
