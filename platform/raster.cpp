@@ -112,6 +112,15 @@ constexpr int attributes_of(const FlatPolygon*) { return 0; }
 constexpr int attributes_of(const GouraudPolygon*) { return 1; }
 constexpr int attributes_of(const TexturedPolygon*) { return 2; }
 
+// Whether every point of a record of a valid count lies inside the window.
+template <typename Poly>
+bool points_inside(const Poly& poly, const ClipWindow& w) {
+  bool all_inside = true;
+  for (int i = 0; i < poly.count; ++i)
+    all_inside &= poly.x[i] >= w.x0 && poly.x[i] <= w.x1 && poly.y[i] >= w.y0 && poly.y[i] <= w.y1;
+  return all_inside;
+}
+
 template <typename Poly>
 void clip_record(Poly& poly) {
   if (poly.count < 0 || poly.count > MAX_POLY_POINTS) {
@@ -126,10 +135,7 @@ void clip_record(Poly& poly) {
   // Most polygons lie wholly inside: they are told apart first, by the test alone, before
   // anything is copied.
   const int count = poly.count;
-  bool all_inside = true;
-  for (int i = 0; i < count; ++i)
-    all_inside &= poly.x[i] >= w.x0 && poly.x[i] <= w.x1 && poly.y[i] >= w.y0 && poly.y[i] <= w.y1;
-  if (all_inside) return;
+  if (points_inside(poly, w)) return;
   // A pass runs only against a bound some point lies beyond. Points made by the passes lie
   // between the points they join, and on bounds inside the others, so a bound every point keeps
   // stays kept through the passes before it (its pass would copy the outline as it is), and one
@@ -163,16 +169,21 @@ void clip(TexturedPolygon& p) { clip_polygon_textured(p); }
 
 // Clips the record, scales it in place in 640x480 and loads it; returns the point count, or 0
 // when nothing is to be drawn.
+// A clipped record's points to the device's in 640x480, in place.
+template <typename Poly>
+void scale_points(Poly& poly) {
+  if (!svga_mode) return;
+  for (int i = 0; i < poly.count; ++i) {
+    poly.x[i] = scale_x(poly.x[i]);
+    poly.y[i] = scale_y(poly.y[i]);
+  }
+}
+
 template <typename Poly>
 int prepare(Poly& poly, Vertex* points) {
   clip(poly);
   if (poly.count < 3) return 0;
-  if (svga_mode) {
-    for (int i = 0; i < poly.count; ++i) {
-      poly.x[i] = scale_x(poly.x[i]);
-      poly.y[i] = scale_y(poly.y[i]);
-    }
-  }
+  scale_points(poly);
   load(poly, points);
   return poly.count;
 }
@@ -1443,17 +1454,11 @@ void fill_textured(TexturedPolygon& poly) {
   // copy of its points is made. Most polygons lie inside the window, which the clipper would
   // only find out and leave them be: they are told apart here, without the call.
   const ClipWindow w = screen_clip_window();
-  bool inside = poly.count >= 0 && poly.count <= MAX_POLY_POINTS && w.x0 <= w.x1 && w.y0 <= w.y1;
-  for (int i = 0; inside && i < poly.count; ++i)
-    inside = poly.x[i] >= w.x0 && poly.x[i] <= w.x1 && poly.y[i] >= w.y0 && poly.y[i] <= w.y1;
+  const bool inside =
+      poly.count >= 0 && poly.count <= MAX_POLY_POINTS && w.x0 <= w.x1 && w.y0 <= w.y1 && points_inside(poly, w);
   if (!inside) clip(poly);
   if (poly.count < 3) return;
-  if (svga_mode) {
-    for (int i = 0; i < poly.count; ++i) {
-      poly.x[i] = scale_x(poly.x[i]);
-      poly.y[i] = scale_y(poly.y[i]);
-    }
-  }
+  scale_points(poly);
   current_shade_table = shade;
   span_source = poly.texture;
   const TextureFrame frame{frame_buffer,

@@ -237,6 +237,17 @@ WIDE_WARNINGS_OFF
   z = _mm512_mask_permutexvar_epi32(_mm512_permutex2var_epi32(w0, take_z, w1), 0xFC00, take_z, w2);
 }
 
+// The x, y and z of n <= 10 vectors from their first 32 words, w0 and w1 (component k of vector
+// i is word 3 i + k), into the first n lanes; the others are left 0.
+[[gnu::target(WIDE_TARGET), gnu::always_inline]] inline void split_two_loads(__m512i w0, __m512i w1, int32_t n,
+                                                                             __m512i& x, __m512i& y, __m512i& z) {
+  const __mmask16 held = first_lanes(n);
+  const __m512i take_x = _mm512_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 0, 0, 0, 0, 0);
+  x = _mm512_maskz_permutex2var_epi32(held, w0, take_x, w1);
+  y = _mm512_maskz_permutex2var_epi32(held, w0, _mm512_add_epi32(take_x, _mm512_set1_epi32(1)), w1);
+  z = _mm512_maskz_permutex2var_epi32(held, w0, _mm512_add_epi32(take_x, _mm512_set1_epi32(2)), w1);
+}
+
 // The three components of vectors first..first+n-1 (n <= 16), read by masked loads.
 [[gnu::target(WIDE_TARGET), gnu::always_inline]] inline void load_vectors(const FixVector* first, int32_t n, __m512i& x,
                                                                           __m512i& y, __m512i& z) {
@@ -246,12 +257,8 @@ WIDE_WARNINGS_OFF
   const __m512i w1 = _mm512_maskz_loadu_epi32(first_lanes(3 * n - 16), words + 16);
   if (n <= 10) {
     // Up to 10 vectors (most of the models of more than 8 are of 9) lie in the first 32 words: the
-    // third load and its three permutes are left out. The lanes past the vectors are left 0.
-    const __mmask16 held = first_lanes(n);
-    const __m512i take_x = _mm512_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 0, 0, 0, 0, 0);
-    x = _mm512_maskz_permutex2var_epi32(held, w0, take_x, w1);
-    y = _mm512_maskz_permutex2var_epi32(held, w0, _mm512_add_epi32(take_x, _mm512_set1_epi32(1)), w1);
-    z = _mm512_maskz_permutex2var_epi32(held, w0, _mm512_add_epi32(take_x, _mm512_set1_epi32(2)), w1);
+    // third load and its three permutes are left out.
+    split_two_loads(w0, w1, n, x, y, z);
     return;
   }
   split_components(w0, w1, _mm512_maskz_loadu_epi32(first_lanes(3 * n - 32), words + 32), x, y, z);
@@ -261,13 +268,10 @@ WIDE_WARNINGS_OFF
 [[gnu::target(WIDE_TARGET), gnu::always_inline]] inline void load_vectors_8(const FixVector* first, int32_t n, __m256i& x,
                                                                             __m256i& y, __m256i& z) {
   const int32_t* words = &first->x;
-  const __m512i w0 = _mm512_maskz_loadu_epi32(first_lanes(3 * n), words);
-  const __m512i w1 = _mm512_maskz_loadu_epi32(first_lanes(3 * n - 16), words + 16);
-  // Component k of vector i is word 3 i + k of the 24: of w0 below 16, of w1 from there.
-  const __m512i take_x = _mm512_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21, 0, 0, 0, 0, 0, 0, 0, 0);
-  x = _mm512_castsi512_si256(_mm512_permutex2var_epi32(w0, take_x, w1));
-  y = _mm512_castsi512_si256(_mm512_permutex2var_epi32(w0, _mm512_add_epi32(take_x, _mm512_set1_epi32(1)), w1));
-  z = _mm512_castsi512_si256(_mm512_permutex2var_epi32(w0, _mm512_add_epi32(take_x, _mm512_set1_epi32(2)), w1));
+  __m512i wx, wy, wz;
+  split_two_loads(_mm512_maskz_loadu_epi32(first_lanes(3 * n), words),
+                  _mm512_maskz_loadu_epi32(first_lanes(3 * n - 16), words + 16), n, wx, wy, wz);
+  x = _mm512_castsi512_si256(wx), y = _mm512_castsi512_si256(wy), z = _mm512_castsi512_si256(wz);
 }
 
 // light_vertices_32 for 16 vertices at a time, the last ones by masks (most models have 8 or 9
