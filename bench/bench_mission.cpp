@@ -7,7 +7,7 @@
 // run, so the quickest of three runs is the steadier measure. Beside the runs, the same process
 // times 640x480 presents, and the frame is also given in presents (the quickest of those
 // measures), a ratio that holds under load. Three samples are taken, so the spread shows
-// beside the mean.
+// beside the mean. All of it runs on one processor (OnQuickestProcessor).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -105,6 +105,7 @@ void BM_MissionFrames(benchmark::State& state) {
   const bool hires = state.range(1) != 0;
   const fs::path& dir = data_with_units(units);
   double frame_seconds = 0, present_seconds = 0;
+  const OnQuickestProcessor pinned;
   for (auto _ : state) {
     double short_run = 0, long_run = 0;
     std::vector<double> presents;

@@ -167,13 +167,14 @@ void memset_frame(int64_t bytes, int pass) {
 }
 
 // Each pass of the fillers is followed by memsets of as many bytes, both timed, so that the
-// ratio compares two measures taken under the same load.
+// ratio compares two measures taken under the same load, on the same processor.
 template <typename Item, typename Draw>
 void run(benchmark::State& state, const char* name, const std::vector<Item>& items, Draw draw) {
   // Both sides are timed over several passes, so that the clock's own cost (microseconds on a
   // virtual machine) is lost in them rather than charged to the faster filler passes.
   constexpr int kFills = 8;    // filler passes a timing
   constexpr int kMemsets = 8;  // memsets a filler pass
+  const OnQuickestProcessor pinned;
   set_tables();
   svga_mode = static_cast<int32_t>(state.range(0));
   state.SetLabel(svga_mode ? "640x480" : "320x200");

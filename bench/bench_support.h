@@ -3,6 +3,7 @@
 // tests/support/reset.h). What a benchmark puts into a table stays its own.
 #pragma once
 
+#include <sched.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -47,6 +48,64 @@ inline double thread_seconds() {
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
+
+// Keeps the calling thread, and the processes it starts, on one processor while it lives: the
+// quickest of those the process may use, timed once a process by the same short loop on each.
+// A machine's processors need not run alike (a virtual machine's may share a core with other
+// work and run a third slower, every time), and a ratio or a difference of two measures taken
+// on different ones compares the processors, not the code.
+class OnQuickestProcessor {
+ public:
+  OnQuickestProcessor() {
+    if (sched_getaffinity(0, sizeof(saved_), &saved_) != 0) return;
+    const int cpu = quickest(saved_);
+    if (cpu < 0) return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    pinned_ = sched_setaffinity(0, sizeof(one), &one) == 0;
+  }
+  ~OnQuickestProcessor() {
+    if (pinned_) sched_setaffinity(0, sizeof(saved_), &saved_);
+  }
+  OnQuickestProcessor(const OnQuickestProcessor&) = delete;
+  OnQuickestProcessor& operator=(const OnQuickestProcessor&) = delete;
+
+ private:
+  // Processor seconds of a fixed loop of arithmetic and reads from the first level of cache.
+  static double loop_seconds() {
+    static uint32_t table[4096];
+    for (uint32_t i = 0; i < 4096; ++i) table[i] = i * 2654435761u;
+    uint32_t x = 1;
+    const double start = thread_seconds();
+    for (int i = 0; i < 400000; ++i) x = table[(x ^ (x >> 7)) & 4095] + x * 747796405u + 1;
+    benchmark::DoNotOptimize(x);
+    return thread_seconds() - start;
+  }
+  // The allowed processor with the quickest loop (best of three), or -1 when there is no choice.
+  static int quickest(const cpu_set_t& allowed) {
+    static const int chosen = [&] {
+      if (CPU_COUNT(&allowed) < 2) return -1;
+      int best = -1;
+      double best_seconds = 0;
+      for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (!CPU_ISSET(cpu, &allowed)) continue;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        if (sched_setaffinity(0, sizeof(one), &one) != 0) continue;
+        double seconds = loop_seconds();
+        for (int run = 0; run < 2; ++run) seconds = std::min(seconds, loop_seconds());
+        if (best < 0 || seconds < best_seconds) best = cpu, best_seconds = seconds;
+      }
+      sched_setaffinity(0, sizeof(allowed), &allowed);
+      return best;
+    }();
+    return chosen;
+  }
+  cpu_set_t saved_{};
+  bool pinned_ = false;
+};
 
 // The machine set up as BM_present_frame_640x480 has it: a patterned 640x480 frame to show.
 inline void present_start_640x480() {
@@ -170,12 +229,14 @@ double per_unit_seconds(int units, double window, Frame frame) {
 
 // A pass's per-unit cost at `units` over that at 100, both timed here by `timed(n)` (which sets
 // up a world of n units and returns per_unit_seconds over it), taken in turn three times, the
-// median kept: both sizes see the same load on the machine, so the ratio holds under load.
+// median kept: both sizes see the same load and the same processor, so the ratio holds under
+// load.
 // Reported in the counter "per_unit_vs_100" and kept under "<name>/growth".
 template <typename Timed>
 void note_growth(benchmark::State& state, const std::string& name, Timed timed) {
   const int units = static_cast<int>(state.range(0));
   if (units == 100) return;
+  const OnQuickestProcessor pinned;
   std::vector<double> ratios;
   for (int round = 0; round < 3; ++round) {
     const double small = timed(100);
