@@ -42,15 +42,24 @@ FlatPolygon flat_poly;
 GouraudPolygon gouraud_poly;
 TexturedPolygon textured_poly;
 
+// Room for a model's vertices in whole groups of 16.
+constexpr int VERTEX_ROOM = (MAX_MODEL_VERTICES + 15) / 16 * 16;
+
 // The model's vertices in camera space and on the screen, component by component, so that the
 // per-vertex passes run as plain loops over arrays.
 struct VertexArrays {
   int32_t x[MAX_MODEL_VERTICES], y[MAX_MODEL_VERTICES], z[MAX_MODEL_VERTICES];
-  // Projected x' and h' of far models (through the tables), which tell their faces' facing.
-  int32_t projected_x[MAX_MODEL_VERTICES], projected_y[MAX_MODEL_VERTICES];
-  int32_t screen_x[MAX_MODEL_VERTICES], screen_y[MAX_MODEL_VERTICES];
+  // Projected x' and h' of far models (through the tables), which tell their faces' facing, and
+  // their screen and device points: each written and read 16 at a time in whole stores and
+  // loads (the lanes past the vertices mean nothing), as a load from a masked store waits for
+  // it to reach the cache where a whole one is handed on at once.
+  alignas(64) int32_t projected_x[VERTEX_ROOM];
+  alignas(64) int32_t projected_y[VERTEX_ROOM];
+  alignas(64) int32_t screen_x[VERTEX_ROOM];
+  alignas(64) int32_t screen_y[VERTEX_ROOM];
   // The screen points in device coordinates (scaled in 640x480), for faces that need no clipping.
-  int32_t device_x[MAX_MODEL_VERTICES], device_y[MAX_MODEL_VERTICES];
+  alignas(64) int32_t device_x[VERTEX_ROOM];
+  alignas(64) int32_t device_y[VERTEX_ROOM];
   // Which edges of the window each screen point lies beyond (BEYOND_* bits), so that a face is
   // placed against the window from its corners' bits alone.
   int32_t beyond[MAX_MODEL_VERTICES];
@@ -479,13 +488,13 @@ struct PointLookup {
 // registers holding the first `Tables` x 16 of them (every corner in the groups lies below the
 // vertex count).
 template <int Tables>
-[[gnu::target(WIDE_TARGET)]] int32_t front_faces_wide(const FaceGroup* groups, int32_t face_count, int32_t vertex_count,
-                                                      const VertexArrays& v, uint8_t* front) {
+[[gnu::target(WIDE_TARGET)]] int32_t front_faces_wide(const FaceGroup* groups, int32_t face_count, const VertexArrays& v,
+                                                      uint8_t* front) {
   __m512i xs[Tables], ys[Tables];
+  // Whole loads, as the placing passes store them; only lanes below the vertex count are looked up.
   for (int t = 0; t < Tables; ++t) {
-    const __mmask16 held = first_lanes(vertex_count - 16 * t);
-    xs[t] = _mm512_maskz_loadu_epi32(held, v.projected_x + 16 * t);
-    ys[t] = _mm512_maskz_loadu_epi32(held, v.projected_y + 16 * t);
+    xs[t] = _mm512_load_si512(v.projected_x + 16 * t);
+    ys[t] = _mm512_load_si512(v.projected_y + 16 * t);
   }
   const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   int32_t count = 0;
@@ -520,11 +529,11 @@ int32_t front_faces(const Polyhedron& poly, int32_t face_count, int32_t vertex_c
   if (narrow && wide_on && poly.face_groups && vertex_count > 0) {
     const FaceGroup* const groups = poly.face_groups;
     // By the registers of 16 points the model's vertices fill.
-    static constexpr int32_t (*by_tables[])(const FaceGroup*, int32_t, int32_t, const VertexArrays&, uint8_t*) = {
+    static constexpr int32_t (*by_tables[])(const FaceGroup*, int32_t, const VertexArrays&, uint8_t*) = {
         front_faces_wide<1>, front_faces_wide<2>, front_faces_wide<3>, front_faces_wide<4>,
         front_faces_wide<5>, front_faces_wide<6>, front_faces_wide<7>};
     static_assert(MAX_MODEL_VERTICES <= 7 * 16);
-    return by_tables[(vertex_count - 1) / 16](groups, face_count, vertex_count, v, front);
+    return by_tables[(vertex_count - 1) / 16](groups, face_count, v, front);
   }
 #endif
   return narrow ? front_faces<true>(poly.faces, face_count, v, front)
@@ -881,13 +890,13 @@ template <bool svga>
                                     _mm512_add_epi32(r_held, r_held), splat(1));
     }
     const __m512i qx = mul_shift_wide(cx, twice), qz = mul_shift_wide(cz, r2);
-    _mm512_mask_storeu_epi32(v.projected_x + i, held, qx);
-    _mm512_mask_storeu_epi32(v.projected_y + i, held, qz);
+    _mm512_store_si512(v.projected_x + i, qx);
+    _mm512_store_si512(v.projected_y + i, qz);
 
     const __m512i sx = _mm512_add_epi32(splat(160), _mm512_srai_epi32(qx, 10));
     const __m512i sy = _mm512_sub_epi32(splat(85), _mm512_srai_epi32(qz, 10));
-    _mm512_mask_storeu_epi32(v.screen_x + i, held, sx);
-    _mm512_mask_storeu_epi32(v.screen_y + i, held, sy);
+    _mm512_store_si512(v.screen_x + i, sx);
+    _mm512_store_si512(v.screen_y + i, sy);
     const __mmask16 right_of_left = _mm512_mask_cmpge_epi32_mask(held, sx, splat(w.x0));
     const __mmask16 left_of_right = _mm512_mask_cmple_epi32_mask(held, sx, splat(w.x1));
     const __mmask16 below_top = _mm512_mask_cmpge_epi32_mask(held, sy, splat(w.y0));
@@ -897,11 +906,11 @@ template <bool svga>
     if constexpr (svga) {
       const __m512i dx = _mm512_min_epi32(_mm512_max_epi32(sx, splat(-SCALE_HELD)), splat(SCALE_HELD));
       const __m512i dy = _mm512_min_epi32(_mm512_max_epi32(sy, splat(-SCALE_HELD)), splat(SCALE_HELD));
-      _mm512_mask_storeu_epi32(v.device_x + i, held, _mm512_add_epi32(dx, dx));
-      _mm512_mask_storeu_epi32(v.device_y + i, held, _mm512_srai_epi32(_mm512_mullo_epi32(dy, splat(2457)), 10));
+      _mm512_store_si512(v.device_x + i, _mm512_add_epi32(dx, dx));
+      _mm512_store_si512(v.device_y + i, _mm512_srai_epi32(_mm512_mullo_epi32(dy, splat(2457)), 10));
     } else {
-      _mm512_mask_storeu_epi32(v.device_x + i, held, sx);
-      _mm512_mask_storeu_epi32(v.device_y + i, held, sy);
+      _mm512_store_si512(v.device_x + i, sx);
+      _mm512_store_si512(v.device_y + i, sy);
     }
   }
   return {off_tables == 0, outside == 0, !not_left || !not_right || !not_above || !not_below};
@@ -961,20 +970,20 @@ template <bool svga>
                                   _mm256_add_epi32(r_held, r_held), s8(1));
   }
   const __m256i qx = mul_shift_8(cx, twice), qz = mul_shift_8(cz, r2);
-  _mm256_mask_storeu_epi32(v.projected_x, held, qx);
-  _mm256_mask_storeu_epi32(v.projected_y, held, qz);
+  _mm512_store_si512(v.projected_x, _mm512_zextsi256_si512(qx));
+  _mm512_store_si512(v.projected_y, _mm512_zextsi256_si512(qz));
   const __m256i sx = _mm256_add_epi32(s8(160), _mm256_srai_epi32(qx, 10));
   const __m256i sy = _mm256_sub_epi32(s8(85), _mm256_srai_epi32(qz, 10));
-  _mm256_mask_storeu_epi32(v.screen_x, held, sx);
-  _mm256_mask_storeu_epi32(v.screen_y, held, sy);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(v.screen_x), sx);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(v.screen_y), sy);
   if constexpr (svga) {
     const __m256i dx = _mm256_min_epi32(_mm256_max_epi32(sx, s8(-SCALE_HELD)), s8(SCALE_HELD));
     const __m256i dy = _mm256_min_epi32(_mm256_max_epi32(sy, s8(-SCALE_HELD)), s8(SCALE_HELD));
-    _mm256_mask_storeu_epi32(v.device_x, held, _mm256_add_epi32(dx, dx));
-    _mm256_mask_storeu_epi32(v.device_y, held, _mm256_srai_epi32(_mm256_mullo_epi32(dy, s8(2457)), 10));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(v.device_x), _mm256_add_epi32(dx, dx));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(v.device_y), _mm256_srai_epi32(_mm256_mullo_epi32(dy, s8(2457)), 10));
   } else {
-    _mm256_mask_storeu_epi32(v.device_x, held, sx);
-    _mm256_mask_storeu_epi32(v.device_y, held, sy);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(v.device_x), sx);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(v.device_y), sy);
   }
   // As place_vertices_wide's lane masks.
   const __mmask8 off_tables =
@@ -1047,8 +1056,9 @@ WIDE_WARNINGS_OFF
   return _mm512_cvttpd_epi32(_mm512_min_pd(_mm512_max_pd(q, _mm512_sub_pd(_mm512_setzero_pd(), limit)), limit));
 }
 
-// divide_project_vertices for 16 vertices at a time, the last ones by masks. The same values,
-// lane by lane.
+// divide_project_vertices for 16 vertices at a time, the last ones by masks; qx, qz and the
+// screen points are stored in whole groups of 16 (qx and qz have room for them, as
+// VertexArrays' arrays do). The same values, lane by lane.
 [[gnu::target(WIDE_TARGET)]] bool divide_project_wide(VertexArrays& v, int32_t count, int32_t* qx, int32_t* qz,
                                                       bool& narrow) {
   __m512i bits = _mm512_setzero_si512();
@@ -1069,11 +1079,11 @@ WIDE_WARNINGS_OFF
     const __m512i tz = _mm512_inserti64x4(_mm512_castsi256_si512(tz_low), tz_high, 1);
     const uint32_t wide = (uint32_t(x_low) | uint32_t(z_low)) | (uint32_t(x_high) | uint32_t(z_high)) << 8;
     beyond |= _cvtu32_mask16(wide) & _mm512_mask_cmpge_epi32_mask(held, y, splat(NEAR_PLANE));
-    _mm512_mask_storeu_epi32(qx + i, held, tx);
-    _mm512_mask_storeu_epi32(qz + i, held, tz);
+    _mm512_storeu_si512(qx + i, tx);
+    _mm512_storeu_si512(qz + i, tz);
     bits = _mm512_mask_or_epi32(bits, held, bits, _mm512_or_si512(magnitude(tx), magnitude(tz)));
-    _mm512_mask_storeu_epi32(v.screen_x + i, held, _mm512_add_epi32(splat(160), mul_shift_wide(tx, splat(240))));
-    _mm512_mask_storeu_epi32(v.screen_y + i, held, _mm512_sub_epi32(splat(85), mul_shift_wide(tz, splat(200))));
+    _mm512_store_si512(v.screen_x + i, _mm512_add_epi32(splat(160), mul_shift_wide(tx, splat(240))));
+    _mm512_store_si512(v.screen_y + i, _mm512_sub_epi32(splat(85), mul_shift_wide(tz, splat(200))));
   }
   narrow = _mm512_reduce_or_epi32(bits) < (1 << 30);
   return !beyond;
