@@ -48,7 +48,10 @@ constexpr int VERTEX_ROOM = (MAX_MODEL_VERTICES + 15) / 16 * 16;
 // The model's vertices in camera space and on the screen, component by component, so that the
 // per-vertex passes run as plain loops over arrays.
 struct VertexArrays {
-  int32_t x[MAX_MODEL_VERTICES], y[MAX_MODEL_VERTICES], z[MAX_MODEL_VERTICES];
+  // Camera-space points of near models; the wide passes write and read them whole, as below.
+  alignas(64) int32_t x[VERTEX_ROOM];
+  alignas(64) int32_t y[VERTEX_ROOM];
+  alignas(64) int32_t z[VERTEX_ROOM];
   // Projected x' and h' of far models (through the tables), which tell their faces' facing, and
   // their screen and device points: each written and read 16 at a time in whole stores and
   // loads (the lanes past the vertices mean nothing), as a load from a masked store waits for
@@ -1065,8 +1068,10 @@ WIDE_WARNINGS_OFF
   __mmask16 beyond = 0;
   for (int32_t i = 0; i < count; i += 16) {
     const __mmask16 held = first_lanes(count - i);
-    const __m512i y = _mm512_maskz_loadu_epi32(held, v.y + i);
-    const __m512i x = _mm512_maskz_loadu_epi32(held, v.x + i), z = _mm512_maskz_loadu_epi32(held, v.z + i);
+    // Whole loads, as transform_vertices_wide stores them; the lanes past the vertices are left
+    // out of `beyond` and `bits` and of nothing else read.
+    const __m512i y = _mm512_load_si512(v.y + i);
+    const __m512i x = _mm512_load_si512(v.x + i), z = _mm512_load_si512(v.z + i);
     const __m512i held_y = _mm512_max_epi32(y, splat(1));
     const __m512d depth_low = _mm512_cvtepi32_pd(_mm512_castsi512_si256(held_y));
     const __m512d depth_high = _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(held_y, 1));
@@ -1091,6 +1096,44 @@ WIDE_WARNINGS_OFF
 
 WIDE_WARNINGS_ON
 #endif
+
+#ifdef WIDE
+WIDE_WARNINGS_OFF
+
+// transform_vertices for 16 vertices at a time, the last ones by masks, stored in whole groups
+// of 16. The same values, lane by lane.
+[[gnu::target(WIDE_TARGET)]] DepthRange transform_vertices_wide(const FixMatrix& M, const FixVector* vertices,
+                                                                int32_t count, FixVector p, VertexArrays& out) {
+  const __m512i m0x = splat(M.axis0.x), m1x = splat(M.axis1.x), m2x = splat(M.axis2.x);
+  const __m512i m0y = splat(M.axis0.y), m1y = splat(M.axis1.y), m2y = splat(M.axis2.y);
+  const __m512i m0z = splat(M.axis0.z), m1z = splat(M.axis1.z), m2z = splat(M.axis2.z);
+  __m512i nearest = splat(INT32_MAX), farthest = splat(INT32_MIN);
+  for (int32_t i = 0; i < count; i += 16) {
+    const int32_t n = std::min(count - i, 16);
+    const __mmask16 held = first_lanes(n);
+    __m512i x, y, z;
+    load_vectors(vertices + i, n, x, y, z);
+    const __m512i depth = transform_row(m0y, m1y, m2y, splat(p.y), x, y, z);
+    _mm512_store_si512(out.x + i, transform_row(m0x, m1x, m2x, splat(p.x), x, y, z));
+    _mm512_store_si512(out.y + i, depth);
+    _mm512_store_si512(out.z + i, transform_row(m0z, m1z, m2z, splat(p.z), x, y, z));
+    nearest = _mm512_mask_min_epi32(nearest, held, nearest, depth);
+    farthest = _mm512_mask_max_epi32(farthest, held, farthest, depth);
+  }
+  return {_mm512_reduce_min_epi32(nearest), _mm512_reduce_max_epi32(farthest)};
+}
+
+WIDE_WARNINGS_ON
+#endif
+
+// transform_vertices in the form the processor takes fastest.
+DepthRange transform_fast(const FixMatrix& M, const FixVector* vertices, int32_t count, FixVector p,
+                          VertexArrays& out) {
+#ifdef WIDE
+  if (wide_on) return transform_vertices_wide(M, vertices, count, p, out);
+#endif
+  return transform_vertices(M, vertices, count, p, out);
+}
 
 // divide_project_vertices in the form the processor takes fastest.
 bool divide_project(VertexArrays& v, int32_t count, int32_t* qx, int32_t* qz, bool& narrow) {
@@ -1259,7 +1302,7 @@ void draw_polyhedron_clipped(Polyhedron* poly, FixVector p, const FixMatrix& M) 
   const int32_t face_count = std::min(poly->face_count, MAX_MODEL_FACES);
   const bool near_textures = p.y <= texture_distance;
   VertexArrays& v = vertex_arrays;
-  const DepthRange depths = transform_vertices(M, poly->vertices, vertex_count, p, v);
+  const DepthRange depths = transform_fast(M, poly->vertices, vertex_count, p, v);
   // The projection of every vertex in front of the plane, taken once: a face wholly in front
   // draws from these, and only a face the plane cuts projects points of its own.
   int32_t* const vertex_px = v.projected_x;
