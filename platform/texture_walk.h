@@ -74,8 +74,9 @@ template <bool Held = false>
   const int64_t count = end - first;
 #if defined(__x86_64__)
   // Most rows of the game's glows are a few pixels long and cross a table a pixel: for them a
-  // lookup a pixel costs less than a gather's set-up and its sixteen loads.
-  constexpr int64_t kShortest = 17;
+  // lookup a pixel costs less than a gather's set-up and its sixteen loads. Measured on the
+  // lightning's rows in 640x480, that holds up to 32 pixels.
+  constexpr int64_t kShortest = 33;
   const auto fits = [](int64_t x) { return x >= INT32_MIN && x <= INT32_MAX; };
   if (count >= kShortest && f.wide && fits(step) && fits(level) && fits(level + (count - 1) * step))
     return shade_levels_wide(out, count, static_cast<int32_t>(level), static_cast<int32_t>(step), shade_block);
