@@ -466,24 +466,25 @@ struct PointLookup {
   }
 };
 
-[[gnu::target(WIDE_TARGET), gnu::always_inline]] inline __m512i widen_half(__m512i d, bool high) {
-  return _mm512_cvtepi32_epi64(high ? _mm512_extracti64x4_epi64(d, 1) : _mm512_castsi512_si256(d));
-}
-
-// Which of 8 faces (lanes 0..7 of the differences, or with `high` 8..15) have a facing value
-// above 0: the differences sign-extended to 64 bits, where their products fit.
+// Which of 8 faces have a facing value above 0, from the differences of their lanes: the low
+// 32 bits of each 64-bit lane (or with `high` the upper 32), which the signed 32 x 32 -> 64
+// multiply takes sign-extended, so that the products fit.
 [[gnu::target(WIDE_TARGET), gnu::always_inline]] inline uint32_t facing_half(__m512i d1x, __m512i d1y, __m512i d2x,
                                                                              __m512i d2y, bool high) {
-  const __m512i a = widen_half(d1y, high), b = widen_half(d2x, high);
-  const __m512i c = widen_half(d1x, high), d = widen_half(d2y, high);
-  const __m512i value =
-      _mm512_sub_epi64(_mm512_srai_epi64(_mm512_mul_epi32(a, b), 4), _mm512_srai_epi64(_mm512_mul_epi32(c, d), 4));
+  auto half = [high](__m512i d) __attribute__((target(WIDE_TARGET), always_inline)) {
+    return high ? _mm512_srli_epi64(d, 32) : d;
+  };
+  const __m512i value = _mm512_sub_epi64(_mm512_srai_epi64(_mm512_mul_epi32(half(d1y), half(d2x)), 4),
+                                         _mm512_srai_epi64(_mm512_mul_epi32(half(d1x), half(d2y)), 4));
   return _cvtmask8_u32(_mm512_cmpgt_epi64_mask(value, _mm512_setzero_si512()));
 }
 
-// Corner k of a group's faces.
+// Corner k of a group's faces, in the lanes facing_half reads them from: face i (i < 8) in lane
+// 2 i, face 8 + i in lane 2 i + 1.
 [[gnu::target(WIDE_TARGET), gnu::always_inline]] inline __m512i group_corners(const FaceGroup& group, int k) {
-  return _mm512_cvtepu8_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(group.corner[k])));
+  const __m128i by_face = _mm_load_si128(reinterpret_cast<const __m128i*>(group.corner[k]));
+  const __m128i by_lane = _mm_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
+  return _mm512_cvtepu8_epi32(_mm_shuffle_epi8(by_face, by_lane));
 }
 
 // front_faces<true> for 16 faces at a time from the model's face groups, where the scalar test
