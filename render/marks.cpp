@@ -28,7 +28,7 @@ PaintWindow painted_window = {0, 255, 0, 255};
 constexpr int32_t WINDOW_LOW = 4, WINDOW_HIGH = 508;
 
 // The largest polygon of a mark whose cells are kept: rows, and columns between its corners.
-constexpr int32_t STAMP_ROWS = 16, STAMP_WIDTH = 200;
+constexpr int32_t STAMP_ROWS = 16, STAMP_WIDTH = 200, STAMP_CELLS = 64;
 
 void window_axis(int32_t a, int32_t b, int32_t c, int32_t& lo, int32_t& hi) {
   lo = std::min({a, b, c});
@@ -167,6 +167,10 @@ struct Stamp {
   int32_t min_x, max_x, top_y, bottom_y;  // from corner 0
   int32_t rows;                           // rows walked from the top
   uint8_t first[STAMP_ROWS], end[STAMP_ROWS];  // each row's cells, from min_x - 1
+  // The same cells as offsets from the top row's min_x - 1, when there are few enough: a mark
+  // is a few cells over several rows, and a loop a row ended unpredictably on each of them.
+  int32_t cell_count;  // -1: too many, walked by rows
+  uint16_t cells[STAMP_CELLS];
 };
 
 // Paints a polygon as paint_map_polygon does; with a stamp of the polygon's shape, from the
@@ -185,6 +189,22 @@ void paint_polygon(FlatPolygon& p, Stamp* stamp) {
       if (!table) return;
       // The rows' ends in locals: the cells' stores could otherwise be the stamp's bytes.
       uint8_t* row = terrain_shade + int64_t(top_y) * TERRAIN_SIZE + (min_x - 1);
+      if (stamp->cell_count >= 0) {
+        // The cells are distinct, so four are remapped at once, loads before stores.
+        const uint16_t* const cells = stamp->cells;
+        const int32_t n = stamp->cell_count;
+        int32_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+          uint8_t* const c0 = row + cells[i];
+          uint8_t* const c1 = row + cells[i + 1];
+          uint8_t* const c2 = row + cells[i + 2];
+          uint8_t* const c3 = row + cells[i + 3];
+          const uint8_t v0 = table[*c0], v1 = table[*c1], v2 = table[*c2], v3 = table[*c3];
+          *c0 = v0, *c1 = v1, *c2 = v2, *c3 = v3;
+        }
+        for (; i < n; ++i) row[cells[i]] = table[row[cells[i]]];
+        return;
+      }
       const uint8_t *first = stamp->first, *end = stamp->end;
       for (int32_t r = 0, rows = stamp->rows; r < rows; ++r, row += TERRAIN_SIZE)
         for (int32_t c = first[r], e = end[r]; c < e; ++c) row[c] = table[row[c]];
@@ -294,6 +314,16 @@ void paint_polygon(FlatPolygon& p, Stamp* stamp) {
     keep->top_y = p.y[top] - p.y[0];
     keep->bottom_y = bottom_y - p.y[0];
     keep->rows = kept_rows;
+    int32_t cells = 0;
+    for (int32_t r = 0; r < kept_rows && cells >= 0; ++r)
+      for (int32_t c = keep->first[r]; c < keep->end[r]; ++c) {
+        if (cells == STAMP_CELLS) {
+          cells = -1;
+          break;
+        }
+        keep->cells[cells++] = static_cast<uint16_t>(r * TERRAIN_SIZE + c);
+      }
+    keep->cell_count = cells;
     keep->kept = true;
   }
 }
