@@ -112,7 +112,13 @@ constexpr int attributes_of(const FlatPolygon*) { return 0; }
 constexpr int attributes_of(const GouraudPolygon*) { return 1; }
 constexpr int attributes_of(const TexturedPolygon*) { return 2; }
 
-// Whether every point of a record of a valid count lies inside the window.
+// Whether a record can be clipped at all: its count is valid and the window is not empty.
+template <typename Poly>
+bool clippable(const Poly& poly, const ClipWindow& w) {
+  return poly.count >= 0 && poly.count <= MAX_POLY_POINTS && w.x0 <= w.x1 && w.y0 <= w.y1;
+}
+
+// Whether every point of a clippable record lies inside the window.
 template <typename Poly>
 bool points_inside(const Poly& poly, const ClipWindow& w) {
   bool all_inside = true;
@@ -123,12 +129,8 @@ bool points_inside(const Poly& poly, const ClipWindow& w) {
 
 template <typename Poly>
 void clip_record(Poly& poly) {
-  if (poly.count < 0 || poly.count > MAX_POLY_POINTS) {
-    poly.count = 0;
-    return;
-  }
   const ClipWindow w = screen_clip_window();
-  if (w.x0 > w.x1 || w.y0 > w.y1) {
+  if (!clippable(poly, w)) {
     poly.count = 0;
     return;
   }
@@ -167,8 +169,6 @@ void clip(FlatPolygon& p) { clip_polygon(p); }
 void clip(GouraudPolygon& p) { clip_polygon_gouraud(p); }
 void clip(TexturedPolygon& p) { clip_polygon_textured(p); }
 
-// Clips the record, scales it in place in 640x480 and loads it; returns the point count, or 0
-// when nothing is to be drawn.
 // A clipped record's points to the device's in 640x480, in place.
 template <typename Poly>
 void scale_points(Poly& poly) {
@@ -179,6 +179,8 @@ void scale_points(Poly& poly) {
   }
 }
 
+// Clips the record, scales it in place in 640x480 and loads it; returns the point count, or 0
+// when nothing is to be drawn.
 template <typename Poly>
 int prepare(Poly& poly, Vertex* points) {
   clip(poly);
@@ -1454,9 +1456,7 @@ void fill_textured(TexturedPolygon& poly) {
   // copy of its points is made. Most polygons lie inside the window, which the clipper would
   // only find out and leave them be: they are told apart here, without the call.
   const ClipWindow w = screen_clip_window();
-  const bool inside =
-      poly.count >= 0 && poly.count <= MAX_POLY_POINTS && w.x0 <= w.x1 && w.y0 <= w.y1 && points_inside(poly, w);
-  if (!inside) clip(poly);
+  if (!clippable(poly, w) || !points_inside(poly, w)) clip(poly);
   if (poly.count < 3) return;
   scale_points(poly);
   current_shade_table = shade;

@@ -847,6 +847,24 @@ static_assert((120 << 20) % 16 == 0 && (200 << 20) % 16 == 0);
   return _mm512_add_epi32(_mm512_srai_epi32(sum, 10), at);
 }
 
+// transform() for 16 vertices at a time: the matrix's and the position's components in every
+// lane, set once a model.
+struct LaneTransform {
+  __m512i m0x, m1x, m2x, m0y, m1y, m2y, m0z, m1z, m2z, px, py, pz;
+};
+[[gnu::target(WIDE_TARGET), gnu::always_inline]] inline LaneTransform lane_transform(const FixMatrix& M, FixVector p) {
+  return {splat(M.axis0.x), splat(M.axis1.x), splat(M.axis2.x), splat(M.axis0.y), splat(M.axis1.y), splat(M.axis2.y),
+          splat(M.axis0.z), splat(M.axis1.z), splat(M.axis2.z), splat(p.x),       splat(p.y),       splat(p.z)};
+}
+// The camera-space x, depth and z of the vertices in x, y and z's lanes.
+[[gnu::target(WIDE_TARGET), gnu::always_inline]] inline void transform_lanes(const LaneTransform& t, __m512i x,
+                                                                             __m512i y, __m512i z, __m512i& cx,
+                                                                             __m512i& depth, __m512i& cz) {
+  cx = transform_row(t.m0x, t.m1x, t.m2x, t.px, x, y, z);
+  depth = transform_row(t.m0y, t.m1y, t.m2y, t.py, x, y, z);
+  cz = transform_row(t.m0z, t.m1z, t.m2z, t.pz, x, y, z);
+}
+
 // place_vertices for 16 vertices at a time, the last ones by masks: most far models have 8 or 9
 // vertices, which the vectorised loop above takes in one pass of 8 and a scalar one, each
 // with its own set-up. The same values, lane by lane.
@@ -855,10 +873,7 @@ template <bool svga>
                                                              int32_t count, FixVector p, const ClipWindow& w,
                                                              const int32_t* r120, const int32_t* r200,
                                                              VertexArrays& v) {
-  const __m512i m0x = splat(M.axis0.x), m1x = splat(M.axis1.x), m2x = splat(M.axis2.x);
-  const __m512i m0y = splat(M.axis0.y), m1y = splat(M.axis1.y), m2y = splat(M.axis2.y);
-  const __m512i m0z = splat(M.axis0.z), m1z = splat(M.axis1.z), m2z = splat(M.axis2.z);
-  const __m512i px = splat(p.x), py = splat(p.y), pz = splat(p.z);
+  const LaneTransform t = lane_transform(M, p);
   // The lanes so far with a depth outside the tables' range, a point outside the window, and a
   // point not beyond each edge.
   __mmask16 off_tables = 0, outside = 0, not_left = 0, not_right = 0, not_above = 0, not_below = 0;
@@ -870,9 +885,8 @@ template <bool svga>
     const __mmask16 held = first_lanes(n);
     __m512i x, y, z;
     load_vectors(vertices + i, n, x, y, z);
-    const __m512i cx = transform_row(m0x, m1x, m2x, px, x, y, z);
-    const __m512i depth = transform_row(m0y, m1y, m2y, py, x, y, z);
-    const __m512i cz = transform_row(m0z, m1z, m2z, pz, x, y, z);
+    __m512i cx, depth, cz;
+    transform_lanes(t, x, y, z, cx, depth, cz);
     off_tables |= _mm512_mask_cmpgt_epu32_mask(held, _mm512_sub_epi32(depth, splat(NEAR_PLANE)),
                                                splat(TABLE_DEPTH_LIMIT - NEAR_PLANE));
 
@@ -1105,19 +1119,18 @@ WIDE_WARNINGS_OFF
 // of 16. The same values, lane by lane.
 [[gnu::target(WIDE_TARGET)]] DepthRange transform_vertices_wide(const FixMatrix& M, const FixVector* vertices,
                                                                 int32_t count, FixVector p, VertexArrays& out) {
-  const __m512i m0x = splat(M.axis0.x), m1x = splat(M.axis1.x), m2x = splat(M.axis2.x);
-  const __m512i m0y = splat(M.axis0.y), m1y = splat(M.axis1.y), m2y = splat(M.axis2.y);
-  const __m512i m0z = splat(M.axis0.z), m1z = splat(M.axis1.z), m2z = splat(M.axis2.z);
+  const LaneTransform t = lane_transform(M, p);
   __m512i nearest = splat(INT32_MAX), farthest = splat(INT32_MIN);
   for (int32_t i = 0; i < count; i += 16) {
     const int32_t n = std::min(count - i, 16);
     const __mmask16 held = first_lanes(n);
     __m512i x, y, z;
     load_vectors(vertices + i, n, x, y, z);
-    const __m512i depth = transform_row(m0y, m1y, m2y, splat(p.y), x, y, z);
-    _mm512_store_si512(out.x + i, transform_row(m0x, m1x, m2x, splat(p.x), x, y, z));
+    __m512i cx, depth, cz;
+    transform_lanes(t, x, y, z, cx, depth, cz);
+    _mm512_store_si512(out.x + i, cx);
     _mm512_store_si512(out.y + i, depth);
-    _mm512_store_si512(out.z + i, transform_row(m0z, m1z, m2z, splat(p.z), x, y, z));
+    _mm512_store_si512(out.z + i, cz);
     nearest = _mm512_mask_min_epi32(nearest, held, nearest, depth);
     farthest = _mm512_mask_max_epi32(farthest, held, farthest, depth);
   }
