@@ -335,6 +335,91 @@ template <bool Hi>
   _mm512_store_si512(out.row, interleave(screen_row<Hi>(at, h.even), screen_row<Hi>(at, h.odd)));
   return on;
 }
+
+// n * 256 / a, as the division table holds it, for the 16 lanes of `on`; a float division is
+// exact for n of 0..255 and a of 1..319, and a 16-lane gather costs several divisions.
+// Plain AVX-512 so that the 640x480 strips, which ask no more of the processor, take it too.
+[[gnu::target("avx512f,avx512bw"), gnu::always_inline]] inline __m512i table_steps(__m512i n, __m512i a,
+                                                                                   __mmask16 on) {
+  const __m512 quotient = _mm512_maskz_div_ps(on, _mm512_cvtepi32_ps(_mm512_slli_epi32(n, 8)), _mm512_cvtepi32_ps(a));
+  return _mm512_maskz_cvttps_epi32(on, quotient);
+}
+
+// Columns x .. x + n - 1 (n <= 16) as write_columns_16 writes them, from the span's start and
+// step with the row in the low 16 bits and the colour in the high.
+[[gnu::target(TERRAIN_WIDE_TARGET), gnu::always_inline]] inline void write_pair_16(int32_t x, int32_t n, int32_t from,
+                                                                                int32_t step) {
+  const __m512i k = _mm512_set_epi16(15, 15, 14, 14, 13, 13, 12, 12, 11, 11, 10, 10, 9, 9, 8, 8, 7, 7, 6, 6, 5, 5, 4, 4,
+                                     3, 3, 2, 2, 1, 1, 0, 0);
+  // The rows' high bytes, then the colours'.
+  const __m512i high_bytes = _mm512_set_epi32(0, 0, 0, 0, 0, 0, 0, 0, 0x3F3B3733, 0x2F2B2723, 0x1F1B1713, 0x0F0B0703,
+                                              0x3D393531, 0x2D292521, 0x1D191511, 0x0D090501);
+  const __m512i values = _mm512_add_epi16(_mm512_set1_epi32(from), _mm512_mullo_epi16(k, _mm512_set1_epi32(step)));
+  const __m512i bytes = _mm512_permutexvar_epi8(high_bytes, values);
+  const __mmask16 on = first_lanes(n);
+  _mm_mask_storeu_epi8(column_top + x, on, _mm512_castsi512_si128(bytes));
+  _mm_mask_storeu_epi8(column_colour + x, on, _mm512_extracti32x4_epi32(bytes, 1));
+}
+
+// span_step for 16 spans of widths n (lanes of `on` hold 1 .. 255) and differences delta.
+[[gnu::target(TERRAIN_WIDE_TARGET), gnu::always_inline]] inline __m512i span_steps(__m512i n, __m512i delta,
+                                                                                  __mmask16 on) {
+  const __m512i magnitude = _mm512_min_epi32(_mm512_abs_epi32(delta), _mm512_set1_epi32(255));
+  const __m512i entry = _mm512_srai_epi32(_mm512_slli_epi32(table_steps(magnitude, n, on), 16), 16);
+  return _mm512_mask_sub_epi32(entry, _mm512_cmplt_epi32_mask(delta, _mm512_setzero_si512()), _mm512_setzero_si512(),
+                               entry);
+}
+
+// The steps of a walk from `current` while its samples, `current` among them, lie on the
+// screen's columns: no such span is clipped or stops the row, so their steps are worked out 16
+// at a time. Returns how many of the first `usable` steps it took (none when `current` lies off
+// the columns), `current` being the last sample taken.
+template <bool Right>
+[[gnu::target(TERRAIN_WIDE_TARGET)]] inline int32_t spans_inside(Sample& current, const Ahead& a, int32_t usable) {
+  if (static_cast<uint32_t>(current.column) > LAST_COLUMN) return 0;
+  const __m512i column = _mm512_load_si512(a.column);
+  const uint32_t outside = _mm512_cmpgt_epu32_mask(column, _mm512_set1_epi32(LAST_COLUMN));
+  const int32_t inside = std::min(std::countr_zero(outside), usable);
+  if (inside == 0) return 0;
+  alignas(64) int32_t colours[16];
+  for (int32_t i = 0; i < 16; ++i) colours[i] = shade_tables[a.fog[i]][a.shade[i]];
+  const __m512i row = _mm512_load_si512(a.row), colour = _mm512_load_si512(colours);
+  // Each lane's span starts from the lane before it; the first from `current`.
+  const __m512i column_before = _mm512_alignr_epi32(column, _mm512_set1_epi32(current.column), 15);
+  const __m512i row_before = _mm512_alignr_epi32(row, _mm512_set1_epi32(current.row), 15);
+  const __m512i colour_before = _mm512_alignr_epi32(colour, _mm512_set1_epi32(current.colour), 15);
+  const __m512i n = Right ? _mm512_sub_epi32(column, column_before) : _mm512_sub_epi32(column_before, column);
+  const __m512i x = Right ? column_before : column;
+  const __m512i row_from = Right ? row_before : row, colour_from = Right ? colour_before : colour;
+  const __m512i row_delta = Right ? _mm512_sub_epi32(row, row_before) : _mm512_sub_epi32(row_before, row);
+  const __m512i colour_delta =
+      Right ? _mm512_sub_epi32(colour, colour_before) : _mm512_sub_epi32(colour_before, colour);
+  const __mmask16 wide = _mm512_cmpgt_epi32_mask(n, _mm512_setzero_si512());
+  const __m512i row_step = span_steps(n, row_delta, wide), colour_step = span_steps(n, colour_delta, wide);
+  const __m512i low = _mm512_set1_epi32(0xFFFF);
+  alignas(64) int32_t xs[16], ns[16], froms[16], steps[16];
+  _mm512_store_si512(xs, x);
+  _mm512_store_si512(ns, n);
+  _mm512_store_si512(froms, _mm512_or_si512(_mm512_slli_epi32(row_from, 8), _mm512_slli_epi32(colour_from, 24)));
+  _mm512_store_si512(steps, _mm512_or_si512(_mm512_and_si512(row_step, low), _mm512_slli_epi32(colour_step, 16)));
+  for (int32_t i = 0; i < inside; ++i) {
+    if (ns[i] <= 16) {
+      write_pair_16(xs[i], ns[i], froms[i], steps[i]);
+      continue;
+    }
+    // Only bits 8..15 are kept: the 16-bit values step as the 32-bit ones would.
+    uint16_t r = static_cast<uint16_t>(froms[i]), c = static_cast<uint16_t>(froms[i] >> 16);
+    const uint16_t rs = static_cast<uint16_t>(steps[i]), cs = static_cast<uint16_t>(steps[i] >> 16);
+    for (int32_t k = xs[i]; k < xs[i] + ns[i]; ++k) {
+      column_top[k] = static_cast<uint8_t>(r >> 8);
+      column_colour[k] = static_cast<uint8_t>(c >> 8);
+      r = static_cast<uint16_t>(r + rs);
+      c = static_cast<uint16_t>(c + cs);
+    }
+  }
+  current = {a.column[inside - 1], a.row[inside - 1], colours[inside - 1]};
+  return inside;
+}
 WIDE_WARNINGS_ON
 #endif
 
@@ -364,13 +449,17 @@ template <bool Right, bool Hi, bool Wide>
       const int32_t in_range = std::countr_one(on);
       const int32_t usable = std::min(in_range, MAX_ROW_STEPS - steps);
       int32_t taken = usable;
-      for (int32_t i = 0; i < usable; ++i) {
-        const Sample fresh = {ahead.column[i], ahead.row[i], shade_tables[ahead.fog[i]][ahead.shade[i]]};
-        stop = edge_step<Right, Wide>(current, fresh, cells);
-        current = fresh;
-        if (stop) {
-          taken = i + 1;
-          break;
+      {
+        const int32_t inside = spans_inside<Right>(current, ahead, usable);
+        cells += inside;
+        for (int32_t i = inside; i < usable; ++i) {
+          const Sample fresh = {ahead.column[i], ahead.row[i], shade_tables[ahead.fog[i]][ahead.shade[i]]};
+          stop = edge_step<Right, Wide>(current, fresh, cells);
+          current = fresh;
+          if (stop) {
+            taken = i + 1;
+            break;
+          }
         }
       }
       if (!stop && in_range < 16 && in_range < MAX_ROW_STEPS - steps) {
@@ -472,15 +561,6 @@ WIDE_WARNINGS_OFF
 // between 0 and 0x7FFF.
 [[gnu::target(TERRAIN_WIDE_TARGET), gnu::always_inline]] inline int32_t greatest_16(__m512i v, __mmask32 on) {
   return 0x7FFF - least_16(_mm512_sub_epi16(_mm512_set1_epi16(0x7FFF), v), on);
-}
-
-// n * 256 / a, as the division table holds it, for the 16 lanes of `on`; a float division is
-// exact for n of 0..255 and a of 1..319, and a 16-lane gather costs several divisions.
-// Plain AVX-512 so that the 640x480 strips, which ask no more of the processor, take it too.
-[[gnu::target("avx512f,avx512bw"), gnu::always_inline]] inline __m512i table_steps(__m512i n, __m512i a,
-                                                                                   __mmask16 on) {
-  const __m512 quotient = _mm512_maskz_div_ps(on, _mm512_cvtepi32_ps(_mm512_slli_epi32(n, 8)), _mm512_cvtepi32_ps(a));
-  return _mm512_maskz_cvttps_epi32(on, quotient);
 }
 
 // 32 columns' bytes from `at` on, one to a 16-bit lane.
