@@ -60,6 +60,14 @@ class alignas(64) GameObject {
   int32_t death_event_1 = 0;
   int32_t death_event_2 = 0;
   int32_t armour_class = 0;
+  // For the scene's occlusion plan (render/occlusion.h). A Draw that paints the body and the
+  // parts listed here and nothing else sets them; -1 parts: the plan knows nothing of what the
+  // object paints.
+  ModelPart* const* drawn_parts = nullptr;
+  int32_t drawn_part_count = -1;
+  // The plan that marked the object, and its recording there (-1: painted over, not drawn).
+  uint32_t plan_stamp = 0;
+  int32_t plan_entry = -1;
 };
 
 // Asks for an object's first OBJECT_PREFETCH_BYTES ahead of a pass that will read it. A unit

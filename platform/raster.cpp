@@ -1243,10 +1243,11 @@ FaceRowList face_row_list;
 // The listed rows from the list's start up to `end`, drawn in order: one short loop whose
 // exit is mispredicted once a list, where each face's rows were a loop of their own that
 // mispredicted at the end of each run.
-[[gnu::target(FLAT_WIDE_TARGET)]] void draw_face_rows(const uint32_t* end) {
+[[gnu::target(FLAT_WIDE_TARGET), gnu::always_inline]] inline void draw_rows_from(const uint32_t* place,
+                                                                                  const uint32_t* pixels,
+                                                                                  const uint32_t* end) {
   uint8_t* const frame = frame_buffer;
-  const uint32_t* pixels = face_row_list.pixels;
-  for (const uint32_t* at = face_row_list.place; at != end; ++at, ++pixels) {
+  for (const uint32_t* at = place; at != end; ++at, ++pixels) {
     const uint32_t n = *pixels & 0xFFFF;
     // The colour broadcast straight from its byte of the list.
     const __m512i block = _mm512_set1_epi8(reinterpret_cast<const char*>(pixels)[2]);
@@ -1259,6 +1260,35 @@ FaceRowList face_row_list;
     }
     _mm512_mask_storeu_epi8(out, _bzhi_u64(~0ull, n), block);
   }
+}
+[[gnu::target(FLAT_WIDE_TARGET)]] void draw_face_rows(const uint32_t* end) {
+  draw_rows_from(face_row_list.place, face_row_list.pixels, end);
+}
+[[gnu::target(FLAT_WIDE_TARGET)]] void draw_rows_of(const uint32_t* place, const uint32_t* pixels, size_t n) {
+  draw_rows_from(place, pixels, place + n);
+}
+[[gnu::target(FLAT_WIDE_TARGET)]] void mark_rows_wide(uint8_t* frame, const uint32_t* place, const uint32_t* counts,
+                                                      size_t rows, uint8_t value) {
+  const __m512i block = _mm512_set1_epi8(static_cast<char>(value));
+  for (size_t i = 0; i < rows; ++i) {
+    const uint32_t n = counts[i] & 0xFFFF;
+    uint8_t* const out = frame + place[i];
+    if (n > 64) [[unlikely]] {
+      uint8_t* const last = out + n - 64;
+      for (uint8_t* block_at = out; block_at < last; block_at += 64) _mm512_storeu_si512(block_at, block);
+      _mm512_storeu_si512(last, block);
+      continue;
+    }
+    _mm512_mask_storeu_epi8(out, _bzhi_u64(~0ull, n), block);
+  }
+}
+
+// The listed rows up to `end` kept in the recording instead of drawn.
+void record_face_rows(const uint32_t* end) {
+  RowRecording& r = *row_recording;
+  const size_t n = static_cast<size_t>(end - face_row_list.place);
+  r.place.insert(r.place.end(), static_cast<const uint32_t*>(face_row_list.place), end);
+  r.pixels.insert(r.pixels.end(), face_row_list.pixels, face_row_list.pixels + n);
 }
 
 // flat_rows_as for a face inside the frame, its rows listed from `at` on (as walk_listed lists
@@ -1303,9 +1333,17 @@ template <int Pitch>
 // flat_list_in with the 64-byte stores, the faces' rows listed and drawn a list at a time. A
 // face reaching past the frame's memory (only a frame smaller than the screen has such) is drawn
 // by itself, after the rows listed before it.
-template <bool Svga>
+template <bool Svga, bool Record = false>
 [[gnu::target(FLAT_WIDE_TARGET)]] void flat_list_listed(const int32_t* x, const int32_t* y, const FlatFace* faces,
                                                         int n) {
+  [[maybe_unused]] bool walked = false;
+  [[maybe_unused]] const size_t listed_from = Record ? row_recording->place.size() : 0;
+  auto flush = [&](const uint32_t* end) __attribute__((target(FLAT_WIDE_TARGET), always_inline)) {
+    if constexpr (Record)
+      record_face_rows(end);
+    else
+      draw_face_rows(end);
+  };
   constexpr int Pitch = Svga ? HIGH_WIDTH : LOW_WIDTH;
   SurveyFrame frame(screen_clip_window());
   // The mode is known here: the last row as a constant, and the window's columns in lanes once
@@ -1332,6 +1370,10 @@ template <bool Svga>
     auto walk = [&](int count, const Survey& s) __attribute__((target(FLAT_WIDE_TARGET), always_inline)) {
       if (s.ymin > s.ymax - 1) return;
       if (s.ymin < 0 || s.ymax >= frame_rows) [[unlikely]] {
+        if constexpr (Record) {
+          row_recording->failed = true;
+          return;
+        }
         draw_face_rows(at);
         at = start;
         int64_t last_first, last_end;
@@ -1340,9 +1382,10 @@ template <bool Svga>
         return;
       }
       if (at > full) [[unlikely]] {
-        draw_face_rows(at);
+        flush(at);
         at = start;
       }
+      if constexpr (Record) walked = true;
       at = list_face_rows<Pitch>(points, count, s, colour, at, last, first_column, end_limit, last_low, last_high);
     };
     Survey s;
@@ -1360,9 +1403,18 @@ template <bool Svga>
       walk(count, s);
     }
   }
-  draw_face_rows(at);
+  flush(at);
   if (n > 0) span_colour0 = faces[n - 1].colour;
   to_registers(last[0], last[1]);
+  if constexpr (Record) {
+    RowRecording& r = *row_recording;
+    RecordedStep step;
+    step.first = static_cast<uint32_t>(listed_from);
+    step.count = static_cast<uint32_t>(r.place.size() - listed_from);
+    if (walked) step.ends_set = true, step.x0 = last[0], step.x1 = last[1];
+    if (n > 0) step.colour_set = true, step.colour = faces[n - 1].colour;
+    r.steps.push_back(step);
+  }
 }
 #endif
 #define FLAT_INSIDE_ARGS const int32_t *x, const int32_t *y, const uint8_t *corner, int count, int32_t colour
@@ -1445,6 +1497,42 @@ struct PlainTexels {
 
 // The textured fillers walk their own rows (platform/texture_walk.h) and draw each span
 // straight away: the wide form walks in the wide build, so the texel loop is inlined there.
+// The spans a textured polygon paints, kept for the cover instead of drawn.
+struct CoverTexels {
+  const uint8_t* frame;
+  RowRecording* r;
+  void operator()(uint8_t* out, int64_t count, uint16_t, uint16_t, uint16_t, uint16_t) const {
+    r->cover_place.push_back(static_cast<uint32_t>(out - frame));
+    r->cover_count.push_back(static_cast<uint32_t>(count));
+  }
+};
+
+// A textured polygon kept in the recording, with its spans (as fill_textured<false> would
+// paint them) for the cover.
+void record_textured(const TexturedPolygon& given) {
+  RowRecording& r = *row_recording;
+  RecordedStep step;
+  step.polygon = static_cast<int32_t>(r.polygons.size());
+  r.polygons.push_back(given);
+  r.steps.push_back(step);
+  TexturedPolygon poly = given;
+  const ClipWindow w = screen_clip_window();
+  if (!clippable(poly, w) || !points_inside(poly, w)) clip(poly);
+  if (poly.count < 3) return;
+  scale_points(poly);
+  // Its spans count for the cover only when it paints them all: with a page and a table.
+  if (!poly.texture || !shade_table(poly.light)) return;
+  const TextureFrame frame{frame_buffer,
+                           static_cast<int64_t>(frame_room(frame_buffer)),
+                           frame_pitch(),
+                           svga_mode ? HIGH_HEIGHT - 1 : LOW_HEIGHT - 1,
+                           svga_mode ? scale_x(w.x0) : w.x0,
+                           svga_mode ? scale_x(w.x1) : w.x1,
+                           svga_mode != 0};
+  CoverTexels texels{frame_buffer, &r};
+  walk_textured<false>(poly, frame, texels);
+}
+
 template <bool Masked>
 void fill_textured(TexturedPolygon& poly) {
   // The shade table is often out of the cache by the time a polygon needs it; asked for now,
@@ -1562,8 +1650,47 @@ void fill_poly_flat(FlatPolygon& poly) { row_walks.flat_record[svga_mode != 0](p
 void fill_poly_flat_inside(const int32_t* x, const int32_t* y, const uint8_t* corner, int count, int32_t colour) {
   row_walks.flat_inside(x, y, corner, count, colour);
 }
+RowRecording* row_recording = nullptr;
+
 void fill_polys_flat_inside(const int32_t* x, const int32_t* y, const FlatFace* faces, int n) {
+  if (row_recording) [[unlikely]] {
+#if defined(__x86_64__)
+    // Only the listing filler keeps its rows.
+    if (row_walks.flat_list == flat_list_64) {
+      svga_mode ? flat_list_listed<true, true>(x, y, faces, n) : flat_list_listed<false, true>(x, y, faces, n);
+      return;
+    }
+#endif
+    row_recording->failed = true;
+    return;
+  }
   row_walks.flat_list(x, y, faces, n);
+}
+
+void mark_rows(uint8_t* out, const uint32_t* place, const uint32_t* counts, size_t n, uint8_t value) {
+#if defined(__x86_64__)
+  if (row_walks.flat_list == flat_list_64) {
+    mark_rows_wide(out, place, counts, n, value);
+    return;
+  }
+#endif
+  for (size_t i = 0; i < n; ++i) std::memset(out + place[i], value, counts[i] & 0xFFFF);
+}
+
+void replay_recorded(const RowRecording& r, size_t first, size_t n) {
+  for (size_t k = first; k < first + n; ++k) {
+    const RecordedStep& step = r.steps[k];
+    if (step.polygon >= 0) {
+      TexturedPolygon poly = r.polygons[size_t(step.polygon)];
+      fill_poly_textured(poly);
+      continue;
+    }
+#if defined(__x86_64__)
+    draw_rows_of(r.place.data() + step.first, r.pixels.data() + step.first, step.count);
+#endif
+    if (step.ends_set) span_x0 = step.x0, span_x1 = step.x1;
+    if (step.colour_set) span_colour0 = step.colour;
+  }
 }
 
 void fill_poly_translucent(FlatPolygon& poly) {
@@ -1714,8 +1841,20 @@ void fill_poly_gouraud_shaded(GouraudPolygon& poly) {
   leave_registers(last);
 }
 
-void fill_poly_textured(TexturedPolygon& poly) { fill_textured<false>(poly); }
-void fill_poly_textured_masked(TexturedPolygon& poly) { fill_textured<true>(poly); }
+void fill_poly_textured(TexturedPolygon& poly) {
+  if (row_recording) [[unlikely]] {
+    record_textured(poly);
+    return;
+  }
+  fill_textured<false>(poly);
+}
+void fill_poly_textured_masked(TexturedPolygon& poly) {
+  if (row_recording) [[unlikely]] {
+    row_recording->failed = true;
+    return;
+  }
+  fill_textured<true>(poly);
+}
 
 void draw_scaled_sprite64_shaded(const SpriteQuad& quad) { draw_scaled_sprite(quad, 1, sprite_span64_shaded); }
 void draw_scaled_sprite64(const SpriteQuad& quad) { draw_scaled_sprite(quad, 2, sprite_span64); }

@@ -9,7 +9,9 @@
 // record holds.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 constexpr int MAX_POLY_POINTS = 20;
 
@@ -72,6 +74,33 @@ struct FlatFace {
 // pixels and span registers.
 void fill_polys_flat_inside(const int32_t* x, const int32_t* y, const FlatFace* faces, int n);
 void fill_poly_translucent(FlatPolygon& poly);
+// While a drawing is recorded (row_recording set), fill_polys_flat_inside keeps each row it
+// would draw (its offset in the frame, and its pixel count with the colour in bits 16..23)
+// instead, with what it would leave in the span registers, and fill_poly_textured keeps its
+// polygon, with the rows it would paint (offset and count, for what they cover alone). Anything
+// else drawn marks the recording failed and draws nothing. The steps replayed in order
+// (replay_recorded) give the same pixels and registers as the drawing would have.
+struct RecordedStep {
+  uint32_t first = 0, count = 0;  // listed rows
+  int32_t polygon = -1;           // or a kept textured polygon
+  bool ends_set = false, colour_set = false;  // whether span_x0/x1 and span_colour0 were written
+  int32_t x0 = 0, x1 = 0, colour = 0;
+};
+struct RowRecording {
+  std::vector<uint32_t> place, pixels;
+  std::vector<uint32_t> cover_place, cover_count;
+  std::vector<TexturedPolygon> polygons;
+  std::vector<RecordedStep> steps;
+  bool failed = false;
+  void clear() {
+    place.clear(), pixels.clear(), cover_place.clear(), cover_count.clear(), polygons.clear(), steps.clear();
+  }
+};
+extern RowRecording* row_recording;
+// Bytes out[place[i] .. place[i] + (counts[i] & 0xFFFF)) set to `value`, for i < n.
+void mark_rows(uint8_t* out, const uint32_t* place, const uint32_t* counts, size_t n, uint8_t value);
+// Steps [first, first + n) of a recording, in order.
+void replay_recorded(const RowRecording& r, size_t first, size_t n);
 void fill_poly_gouraud(GouraudPolygon& poly);
 void fill_poly_gouraud_shaded(GouraudPolygon& poly);
 void fill_poly_textured(TexturedPolygon& poly);

@@ -8,11 +8,13 @@
 
 #include "objects/gameobject.h"
 #include "objects/modelpart.h"
+#include "platform/raster.h"
 #include "platform/startup.h"
 #include "platform/video.h"
 #include "render/bitmaps.h"
 #include "render/effects.h"
 #include "render/marks.h"
+#include "render/occlusion.h"
 #include "render/poly.h"
 #include "render/terrain.h"
 
@@ -117,6 +119,8 @@ void sort_by_key(std::vector<SceneEntry>& from, std::vector<SceneEntry>& to) {
 // drawn.
 void order_scene_list() {
   if (unsorted.empty()) return;
+  // A list begun afresh is planned; objects merged into one being drawn are drawn in full.
+  const bool fresh = scene_list == nullptr;
   // The later listed first, then those already in order: the stable sort keeps them so among
   // equal keys, as each insert went before the equal keys already there.
   sort_from.assign(unsorted.rbegin(), unsorted.rend());
@@ -128,6 +132,7 @@ void order_scene_list() {
   for (size_t i = 0; i < count; ++i)
     scene_nodes[i] = {sort_from[i].object, i + 1 < count ? &scene_nodes[i + 1] : nullptr, sort_from[i].key};
   scene_list = scene_nodes.data();
+  if (fresh) occlusion_plan(scene_list);
 }
 
 // A node whose item is the part placed in camera space.
@@ -150,6 +155,11 @@ const uint8_t* billboard_at(int32_t frame) {
 // Draws one item by its part's draw kind; an empty bitmap slot or model draws nothing.
 void draw_item(const DrawListItem& item, bool clipped) {
   const ModelPart& part = *item.part;
+  // A recording keeps the rows of models alone.
+  if (row_recording && part.draw_kind != 0) [[unlikely]] {
+    row_recording->failed = true;
+    return;
+  }
   const FixVector p = item.position;
   const FixMatrix& M = item.orientation;
   switch (part.draw_kind) {
@@ -239,6 +249,7 @@ void draw_front() {
   scene_list = scene_list->next;
   if (const SceneListNode* after = scene_list) Prefetch_Object(after->object);
   object->Draw();
+  if (!scene_list) occlusion_end();
 }
 
 }  // namespace
@@ -292,6 +303,7 @@ void camera_reset() {
   // The listed objects are not drawn: only the list nodes are the lists' own.
   unsorted.clear();
   scene_list = nullptr;
+  occlusion_end();
   while (DrawListNode* node = draw_list) {
     draw_list = node->next;
     release(node);

@@ -12,6 +12,7 @@
 #include "platform/startup.h"
 #include "platform/video.h"
 #include "render/bitmaps.h"
+#include "render/occlusion.h"
 
 Polyhedron* poly_list[MAX_POLYHEDRA];
 int32_t poly_load_index = 0;
@@ -64,9 +65,12 @@ Polyhedron::Polyhedron(int32_t vertices_wanted, int32_t faces_wanted)
       vertices(new FixVector[vertices_wanted]()),
       vertex_count(vertices_wanted),
       face_count(faces_wanted),
-      lit(1) {}
+      lit(1) {
+  occlusion_models_changed();
+}
 
 Polyhedron::~Polyhedron() {
+  occlusion_models_changed();
   delete[] faces;
   delete[] normals;
   delete[] vertices;
@@ -75,6 +79,7 @@ Polyhedron::~Polyhedron() {
 }
 
 void index_faces(Polyhedron& model) {
+  occlusion_models_changed();
   delete[] model.face_groups;
   model.face_groups = nullptr;
   // The drawers project at most this many vertices; a corner beyond them reads what it finds.

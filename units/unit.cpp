@@ -10,6 +10,7 @@
 #include "platform/fade.h"
 #include "render/camera.h"
 #include "render/lights.h"
+#include "render/occlusion.h"
 #include "render/marks.h"
 
 int32_t death_blasts_enabled = 1;
@@ -92,6 +93,11 @@ void UnitShell<Base>::Place_Parts() {
 template <class Base>
 void UnitShell<Base>::Draw() {
   light_level_at(this->position.x, this->position.y, this->position.z);
+  // This Draw paints the body and the parts alone, so the scene's occlusion plan may weigh them
+  // (a class that paints more has a Draw of its own, which never comes here).
+  this->drawn_parts = parts_;
+  this->drawn_part_count = part_total_;
+  if (occlusion_drawn(*this)) return;
   if (!this->body.hidden) draw_list_insert(&this->body);
   for (int i = 0; i < part_total_; ++i)
     if (!parts_[i]->hidden) draw_list_insert(parts_[i]);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -12,7 +13,9 @@
 
 #include "objects/gameobject.h"
 #include "objects/modelpart.h"
+#include "render/occlusion.h"
 #include "tests/render/render_fixture.h"
+#include "units/unit.h"
 
 using namespace rendertest;
 using drawtest::changed_pixels;
@@ -385,4 +388,52 @@ TEST_F(Scene, LitTexturedSceneFromAScriptedCamera) {
     for (auto [x, y] : pixels) values.insert(frame_memory[y * drawtest::pitch() + x]);
     EXPECT_GT(values.size(), 12u);
   }
+}
+
+namespace {
+
+// A unit drawn as its body alone: one model at `at`.
+struct BodyUnit : UnitShell<GroundBot> {
+  BodyUnit(int32_t model, FixVector at, int32_t r) {
+    Set_Body(model, 100);
+    position = at;
+    radius = r;
+    Place_Parts();
+  }
+};
+
+// The frame after a scene of the given units, drawn from the origin along +y.
+std::vector<uint8_t> scene_of(std::initializer_list<GameObject*> objects) {
+  std::memset(frame_memory, drawtest::SENTINEL, FRAME_BYTES);
+  for (GameObject* o : objects) scene_list_add(o);
+  scene_list_draw_all();
+  return {frame_memory, frame_memory + FRAME_BYTES};
+}
+
+}  // namespace
+
+// A small unit wholly behind a wide opaque one at 6000 is left out: in 320x200 the wall's front
+// spans columns 160 +- 2000 / 5600 * 240 (74..246) and rows 85 -+ 1500 / 5600 * 200 (31..139);
+// the small unit straight behind it at 12000 spans about 12 columns at the centre. One as far
+// whose middle lies under the wall's right edge (4300 across: column 246) stays. The picture is
+// the one drawn without leaving anything out.
+TEST_F(Scene, AUnitWhollyBehindANearerOpaqueOneIsLeftOutAndThePictureStays) {
+  place_model(0, box(100, 100, 100, {1}));  // a unit's body starts as model 0
+  place_model(5, box(2000, 400, 1500, {40, 41, 42, 43, 44, 45}));
+  place_model(6, box(300, 300, 300, {60, 61, 62, 63, 64, 65}));
+  // A ground unit's body stands 1024 above its position: the bodies' centres at height 0.
+  BodyUnit wall(5, {0, 6000, -1024}, 1500), behind(6, {0, 12000, -1024}, 400), at_edge(6, {4300, 12000, -1024}, 400);
+  const bool was = occlusion_enabled;
+  occlusion_enabled = false;
+  const std::vector<uint8_t> whole = scene_of({&wall, &behind, &at_edge});
+  // Alone, the unit behind paints pixels of its own.
+  EXPECT_NE(scene_of({&behind}), scene_of({}));
+  occlusion_enabled = true;
+  EXPECT_EQ(scene_of({&wall, &behind, &at_edge}), whole);
+  EXPECT_EQ(occlusion_counts().hidden, 1);
+  // Without the wall nothing is left out.
+  occlusion_enabled = true;
+  scene_of({&behind, &at_edge});
+  EXPECT_EQ(occlusion_counts().hidden, 0);
+  occlusion_enabled = was;
 }

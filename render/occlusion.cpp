@@ -1,0 +1,289 @@
+#include "render/occlusion.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "objects/modelpart.h"
+#include "platform/fixmath.h"
+#include "platform/raster.h"
+#include "platform/spans.h"
+#include "platform/video.h"
+#include "render/camera.h"
+#include "render/lights.h"
+#include "render/poly.h"
+
+bool occlusion_enabled = true;
+
+namespace occlusion_detail {
+uint32_t plan_now = 0;
+}
+using occlusion_detail::plan_now;
+
+namespace {
+
+uint32_t next_plan = 1;
+// The window and frame the plan's rows were listed for.
+ClipWindow plan_window{};
+uint8_t* plan_frame = nullptr;
+OcclusionCounts counts;
+
+// Every recording of the plan, one after another, and where each one's rows lie there.
+RowRecording kept;
+struct Entry {
+  uint32_t first, count;  // its steps
+};
+std::vector<Entry> entries;
+
+// The pixels the recorded rows paint: those holding the plan's mark. The marks run 1..255, and
+// the cover is cleared when they start again.
+alignas(64) uint8_t cover[FRAME_BYTES];
+uint8_t mark = 0;
+alignas(64) uint8_t marks[HIGH_WIDTH];  // a row of the mark, to compare with
+int cover_low = HIGH_HEIGHT, cover_high = -1;  // the rows with any pixel marked
+
+// How far beyond the projection of a model's corners its pixels may reach, in device pixels:
+// the drawer's screen points are rounded down to 320x200 pixels (two device pixels across,
+// 2.4 down), and its edges reach half a pixel beyond them.
+constexpr double OUTSET = 3.5;
+// Objects smaller than this on the screen (device pixels each way) seldom cover a whole
+// object, and are drawn as they come rather than kept.
+constexpr int MIN_COVER = 48;
+
+// What the plan needs of a model, worked out once for each model as loaded.
+struct ShapeSlot {
+  bool made = false;
+  bool usable = false;  // a model with vertices and faces within the drawers' limits
+  // Every face flat or textured: the recording keeps its drawing, and nothing it paints
+  // depends on what lies under it.
+  bool flat = false;
+  float centre[3] = {}, half[3] = {};  // the box around the vertices, model units
+};
+std::array<ShapeSlot, MAX_POLYHEDRA> shapes;
+
+ShapeSlot make_shape(const Polyhedron& model) {
+  ShapeSlot slot;
+  slot.made = true;
+  const int32_t vertex_count = model.vertex_count, face_count = model.face_count;
+  if (vertex_count <= 0 || face_count <= 0 || vertex_count > MAX_MODEL_VERTICES || face_count > MAX_MODEL_FACES ||
+      !model.vertices || !model.faces)
+    return slot;
+  FixVector low = model.vertices[0], high = low;
+  for (int32_t v = 0; v < vertex_count; ++v) {
+    const FixVector& p = model.vertices[v];
+    low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+    high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+  }
+  const int32_t l[3] = {low.x, low.y, low.z}, h[3] = {high.x, high.y, high.z};
+  for (int i = 0; i < 3; ++i)
+    slot.centre[i] = float((double(l[i]) + h[i]) / 2), slot.half[i] = float((double(h[i]) - l[i]) / 2) + 1;
+  slot.flat = true;
+  for (int32_t f = 0; f < face_count; ++f) {
+    const uint8_t t = model.faces[f].face_type;
+    if (t != FACE_FLAT && t != FACE_TEXTURED) slot.flat = false;
+  }
+  slot.usable = true;
+  return slot;
+}
+
+// The shape of a model part's model; null for a part of another kind or an empty slot.
+const ShapeSlot* part_shape(const ModelPart& part) {
+  if (part.draw_kind != 0 || part.model < 0 || part.model >= MAX_POLYHEDRA) return nullptr;
+  ShapeSlot& slot = shapes[size_t(part.model)];
+  if (!slot.made) {
+    const Polyhedron* model = find_polyhedron(part.model);
+    if (!model) return nullptr;
+    slot = make_shape(*model);
+  }
+  return slot.usable ? &slot : nullptr;
+}
+
+struct Box {
+  int x0, y0, x1, y1;
+};
+
+// The box around a part's vertices in camera space, as the part draw list places them: the
+// part's origin and axes in camera space, and the model's box about its centre turned by them.
+struct Extent {
+  float xl = 1e30f, xh = -1e30f, dl = 1e30f, dh = -1e30f, zl = 1e30f, zh = -1e30f;
+  void add(const ModelPart& part, const ShapeSlot& shape) {
+    const FixMatrix& view = camera.view;
+    const float rx = float(int64_t(part.position.x) - camera.position.x),
+                ry = float(int64_t(part.position.y) - camera.position.y),
+                rz = float(int64_t(part.position.z) - camera.position.z);
+    FixMatrix m;
+    mat_mul_fast(&camera.view, &part.orientation, &m);
+    constexpr float k = 1.0f / 1024;
+    const float cx = shape.centre[0], cy = shape.centre[1], cz = shape.centre[2];
+    const float hx = shape.half[0], hy = shape.half[1], hz = shape.half[2];
+    auto axis = [&](float v0, float v1, float v2, float m0, float m1, float m2, float& low, float& high) {
+      const float c = (v0 * rx + v1 * ry + v2 * rz + m0 * cx + m1 * cy + m2 * cz) * k;
+      const float e = (std::abs(m0) * hx + std::abs(m1) * hy + std::abs(m2) * hz) * k;
+      low = std::min(low, c - e), high = std::max(high, c + e);
+    };
+    axis(float(view.axis0.x), float(view.axis1.x), float(view.axis2.x), float(m.axis0.x), float(m.axis1.x),
+         float(m.axis2.x), xl, xh);
+    axis(float(view.axis0.y), float(view.axis1.y), float(view.axis2.y), float(m.axis0.y), float(m.axis1.y),
+         float(m.axis2.y), dl, dh);
+    axis(float(view.axis0.z), float(view.axis1.z), float(view.axis2.z), float(m.axis0.z), float(m.axis1.z),
+         float(m.axis2.z), zl, zh);
+  }
+};
+
+// The box (device pixels, inclusive) that the pixels of vertices inside the extent lie in;
+// false when some may lie near or behind the near plane, where the drawer cuts faces. A vertex
+// projects between what it does at its depth 2 farther and 18 nearer (the projection tables'
+// step of 16, and the rounding of the drawer's own placing), 2 units either way across; four
+// units more each way cover the float sums here.
+bool screen_box(const Extent& e, Box& box) {
+  const double near = double(e.dl) - 22, far = double(e.dh) + 6;
+  if (near < NEAR_PLANE + 16) return false;
+  const double xl = double(e.xl) - 6, xh = double(e.xh) + 6, zl = double(e.zl) - 6, zh = double(e.zh) + 6;
+  const double sxl = xl / (xl < 0 ? near : far), sxh = xh / (xh > 0 ? near : far);
+  const double szl = zl / (zl < 0 ? near : far), szh = zh / (zh > 0 ? near : far);
+  double x0 = 160 + sxl * 240, x1 = 160 + sxh * 240, y0 = 85 - szh * 200, y1 = 85 - szl * 200;
+  if (svga_mode) x0 *= 2, x1 *= 2, y0 *= 2457.0 / 1024, y1 *= 2457.0 / 1024;
+  // Far beyond the screen the box means nothing more than that.
+  x0 = std::clamp(x0, -1e6, 1e6), x1 = std::clamp(x1, -1e6, 1e6), y0 = std::clamp(y0, -1e6, 1e6),
+  y1 = std::clamp(y1, -1e6, 1e6);
+  box = {int(std::floor(x0 - OUTSET)), int(std::floor(y0 - OUTSET)), int(std::ceil(x1 + OUTSET)),
+         int(std::ceil(y1 + OUTSET))};
+  return true;
+}
+
+// Whether the recorded rows paint every pixel of the box. A box reaching beyond the frame is
+// not covered (nothing is painted there).
+bool covered(const Box& b, int width, int height) {
+  if (b.x0 < 0 || b.y0 < cover_low || b.x1 >= width || b.y1 > cover_high || b.y1 >= height) return false;
+  const size_t n = size_t(b.x1 - b.x0 + 1);
+  for (int y = b.y0; y <= b.y1; ++y)
+    if (std::memcmp(cover + size_t(y) * size_t(width) + size_t(b.x0), marks, n) != 0) return false;
+  return true;
+}
+
+// The drawers' state that drawing during the plan changes, put back afterwards.
+struct DrawState {
+  int32_t level, second, term;
+  FixVector direction, sun;
+  int32_t x0, x1, y0, y1, c0, c1, u0, u1, v0, v1;
+  const uint8_t* source;
+  DrawState()
+      : level(light_level),
+        second(second_light),
+        term(sun_term),
+        direction(light_direction),
+        sun(sun_direction),
+        x0(span_x0),
+        x1(span_x1),
+        y0(span_y0),
+        y1(span_y1),
+        c0(span_colour0),
+        c1(span_colour1),
+        u0(span_u0),
+        u1(span_u1),
+        v0(span_v0),
+        v1(span_v1),
+        source(span_source) {}
+  ~DrawState() {
+    light_level = level, second_light = second, sun_term = term, light_direction = direction, sun_direction = sun;
+    span_x0 = x0, span_x1 = x1, span_y0 = y0, span_y1 = y1, span_colour0 = c0, span_colour1 = c1;
+    span_u0 = u0, span_u1 = u1, span_v0 = v0, span_v1 = v1, span_source = source;
+  }
+};
+
+}  // namespace
+
+void occlusion_models_changed() {
+  for (ShapeSlot& slot : shapes) slot.made = false;
+}
+
+OcclusionCounts occlusion_counts() { return counts; }
+
+void occlusion_plan(SceneListNode* list) {
+  plan_now = 0;
+  if (!occlusion_enabled || !list) return;
+  plan_now = next_plan++;
+  if (next_plan == 0) next_plan = 1;
+  plan_window = clip_window;
+  plan_frame = frame_buffer;
+  counts = {};
+  const int width = svga_mode ? HIGH_WIDTH : LOW_WIDTH, height = svga_mode ? HIGH_HEIGHT : LOW_HEIGHT;
+  static std::vector<GameObject*> objects;
+  objects.clear();
+  for (SceneListNode* n = list; n; n = n->next) objects.push_back(n->object);
+  kept.clear();
+  entries.clear();
+  if (++mark == 0) {
+    std::memset(cover, 0, sizeof cover);
+    mark = 1;
+  }
+  std::memset(marks, mark, sizeof marks);
+  cover_low = HIGH_HEIGHT, cover_high = -1;
+  const DrawState state;
+  // From the front: each object against what the nearer ones paint, then its own rows kept.
+  for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
+    GameObject& object = **it;
+    if (object.drawn_part_count < 0) continue;
+    const int32_t parts = std::min(object.drawn_part_count, 64);
+    Extent extent;
+    bool flat = true, boxed = true;
+    auto part = [&](const ModelPart& p) {
+      const ShapeSlot* shape = part_shape(p);
+      if (!shape) return false;
+      extent.add(p, *shape);
+      flat &= shape->flat;
+      return true;
+    };
+    if (!object.body.hidden) boxed = part(object.body);
+    for (int32_t i = 0; i < parts && boxed; ++i)
+      if (!object.drawn_parts[i]->hidden) boxed = part(*object.drawn_parts[i]);
+    Box box;
+    if (!boxed || extent.xl > extent.xh || !screen_box(extent, box)) continue;
+    if (covered(box, width, height)) {
+      object.plan_stamp = plan_now;
+      object.plan_entry = -1;
+      ++counts.hidden;
+      continue;
+    }
+    if (!flat || box.x1 - box.x0 < MIN_COVER || box.y1 - box.y0 < MIN_COVER || box.x0 < 0 || box.y0 < 0 || box.x1 >= width || box.y1 >= height) continue;
+    const size_t first = kept.place.size(), first_cover = kept.cover_place.size(),
+                 first_polygon = kept.polygons.size(), first_step = kept.steps.size();
+    kept.failed = false;
+    row_recording = &kept;
+    object.Draw();
+    row_recording = nullptr;
+    if (kept.failed) {
+      kept.place.resize(first), kept.pixels.resize(first);
+      kept.cover_place.resize(first_cover), kept.cover_count.resize(first_cover);
+      kept.polygons.resize(first_polygon), kept.steps.resize(first_step);
+      ++counts.failed;
+      continue;
+    }
+    mark_rows(cover, kept.place.data() + first, kept.pixels.data() + first, kept.place.size() - first, mark);
+    mark_rows(cover, kept.cover_place.data() + first_cover, kept.cover_count.data() + first_cover,
+              kept.cover_place.size() - first_cover, mark);
+    // Its rows lie inside its box.
+    cover_low = std::min(cover_low, box.y0), cover_high = std::max(cover_high, box.y1);
+    object.plan_stamp = plan_now;
+    object.plan_entry = int32_t(entries.size());
+    entries.push_back({uint32_t(first_step), uint32_t(kept.steps.size() - first_step)});
+    ++counts.recorded;
+  }
+}
+
+void occlusion_end() { plan_now = 0; }
+
+bool occlusion_detail::replay(const GameObject& object) {
+  // Rows listed for another window or frame are not these.
+  if (clip_window.x0 != plan_window.x0 || clip_window.x1 != plan_window.x1 || clip_window.y0 != plan_window.y0 ||
+      clip_window.y1 != plan_window.y1 || frame_buffer != plan_frame) {
+    plan_now = 0;
+    return false;
+  }
+  if (object.plan_entry < 0) return true;
+  const Entry& e = entries[size_t(object.plan_entry)];
+  replay_recorded(kept, e.first, e.count);
+  return true;
+}
