@@ -133,23 +133,18 @@ int32_t span_step(int32_t n, int32_t delta) {
 #if defined(__x86_64__)
 WIDE_WARNINGS_OFF
 #define TERRAIN_WIDE_TARGET "avx512f,avx512bw,avx512vl,avx512vbmi"
-// Columns x .. x + n - 1 (n <= 16) of the span below, each column's values worked out from the
-// first: a span is mostly 2 to 7 columns, and the loop's exit mispredicted about once a span.
-// Only bits 8..15 of a value are kept, so the values are formed modulo 2^16, rows in the low
-// 16 lanes and colours in the high; one byte permute takes each lane's high byte.
-[[gnu::target(TERRAIN_WIDE_TARGET)]] inline void write_columns_16(int32_t x, int32_t n, int32_t row, int32_t row_step,
-                                                                  int32_t colour, int32_t colour_step) {
-  const __m512i k = _mm512_set_epi16(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8,
-                                     7, 6, 5, 4, 3, 2, 1, 0);
-  const __m512i high_bytes = _mm512_set_epi8(
-      127, 125, 123, 121, 119, 117, 115, 113, 111, 109, 107, 105, 103, 101, 99, 97, 95, 93, 91, 89, 87, 85, 83, 81, 79,
-      77, 75, 73, 71, 69, 67, 65, 63, 61, 59, 57, 55, 53, 51, 49, 47, 45, 43, 41, 39, 37, 35, 33, 31, 29, 27, 25, 23,
-      21, 19, 17, 15, 13, 11, 9, 7, 5, 3, 1);
-  const __m512i from = _mm512_mask_set1_epi16(_mm512_set1_epi16(static_cast<int16_t>(row)), 0xFFFF0000u,
-                                              static_cast<int16_t>(colour));
-  const __m512i step = _mm512_mask_set1_epi16(_mm512_set1_epi16(static_cast<int16_t>(row_step)), 0xFFFF0000u,
-                                              static_cast<int16_t>(colour_step));
-  const __m512i values = _mm512_add_epi16(from, _mm512_mullo_epi16(k, step));
+// Columns x .. x + n - 1 (n <= 16) of a span, each column's values worked out from the first:
+// a span is mostly 2 to 7 columns, and the loop's exit mispredicted about once a span. The
+// start and step come packed, the row in the low 16 bits and the colour in the high; only bits
+// 8..15 of a value are kept, so the values are formed modulo 2^16 and one byte permute takes
+// each lane's high byte.
+[[gnu::target(TERRAIN_WIDE_TARGET)]] inline void write_columns_16(int32_t x, int32_t n, int32_t from, int32_t step) {
+  const __m512i k = _mm512_set_epi16(15, 15, 14, 14, 13, 13, 12, 12, 11, 11, 10, 10, 9, 9, 8, 8, 7, 7, 6, 6, 5, 5, 4, 4,
+                                     3, 3, 2, 2, 1, 1, 0, 0);
+  // The rows' high bytes, then the colours'.
+  const __m512i high_bytes = _mm512_set_epi32(0, 0, 0, 0, 0, 0, 0, 0, 0x3F3B3733, 0x2F2B2723, 0x1F1B1713, 0x0F0B0703,
+                                              0x3D393531, 0x2D292521, 0x1D191511, 0x0D090501);
+  const __m512i values = _mm512_add_epi16(_mm512_set1_epi32(from), _mm512_mullo_epi16(k, _mm512_set1_epi32(step)));
   const __m512i bytes = _mm512_permutexvar_epi8(high_bytes, values);
   const __mmask16 on = first_lanes(n);
   _mm_mask_storeu_epi8(column_top + x, on, _mm512_castsi512_si128(bytes));
@@ -157,21 +152,34 @@ WIDE_WARNINGS_OFF
 }
 #endif
 
+// Bits 8..15 of a row in the low half, of a colour in the high: all a column keeps of either.
+inline int32_t pack_row_colour(int32_t row, int32_t colour) {
+  return static_cast<int32_t>((static_cast<uint32_t>(row) & 0xFFFF) | (static_cast<uint32_t>(colour) << 16));
+}
+
+// Columns x .. x + n - 1 of a span from its packed start and step (see pack_row_colour).
+template <bool Wide>
+[[gnu::always_inline]] inline void write_span(int32_t x, int32_t n, int32_t from, int32_t step) {
+#if defined(__x86_64__)
+  if (Wide && n <= 16) return write_columns_16(x, n, from, step);
+#endif
+  uint16_t row = static_cast<uint16_t>(from), colour = static_cast<uint16_t>(from >> 16);
+  const uint16_t row_step = static_cast<uint16_t>(step), colour_step = static_cast<uint16_t>(step >> 16);
+  for (const int32_t end = x + n; x < end; ++x) {
+    column_top[x] = static_cast<uint8_t>(row >> 8);
+    column_colour[x] = static_cast<uint8_t>(colour >> 8);
+    row = static_cast<uint16_t>(row + row_step);
+    colour = static_cast<uint16_t>(colour + colour_step);
+  }
+}
+
 // Columns x0 .. x1 - 1 from the left end toward the right end, 8.8 fixed point.
 template <bool Wide>
 [[gnu::always_inline]] inline void write_columns(const Sample& l, const Sample& r) {
   const int32_t n = r.column - l.column;
   if (n <= 0) return;
-  const int32_t row_step = span_step(n, r.row - l.row);
-  const int32_t colour_step = span_step(n, r.colour - l.colour);
-  int32_t row = l.row * 256, colour = l.colour * 256;
-#if defined(__x86_64__)
-  if (Wide && n <= 16) return write_columns_16(l.column, n, row, row_step, colour, colour_step);
-#endif
-  for (int32_t x = l.column; x < r.column; ++x, row += row_step, colour += colour_step) {
-    column_top[x] = static_cast<uint8_t>(row >> 8);
-    column_colour[x] = static_cast<uint8_t>(colour >> 8);
-  }
+  write_span<Wide>(l.column, n, pack_row_colour(l.row * 256, l.colour * 256),
+                   pack_row_colour(span_step(n, r.row - l.row), span_step(n, r.colour - l.colour)));
 }
 
 // One step of a row walk: the new sample and the one before it are the span's ends. Counts
@@ -345,22 +353,6 @@ template <bool Hi>
   return _mm512_maskz_cvttps_epi32(on, quotient);
 }
 
-// Columns x .. x + n - 1 (n <= 16) as write_columns_16 writes them, from the span's start and
-// step with the row in the low 16 bits and the colour in the high.
-[[gnu::target(TERRAIN_WIDE_TARGET), gnu::always_inline]] inline void write_pair_16(int32_t x, int32_t n, int32_t from,
-                                                                                int32_t step) {
-  const __m512i k = _mm512_set_epi16(15, 15, 14, 14, 13, 13, 12, 12, 11, 11, 10, 10, 9, 9, 8, 8, 7, 7, 6, 6, 5, 5, 4, 4,
-                                     3, 3, 2, 2, 1, 1, 0, 0);
-  // The rows' high bytes, then the colours'.
-  const __m512i high_bytes = _mm512_set_epi32(0, 0, 0, 0, 0, 0, 0, 0, 0x3F3B3733, 0x2F2B2723, 0x1F1B1713, 0x0F0B0703,
-                                              0x3D393531, 0x2D292521, 0x1D191511, 0x0D090501);
-  const __m512i values = _mm512_add_epi16(_mm512_set1_epi32(from), _mm512_mullo_epi16(k, _mm512_set1_epi32(step)));
-  const __m512i bytes = _mm512_permutexvar_epi8(high_bytes, values);
-  const __mmask16 on = first_lanes(n);
-  _mm_mask_storeu_epi8(column_top + x, on, _mm512_castsi512_si128(bytes));
-  _mm_mask_storeu_epi8(column_colour + x, on, _mm512_extracti32x4_epi32(bytes, 1));
-}
-
 // span_step for 16 spans of widths n (lanes of `on` hold 1 .. 255) and differences delta.
 [[gnu::target(TERRAIN_WIDE_TARGET), gnu::always_inline]] inline __m512i span_steps(__m512i n, __m512i delta,
                                                                                   __mmask16 on) {
@@ -400,23 +392,11 @@ template <bool Right>
   alignas(64) int32_t xs[16], ns[16], froms[16], steps[16];
   _mm512_store_si512(xs, x);
   _mm512_store_si512(ns, n);
-  _mm512_store_si512(froms, _mm512_or_si512(_mm512_slli_epi32(row_from, 8), _mm512_slli_epi32(colour_from, 24)));
+  // Packed as pack_row_colour packs them.
+  _mm512_store_si512(froms, _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi32(row_from, 8), low),
+                                            _mm512_slli_epi32(colour_from, 24)));
   _mm512_store_si512(steps, _mm512_or_si512(_mm512_and_si512(row_step, low), _mm512_slli_epi32(colour_step, 16)));
-  for (int32_t i = 0; i < inside; ++i) {
-    if (ns[i] <= 16) {
-      write_pair_16(xs[i], ns[i], froms[i], steps[i]);
-      continue;
-    }
-    // Only bits 8..15 are kept: the 16-bit values step as the 32-bit ones would.
-    uint16_t r = static_cast<uint16_t>(froms[i]), c = static_cast<uint16_t>(froms[i] >> 16);
-    const uint16_t rs = static_cast<uint16_t>(steps[i]), cs = static_cast<uint16_t>(steps[i] >> 16);
-    for (int32_t k = xs[i]; k < xs[i] + ns[i]; ++k) {
-      column_top[k] = static_cast<uint8_t>(r >> 8);
-      column_colour[k] = static_cast<uint8_t>(c >> 8);
-      r = static_cast<uint16_t>(r + rs);
-      c = static_cast<uint16_t>(c + cs);
-    }
-  }
+  for (int32_t i = 0; i < inside; ++i) write_span<true>(xs[i], ns[i], froms[i], steps[i]);
   current = {a.column[inside - 1], a.row[inside - 1], colours[inside - 1]};
   return inside;
 }
