@@ -225,6 +225,9 @@ void occlusion_plan(SceneListNode* list) {
   // From the front: each object against what the nearer ones paint, then its own rows kept.
   for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
     GameObject& object = **it;
+    // Units lie far apart in memory, and the plan reads each of them only once: the one after
+    // next is asked for now.
+    if (objects.rend() - it > 2) Prefetch_Object(it[2]);
     if (object.drawn_part_count < 0) continue;
     const int32_t parts = std::min(object.drawn_part_count, 64);
     Extent extent;
