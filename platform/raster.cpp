@@ -1645,33 +1645,9 @@ namespace {
 }
 }  // namespace
 
-// A flat polygon kept in the recording, drawn when it is replayed.
-void record_flat(const FlatPolygon& poly, bool inside) {
-  RowRecording& r = *row_recording;
-  RecordedStep step;
-  step.flat = static_cast<int32_t>(r.flats.size());
-  step.inside = inside;
-  r.flats.push_back(poly);
-  r.steps.push_back(step);
-}
-
-void fill_poly_flat(FlatPolygon& poly) {
-  if (row_recording) [[unlikely]] {
-    record_flat(poly, false);
-    return;
-  }
-  row_walks.flat_record[svga_mode != 0](poly);
-}
+void fill_poly_flat(FlatPolygon& poly) { row_walks.flat_record[svga_mode != 0](poly); }
 
 void fill_poly_flat_inside(const int32_t* x, const int32_t* y, const uint8_t* corner, int count, int32_t colour) {
-  if (row_recording) [[unlikely]] {
-    FlatPolygon poly;
-    poly.count = std::clamp(count, 0, MAX_POLY_POINTS);
-    poly.colour = colour;
-    for (int k = 0; k < poly.count; ++k) poly.x[k] = x[corner[k]], poly.y[k] = y[corner[k]];
-    record_flat(poly, true);
-    return;
-  }
   row_walks.flat_inside(x, y, corner, count, colour);
 }
 RowRecording* row_recording = nullptr;
@@ -1709,20 +1685,6 @@ void replay_recorded(const RowRecording& r, size_t first, size_t n) {
       fill_poly_textured(poly);
       continue;
     }
-    if (step.flat >= 0) {
-      FlatPolygon poly = r.flats[size_t(step.flat)];
-      if (step.inside) {
-        static constexpr auto kCorners = [] {
-          std::array<uint8_t, MAX_POLY_POINTS> corners{};
-          for (int k = 0; k < MAX_POLY_POINTS; ++k) corners[size_t(k)] = static_cast<uint8_t>(k);
-          return corners;
-        }();
-        fill_poly_flat_inside(poly.x, poly.y, kCorners.data(), poly.count, poly.colour);
-      } else {
-        fill_poly_flat(poly);
-      }
-      continue;
-    }
 #if defined(__x86_64__)
     draw_rows_of(r.place.data() + step.first, r.pixels.data() + step.first, step.count);
 #endif
@@ -1732,10 +1694,6 @@ void replay_recorded(const RowRecording& r, size_t first, size_t n) {
 }
 
 void fill_poly_translucent(FlatPolygon& poly) {
-  if (row_recording) [[unlikely]] {
-    row_recording->failed = true;
-    return;
-  }
   Vertex points[MAX_POLY_POINTS];
   const int count = prepare(poly, points);
   if (!count) return;
@@ -1748,10 +1706,6 @@ void fill_poly_translucent(FlatPolygon& poly) {
 }
 
 void fill_poly_gouraud(GouraudPolygon& poly) {
-  if (row_recording) [[unlikely]] {
-    row_recording->failed = true;
-    return;
-  }
   Vertex points[MAX_POLY_POINTS];
   Survey survey_of_points;
   int count = poly.count;
@@ -1879,10 +1833,6 @@ void leave_registers(const ShadedLast& last) {
 }  // namespace
 
 void fill_poly_gouraud_shaded(GouraudPolygon& poly) {
-  if (row_recording) [[unlikely]] {
-    row_recording->failed = true;
-    return;
-  }
   Vertex points[MAX_POLY_POINTS];
   const int count = prepare(poly, points);
   if (!count) return;

@@ -77,15 +77,12 @@ void fill_poly_translucent(FlatPolygon& poly);
 // While a drawing is recorded (row_recording set), fill_polys_flat_inside keeps each row it
 // would draw (its offset in the frame, and its pixel count with the colour in bits 16..23)
 // instead, with what it would leave in the span registers, and fill_poly_textured keeps its
-// polygon, with the rows it would paint (offset and count, for what they cover alone);
-// fill_poly_flat and fill_poly_flat_inside keep theirs. Anything else drawn marks the recording
-// failed and draws nothing. The steps replayed in order
+// polygon, with the rows it would paint (offset and count, for what they cover alone). Anything
+// else drawn marks the recording failed and draws nothing. The steps replayed in order
 // (replay_recorded) give the same pixels and registers as the drawing would have.
 struct RecordedStep {
   uint32_t first = 0, count = 0;  // listed rows
   int32_t polygon = -1;           // or a kept textured polygon
-  int32_t flat = -1;              // or a kept flat one (for fill_poly_flat, or with `inside`
-  bool inside = false;            // for fill_poly_flat_inside)
   bool ends_set = false, colour_set = false;  // whether span_x0/x1 and span_colour0 were written
   int32_t x0 = 0, x1 = 0, colour = 0;
 };
@@ -93,12 +90,10 @@ struct RowRecording {
   std::vector<uint32_t> place, pixels;
   std::vector<uint32_t> cover_place, cover_count;
   std::vector<TexturedPolygon> polygons;
-  std::vector<FlatPolygon> flats;
   std::vector<RecordedStep> steps;
   bool failed = false;
   void clear() {
-    place.clear(), pixels.clear(), cover_place.clear(), cover_count.clear(), polygons.clear(), flats.clear();
-    steps.clear();
+    place.clear(), pixels.clear(), cover_place.clear(), cover_count.clear(), polygons.clear(), steps.clear();
   }
 };
 extern RowRecording* row_recording;

@@ -250,9 +250,9 @@ void occlusion_plan(SceneListNode* list) {
       ++counts.hidden;
       continue;
     }
-    if (!flat || box.x1 - box.x0 < MIN_COVER || box.y1 - box.y0 < MIN_COVER) continue;
+    if (!flat || box.x1 - box.x0 < MIN_COVER || box.y1 - box.y0 < MIN_COVER || box.x0 < 0 || box.y0 < 0 || box.x1 >= width || box.y1 >= height) continue;
     const size_t first = kept.place.size(), first_cover = kept.cover_place.size(),
-                 first_polygon = kept.polygons.size(), first_flat = kept.flats.size(), first_step = kept.steps.size();
+                 first_polygon = kept.polygons.size(), first_step = kept.steps.size();
     kept.failed = false;
     row_recording = &kept;
     object.Draw();
@@ -260,16 +260,15 @@ void occlusion_plan(SceneListNode* list) {
     if (kept.failed) {
       kept.place.resize(first), kept.pixels.resize(first);
       kept.cover_place.resize(first_cover), kept.cover_count.resize(first_cover);
-      kept.polygons.resize(first_polygon), kept.flats.resize(first_flat), kept.steps.resize(first_step);
+      kept.polygons.resize(first_polygon), kept.steps.resize(first_step);
       ++counts.failed;
       continue;
     }
     mark_rows(cover, kept.place.data() + first, kept.pixels.data() + first, kept.place.size() - first, mark);
     mark_rows(cover, kept.cover_place.data() + first_cover, kept.cover_count.data() + first_cover,
               kept.cover_place.size() - first_cover, mark);
-    // Its rows lie inside its box, and the frame.
-    cover_low = std::min(cover_low, std::max(box.y0, 0));
-    cover_high = std::max(cover_high, std::min(box.y1, height - 1));
+    // Its rows lie inside its box.
+    cover_low = std::min(cover_low, box.y0), cover_high = std::max(cover_high, box.y1);
     object.plan_stamp = plan_now;
     object.plan_entry = int32_t(entries.size());
     entries.push_back({uint32_t(first_step), uint32_t(kept.steps.size() - first_step)});

@@ -1257,8 +1257,8 @@ void draw_front_faces(PolyFace* faces, int32_t face_count, const uint8_t* front,
     if (types[i] != FACE_OUTLINE && placed == Placement::Beyond) continue;
     if (inside > 0) fill_polys_flat_inside(v.device_x, v.device_y, listed, inside);
     inside = 0;
-    // A recording keeps flat and textured polygons alone.
-    if (row_recording && types[i] != FACE_TEXTURED && types[i] != FACE_FLAT) [[unlikely]] {
+    // A recording keeps listed rows and textured polygons alone.
+    if (row_recording && types[i] != FACE_TEXTURED) [[unlikely]] {
       row_recording->failed = true;
       return;
     }
@@ -1356,6 +1356,11 @@ void draw_polyhedron_clipped(Polyhedron* poly, FixVector p, const FixMatrix& M) 
     uint8_t front[FRONT_LIST_SIZE];
     const int32_t front_count = front_faces(*poly, face_count, vertex_count, narrow, v, front);
     draw_front_faces(poly->faces, face_count, front, front_count, v, intensities, poly->lit, window, near_textures);
+    return;
+  }
+  // A recording keeps listed rows and textured polygons alone.
+  if (row_recording) [[unlikely]] {
+    row_recording->failed = true;
     return;
   }
   ClipPoint points[MAX_CLIP_POINTS];
