@@ -1283,6 +1283,25 @@ FaceRowList face_row_list;
   }
 }
 
+// Whether every byte of `rows` rows of n bytes (n >= 1), a pitch apart from `at`, is `value`.
+[[gnu::target(FLAT_WIDE_TARGET)]] bool rows_hold_wide(const uint8_t* at, size_t pitch, int rows, size_t n,
+                                                      uint8_t value) {
+  const __m512i block = _mm512_set1_epi8(static_cast<char>(value));
+  if (n <= 64) {
+    const __mmask64 mask = _bzhi_u64(~0ull, static_cast<uint32_t>(n));
+    for (int y = 0; y < rows; ++y, at += pitch)
+      if (_mm512_mask_cmpneq_epi8_mask(mask, _mm512_maskz_loadu_epi8(mask, at), block) != 0) return false;
+    return true;
+  }
+  for (int y = 0; y < rows; ++y, at += pitch) {
+    const uint8_t* const last = at + n - 64;
+    __mmask64 differ = _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(last), block);
+    for (const uint8_t* b = at; b < last; b += 64) differ |= _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(b), block);
+    if (differ != 0) return false;
+  }
+  return true;
+}
+
 // The listed rows up to `end` kept in the recording instead of drawn.
 void record_face_rows(const uint32_t* end) {
   RowRecording& r = *row_recording;
@@ -1675,6 +1694,16 @@ void mark_rows(uint8_t* out, const uint32_t* place, const uint32_t* counts, size
   }
 #endif
   for (size_t i = 0; i < n; ++i) std::memset(out + place[i], value, counts[i] & 0xFFFF);
+}
+
+bool rows_hold(const uint8_t* at, size_t pitch, int rows, size_t n, uint8_t value) {
+#if defined(__x86_64__)
+  if (row_walks.flat_list == flat_list_64) return rows_hold_wide(at, pitch, rows, n, value);
+#endif
+  for (int y = 0; y < rows; ++y, at += pitch)
+    for (size_t i = 0; i < n; ++i)
+      if (at[i] != value) return false;
+  return true;
 }
 
 void replay_recorded(const RowRecording& r, size_t first, size_t n) {

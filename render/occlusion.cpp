@@ -41,7 +41,6 @@ std::vector<Entry> entries;
 // the cover is cleared when they start again.
 alignas(64) uint8_t cover[FRAME_BYTES];
 uint8_t mark = 0;
-alignas(64) uint8_t marks[HIGH_WIDTH];  // a row of the mark, to compare with
 int cover_low = HIGH_HEIGHT, cover_high = -1;  // the rows with any pixel marked
 
 // How far beyond the projection of a model's corners its pixels may reach, in device pixels:
@@ -157,10 +156,11 @@ bool screen_box(const Extent& e, Box& box) {
 // not covered (nothing is painted there).
 bool covered(const Box& b, int width, int height) {
   if (b.x0 < 0 || b.y0 < cover_low || b.x1 >= width || b.y1 > cover_high || b.y1 >= height) return false;
-  const size_t n = size_t(b.x1 - b.x0 + 1);
-  for (int y = b.y0; y <= b.y1; ++y)
-    if (std::memcmp(cover + size_t(y) * size_t(width) + size_t(b.x0), marks, n) != 0) return false;
-  return true;
+  const uint8_t* const top = cover + size_t(b.y0) * size_t(width) + size_t(b.x0);
+  const size_t n = size_t(b.x1 - b.x0 + 1), below = size_t(b.y1 - b.y0) * size_t(width);
+  // Most boxes that are not covered have a corner that is not: those four first.
+  if ((top[0] ^ mark) | (top[n - 1] ^ mark) | (top[below] ^ mark) | (top[below + n - 1] ^ mark)) return false;
+  return rows_hold(top, size_t(width), b.y1 - b.y0 + 1, n, mark);
 }
 
 // The drawers' state that drawing during the plan changes, put back afterwards.
@@ -219,7 +219,6 @@ void occlusion_plan(SceneListNode* list) {
     std::memset(cover, 0, sizeof cover);
     mark = 1;
   }
-  std::memset(marks, mark, sizeof marks);
   cover_low = HIGH_HEIGHT, cover_high = -1;
   const DrawState state;
   // From the front: each object against what the nearer ones paint, then its own rows kept.
