@@ -1514,8 +1514,25 @@ struct PlainTexels {
   }
 };
 
-// The textured fillers walk their own rows (platform/texture_walk.h) and draw each span
-// straight away: the wide form walks in the wide build, so the texel loop is inlined there.
+// Clips and scales a textured polygon in place as prepare() does, and gives the frame its walk
+// paints; false when nothing of it is left. The walk reads the record itself, so no copy of
+// its points is made. Most polygons lie inside the window, which the clipper would only find
+// out and leave them be: they are told apart here, without the call.
+bool place_textured(TexturedPolygon& poly, TextureFrame& frame) {
+  const ClipWindow w = screen_clip_window();
+  if (!clippable(poly, w) || !points_inside(poly, w)) clip(poly);
+  if (poly.count < 3) return false;
+  scale_points(poly);
+  frame = {frame_buffer,
+           static_cast<int64_t>(frame_room(frame_buffer)),
+           frame_pitch(),
+           svga_mode ? HIGH_HEIGHT - 1 : LOW_HEIGHT - 1,
+           svga_mode ? scale_x(w.x0) : w.x0,
+           svga_mode ? scale_x(w.x1) : w.x1,
+           svga_mode != 0};
+  return true;
+}
+
 // The spans a textured polygon paints, kept for the cover instead of drawn.
 struct CoverTexels {
   const uint8_t* frame;
@@ -1535,23 +1552,16 @@ void record_textured(const TexturedPolygon& given) {
   r.polygons.push_back(given);
   r.steps.push_back(step);
   TexturedPolygon poly = given;
-  const ClipWindow w = screen_clip_window();
-  if (!clippable(poly, w) || !points_inside(poly, w)) clip(poly);
-  if (poly.count < 3) return;
-  scale_points(poly);
+  TextureFrame frame;
+  if (!place_textured(poly, frame)) return;
   // Its spans count for the cover only when it paints them all: with a page and a table.
   if (!poly.texture || !shade_table(poly.light)) return;
-  const TextureFrame frame{frame_buffer,
-                           static_cast<int64_t>(frame_room(frame_buffer)),
-                           frame_pitch(),
-                           svga_mode ? HIGH_HEIGHT - 1 : LOW_HEIGHT - 1,
-                           svga_mode ? scale_x(w.x0) : w.x0,
-                           svga_mode ? scale_x(w.x1) : w.x1,
-                           svga_mode != 0};
   CoverTexels texels{frame_buffer, &r};
   walk_textured<false>(poly, frame, texels);
 }
 
+// The textured fillers walk their own rows (platform/texture_walk.h) and draw each span
+// straight away: the wide form walks in the wide build, so the texel loop is inlined there.
 template <bool Masked>
 void fill_textured(TexturedPolygon& poly) {
   // The shade table is often out of the cache by the time a polygon needs it; asked for now,
@@ -1559,22 +1569,10 @@ void fill_textured(TexturedPolygon& poly) {
   uint8_t* const shade = shade_table(poly.light);
   if (shade)
     for (int line = 0; line < 256; line += 64) __builtin_prefetch(shade + line);
-  // Clipped and scaled in place as prepare() does; the walk reads the record itself, so no
-  // copy of its points is made. Most polygons lie inside the window, which the clipper would
-  // only find out and leave them be: they are told apart here, without the call.
-  const ClipWindow w = screen_clip_window();
-  if (!clippable(poly, w) || !points_inside(poly, w)) clip(poly);
-  if (poly.count < 3) return;
-  scale_points(poly);
+  TextureFrame frame;
+  if (!place_textured(poly, frame)) return;
   current_shade_table = shade;
   span_source = poly.texture;
-  const TextureFrame frame{frame_buffer,
-                           static_cast<int64_t>(frame_room(frame_buffer)),
-                           frame_pitch(),
-                           svga_mode ? HIGH_HEIGHT - 1 : LOW_HEIGHT - 1,
-                           svga_mode ? scale_x(w.x0) : w.x0,
-                           svga_mode ? scale_x(w.x1) : w.x1,
-                           svga_mode != 0};
   TextureRegisters last;
 #if defined(__x86_64__)
   if (span_source && current_shade_table && wide_spans_enabled())
