@@ -1240,6 +1240,18 @@ struct FaceRowList {
 };
 FaceRowList face_row_list;
 
+// n bytes of `block` from `out` on: one masked store for a row of up to 64, whole stores and
+// an overlapping last one for a longer row.
+[[gnu::target(FLAT_WIDE_TARGET), gnu::always_inline]] inline void store_row(uint8_t* out, uint32_t n, __m512i block) {
+  if (n > MaskedRows::kShort) [[unlikely]] {
+    uint8_t* const last = out + n - 64;
+    for (uint8_t* block_at = out; block_at < last; block_at += 64) _mm512_storeu_si512(block_at, block);
+    _mm512_storeu_si512(last, block);
+    return;
+  }
+  _mm512_mask_storeu_epi8(out, _bzhi_u64(~0ull, n), block);
+}
+
 // The listed rows from the list's start up to `end`, drawn in order: one short loop whose
 // exit is mispredicted once a list, where each face's rows were a loop of their own that
 // mispredicted at the end of each run.
@@ -1247,19 +1259,9 @@ FaceRowList face_row_list;
                                                                                   const uint32_t* pixels,
                                                                                   const uint32_t* end) {
   uint8_t* const frame = frame_buffer;
-  for (const uint32_t* at = place; at != end; ++at, ++pixels) {
-    const uint32_t n = *pixels & 0xFFFF;
+  for (const uint32_t* at = place; at != end; ++at, ++pixels)
     // The colour broadcast straight from its byte of the list.
-    const __m512i block = _mm512_set1_epi8(reinterpret_cast<const char*>(pixels)[2]);
-    uint8_t* const out = frame + *at;
-    if (n > MaskedRows::kShort) [[unlikely]] {
-      uint8_t* const last = out + n - 64;
-      for (uint8_t* block_at = out; block_at < last; block_at += 64) _mm512_storeu_si512(block_at, block);
-      _mm512_storeu_si512(last, block);
-      continue;
-    }
-    _mm512_mask_storeu_epi8(out, _bzhi_u64(~0ull, n), block);
-  }
+    store_row(frame + *at, *pixels & 0xFFFF, _mm512_set1_epi8(reinterpret_cast<const char*>(pixels)[2]));
 }
 [[gnu::target(FLAT_WIDE_TARGET)]] void draw_face_rows(const uint32_t* end) {
   draw_rows_from(face_row_list.place, face_row_list.pixels, end);
@@ -1270,17 +1272,7 @@ FaceRowList face_row_list;
 [[gnu::target(FLAT_WIDE_TARGET)]] void mark_rows_wide(uint8_t* frame, const uint32_t* place, const uint32_t* counts,
                                                       size_t rows, uint8_t value) {
   const __m512i block = _mm512_set1_epi8(static_cast<char>(value));
-  for (size_t i = 0; i < rows; ++i) {
-    const uint32_t n = counts[i] & 0xFFFF;
-    uint8_t* const out = frame + place[i];
-    if (n > 64) [[unlikely]] {
-      uint8_t* const last = out + n - 64;
-      for (uint8_t* block_at = out; block_at < last; block_at += 64) _mm512_storeu_si512(block_at, block);
-      _mm512_storeu_si512(last, block);
-      continue;
-    }
-    _mm512_mask_storeu_epi8(out, _bzhi_u64(~0ull, n), block);
-  }
+  for (size_t i = 0; i < rows; ++i) store_row(frame + place[i], counts[i] & 0xFFFF, block);
 }
 
 // Whether every byte of `rows` rows of n bytes (n >= 1), a pitch apart from `at`, is `value`.
