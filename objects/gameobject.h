@@ -68,6 +68,10 @@ class alignas(64) GameObject {
   // The plan that marked the object, and its recording there (-1: painted over, not drawn).
   uint32_t plan_stamp = 0;
   int32_t plan_entry = -1;
+  // The plan that found parts of it painted over, and which: bit i for drawn part i (i < 63),
+  // bit 63 for the body.
+  uint32_t parts_stamp = 0;
+  uint64_t parts_covered = 0;
 };
 
 // Asks for an object's first OBJECT_PREFETCH_BYTES ahead of a pass that will read it. A unit

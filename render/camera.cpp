@@ -142,6 +142,7 @@ DrawListNode* make_node(ModelPart* part) {
   item->position = to_camera(part->position);
   mat_mul_fast(&camera.view, &part->orientation, &item->orientation);
   item->part = part;
+  item->skip = false;
   return node;
 }
 
@@ -205,7 +206,7 @@ void flush(FlushKind kind) {
     if (kind == FlushKind::Wire)
       draw_polyhedron_wire(find_polyhedron(item->part->model), item->position, item->orientation,
                            item->part->wire_colour);
-    else
+    else if (!item->skip)
       draw_item(*item, kind == FlushKind::Near);
     release(node);
   }

@@ -46,6 +46,9 @@ struct DrawListItem {
   FixVector position;     // camera space
   FixMatrix orientation;  // model axes seen from the camera
   ModelPart* part;
+  // Listed for its place in the order only, and not drawn: the occlusion plan found every
+  // pixel it could paint painted over by nearer objects.
+  bool skip = false;
 };
 
 struct DrawListNode {

@@ -129,6 +129,10 @@ struct Extent {
     axis(float(view.axis0.z), float(view.axis1.z), float(view.axis2.z), float(m.axis0.z), float(m.axis1.z),
          float(m.axis2.z), zl, zh);
   }
+  void add(const Extent& e) {
+    xl = std::min(xl, e.xl), xh = std::max(xh, e.xh), dl = std::min(dl, e.dl), dh = std::max(dh, e.dh);
+    zl = std::min(zl, e.zl), zh = std::max(zh, e.zh);
+  }
 };
 
 // The box (device pixels, inclusive) that the pixels of vertices inside the extent lie in;
@@ -136,12 +140,15 @@ struct Extent {
 // projects between what it does at its depth 2 farther and 18 nearer (the projection tables'
 // step of 16, and the rounding of the drawer's own placing), 2 units either way across; four
 // units more each way cover the float sums here.
+// The products by the two reciprocals are within a part in 1e15 of the quotients: nothing
+// against these margins.
 bool screen_box(const Extent& e, Box& box) {
   const double near = double(e.dl) - 22, far = double(e.dh) + 6;
   if (near < NEAR_PLANE + 16) return false;
+  const double to_near = 1 / near, to_far = 1 / far;
   const double xl = double(e.xl) - 6, xh = double(e.xh) + 6, zl = double(e.zl) - 6, zh = double(e.zh) + 6;
-  const double sxl = xl / (xl < 0 ? near : far), sxh = xh / (xh > 0 ? near : far);
-  const double szl = zl / (zl < 0 ? near : far), szh = zh / (zh > 0 ? near : far);
+  const double sxl = xl * (xl < 0 ? to_near : to_far), sxh = xh * (xh > 0 ? to_near : to_far);
+  const double szl = zl * (zl < 0 ? to_near : to_far), szh = zh * (zh > 0 ? to_near : to_far);
   double x0 = 160 + sxl * 240, x1 = 160 + sxh * 240, y0 = 85 - szh * 200, y1 = 85 - szl * 200;
   if (svga_mode) x0 *= 2, x1 *= 2, y0 *= 2457.0 / 1024, y1 *= 2457.0 / 1024;
   // Far beyond the screen the box means nothing more than that.
@@ -230,17 +237,25 @@ void occlusion_plan(SceneListNode* list) {
     if (object.drawn_part_count < 0) continue;
     const int32_t parts = std::min(object.drawn_part_count, 64);
     Extent extent;
+    // Each part's own extent, with its bit as in GameObject::parts_covered.
+    Extent part_extent[65];
+    uint64_t part_bit[65];
+    int part_count = 0;
     bool flat = true, boxed = true;
-    auto part = [&](const ModelPart& p) {
+    auto part = [&](const ModelPart& p, uint64_t bit) {
       const ShapeSlot* shape = part_shape(p);
       if (!shape) return false;
-      extent.add(p, *shape);
+      Extent& own = part_extent[part_count];
+      own = Extent{};
+      own.add(p, *shape);
+      part_bit[part_count++] = bit;
+      extent.add(own);
       flat &= shape->flat;
       return true;
     };
-    if (!object.body.hidden) boxed = part(object.body);
+    if (!object.body.hidden) boxed = part(object.body, uint64_t{1} << 63);
     for (int32_t i = 0; i < parts && boxed; ++i)
-      if (!object.drawn_parts[i]->hidden) boxed = part(*object.drawn_parts[i]);
+      if (!object.drawn_parts[i]->hidden) boxed = part(*object.drawn_parts[i], i < 63 ? uint64_t{1} << i : 0);
     Box box;
     if (!boxed || extent.xl > extent.xh || !screen_box(extent, box)) continue;
     if (covered(box, width, height)) {
@@ -248,6 +263,19 @@ void occlusion_plan(SceneListNode* list) {
       object.plan_entry = -1;
       ++counts.hidden;
       continue;
+    }
+    // Not all of it painted over: perhaps some of its parts, each within its own box. Only a
+    // box reaching the cover's rows can be.
+    if (part_count > 1 && box.y1 >= cover_low && box.y0 <= cover_high) {
+      uint64_t covered_parts = 0;
+      for (int k = 0; k < part_count; ++k) {
+        Box own;
+        if (part_bit[k] && screen_box(part_extent[k], own) && covered(own, width, height)) {
+          covered_parts |= part_bit[k];
+          ++counts.parts;
+        }
+      }
+      if (covered_parts) object.parts_stamp = plan_now, object.parts_covered = covered_parts;
     }
     if (!flat || box.x1 - box.x0 < MIN_COVER || box.y1 - box.y0 < MIN_COVER || box.x0 < 0 || box.y0 < 0 || box.x1 >= width || box.y1 >= height) continue;
     const size_t first = kept.place.size(), first_cover = kept.cover_place.size(),
@@ -277,13 +305,18 @@ void occlusion_plan(SceneListNode* list) {
 
 void occlusion_end() { plan_now = 0; }
 
-bool occlusion_detail::replay(const GameObject& object) {
-  // Rows listed for another window or frame are not these.
+bool occlusion_detail::plan_holds() {
+  // What was worked out for another window or frame does not hold for this one.
   if (clip_window.x0 != plan_window.x0 || clip_window.x1 != plan_window.x1 || clip_window.y0 != plan_window.y0 ||
       clip_window.y1 != plan_window.y1 || frame_buffer != plan_frame) {
     plan_now = 0;
     return false;
   }
+  return true;
+}
+
+bool occlusion_detail::replay(const GameObject& object) {
+  if (!plan_holds()) return false;
   if (object.plan_entry < 0) return true;
   const Entry& e = entries[size_t(object.plan_entry)];
   replay_recorded(kept, e.first, e.count);

@@ -26,6 +26,7 @@ void occlusion_end();
 namespace occlusion_detail {
 extern uint32_t plan_now;
 bool replay(const GameObject& object);
+bool plan_holds();
 }  // namespace occlusion_detail
 
 // True when the plan in force has drawn the object (its kept rows) or leaves it out; its Draw
@@ -35,6 +36,15 @@ inline bool occlusion_drawn(const GameObject& object) {
          occlusion_detail::replay(object);
 }
 
+// The parts of an object its Draw may leave out (bits as GameObject::parts_covered), each
+// wholly painted over by nearer objects; drawn or not, a part keeps its place among the others.
+inline uint64_t occlusion_covered_parts(const GameObject& object) {
+  return occlusion_detail::plan_now != 0 && object.parts_stamp == occlusion_detail::plan_now &&
+                 occlusion_detail::plan_holds()
+             ? object.parts_covered
+             : 0;
+}
+
 // Forgets what was worked out of the models; the models' makers call it whenever one is made,
 // freed or has its faces changed.
 void occlusion_models_changed();
@@ -42,5 +52,6 @@ void occlusion_models_changed();
 // How many objects the last plan left out and recorded.
 struct OcclusionCounts {
   int32_t hidden = 0, recorded = 0, failed = 0;
+  int32_t parts = 0;  // parts left out of objects drawn
 };
 OcclusionCounts occlusion_counts();

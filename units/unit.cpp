@@ -98,9 +98,11 @@ void UnitShell<Base>::Draw() {
   this->drawn_parts = parts_;
   this->drawn_part_count = part_total_;
   if (occlusion_drawn(*this)) return;
-  if (!this->body.hidden) draw_list_insert(&this->body);
+  // Parts painted over are listed all the same: the order of the others stays as it was.
+  const uint64_t covered = occlusion_covered_parts(*this);
+  if (!this->body.hidden) draw_list_insert(&this->body)->skip = covered >> 63;
   for (int i = 0; i < part_total_; ++i)
-    if (!parts_[i]->hidden) draw_list_insert(parts_[i]);
+    if (!parts_[i]->hidden) draw_list_insert(parts_[i])->skip = i < 63 && (covered >> i & 1);
   if (this->draw_far) draw_list_flush();
   else draw_list_flush_clipped();
 }

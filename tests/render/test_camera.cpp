@@ -402,6 +402,20 @@ struct BodyUnit : UnitShell<GroundBot> {
   }
 };
 
+// A unit of a body and one part hung from it, `below` under the body's centre.
+struct HungUnit : UnitShell<GroundBot> {
+  ModelPart low;
+  HungUnit(int32_t body_model, int32_t part_model, int32_t below, FixVector at, int32_t r) {
+    Set_Body(body_model, 100);
+    low.model = part_model;
+    low.offset = {0, 0, -below};
+    Hang_Parts(&low, 1);
+    position = at;
+    radius = r;
+    Place_Parts();
+  }
+};
+
 // The frame after a scene of the given units, drawn from the origin along +y.
 std::vector<uint8_t> scene_of(std::initializer_list<GameObject*> objects) {
   std::memset(frame_memory, drawtest::SENTINEL, FRAME_BYTES);
@@ -435,5 +449,38 @@ TEST_F(Scene, AUnitWhollyBehindANearerOpaqueOneIsLeftOutAndThePictureStays) {
   occlusion_enabled = true;
   scene_of({&behind, &at_edge});
   EXPECT_EQ(occlusion_counts().hidden, 0);
+  occlusion_enabled = was;
+}
+
+// A unit rising above the wall of the test before, 12000 away: its body's centre 4000 up spans
+// rows 85 - 4300 / 12000 * 200 .. 85 - 3700 / 12000 * 200 (about 13..23), above the wall's
+// top row 31, so the unit is not left out; its part hung 4000 lower spans rows about 80..90 and
+// columns 160 +- 300 / 12000 * 240 (154..166), wholly inside the wall's front, and is the one
+// thing left out. The picture is the one drawn without leaving anything out.
+TEST_F(Scene, APartWhollyBehindANearerOpaqueUnitIsLeftOutAndThePictureStays) {
+  place_model(0, box(100, 100, 100, {1}));
+  place_model(5, box(2000, 400, 1500, {40, 41, 42, 43, 44, 45}));
+  place_model(6, box(300, 300, 300, {60, 61, 62, 63, 64, 65}));
+  place_model(7, box(300, 300, 300, {70, 71, 72, 73, 74, 75}));
+  BodyUnit wall(5, {0, 6000, -1024}, 1500);
+  HungUnit tall(6, 7, 4000, {0, 12000, 4000 - 1024}, 4000);
+  const bool was = occlusion_enabled;
+  occlusion_enabled = false;
+  const std::vector<uint8_t> whole = scene_of({&wall, &tall});
+  // Alone, the unit's body and its part each paint pixels of their own.
+  const std::vector<uint8_t> alone = scene_of({&tall});
+  tall.low.hidden = 1;
+  EXPECT_NE(scene_of({&tall}), alone);
+  tall.low.hidden = 0;
+  tall.body.hidden = 1;
+  EXPECT_NE(scene_of({&tall}), alone);
+  tall.body.hidden = 0;
+  occlusion_enabled = true;
+  EXPECT_EQ(scene_of({&wall, &tall}), whole);
+  EXPECT_EQ(occlusion_counts().hidden, 0);
+  EXPECT_EQ(occlusion_counts().parts, 1);
+  // Without the wall nothing is left out.
+  scene_of({&tall});
+  EXPECT_EQ(occlusion_counts().parts, 0);
   occlusion_enabled = was;
 }
