@@ -29,12 +29,14 @@
 #include "platform/fade.h"
 #include "platform/font.h"
 #include "platform/lcd.h"
+#include "platform/packed.h"
 #include "platform/startup.h"
 #include "platform/stereo.h"
 #include "platform/video.h"
 #include "render/camera.h"
 #include "render/lights.h"
 #include "render/marks.h"
+#include "render/occlusion.h"
 #include "render/poly.h"
 #include "render/sky.h"
 #include "render/terrain.h"
@@ -123,7 +125,10 @@ void draw_eye(Player* p) {
       camera.position = vec_add(p->parts[0].position, vec_scale(camera.basis.axis0, side * terrain_parallax));
       set_view_matrix();
       clip_window.y1 = 198;
+      // The cockpit's frame goes over the world, so what lies wholly under it need not be drawn.
+      if (side == 0) occlusion_cover_after(packed_cockpit_cover(cockpit_image));
       draw_world(p->heading + p->aim_yaw);
+      occlusion_cover_after(nullptr);
       if (side == 0) {
         clip_window.x1 = 319;
         Draw_Cockpit(p);

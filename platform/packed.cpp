@@ -130,6 +130,40 @@ WIDE_WARNINGS_OFF
 WIDE_WARNINGS_ON
 #endif
 
+// The opaque runs of packed rows as draw_packed_cockpit walks them, with the bottom strip,
+// adjacent ones joined.
+OpaqueRuns opaque_runs(const uint8_t* data, const CockpitLayout& layout) {
+  OpaqueRuns runs;
+  auto add = [&runs](size_t at, size_t n) {
+    constexpr size_t LONGEST = 65535;
+    if (!runs.place.empty() && runs.place.back() + runs.count.back() == at) {
+      const size_t more = std::min(n, LONGEST - runs.count.back());
+      runs.count.back() += uint32_t(more);
+      at += more, n -= more;
+    }
+    for (; n > 0; at += std::min(n, LONGEST), n -= std::min(n, LONGEST)) {
+      runs.place.push_back(uint32_t(at));
+      runs.count.push_back(uint32_t(std::min(n, LONGEST)));
+    }
+  };
+  size_t in = 0, at = 0;
+  while (at < layout.top && in < layout.picture) {
+    size_t n = data[in++];
+    if (n == 0) {
+      if (in >= layout.picture) return runs;
+      at += data[in++];
+      continue;
+    }
+    n = std::min({n, layout.top - at, layout.picture - in});
+    add(at, n);
+    in += n;
+    at += n;
+  }
+  const size_t strip = layout.picture - layout.top;
+  if (in + strip <= layout.picture) add(layout.top, strip);
+  return runs;
+}
+
 }  // namespace
 
 PackedImage pack_cockpit(uint8_t* picture) {
@@ -165,6 +199,7 @@ PackedImage pack_cockpit(uint8_t* picture) {
   out += strip;
   std::memcpy(picture, work.get(), out);
   image.packed = true;
+  image.opaque = opaque_runs(picture, layout);
   return image;
 }
 
@@ -206,6 +241,13 @@ void draw_packed_cockpit(const PackedImage& image) {
     at += n;
   }
   if (in + strip <= layout.picture) std::memcpy(frame + layout.top, data + in, strip);
+}
+
+const OpaqueRuns* packed_cockpit_cover(const PackedImage& image) {
+  if (!image.data || !image.packed || image.hi_res != svga_mode ||
+      frame_room(frame_buffer) < cockpit_layout(image.hi_res).picture)
+    return nullptr;
+  return &image.opaque;
 }
 
 void pack_sprite64(uint8_t* picture) { pack_rows(picture, 64); }

@@ -3,6 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+// Pixels that a picture paints whatever lies under them: runs of count[i] pixels from pixel
+// place[i] of the frame, in order, none of them longer than 65535.
+struct OpaqueRuns {
+  std::vector<uint32_t> place, count;
+};
 
 // A full-screen picture (320x200 or 640x480 by `svga_mode` when packed) packed in its own
 // buffer. The rows above the cockpit's bottom strip are runs: [n][n bytes] for 1..255 opaque
@@ -13,6 +20,8 @@ struct PackedImage {
   // False when the packed form would not have fit in the buffer: the picture is left as it
   // was and is drawn with colour 0 transparent instead.
   bool packed = false;
+  // The pixels the packed picture paints, in order, as it was packed.
+  OpaqueRuns opaque;
 };
 
 constexpr int COCKPIT_TOP_ROWS = 160;     // packed rows in 320x200
@@ -23,6 +32,9 @@ PackedImage pack_cockpit(uint8_t* picture);
 // Draws it over the whole frame: transparent pixels leave the frame as it is, the bottom
 // strip replaces the frame's bottom rows. Nothing is drawn in a mode other than its own.
 void draw_packed_cockpit(const PackedImage& image);
+// The pixels draw_packed_cockpit would paint over the current frame; null when it would draw
+// nothing there, or draw an unpacked picture (its pixels are not listed).
+const OpaqueRuns* packed_cockpit_cover(const PackedImage& image);
 
 // Row-run sprites: one slot per row, as wide as the row: [first][count][count pixels], the
 // pixels from the row's first non-zero one up to, not including, its last (count = last -

@@ -37,11 +37,21 @@ struct Entry {
 };
 std::vector<Entry> entries;
 
-// The pixels the recorded rows paint: those holding the plan's mark. The marks run 1..255, and
-// the cover is cleared when they start again.
+// The pixels the recorded rows paint, and those painted after the scene: those holding the
+// plan's mark. The marks run 1..255, and the cover is cleared when they start again.
 alignas(64) uint8_t cover[FRAME_BYTES];
 uint8_t mark = 0;
-int cover_low = HIGH_HEIGHT, cover_high = -1;  // the rows with any pixel marked
+int cover_low = HIGH_HEIGHT, cover_high = -1;  // the rows the recorded objects marked
+// Rows [0, whole_low) and [whole_high, height) are painted whole after the scene: they are not
+// marked, and hold any box's pixels there. The rows between are marked from the plan's start.
+int whole_low = 0, whole_high = HIGH_HEIGHT;
+int after_low = HIGH_HEIGHT, after_high = -1;
+
+// The pixels painted over the scene after it (see occlusion_cover_after), for the frame and the
+// mode they were given in.
+const OpaqueRuns* after = nullptr;
+const uint8_t* after_frame = nullptr;
+int32_t after_mode = 0;
 
 // How far beyond the projection of a model's corners its pixels may reach, in device pixels:
 // the drawer's screen points are rounded down to 320x200 pixels (two device pixels across,
@@ -159,14 +169,21 @@ bool screen_box(const Extent& e, Box& box) {
   return true;
 }
 
-// Whether the recorded rows paint every pixel of the box. A box reaching beyond the frame is
-// not covered (nothing is painted there).
-bool covered(const Box& b, int width, int height) {
-  if (b.x0 < 0 || b.y0 < cover_low || b.x1 >= width || b.y1 > cover_high || b.y1 >= height) return false;
+// Whether the cover holds every pixel of the box within the frame: the drawers clip to the
+// window, inside the frame, so an object paints nothing beyond it.
+bool covered(Box b, int width, int height) {
+  b.x0 = std::max(b.x0, 0), b.x1 = std::min(b.x1, width - 1);
+  const int y0 = std::max(b.y0, 0), y1 = std::min(b.y1, height - 1);
+  if (b.x0 > b.x1 || y0 > y1) return false;
+  b.y0 = std::max(y0, whole_low), b.y1 = std::min(y1, whole_high - 1);
+  if (b.y0 > b.y1) return true;  // all its rows painted whole
+  if (b.y0 < std::min(cover_low, after_low) || b.y1 > std::max(cover_high, after_high)) return false;
   const uint8_t* const top = cover + size_t(b.y0) * size_t(width) + size_t(b.x0);
   const size_t n = size_t(b.x1 - b.x0 + 1), below = size_t(b.y1 - b.y0) * size_t(width);
   // Most boxes that are not covered have a corner that is not: those four first.
   if ((top[0] ^ mark) | (top[n - 1] ^ mark) | (top[below] ^ mark) | (top[below + n - 1] ^ mark)) return false;
+  // Boxes across the cockpit's frame have their corners in it and their middles in the view.
+  if (top[size_t((b.y1 - b.y0) / 2) * size_t(width) + n / 2] != mark) return false;
   return rows_hold(top, size_t(width), b.y1 - b.y0 + 1, n, mark);
 }
 
@@ -208,6 +225,12 @@ void occlusion_models_changed() {
 
 OcclusionCounts occlusion_counts() { return counts; }
 
+void occlusion_cover_after(const OpaqueRuns* runs) {
+  after = runs;
+  after_frame = frame_buffer;
+  after_mode = svga_mode;
+}
+
 void occlusion_plan(SceneListNode* list) {
   plan_now = 0;
   if (!occlusion_enabled || !list) return;
@@ -227,6 +250,33 @@ void occlusion_plan(SceneListNode* list) {
     mark = 1;
   }
   cover_low = HIGH_HEIGHT, cover_high = -1;
+  whole_low = 0, whole_high = height, after_low = HIGH_HEIGHT, after_high = -1;
+  if (after && !after->place.empty() && after->place.size() == after->count.size() && after_frame == frame_buffer &&
+      after_mode == svga_mode) {
+    const uint32_t* const place = after->place.data();
+    const uint32_t* const count = after->count.data();
+    const size_t n = after->place.size();
+    const uint32_t w = uint32_t(width), pixels = w * uint32_t(height);
+    // The runs are in order: the last one ends after the others.
+    if (place[n - 1] + count[n - 1] <= pixels) {
+      // The runs without a gap from the first pixel on, and back from the last.
+      size_t i = 0, j = n;
+      uint32_t top_end = 0, bottom_start = pixels;
+      while (i < n && place[i] == top_end) top_end += count[i++];
+      while (j > i && place[j - 1] + count[j - 1] == bottom_start) bottom_start = place[--j];
+      if (top_end == pixels) {
+        whole_low = whole_high = height;
+      } else {
+        whole_low = int(top_end / w), whole_high = int((bottom_start + w - 1) / w);
+        // The rows between are marked: the parts of those runs that reach into them, and the rest.
+        const uint32_t low = uint32_t(whole_low) * w, high = uint32_t(whole_high) * w;
+        if (top_end > low) std::memset(cover + low, mark, top_end - low);
+        mark_rows(cover, place + i, count + i, j - i, mark);
+        if (high > bottom_start) std::memset(cover + bottom_start, mark, high - bottom_start);
+        after_low = whole_low, after_high = whole_high - 1;
+      }
+    }
+  }
   const DrawState state;
   // From the front: each object against what the nearer ones paint, then its own rows kept.
   for (auto it = objects.rbegin(); it != objects.rend(); ++it) {

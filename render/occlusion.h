@@ -5,12 +5,14 @@
 // flat and opaque is drawn now with its rows kept (see RowRecording), and its rows join the
 // cover. Its Draw later draws the kept rows in its place in the scene, as the listing would
 // have drawn them. The pixels stay the same: an undrawn object's box holds every pixel it could
-// paint, and the same rows, in the same colours, are drawn over them after it.
+// paint, and the same rows, in the same colours, are drawn over them after it. Pixels that are
+// painted over the whole scene after it, whatever lies under them, count as cover from the start.
 #pragma once
 
 #include <cstdint>
 
 #include "objects/gameobject.h"
+#include "platform/packed.h"
 
 struct SceneListNode;
 
@@ -44,6 +46,11 @@ inline uint64_t occlusion_covered_parts(const GameObject& object) {
              ? object.parts_covered
              : 0;
 }
+
+// Pixels of the current frame that will be painted after the plans to come and their scene
+// lists, whatever lies under them by then (the cockpit's frame): each plan counts them as cover
+// from its start. Until set again; null for none.
+void occlusion_cover_after(const OpaqueRuns* runs);
 
 // Forgets what was worked out of the models; the models' makers call it whenever one is made,
 // freed or has its faces changed.

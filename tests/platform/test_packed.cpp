@@ -119,6 +119,49 @@ TEST_F(Packed, RunsOfEveryShortLengthAndTheLongestAreDrawnWhole) {
   }
 }
 
+// The cover lists each pixel the draw paints whatever the view holds (the same over two views
+// that differ everywhere), each once and in order: the top's opaque pixels and the whole
+// bottom strip, its zeros too.
+TEST_F(Packed, CoverListsThePixelsTheDrawPaintsWhateverTheViewHolds) {
+  for (int mode : {0, 1}) {
+    svga_mode = mode;
+    const size_t size = mode ? 307200 : 64000;
+    std::vector<uint8_t> picture(size);
+    for (size_t i = 0; i < size; ++i) {
+      size_t x = i % (mode ? 640 : 320), y = i / (mode ? 640 : 320);
+      bool paint = (y > 100 || x < 20 || (x > 300 && x < 311)) && x % 37 != 0;
+      picture[i] = paint ? static_cast<uint8_t>(1 + (x * 3 + y) % 5) : 0;
+    }
+    PackedImage image = pack_cockpit(picture.data());
+    ASSERT_TRUE(image.packed) << mode;
+    std::vector<uint8_t> painted[2];
+    for (int v : {0, 1}) {
+      std::vector<uint8_t> view = a_view(size);
+      for (uint8_t& b : view) b = static_cast<uint8_t>(b + 100 * v);
+      std::memcpy(frame_memory, view.data(), size);
+      draw_packed_cockpit(image);
+      painted[v].assign(frame_memory, frame_memory + size);
+    }
+    const OpaqueRuns* cover = packed_cockpit_cover(image);
+    ASSERT_NE(cover, nullptr) << mode;
+    ASSERT_EQ(cover->place.size(), cover->count.size()) << mode;
+    std::vector<bool> listed(size, false);
+    size_t next = 0;
+    for (size_t r = 0; r < cover->place.size(); ++r) {
+      const size_t at = cover->place[r], count = cover->count[r];
+      ASSERT_GE(at, next) << mode;
+      ASSERT_LE(at + count, size) << mode;
+      ASSERT_LE(count, 65535u) << mode;
+      for (size_t i = at; i < at + count; ++i) listed[i] = true;
+      next = at + count;
+    }
+    for (size_t i = 0; i < size; ++i) ASSERT_EQ(listed[i], painted[0][i] == painted[1][i]) << mode << " " << i;
+    // Nothing is drawn in the other mode, so nothing is listed.
+    svga_mode = 1 - mode;
+    EXPECT_EQ(packed_cockpit_cover(image), nullptr) << mode;
+  }
+}
+
 TEST_F(Packed, PictureThatWouldNotFitIsDrawnUnpacked) {
   // Alternating glass and paint takes four bytes for every two pixels when packed.
   std::vector<uint8_t> picture(64000);
@@ -132,6 +175,8 @@ TEST_F(Packed, PictureThatWouldNotFitIsDrawnUnpacked) {
   draw_packed_cockpit(image);
   std::vector<uint8_t> expected = composed(view, original, 51200);
   EXPECT_EQ(std::memcmp(frame_memory, expected.data(), expected.size()), 0);
+  // Its pixels are not listed as cover.
+  EXPECT_EQ(packed_cockpit_cover(image), nullptr);
 }
 
 TEST_F(Packed, CockpitIsDrawnOnlyInItsOwnMode) {

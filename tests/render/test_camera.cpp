@@ -484,3 +484,71 @@ TEST_F(Scene, APartWhollyBehindANearerOpaqueUnitIsLeftOutAndThePictureStays) {
   EXPECT_EQ(occlusion_counts().parts, 0);
   occlusion_enabled = was;
 }
+
+// Pixels painted over the scene after it (a cockpit's frame) cover as nearer units do. In
+// 320x200 the unit straight ahead at 12000 spans columns 160 +- 300 / 11700 * 240 (154..166)
+// and rows 85 -+ 300 / 11700 * 200 (80..90); the one 7800 to the left spans columns 4 -+ 6, half
+// beyond the frame's left edge, where nothing is painted. A unit wholly under the painted pixels
+// is left out, and a one-pixel hole over it keeps it; whole rows painted from the frame's top or
+// down to its bottom count as well. The picture, with those pixels painted, is the one drawn
+// without leaving anything out.
+TEST_F(Scene, UnitsWhollyUnderPixelsPaintedAfterTheSceneAreLeftOutAndThePictureStays) {
+  place_model(0, box(100, 100, 100, {1}));
+  place_model(6, box(300, 300, 300, {60, 61, 62, 63, 64, 65}));
+  BodyUnit middle(6, {0, 12000, -1024}, 400), left(6, {-7800, 12000, -1024}, 400);
+  const bool was = occlusion_enabled;
+  occlusion_enabled = false;
+  // Alone, each paints pixels of its own.
+  EXPECT_NE(scene_of({&middle}), scene_of({}));
+  EXPECT_NE(scene_of({&left}), scene_of({}));
+  const int pitch = drawtest::pitch(), height = 200;
+  const std::vector<std::pair<int, int>> panels = {{0, 20}, {140, 180}}, whole = {{0, pitch - 1}};
+  struct Case {
+    const char* what;
+    int first_row, last_row;                      // painted rows, none when first > last
+    std::vector<std::pair<int, int>> columns;     // painted in each, inclusive
+    std::vector<std::pair<int, int>> holes;       // column, row
+    int hidden;
+  };
+  const Case cases[] = {
+      {"nothing painted after", 1, 0, {}, {}, 0},
+      {"both under two panels", 70, 100, panels, {}, 2},
+      {"a pixel of the middle one shows", 70, 100, panels, {{160, 85}}, 1},
+      {"a pixel of the left one shows", 70, 100, panels, {{3, 85}}, 1},
+      {"both under whole rows from the top", 0, 100, whole, {}, 2},
+      {"a pixel of the middle one shows under rows from the top", 0, 100, whole, {{160, 85}}, 1},
+      {"both under whole rows to the bottom", 60, height - 1, whole, {}, 2},
+      {"a pixel of the left one shows under rows to the bottom", 60, height - 1, whole, {{3, 85}}, 1},
+  };
+  for (const Case& c : cases) {
+    OpaqueRuns runs;
+    for (int y = c.first_row; y <= c.last_row; ++y) {
+      std::vector<bool> row(size_t(pitch), false);
+      for (auto [x0, x1] : c.columns) std::fill(row.begin() + x0, row.begin() + x1 + 1, true);
+      for (auto [x, hy] : c.holes)
+        if (hy == y) row[size_t(x)] = false;
+      for (int x = 0; x < pitch; ++x) {
+        if (!row[size_t(x)]) continue;
+        const uint32_t at = uint32_t(y * pitch + x);
+        if (!runs.place.empty() && runs.place.back() + runs.count.back() == at) {
+          ++runs.count.back();
+        } else {
+          runs.place.push_back(at);
+          runs.count.push_back(1);
+        }
+      }
+    }
+    auto picture = [&](bool occlude) {
+      occlusion_enabled = occlude;
+      occlusion_cover_after(runs.place.empty() ? nullptr : &runs);
+      std::vector<uint8_t> frame = scene_of({&middle, &left});
+      occlusion_cover_after(nullptr);
+      for (size_t r = 0; r < runs.place.size(); ++r) std::fill_n(frame.begin() + runs.place[r], runs.count[r], uint8_t(9));
+      return frame;
+    };
+    const std::vector<uint8_t> drawn = picture(false);
+    EXPECT_EQ(picture(true), drawn) << c.what;
+    EXPECT_EQ(occlusion_counts().hidden, c.hidden) << c.what;
+  }
+  occlusion_enabled = was;
+}
