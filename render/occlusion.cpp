@@ -113,36 +113,36 @@ struct Box {
   int x0, y0, x1, y1;
 };
 
+// The three ways of camera space (across, depth, up) side by side; the fourth lane is unused.
+typedef float Lanes __attribute__((vector_size(16)));
+typedef int32_t IntLanes __attribute__((vector_size(16)));
+
+Lanes lanes_of(const FixVector& v) { return __builtin_convertvector(IntLanes{v.x, v.y, v.z, 0}, Lanes); }
+Lanes all(float f) { return Lanes{f, f, f, f}; }
+
 // The box around a part's vertices in camera space, as the part draw list places them: the
 // part's origin and axes in camera space, and the model's box about its centre turned by them.
 struct Extent {
-  float xl = 1e30f, xh = -1e30f, dl = 1e30f, dh = -1e30f, zl = 1e30f, zh = -1e30f;
-  void add(const ModelPart& part, const ShapeSlot& shape) {
-    const FixMatrix& view = camera.view;
+  Lanes low = all(1e30f), high = all(-1e30f);
+  // view: camera.view's axes as lanes; m: the part's orientation in camera space. Each lane
+  // takes the products and sums in one order, the same for every part.
+  void add(const ModelPart& part, const ShapeSlot& shape, const Lanes (&view)[3], const FixMatrix& m) {
     const float rx = float(int64_t(part.position.x) - camera.position.x),
                 ry = float(int64_t(part.position.y) - camera.position.y),
                 rz = float(int64_t(part.position.z) - camera.position.z);
-    FixMatrix m;
-    mat_mul_fast(&camera.view, &part.orientation, &m);
-    constexpr float k = 1.0f / 1024;
-    const float cx = shape.centre[0], cy = shape.centre[1], cz = shape.centre[2];
-    const float hx = shape.half[0], hy = shape.half[1], hz = shape.half[2];
-    auto axis = [&](float v0, float v1, float v2, float m0, float m1, float m2, float& low, float& high) {
-      const float c = (v0 * rx + v1 * ry + v2 * rz + m0 * cx + m1 * cy + m2 * cz) * k;
-      const float e = (std::abs(m0) * hx + std::abs(m1) * hy + std::abs(m2) * hz) * k;
-      low = std::min(low, c - e), high = std::max(high, c + e);
-    };
-    axis(float(view.axis0.x), float(view.axis1.x), float(view.axis2.x), float(m.axis0.x), float(m.axis1.x),
-         float(m.axis2.x), xl, xh);
-    axis(float(view.axis0.y), float(view.axis1.y), float(view.axis2.y), float(m.axis0.y), float(m.axis1.y),
-         float(m.axis2.y), dl, dh);
-    axis(float(view.axis0.z), float(view.axis1.z), float(view.axis2.z), float(m.axis0.z), float(m.axis1.z),
-         float(m.axis2.z), zl, zh);
+    const Lanes k = all(1.0f / 1024);
+    const Lanes m0 = lanes_of(m.axis0), m1 = lanes_of(m.axis1), m2 = lanes_of(m.axis2);
+    const Lanes c = (view[0] * all(rx) + view[1] * all(ry) + view[2] * all(rz) + m0 * all(shape.centre[0]) +
+                     m1 * all(shape.centre[1]) + m2 * all(shape.centre[2])) *
+                    k;
+    const IntLanes magnitude = {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF};
+    auto abs = [&](Lanes v) { return Lanes(IntLanes(v) & magnitude); };
+    const Lanes e =
+        (abs(m0) * all(shape.half[0]) + abs(m1) * all(shape.half[1]) + abs(m2) * all(shape.half[2])) * k;
+    add(c - e, c + e);
   }
-  void add(const Extent& e) {
-    xl = std::min(xl, e.xl), xh = std::max(xh, e.xh), dl = std::min(dl, e.dl), dh = std::max(dh, e.dh);
-    zl = std::min(zl, e.zl), zh = std::max(zh, e.zh);
-  }
+  void add(const Extent& e) { add(e.low, e.high); }
+  void add(Lanes l, Lanes h) { low = l < low ? l : low, high = high < h ? h : high; }
 };
 
 // The box (device pixels, inclusive) that the pixels of vertices inside the extent lie in;
@@ -153,10 +153,11 @@ struct Extent {
 // The products by the two reciprocals are within a part in 1e15 of the quotients: nothing
 // against these margins.
 bool screen_box(const Extent& e, Box& box) {
-  const double near = double(e.dl) - 22, far = double(e.dh) + 6;
+  const double near = double(e.low[1]) - 22, far = double(e.high[1]) + 6;
   if (near < NEAR_PLANE + 16) return false;
   const double to_near = 1 / near, to_far = 1 / far;
-  const double xl = double(e.xl) - 6, xh = double(e.xh) + 6, zl = double(e.zl) - 6, zh = double(e.zh) + 6;
+  const double xl = double(e.low[0]) - 6, xh = double(e.high[0]) + 6, zl = double(e.low[2]) - 6,
+               zh = double(e.high[2]) + 6;
   const double sxl = xl * (xl < 0 ? to_near : to_far), sxh = xh * (xh > 0 ? to_near : to_far);
   const double szl = zl * (zl < 0 ? to_near : to_far), szh = zh * (zh > 0 ? to_near : to_far);
   double x0 = 160 + sxl * 240, x1 = 160 + sxh * 240, y0 = 85 - szh * 200, y1 = 85 - szl * 200;
@@ -278,6 +279,12 @@ void occlusion_plan(SceneListNode* list) {
     }
   }
   const DrawState state;
+  const FixMatrix& cv = camera.view;
+  // Each part's own extent, with its bit as in GameObject::parts_covered: made once for the
+  // plan, each one in use set afresh.
+  Extent part_extent[65];
+  uint64_t part_bit[65];
+  const Lanes view_axes[3] = {lanes_of(cv.axis0), lanes_of(cv.axis1), lanes_of(cv.axis2)};
   // From the front: each object against what the nearer ones paint, then its own rows kept.
   for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
     GameObject& object = **it;
@@ -287,17 +294,23 @@ void occlusion_plan(SceneListNode* list) {
     if (object.drawn_part_count < 0) continue;
     const int32_t parts = std::min(object.drawn_part_count, 64);
     Extent extent;
-    // Each part's own extent, with its bit as in GameObject::parts_covered.
-    Extent part_extent[65];
-    uint64_t part_bit[65];
     int part_count = 0;
     bool flat = true, boxed = true;
+    // Parts turned as the body is share its orientation in camera space.
+    FixMatrix body_view;
+    bool body_turned = false;
     auto part = [&](const ModelPart& p, uint64_t bit) {
       const ShapeSlot* shape = part_shape(p);
       if (!shape) return false;
       Extent& own = part_extent[part_count];
       own = Extent{};
-      own.add(p, *shape);
+      FixMatrix m;
+      if (body_turned && p.orientation == object.body.orientation)
+        m = body_view;
+      else
+        mat_mul_fast(&camera.view, &p.orientation, &m);
+      own.add(p, *shape, view_axes, m);
+      if (&p == &object.body) body_view = m, body_turned = true;
       part_bit[part_count++] = bit;
       extent.add(own);
       flat &= shape->flat;
@@ -307,7 +320,7 @@ void occlusion_plan(SceneListNode* list) {
     for (int32_t i = 0; i < parts && boxed; ++i)
       if (!object.drawn_parts[i]->hidden) boxed = part(*object.drawn_parts[i], i < 63 ? uint64_t{1} << i : 0);
     Box box;
-    if (!boxed || extent.xl > extent.xh || !screen_box(extent, box)) continue;
+    if (!boxed || extent.low[0] > extent.high[0] || !screen_box(extent, box)) continue;
     if (covered(box, width, height)) {
       object.plan_stamp = plan_now;
       object.plan_entry = -1;
@@ -317,10 +330,13 @@ void occlusion_plan(SceneListNode* list) {
     // Not all of it painted over: perhaps some of its parts, each within its own box. Only a
     // box reaching the cover's rows can be.
     if (part_count > 1 && box.y1 >= cover_low && box.y0 <= cover_high) {
+      // Every box first, then the tests: the boxes' sums do not wait on the tests' branches.
+      Box own[65];
+      bool placed[65];
+      for (int k = 0; k < part_count; ++k) placed[k] = screen_box(part_extent[k], own[k]);
       uint64_t covered_parts = 0;
       for (int k = 0; k < part_count; ++k) {
-        Box own;
-        if (part_bit[k] && screen_box(part_extent[k], own) && covered(own, width, height)) {
+        if (part_bit[k] && placed[k] && covered(own[k], width, height)) {
           covered_parts |= part_bit[k];
           ++counts.parts;
         }
