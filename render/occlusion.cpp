@@ -155,7 +155,10 @@ struct Extent {
 bool screen_box(const Extent& e, Box& box) {
   const double near = double(e.low[1]) - 22, far = double(e.high[1]) + 6;
   if (near < NEAR_PLANE + 16) return false;
-  const double to_near = 1 / near, to_far = 1 / far;
+  // Both reciprocals by one division of two lanes.
+  typedef double Pair __attribute__((vector_size(16)));
+  const Pair to = Pair{1, 1} / Pair{near, far};
+  const double to_near = to[0], to_far = to[1];
   const double xl = double(e.low[0]) - 6, xh = double(e.high[0]) + 6, zl = double(e.low[2]) - 6,
                zh = double(e.high[2]) + 6;
   const double sxl = xl * (xl < 0 ? to_near : to_far), sxh = xh * (xh > 0 ? to_near : to_far);
@@ -165,8 +168,11 @@ bool screen_box(const Extent& e, Box& box) {
   // Far beyond the screen the box means nothing more than that.
   x0 = std::clamp(x0, -1e6, 1e6), x1 = std::clamp(x1, -1e6, 1e6), y0 = std::clamp(y0, -1e6, 1e6),
   y1 = std::clamp(y1, -1e6, 1e6);
-  box = {int(std::floor(x0 - OUTSET)), int(std::floor(y0 - OUTSET)), int(std::ceil(x1 + OUTSET)),
-         int(std::ceil(y1 + OUTSET))};
+  // Within these bounds the cut toward zero, stepped down or up where it moved, is the floor or
+  // the ceiling.
+  auto floor = [](double v) { const int i = int(v); return i - (v < i); };
+  auto ceil = [](double v) { const int i = int(v); return i + (v > i); };
+  box = {floor(x0 - OUTSET), floor(y0 - OUTSET), ceil(x1 + OUTSET), ceil(y1 + OUTSET)};
   return true;
 }
 
