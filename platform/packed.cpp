@@ -102,9 +102,34 @@ void copy_run(uint8_t* to, const uint8_t* from, size_t n) {
   }
 }
 
+// The packed rows' opaque runs, each handed to run(at, in, n): n pixels from pixel `at` of the
+// frame, their bytes from data[in]. Every run is checked against the picture's buffer and the
+// packed rows, so a damaged image stops early instead of reading or writing out of bounds. True
+// when the bottom strip follows, from data[strip] on. The walk keeps its values in locals: the
+// runs' stores could otherwise alias them and have them read again each run.
+template <typename Run>
+[[gnu::always_inline]] inline bool walk_runs(const uint8_t* data, const CockpitLayout& layout, size_t& strip, Run run) {
+  const size_t top = layout.top, picture = layout.picture;
+  size_t in = 0, at = 0;
+  while (at < top && in < picture) {
+    size_t n = data[in++];
+    if (n == 0) {
+      if (in >= picture) return false;
+      at += data[in++];
+      continue;
+    }
+    n = std::min({n, top - at, picture - in});
+    run(at, in, n);
+    in += n;
+    at += n;
+  }
+  strip = in;
+  return in + (picture - top) <= picture;
+}
+
 #if defined(__x86_64__)
 WIDE_WARNINGS_OFF
-// The packed rows' runs as draw_packed_cockpit walks them, each opaque run (at most 255 bytes)
+// The packed rows' runs as walk_runs walks them, each opaque run (at most 255 bytes)
 // copied 64 bytes a store, its last part by a masked load and store: the cockpit's frame is
 // long runs, which 16-byte pieces took a dozen stores each.
 [[gnu::target("avx512f,avx512bw")]] void draw_runs_wide(uint8_t* frame, const uint8_t* data, size_t& in, size_t& at,
@@ -130,8 +155,8 @@ WIDE_WARNINGS_OFF
 WIDE_WARNINGS_ON
 #endif
 
-// The opaque runs of packed rows as draw_packed_cockpit walks them, with the bottom strip,
-// adjacent ones joined.
+// The pixels draw_packed_cockpit paints: its opaque runs and the bottom strip, adjacent ones
+// joined, walked as the draw walks them.
 OpaqueRuns opaque_runs(const uint8_t* data, const CockpitLayout& layout) {
   OpaqueRuns runs;
   auto add = [&runs](size_t at, size_t n) {
@@ -146,21 +171,9 @@ OpaqueRuns opaque_runs(const uint8_t* data, const CockpitLayout& layout) {
       runs.count.push_back(uint32_t(std::min(n, LONGEST)));
     }
   };
-  size_t in = 0, at = 0;
-  while (at < layout.top && in < layout.picture) {
-    size_t n = data[in++];
-    if (n == 0) {
-      if (in >= layout.picture) return runs;
-      at += data[in++];
-      continue;
-    }
-    n = std::min({n, layout.top - at, layout.picture - in});
-    add(at, n);
-    in += n;
-    at += n;
-  }
-  const size_t strip = layout.picture - layout.top;
-  if (in + strip <= layout.picture) add(layout.top, strip);
+  size_t strip = 0;
+  if (walk_runs(data, layout, strip, [&](size_t at, size_t, size_t n) { add(at, n); }))
+    add(layout.top, layout.picture - layout.top);
   return runs;
 }
 
@@ -218,29 +231,17 @@ void draw_packed_cockpit(const PackedImage& image) {
     return;
   }
 
-  // Every run is checked against the picture's buffer and the packed rows, so a damaged
-  // image stops early instead of reading or writing out of bounds.
-  size_t in = 0, at = 0;
+  size_t in = 0;
 #if defined(__x86_64__)
   if (wide_spans_enabled()) {
+    size_t at = 0;
     draw_runs_wide(frame, data, in, at, layout.top, layout.picture);
     if (in + strip <= layout.picture) std::memcpy(frame + layout.top, data + in, strip);
     return;
   }
 #endif
-  while (at < layout.top && in < layout.picture) {
-    size_t n = data[in++];
-    if (n == 0) {
-      if (in >= layout.picture) return;
-      at += data[in++];
-      continue;
-    }
-    n = std::min({n, layout.top - at, layout.picture - in});
-    copy_run(frame + at, data + in, n);
-    in += n;
-    at += n;
-  }
-  if (in + strip <= layout.picture) std::memcpy(frame + layout.top, data + in, strip);
+  auto copy = [&](size_t at, size_t from, size_t n) { copy_run(frame + at, data + from, n); };
+  if (walk_runs(data, layout, in, copy)) std::memcpy(frame + layout.top, data + in, strip);
 }
 
 const OpaqueRuns* packed_cockpit_cover(const PackedImage& image) {
