@@ -13,6 +13,7 @@
 
 #include "bench/bench_support.h"
 #include "platform/raster.h"
+#include "platform/span_wide.h"
 #include "platform/spans.h"
 #include "platform/video.h"
 
@@ -257,6 +258,41 @@ void BM_fill_poly_textured(benchmark::State& state) {
 void BM_fill_poly_textured_masked(benchmark::State& state) {
   run(state, "BM_fill_poly_textured_masked", records<TexturedPolygon>(), [](TexturedPolygon& p) { fill_poly_textured_masked(p); });
 }
+// What a shaded filler can reach at most on this processor, whatever its walk: every row of the
+// frame shaded whole, its level stepping to the next table every second pixel, by the fastest
+// row loop there is: the wide gathers where the processor has them, a lookup a pixel otherwise.
+// No edges, clipping or set-up are left, only each pixel's read of its table at its own level
+// and pixel. The second argument switches the wide forms off, so both loops show.
+struct FrameRow {
+  int32_t y;
+};
+std::vector<FrameRow> frame_rows() {
+  std::vector<FrameRow> rows(svga_mode ? 480 : 200);
+  for (size_t y = 0; y < rows.size(); ++y) rows[y].y = static_cast<int32_t>(y);
+  return rows;
+}
+void BM_shade_lookup_bound(benchmark::State& state) {
+  svga_mode = static_cast<int32_t>(state.range(0));
+  const bool was_wide = set_wide_spans(state.range(1) != 0);
+  run(state, "BM_shade_lookup_bound", frame_rows(), [](FrameRow& r) {
+    // Runs of 256 pixels, each crossing all 128 tables from the first.
+    const int32_t width = svga_mode ? 640 : 320, step = 128, run = NUM_SHADE_TABLES * 2;
+    for (int32_t x = 0; x < width; x += run) {
+      uint8_t* out = frame_memory + r.y * width + x;
+      const int32_t count = std::min(run, width - x);
+#if defined(__x86_64__)
+      if (wide_spans_enabled()) {
+        shade_levels_wide(out, count, 0, step, shade_block);
+        continue;
+      }
+#endif
+      for (int32_t k = 0; k < count; ++k) out[k] = shade_block[(k * step >> 8) * 256 + out[k]];
+    }
+  });
+  state.SetLabel(std::string(state.range(0) ? "640x480" : "320x200") +
+                 (wide_spans_enabled() ? ", gathers" : ", a lookup a pixel"));
+  set_wide_spans(was_wide);
+}
 void BM_draw_scaled_sprite64_shaded(benchmark::State& state) {
   run(state, "BM_draw_scaled_sprite64_shaded", quads(), [](SpriteQuad& q) { draw_scaled_sprite64_shaded(q); });
 }
@@ -274,5 +310,6 @@ BENCHMARK(BM_fill_poly_gouraud)->Arg(0)->Arg(1);
 BENCHMARK(BM_fill_poly_gouraud_shaded)->Arg(0)->Arg(1);
 BENCHMARK(BM_fill_poly_textured)->Arg(0)->Arg(1);
 BENCHMARK(BM_fill_poly_textured_masked)->Arg(0)->Arg(1);
+BENCHMARK(BM_shade_lookup_bound)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"hires", "wide"});
 BENCHMARK(BM_draw_scaled_sprite64_shaded)->Arg(0)->Arg(1);
 BENCHMARK(BM_draw_scaled_sprite128)->Arg(0)->Arg(1);
