@@ -279,8 +279,7 @@ void Simulate_World() {
     Clear_Building_Grid();
     Fill_Building_Grid();
   }
-  Clear_Unit_Grid();
-  Fill_Unit_Grid();
+  Refill_Unit_Grid();
   Update_World_Objects();
 }
 

@@ -253,6 +253,25 @@ void Unit_Index_Filled(bool layer_was_empty) {
   have_fill = true;
 }
 
+bool Unit_Index_Fill_Stands() {
+  if (!have_fill || filled_teams != team_count) return false;
+  for (int i = 0; i < GRID_LAYER; ++i)
+    if ((sector_grid[i] ? sector_grid[i]->next : nullptr) != filled_heads[i]) return false;
+  const int teams = std::clamp<int32_t>(team_count, 0, MAX_TEAMS);
+  size_t k = 0;
+  for (int t = 0; t < teams; ++t)
+    for (const ObjectListNode* n = world_lists[t]; n; n = n->next, ++k) {
+      if (k == filled.size()) return false;
+      const Filled& f = filled[k];
+      const FixVector p = n->object->position;
+      if (f.object != n->object || f.list != t || f.cx != block_centre(p.x) || f.cy != block_centre(p.y)) return false;
+    }
+  if (k != filled.size()) return false;
+  usable = false;
+  ids_ready = false;
+  return true;
+}
+
 void Unit_Index_Cleared() {
   have_fill = false;
   usable = false;

@@ -167,6 +167,10 @@ int32_t Unit_Index_Max_Radius();
 // Hooks of the world passes.
 void Unit_Index_Filled(bool layer_was_empty);  // Fill_Unit_Grid has filled the unit layer
 void Unit_Index_Cleared();         // the unit layer was emptied
+// True when a fill now would leave the unit layer as it is: the last fill began on an empty
+// layer, nothing was put on a cell since, and the team lists hold the same units in the same
+// order, each in the block it was entered in. The index then stands as that fill would leave it.
+bool Unit_Index_Fill_Stands();
 void Building_Index_Filled();      // Fill_Building_Grid has filled the building layer
 void Building_Index_Cleared();     // the building layer was emptied
 void Unit_Index_Lists_Changed();   // a team list gained, lost or reordered a unit

@@ -495,6 +495,12 @@ void Fill_Unit_Grid() {
   Unit_Index_Filled(was_empty);
 }
 
+void Refill_Unit_Grid() {
+  if (Unit_Index_Fill_Stands()) return;
+  Clear_Unit_Grid();
+  Fill_Unit_Grid();
+}
+
 void Fill_Building_Grid() {
   for (int l : {LIST_PLAYER_BUILDINGS, LIST_ENEMY_BUILDINGS}) {
     if (!world_lists[l]) continue;

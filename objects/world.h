@@ -90,6 +90,9 @@ void Clear_Unit_Grid();
 void Clear_Building_Grid();
 void Fill_Unit_Grid();
 void Fill_Building_Grid();
+// Clear_Unit_Grid then Fill_Unit_Grid, the frame's way: when the layer already holds what they
+// would put there (most frames no unit enters another block), it is left as it is.
+void Refill_Unit_Grid();
 
 void Update_World_Objects();
 // Offers every object to the scene list and collects the radar blips.

@@ -3,6 +3,7 @@
 // by id, and references that never outlive their object.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -178,6 +179,52 @@ TEST_F(World, ObjectsPutOnAUnitCellAroundTheFillsKeepTheirPlacesAndGoWithTheClea
   Fill_Unit_Grid();
   EXPECT_EQ(listed(), (std::vector<GameObject*>{a}));
   EXPECT_EQ(unit_cells_of(a).size(), 9u);
+}
+
+TEST_F(World, ARefillLeavesTheLayerAsAClearAndAFillWouldWhateverChangedSinceTheLastFill) {
+  // a and b start in cell (3, 3), a first in list 0: the block around it is cells 2..4 x 2..4,
+  // and the cell lists b, then a.
+  struct Case {
+    const char* change;
+    std::function<void(Bot* a, Bot* b)> apply;
+    std::vector<int> cell_33;  // who cell (3, 3) lists, by name: 0 a, 1 b, 2 the newcomer
+    std::set<int> a_cells;
+  };
+  static GameObject stranger;
+  const Case cases[] = {
+      {"nothing", [](Bot*, Bot*) {}, {1, 0}, block(2, 4, 2, 4)},
+      {"a steps within its cell", [](Bot* a, Bot*) { a->position.x = 120000; }, {1, 0}, block(2, 4, 2, 4)},
+      {"a steps into cell (4, 3)", [](Bot* a, Bot*) { a->position.x = 140000; }, {1, 0}, block(3, 5, 2, 4)},
+      {"a steps into cell (1, 3)", [](Bot* a, Bot*) { a->position.x = 40000; }, {1}, block(0, 2, 2, 4)},
+      {"something was put on the cell",
+       [](Bot*, Bot*) { List_Push(&stranger, sector_grid[3 * GRID_SIDE + 3]); }, {1, 0}, block(2, 4, 2, 4)},
+      {"a unit joined list 1", [this](Bot*, Bot*) { add_unit(1, {100000, 110000, 0}); }, {2, 1, 0},
+       block(2, 4, 2, 4)},
+      {"b was removed",
+       [](Bot*, Bot* b) {
+         b->remove = 1;
+         Remove_Dead_Objects();
+       },
+       {0}, block(2, 4, 2, 4)},
+  };
+  for (const Case& c : cases) {
+    Bot* a = add_unit(0, {100000, 100000, 0});
+    Bot* b = add_unit(0, {110000, 100000, 0});
+    Refill_Unit_Grid();
+    c.apply(a, b);
+    Refill_Unit_Grid();
+    std::vector<GameObject*> names = {a, b};
+    if (world_lists[1]) names.push_back(world_lists[1]->object);
+    std::vector<GameObject*> expected, listed;
+    for (int k : c.cell_33) expected.push_back(names[static_cast<size_t>(k)]);
+    for (ObjectListNode* n = sector_grid[3 * GRID_SIDE + 3]->next; n; n = n->next) listed.push_back(n->object);
+    EXPECT_EQ(listed, expected) << c.change;
+    EXPECT_EQ(unit_cells_of(a), c.a_cells) << c.change;
+    for (int t = 0; t < 2; ++t)
+      for (ObjectListNode* n = world_lists[t]; n; n = n->next) n->object->remove = 1;
+    Remove_Dead_Objects();
+    Clear_Unit_Grid();
+  }
 }
 
 TEST_F(World, UnitsBeyondTeamCountAreNotInTheGrid) {
