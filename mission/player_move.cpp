@@ -6,6 +6,7 @@
 #include "media/sound.h"
 #include "mission/player.h"
 #include "objects/animation.h"
+#include "objects/unit_index.h"
 #include "objects/world.h"
 #include "platform/controls.h"
 #include "platform/fade.h"
@@ -120,19 +121,25 @@ int Player::Avoid_Collisions() {
   const int cell = cx * GRID_SIDE + cy;
   int touched = 0;
   FixVector last_d = zero_vector;
-  for (ObjectListNode* n = sector_grid[cell] ? sector_grid[cell]->next : nullptr; n; n = n->next) {
-    GameObject* u = n->object;
-    if (u == this || u->team >= 16) continue;
+  // A unit touches when its fast length is below the two radii, and a fast length is never below
+  // the largest component: the units further than the largest radius and the player's in x or y
+  // never do, and the cell's search may leave them out.
+  auto touches = [&](const GameObject* u) {
+    if (u->team >= 16) return false;
     const FixVector d = vec_sub(u->position, position);
     const int32_t r = u->radius + radius;
-    if (vec_length_fast(d) >= r || (u->dying_time >> 10) >= 60) continue;
+    return vec_length_fast(d) < r && (u->dying_time >> 10) < 60;
+  };
+  Visit_Cell_Units(cell, position, int64_t{Unit_Index_Max_Radius()} + radius, this, touches, [&](const GameObject* u) {
+    const FixVector d = vec_sub(u->position, position);
     const int32_t facing = vec_dot(orientation.axis1, d);
     if ((speed > 0 && facing > 0) || (speed < 0 && facing < 0)) speed = -speed;
     Play_Sound_3D(BUMP_SOUND, position, 7, 50, 0);
     push_force = vec_scale(vec_normalize_fast(d), -512);
     touched = 1;
     last_d = d;
-  }
+    return false;
+  });
   if (!touched) {
     building_contact = 0;
     const int slot = GRID_LAYER + cell;

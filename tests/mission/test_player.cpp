@@ -6,6 +6,7 @@
 
 #include "machine/dosfs.h"
 #include "objects/pickup.h"
+#include "objects/unit_index.h"
 #include "tools/datagen.h"
 #include "tools/sound_writer.h"
 #include "objects/world.h"
@@ -357,6 +358,40 @@ TEST_F(Players, UnitsBlockButMinesNever) {
   p->speed = 300;
   EXPECT_EQ(p->Avoid_Collisions(), 0);
   EXPECT_EQ(p->speed, 300);
+}
+
+TEST_F(Players, EveryUnitTouchedTurnsThePlayerInTheCellsOrderInAndOutOfAPass) {
+  Player* p = add(new Player(101));  // radius 1000, heading 0: ahead is +y
+  auto unit = [p](int32_t dy, uint8_t team) {
+    auto* u = new GroundBot();
+    u->radius = 500;
+    u->team = team;
+    u->position = vec_add(p->position, {0, dy, 0});
+    Team_List_Add(u, &world_lists[1]);
+  };
+  unit(1300, 1);   // a: ahead, within the two radii (1500) but not the player's alone
+  unit(-1300, 1);  // b: behind; list 1 is now a, b
+  unit(600, 16);   // a thrown mine ahead, never touched; list 1 is now a, mine, b
+  Clear_Unit_Grid();
+  Fill_Unit_Grid();
+  // The cell lists b before a. Behind b leaves the forward speed alone, then a turns it back,
+  // and a's push is the last: backwards. Taken a first, b would turn it forward again.
+  for (const bool in_pass : {false, true}) {
+    SCOPED_TRACE(in_pass);
+    p->speed = 300;
+    p->push_force = zero_vector;
+    int touched = 0;
+    if (in_pass) {
+      const Unit_Pass_Scope pass;
+      touched = p->Avoid_Collisions();
+    } else {
+      touched = p->Avoid_Collisions();
+    }
+    EXPECT_EQ(touched, 1);
+    EXPECT_EQ(p->speed, -300);
+    EXPECT_EQ(p->push_force.x, 0);
+    EXPECT_LT(p->push_force.y, 0);
+  }
 }
 
 TEST_F(Players, RespawnIdsSkipMultiplesOfAHundred) {
