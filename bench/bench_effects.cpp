@@ -40,7 +40,7 @@ int fires_burning() {
 void frame(Field& f, int fires) {
   for (int n = fires_burning(); n < fires; ++n) {
     const int32_t x = kFieldStart + rtl_rand() % kFieldSpan, y = kFieldStart + rtl_rand() % kFieldSpan;
-    Spawn_Effect(5, x, y, 0, kFireSize, 100);
+    Spawn_Effect(EffectKind::GroundFire, x, y, 0, kFireSize, 100);
   }
   Remove_Dead_Objects();
   clear_lights();

@@ -47,8 +47,6 @@ constexpr int32_t SHORT_MESSAGE_FRAMES = 40;
 constexpr int32_t MEMORY_MESSAGE_TIME = 150 * 1024;
 constexpr int32_t LAST_CLIPPING_PLANE = 119;
 constexpr int32_t PLAY_PRIORITY_BIAS = 10;
-constexpr int LIGHTNING_EFFECT = 7;
-constexpr int TELEPORT_EFFECT = 8;
 constexpr int32_t FUEL_AIR_SHELL = 58;
 constexpr int32_t NO_OWNER = 0;
 constexpr int32_t CELL = 1024;
@@ -298,9 +296,9 @@ void hidden_word(const std::string& w, int32_t n, int32_t m, Player* p) {
   } else if (w == "FOLTEX") {
     if (m == CONSOLE_GUARD) fire_spawn("spawn_debris,%d,0,0,0,0,1,x=0,y=0;", n, x, y);
   } else if (w == "BRAQU") {
-    Spawn_Effect(LIGHTNING_EFFECT, x, y, p->position.z, n, NO_OWNER);
+    Spawn_Effect(EffectKind::Lightning, x, y, p->position.z, n, NO_OWNER);
   } else if (w == "WIXA") {
-    Spawn_Effect(TELEPORT_EFFECT, x, y, p->position.z, n, NO_OWNER);
+    Spawn_Effect(EffectKind::TeleportIn, x, y, p->position.z, n, NO_OWNER);
   } else if (w == "TRAPHELM") {
     p->damping = 50;
   } else if (w == "DUSKWEED") {

@@ -29,7 +29,6 @@
 
 namespace {
 
-constexpr int32_t EXPLOSION_EFFECT = 1;
 constexpr int32_t LEAVER_EXPLOSION_SIZE = 1024;
 // Message line times in nominal frames.
 constexpr int32_t BAD_PACKET_FRAMES = 150;
@@ -63,7 +62,7 @@ void destroy_leaver(Player* p) {
   if (p->dying_time != 0) return;
   p->dying_time = 1;
   p->body.damage = p->body.damage_limit + 1;
-  Spawn_Effect(EXPLOSION_EFFECT, p->position.x, p->position.y, p->position.z, LEAVER_EXPLOSION_SIZE, 0);
+  Spawn_Effect(EffectKind::Explosion, p->position.x, p->position.y, p->position.z, LEAVER_EXPLOSION_SIZE, 0);
 }
 
 void assign_player_bot(Player* p, int32_t change, int32_t index) {

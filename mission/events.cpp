@@ -32,7 +32,6 @@ constexpr size_t EVENT_LOG_LIMIT = 4096;
 std::vector<EventCall> fired_events;
 
 constexpr int EVENT_LINE_SIZE = 120;  // 119 characters and the terminator
-constexpr int LIGHTNING_EFFECT = 7;
 constexpr int32_t DEFAULT_LIMIT = 99;
 constexpr int32_t HIGHEST_SOUND = NUM_SOUNDS - 1;
 
@@ -120,7 +119,7 @@ void Run_Event(int32_t fx, int32_t fy, int32_t row_number) {
       mission_outcome = -1;
       std::snprintf(outcome_text, sizeof outcome_text, "%s", row.text ? row.text : "");
       break;
-    case EVENT_LIGHTNING: Spawn_Effect(LIGHTNING_EFFECT, row.x, row.y, row.z, row.a, 0); break;
+    case EVENT_LIGHTNING: Spawn_Effect(EffectKind::Lightning, row.x, row.y, row.z, row.a, 0); break;
     default: break;
   }
 }

@@ -23,7 +23,6 @@ namespace {
 constexpr int32_t ANARCHY = 2;
 constexpr int32_t STATE_IN_MISSION = 7, STATE_COMPUTER = 9;
 constexpr int32_t LT_LASER = 1, PACK_18 = 51;
-constexpr int32_t EXPLOSION_EFFECT = 1, SMOKE_EFFECT = 6;
 constexpr int32_t DEATH_CUE_SOUND = 88, TARGET_SOUND = 80;
 constexpr int32_t CHASE_VIEW = 2;
 // Nominal frames of the dying sequence.
@@ -101,7 +100,7 @@ void Player::Die_Step() {
       }
   } else {
     if (death_event_1 != 0 && t > BLOW_UP_TIME) {
-      Spawn_Effect(EXPLOSION_EFFECT, position.x, position.y, position.z, 2048, 0);
+      Spawn_Effect(EffectKind::Explosion, position.x, position.y, position.z, 2048, 0);
       if (play_mode != 0 && roster_index < MAX_PLAYERS) {
         const auto killer_id = static_cast<int16_t>((last_attacker & 0xFFFF) - PLAYER_ID_BIAS);
         const int killer = roster_slot_of(killer_id);
@@ -157,7 +156,7 @@ void Player::Die_Step() {
     const int32_t dy = (rtl_rand() & 0x7FF) - 1024;
     const int32_t dz = rtl_rand() & 0x7FF;
     const int32_t size = (rtl_rand() & 0x3FF) + 512;
-    Spawn_Effect(SMOKE_EFFECT, position.x + dx, position.y + dy, position.z + dz, size, 0);
+    Spawn_Effect(EffectKind::Smoke, position.x + dx, position.y + dy, position.z + dz, size, 0);
   }
 
   if (t > REMOVE_TIME) {

@@ -16,7 +16,6 @@ namespace {
 
 constexpr int32_t NETWORK_COMPUTER_STATE = 9;
 constexpr int32_t ANARCHY = 2;
-constexpr int32_t TELEPORT_EFFECT = 8;
 constexpr int32_t LT_LASER = 1, PACK_18 = 51;
 constexpr int32_t DROP_MIN = 1024, DROP_MAX = 522240;
 
@@ -66,7 +65,7 @@ Player* Spawn_Player_Bot(int32_t id, uint8_t r, int32_t remote, int32_t n, int32
   }
   p->Update();
   p->Place_Parts();
-  Spawn_Effect(TELEPORT_EFFECT, p->position.x, p->position.y, p->position.z, 20, 0);
+  Spawn_Effect(EffectKind::TeleportIn, p->position.x, p->position.y, p->position.z, 20, 0);
   return p;
 }
 

@@ -38,18 +38,18 @@ void Spawn_Debris(int32_t number, int32_t x, int32_t y, int32_t z) {
   List_Push(fire, world_lists[LIST_EFFECTS]);
 }
 
-void Spawn_Effect(int32_t kind, int32_t x, int32_t y, int32_t z, int32_t size, int32_t owner_id) {
+void Spawn_Effect(EffectKind kind, int32_t x, int32_t y, int32_t z, int32_t size, int32_t owner_id) {
   const FixVector at = {x, y, z};
   GameObject* effect = nullptr;
   switch (kind) {
-    case 1:
-    case 2: effect = new (std::nothrow) Explosion(size); break;
-    case 3: effect = new (std::nothrow) ImpactFlash(size); break;
-    case 4: effect = new (std::nothrow) SmokeCloud(size); break;
-    case 5: effect = new (std::nothrow) GroundFire(size, owner_id); break;
-    case 7: effect = new (std::nothrow) Lightning(size); break;
-    case 8: effect = new (std::nothrow) TeleportIn(at, size); break;
-    case 9: {
+    case EffectKind::Explosion:
+    case EffectKind::ExplosionToo: effect = new (std::nothrow) Explosion(size); break;
+    case EffectKind::ImpactFlash: effect = new (std::nothrow) ImpactFlash(size); break;
+    case EffectKind::SmokeCloud: effect = new (std::nothrow) SmokeCloud(size); break;
+    case EffectKind::GroundFire: effect = new (std::nothrow) GroundFire(size, owner_id); break;
+    case EffectKind::Lightning: effect = new (std::nothrow) Lightning(size); break;
+    case EffectKind::TeleportIn: effect = new (std::nothrow) TeleportIn(at, size); break;
+    case EffectKind::Debris: {
       // Without a player's bot (between missions, in tests) the debris flies along +y.
       const FixVector forward = local_player ? local_player->orientation.axis1 : FixVector{0, FIX_ONE, 0};
       FixVector v = vec_scale(forward, DEBRIS_SPEED);

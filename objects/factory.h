@@ -11,7 +11,19 @@ extern int32_t difficulty;
 
 // Below 300 a pickup of item number - 200, from 300 on a ground fire.
 void Spawn_Debris(int32_t number, int32_t x, int32_t y, int32_t z);
-void Spawn_Effect(int32_t kind, int32_t x, int32_t y, int32_t z, int32_t size, int32_t owner_id);
+// The numbers are what shots, events and stored missions use; one not named here makes smoke.
+enum class EffectKind : int32_t {
+  Explosion = 1,
+  ExplosionToo = 2,  // a second number for the same explosion
+  ImpactFlash = 3,
+  SmokeCloud = 4,
+  GroundFire = 5,  // keeps the owner id, which its burns credit
+  Smoke = 6,
+  Lightning = 7,
+  TeleportIn = 8,
+  Debris = 9,  // thrown along the player's forward axis
+};
+void Spawn_Effect(EffectKind kind, int32_t x, int32_t y, int32_t z, int32_t size, int32_t owner_id);
 // amount -1: the weapon's own load.
 void Spawn_Pickup(int32_t item, int32_t x, int32_t y, int32_t z, int32_t amount);
 void Net_Spawn_Pickup(int32_t item, int32_t x, int32_t y, int32_t z, int32_t amount);

@@ -25,8 +25,6 @@ constexpr int32_t SOUND_BIAS = 6;
 constexpr int32_t BLAST_SOUND = 52;
 constexpr int32_t MISSILE_GROUND_SOUND = 36;
 constexpr int32_t NUKE_SOUND = 53;
-constexpr int32_t EFFECT_SMOKE = 6;
-constexpr int32_t EFFECT_GROUND_FIRE = 5;
 constexpr int32_t FUSE_ARMED_STEP = 5;
 // Guided missiles count as on the ground this close above it.
 constexpr int32_t MISSILE_CLEARANCE = 256;
@@ -46,7 +44,7 @@ FixVector step_of(FixVector velocity) { return vec_scale(velocity, time_step); }
 void blast_at(const Projectile& shot, int32_t blast_radius) { Shot_Blast(shot, blast_radius, Blast_Damage_Class); }
 
 void smoke_at(FixVector p, int32_t up, int32_t size) {
-  Spawn_Effect(EFFECT_SMOKE, p.x, p.y, p.z + up, size, No_Effect_Owner);
+  Spawn_Effect(EffectKind::Smoke, p.x, p.y, p.z + up, size, No_Effect_Owner);
 }
 
 }  // namespace
@@ -319,5 +317,5 @@ void NukeMissile::Impact_Step() {
   const int32_t dy = rtl_rand() % 15000 - 7500;
   const int32_t dz = rtl_rand() % 6000;
   const int32_t size = (rtl_rand() & 0xFFF) + 1000;
-  Spawn_Effect(EFFECT_GROUND_FIRE, position.x + dx, position.y + dy, position.z + dz, size, No_Effect_Owner);
+  Spawn_Effect(EffectKind::GroundFire, position.x + dx, position.y + dy, position.z + dz, size, No_Effect_Owner);
 }

@@ -23,7 +23,6 @@ constexpr int32_t SOUND_BIAS = 6;
 constexpr int32_t BURST_SOUND = 36;
 constexpr int32_t WHISTLE_SOUND = 29;
 constexpr int32_t FUEL_AIR_SOUND = 30;
-constexpr int32_t EFFECT_EXPLOSION = 1, EFFECT_SMOKE_CLOUD = 4, EFFECT_GROUND_FIRE = 5, EFFECT_SMOKE = 6;
 constexpr int32_t LOOK_AHEAD = 4;
 // The nova never sinks closer than this to the ground.
 constexpr int32_t NOVA_CLEARANCE = 1024;
@@ -79,7 +78,7 @@ int32_t NovaBlast::Unit_Threshold(const Bot& unit, int32_t reach) const {
 
 void NovaBlast::Burst() {
   Shot_Blast(*this, blast_radius, Blast_Damage_Class);
-  Spawn_Effect(EFFECT_SMOKE, position.x, position.y, position.z, 512, No_Effect_Owner);
+  Spawn_Effect(EffectKind::Smoke, position.x, position.y, position.z, 512, No_Effect_Owner);
   Play_Sound_3D(BURST_SOUND, position, SOUND_BIAS, 50, 0);
   dying_time += 1;
 }
@@ -96,7 +95,7 @@ void NovaBlast::Impact_Step() {
   body.size = 2048;
   if (effect_done == 0) {
     effect_done = 1;
-    Spawn_Effect(EFFECT_SMOKE, position.x, position.y, position.z, 512, No_Effect_Owner);
+    Spawn_Effect(EffectKind::Smoke, position.x, position.y, position.z, 512, No_Effect_Owner);
   }
   dying_time = fixmath_detail::wrap_add(dying_time, 2 * time_step);
   body.frame = std::clamp(f, 0, 7);
@@ -176,7 +175,8 @@ void MortarShell::Move_And_Collide() {
     Shot_Blast(*this, blast_radius, Blast_Damage_Class);
     terrain_make_crater(position.x, position.y, position.z, MORTAR_CRATER);
     Play_Sound_3D(BURST_SOUND, position, SOUND_BIAS, 50, 0);
-    Spawn_Effect(EFFECT_EXPLOSION, position.x, position.y, position.z, 500 + (rtl_rand() & 0xFFF), No_Effect_Owner);
+    Spawn_Effect(EffectKind::Explosion, position.x, position.y, position.z, 500 + (rtl_rand() & 0xFFF),
+                 No_Effect_Owner);
     dying_time = 1;
     ground_hit = 1;
   }
@@ -200,8 +200,8 @@ void MortarShell::Impact_Smoke() {
   const int32_t dy = scatter(4000);
   const int32_t dz = rtl_rand() % 1500;
   const int32_t size = 500 + (rtl_rand() & 0x7FF);
-  Spawn_Effect(EFFECT_SMOKE_CLOUD, wrap_add(position.x, dx), wrap_add(position.y, dy), wrap_add(position.z, dz), size,
-               No_Effect_Owner);
+  Spawn_Effect(EffectKind::SmokeCloud, wrap_add(position.x, dx), wrap_add(position.y, dy), wrap_add(position.z, dz),
+               size, No_Effect_Owner);
 }
 
 FuelAirShell::FuelAirShell() : BallisticShell(138, 22528, 50) {}
@@ -212,7 +212,7 @@ void FuelAirShell::Move_And_Collide() {
     Shot_Blast(*this, blast_radius, Blast_Damage_Class);
     terrain_paint_shadow(position.x >> 10, position.y >> 10, FUEL_AIR_SCORCH);
     terrain_crater_small(position.x, position.y, position.z);
-    auto effect = [&](int32_t kind, int32_t height, int32_t base_size) {
+    auto effect = [&](EffectKind kind, int32_t height, int32_t base_size) {
       const int32_t dx = scatter(15000);
       const int32_t dy = scatter(15000);
       const int32_t dz = rtl_rand() % height;
@@ -221,9 +221,9 @@ void FuelAirShell::Move_And_Collide() {
                    No_Effect_Owner);
     };
     for (int i = 0; i < FUEL_AIR_BURSTS; ++i) {
-      effect(EFFECT_SMOKE, 3000, 2000);
-      effect(EFFECT_GROUND_FIRE, 6000, 1000);
-      effect(EFFECT_EXPLOSION, 6000, 500);
+      effect(EffectKind::Smoke, 3000, 2000);
+      effect(EffectKind::GroundFire, 6000, 1000);
+      effect(EffectKind::Explosion, 6000, 500);
     }
     Play_Sound_3D(FUEL_AIR_SOUND, position, SOUND_BIAS, 100, 0);
     dying_time = 1;

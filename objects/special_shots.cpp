@@ -23,7 +23,6 @@ constexpr int32_t SOUND_BIAS = 6;
 constexpr int32_t BURN_SOUND = 36;
 constexpr int32_t ZAP_SOUND = 41;
 constexpr int32_t ALIEN_SOUND = 17;
-constexpr int32_t EFFECT_GROUND_FIRE = 5;
 constexpr int32_t LOOK_AHEAD = 4;
 constexpr int32_t ZAP_UNIT_LOOK_AHEAD = 8;
 constexpr int32_t FLAME_CLEARANCE = 1024;
@@ -87,7 +86,7 @@ void FlameBurst::Move_And_Collide() {
     dying_time = 1;
     ground_hit = 1;
     // The fire credits the firer with what it burns.
-    Spawn_Effect(EFFECT_GROUND_FIRE, position.x, position.y, position.z, body.size, owner_id);
+    Spawn_Effect(EffectKind::GroundFire, position.x, position.y, position.z, body.size, owner_id);
   }
   World_Exit_Test();
   Scan_Cell_Contacts(LOOK_AHEAD, false);
@@ -98,7 +97,7 @@ void FlameBurst::On_Unit_Contact(Bot&, FixVector at) {
   Shot_Blast(*this, blast_radius, Fire_Damage_Class);
   Play_Sound_3D(BURN_SOUND, position, SOUND_BIAS, 50, 0);
   dying_time = 1;
-  Spawn_Effect(EFFECT_GROUND_FIRE, at.x, at.y, at.z - FIRE_BELOW_UNIT, body.size, owner_id);
+  Spawn_Effect(EffectKind::GroundFire, at.x, at.y, at.z - FIRE_BELOW_UNIT, body.size, owner_id);
 }
 
 void FlameBurst::On_Building_Contact(GameObject&, FixVector at) {
@@ -107,7 +106,7 @@ void FlameBurst::On_Building_Contact(GameObject&, FixVector at) {
   Shot_Blast(*this, blast_radius, Blast_Damage_Class);
   Play_Sound_3D(BURN_SOUND, position, SOUND_BIAS, 50, 0);
   dying_time = 1;
-  Spawn_Effect(EFFECT_GROUND_FIRE, position.x, position.y, position.z, body.size, owner_id);
+  Spawn_Effect(EffectKind::GroundFire, position.x, position.y, position.z, body.size, owner_id);
 }
 
 void FlameBurst::Impact_Step() { burn_step(*this); }

@@ -72,7 +72,7 @@ void Beacon::Update() {
     Dying_Step();
   } else {
     if (body.explode_time != 0 || parts[0].explode_time != 0) {
-      Spawn_Effect(1, position.x, position.y, position.z, 1024, No_Effect_Owner);
+      Spawn_Effect(EffectKind::Explosion, position.x, position.y, position.z, 1024, No_Effect_Owner);
       dying_time = 1;
     }
     // The lamps never explode: only the mast's damage counts.

@@ -426,7 +426,7 @@ void Building::Dying_Step() {
   const int32_t k = dying_time >> 10;
   const int32_t r = std::max(radius, int32_t{1});
   if ((rtl_rand() & 1023) < 512)
-    Spawn_Effect(1, position.x + rtl_rand() % r - r / 2, position.y + rtl_rand() % r - r / 2,
+    Spawn_Effect(EffectKind::Explosion, position.x + rtl_rand() % r - r / 2, position.y + rtl_rand() % r - r / 2,
                  position.z + rtl_rand() % r, r / 2 + (rtl_rand() & 1023), No_Effect_Owner);
   if (death_blasts_enabled) {
     const int64_t damage = (int64_t{body.damage_limit} * (time_step >> 6)) >> 10;

@@ -161,7 +161,8 @@ void Spawn_Bot(int32_t type, int32_t x, int32_t y, int32_t, int32_t script, int3
     if (play_mode != 0) unit->remote_owned = Simulated_Here(id) ? 0 : 1;
     unit->net_id = id++;
     unit->type = static_cast<uint16_t>(type);
-    if (unit->team == 1) Spawn_Effect(8, unit->position.x, unit->position.y, unit->position.z, TELEPORT_SIZE, 0);
+    if (unit->team == 1)
+      Spawn_Effect(EffectKind::TeleportIn, unit->position.x, unit->position.y, unit->position.z, TELEPORT_SIZE, 0);
     if (unit->skill > 9) unit->skill = 9;
   }
 }

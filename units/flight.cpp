@@ -26,8 +26,6 @@ constexpr int32_t FEELER_AHEAD = 8192;
 constexpr int32_t FEELER_BEHIND = -5120;
 constexpr int32_t FEELER_SIDE = 5120;
 constexpr int32_t CRASH_EXTRA_DAMAGE = 1024;
-constexpr int32_t GROUND_FIRE_EFFECT = 5;
-constexpr int32_t EXPLOSION_EFFECT = 1;
 // Across a jet's full-roll turn at its cruising speed, rounded up: about 115 cells.
 constexpr int32_t JET_TURN_DIAMETER = 118 * 1024;
 
@@ -80,8 +78,9 @@ void crash(AirBot& craft) {
 }
 
 void crash_effects(AirBot& craft) {
-  Spawn_Effect(GROUND_FIRE_EFFECT, craft.position.x, craft.position.y, craft.position.z, craft.body.size, No_Effect_Owner);
-  Spawn_Effect(EXPLOSION_EFFECT, craft.position.x, craft.position.y, craft.position.z, craft.body.size, No_Effect_Owner);
+  const FixVector& at = craft.position;
+  Spawn_Effect(EffectKind::GroundFire, at.x, at.y, at.z, craft.body.size, No_Effect_Owner);
+  Spawn_Effect(EffectKind::Explosion, at.x, at.y, at.z, craft.body.size, No_Effect_Owner);
 }
 
 int32_t terrain_at(FixVector p) { return terrain_height(p.x, p.y); }

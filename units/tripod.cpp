@@ -76,7 +76,7 @@ void TripodTurret::Update() {
   } else {
     if (body.explode_time != 0 || head.explode_time != 0) {
       dying_time = 1;
-      Spawn_Effect(1, position.x, position.y, position.z, 1024, No_Effect_Owner);
+      Spawn_Effect(EffectKind::Explosion, position.x, position.y, position.z, 1024, No_Effect_Owner);
     }
     if (!head.hidden) {
       head.Update();

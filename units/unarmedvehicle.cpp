@@ -116,8 +116,8 @@ void UnarmedVehicle::Update() {
     Move();
     Avoid_Collisions();
     if (parts[CAB].explode_time != 0 || body.explode_time != 0) {
-      Spawn_Effect(1, position.x, position.y, position.z, body.size / 2, No_Effect_Owner);
-      Spawn_Effect(5, position.x, position.y, position.z, body.size, No_Effect_Owner);
+      Spawn_Effect(EffectKind::Explosion, position.x, position.y, position.z, body.size / 2, No_Effect_Owner);
+      Spawn_Effect(EffectKind::GroundFire, position.x, position.y, position.z, body.size, No_Effect_Owner);
       dying_time += 1;
       Dying_Step();
     }

@@ -89,7 +89,7 @@ class Transfer : public PlayerTest {
     Spawn_Building(100, 140000, 150000, 0, 0, 0, 0);
     Spawn_Pickup(3, 210000, 220000, 0, 40);
     Spawn_Debris(310, 230000, 220000, 0);
-    Spawn_Effect(1, 230000, 230000, 0, 100, 0);
+    Spawn_Effect(EffectKind::Explosion, 230000, 230000, 0, 100, 0);
     Fire_Projectile(50, {100000, 100000, 3000}, mat_identity, 107);
     Fire_Projectile(4, {100000, 110000, 3000}, mat_identity, 107);
     kill_matrix[OTHER * MAX_PLAYERS + SENDER] = 2;

@@ -140,15 +140,16 @@ TEST_F(Scenes, EveryKindOfEffect) {
   // Left to right across the view, 8 cells ahead of the site: explosion, flash, smoke cloud,
   // fire, smoke, lightning, teleport; the debris is thrown from the middle.
   const int32_t depth = SITE_Y + 8 * CELL;
-  const int kinds[] = {1, 3, 4, 5, 6, 7, 8};
+  const EffectKind kinds[] = {EffectKind::Explosion, EffectKind::ImpactFlash, EffectKind::SmokeCloud,
+                              EffectKind::GroundFire, EffectKind::Smoke, EffectKind::Lightning, EffectKind::TeleportIn};
   const int32_t sizes[] = {2000, 3000, 3000, 5000, 2500, 1, 20};
   for (int i = 0; i < 7; ++i) {
     const int32_t x = SITE_X + (i - 3) * 4 * CELL;
     const FixVector at = on_ground(x, depth);
-    Spawn_Effect(kinds[i], at.x, at.y, kinds[i] == 6 ? at.z + 2000 : at.z, sizes[i], 0);
+    Spawn_Effect(kinds[i], at.x, at.y, kinds[i] == EffectKind::Smoke ? at.z + 2000 : at.z, sizes[i], 0);
   }
   const FixVector thrown = on_ground(SITE_X + 2 * CELL, SITE_Y);
-  Spawn_Effect(9, thrown.x, thrown.y, thrown.z, 0, 0);
+  Spawn_Effect(EffectKind::Debris, thrown.x, thrown.y, thrown.z, 0, 0);
   EXPECT_EQ(count(LIST_EFFECTS), 8);
 
   for (int f = 1; f <= 2; ++f) {

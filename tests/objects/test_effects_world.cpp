@@ -26,7 +26,7 @@ class Effects : public Armed {
   }
   template <class T>
   static T* spawn(int32_t kind, FixVector at, int32_t size, int32_t owner = 0) {
-    Spawn_Effect(kind, at.x, at.y, at.z, size, owner);
+    Spawn_Effect(static_cast<EffectKind>(kind), at.x, at.y, at.z, size, owner);
     return dynamic_cast<T*>(newest());
   }
   // One frame's object passes.
@@ -54,7 +54,7 @@ TEST_F(Effects, SizesAreCappedByKind) {
       {5, 7000, 6144},   {6, 9000, 8192}, {6, 100, 100},
   };
   for (const Case& c : cases) {
-    Spawn_Effect(c.kind, HERE.x, HERE.y, HERE.z, c.size, 0);
+    Spawn_Effect(static_cast<EffectKind>(c.kind), HERE.x, HERE.y, HERE.z, c.size, 0);
     EXPECT_EQ(newest()->body.size, c.body_size) << "kind " << c.kind << " size " << c.size;
   }
 }

@@ -331,7 +331,7 @@ TEST_F(Factory, AFailedAllocationListsNothing) {
   fail_allocations = true;
   Spawn_Bot(0, 150000, 160000, 0, 1, 0, 0, 0, 3000);
   Spawn_Building(5, 150000, 160000, 0, 0, 0, 0);
-  Spawn_Effect(1, 150000, 160000, 0, 100, 0);
+  Spawn_Effect(EffectKind::Explosion, 150000, 160000, 0, 100, 0);
   Spawn_Debris(300, 150000, 160000, 0);
   Spawn_Pickup(3, 150000, 160000, 0, -1);
   fail_allocations = false;
@@ -383,7 +383,7 @@ TEST_F(Factory, EffectKindsMakeTheirClasses) {
       {9, typeid(Debris)}, {0, typeid(Smoke)}, {10, typeid(Smoke)}, {-3, typeid(Smoke)},
   };
   for (const Case& c : cases) {
-    Spawn_Effect(c.kind, 1000, 2000, 3000, 64, 117);
+    Spawn_Effect(static_cast<EffectKind>(c.kind), 1000, 2000, 3000, 64, 117);
     const auto effects = listed(LIST_EFFECTS);
     ASSERT_EQ(effects.size(), 1u) << c.kind;
     GameObject* e = effects[0];
@@ -397,7 +397,7 @@ TEST_F(Factory, EffectKindsMakeTheirClasses) {
 }
 
 TEST_F(Factory, DebrisFliesAlongThePlayersForwardAxisOrAlongYWithoutAPlayer) {
-  Spawn_Effect(9, 0, 0, 0, 0, 0);
+  Spawn_Effect(EffectKind::Debris, 0, 0, 0, 0, 0);
   auto* debris = dynamic_cast<Debris*>(listed(LIST_EFFECTS).at(0));
   ASSERT_NE(debris, nullptr);
   EXPECT_EQ(debris->fall_velocity, (FixVector{0, 600, 300}));
@@ -406,7 +406,7 @@ TEST_F(Factory, DebrisFliesAlongThePlayersForwardAxisOrAlongYWithoutAPlayer) {
   GroundBot player;
   player.orientation = {{0, 1024, 0}, {-1024, 0, 0}, {0, 0, 1024}};  // facing -x
   local_player = &player;
-  Spawn_Effect(9, 0, 0, 0, 0, 0);
+  Spawn_Effect(EffectKind::Debris, 0, 0, 0, 0, 0);
   debris = dynamic_cast<Debris*>(listed(LIST_EFFECTS).at(0));
   ASSERT_NE(debris, nullptr);
   EXPECT_EQ(debris->fall_velocity, (FixVector{-600, 0, 300}));
