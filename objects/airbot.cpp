@@ -5,7 +5,6 @@
 #include "mission/mission.h"
 #include "net/net.h"
 #include "objects/ai.h"
-#include "objects/groundbot.h"
 #include "objects/damage.h"
 #include "objects/unit_index.h"
 #include "objects/world.h"
@@ -23,9 +22,6 @@ using fixmath_detail::wrap_sub;
 
 int32_t wrap_mul(int32_t a, int32_t m) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(m)); }
 
-// Flying units keep x and y in this range, as ground units do.
-constexpr int32_t AIR_MAP_MIN = 5120;
-constexpr int32_t AIR_MAP_MAX = 0x7E400;
 // Flight: tilt rates and angles, the acceleration and the per-frame displacement are capped.
 constexpr int32_t MAX_RATE = 32;
 constexpr int32_t MAX_TILT = 256;
@@ -43,64 +39,28 @@ constexpr int32_t MIN_PUSH_DISTANCE = 0x400;
 constexpr int32_t UNIT_PUSH = 0xC800;
 constexpr int32_t BUILDING_PUSH = 0x11800;
 constexpr int32_t BACK_OFF = 0xC00;
-// Unset by the flying constructors; wandering reads it, so it starts as on the ground.
-constexpr int32_t DEFAULT_WANDER_RANGE = 0x19000;
 
 }  // namespace
 
 AirBot::AirBot() {
-  position = zero_vector;
   orientation = mat_identity;
-  net_id = 0;
-  radius = 0x800;
-  box_min = {-1024, -1024, -1024};
-  box_max = {1024, 1024, 1024};
-  remove = 0;
-  body.damage_limit = 0x2800;
-  body.damage = 0;
-  body.offset = {0, 0, 1024};
-  body.Fit_Bounds();
-  speed = 0;
   mass = 0x2800;
   drag = 0xC00;
   force = acceleration = travel = zero_vector;
   hover_height = 0x1400;
   landing = 0;
-  target = nullptr;
-  ai_mode = AI_DEFAULT;
-  destination_distance = 0;
-  script_slot = 1;
-  script_line = 1;
-  step_done = 0;
-  arrived = 0;
-  wait_timer = 0;
-  waypoint = 0;
-  ai_word_a = ai_word_b = 0;
-  dying_time = 0;
-  death_event_1 = death_event_2 = 0;
   air_path_marker = -1;
-  send_now = 0;
   send_timer = state_send_period << 10;
-  skill = 6;
-  remote_owned = 0;
-  destination_set = 0;
-  last_attacker = 0;
-  armour_class = 0;
   loop_sound = LoopSoundHandle{};
-  wander_range = DEFAULT_WANDER_RANGE;
+  follows_owner_on_any_link_ = true;
+  wander_end_keeps_arrival_ = true;
 }
 
 AirBot::~AirBot() { Stop_Loop_Sound(&loop_sound); }
 
 // The frame update without flight: the flight model and the AI come with the aircraft.
 void AirBot::Update() {
-  position.x = std::clamp(position.x, AIR_MAP_MIN, AIR_MAP_MAX);
-  position.y = std::clamp(position.y, AIR_MAP_MIN, AIR_MAP_MAX);
-  position.z = std::clamp(position.z, 0, MAP_HEIGHT_MAX);
-  if (play_mode != 0) {
-    Fill_Net_State();
-    if (!remote_owned) Net_Sync_Timer();
-  }
+  Hold_And_Sync();
   if (!body.hidden) body.Update();
   if (dying_time != 0) Dying_Step();
   Run_AI();
@@ -112,18 +72,6 @@ void AirBot::Update() {
     Dying_Step();
   }
   Place_Parts();
-}
-
-void AirBot::Place_Parts() {
-  body.position = vec_add(position, mat_mul_vec(orientation, body.offset));
-  body.orientation = mat_mul_local(orientation, body.local_orientation);
-}
-
-void AirBot::Draw() {
-  light_level_at(position.x, position.y, position.z);
-  if (!body.hidden) draw_list_insert(&body);
-  if (draw_far) draw_list_flush();
-  else draw_list_flush_clipped();
 }
 
 void AirBot::Fill_Net_State() {
@@ -141,13 +89,7 @@ void AirBot::Fill_Net_State() {
 int AirBot::Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) {
   const FixVector q0 = vec_sub(p0, body.position), q1 = vec_sub(p1, body.position);
   if (!segment_box_entry(q0, q1, box_min, box_max, hit)) return 0;
-  if (!body.Hit_Segment(p0, p1, hit, false)) return 0;
-  if (trace_probe) return 1;  // a line-of-fire probe: hit or miss only
-  if (remote_owned) hit_part = &drone_hit_part;
-  Export_Net_Damage();
-  send_now = 2;
-  hit_armour = armour_class;
-  return 1;
+  return Body_Hit(p0, p1, hit);
 }
 
 // A drone is never reached by a blast, so no attacker is recorded on it.
@@ -161,16 +103,7 @@ int AirBot::Blast_Hit(FixVector centre, int32_t blast_radius, int32_t amount) {
 }
 
 void AirBot::Dying_Step() {
-  if (death_event_1 != 0) {
-    const int32_t row = death_event_1;
-    death_event_1 = 0;
-    run_event_hook(position.x, position.y, row);
-  }
-  if (death_event_2 != 0) {
-    const int32_t row = death_event_2;
-    death_event_2 = 0;
-    run_event_hook(position.x, position.y, row);
-  }
+  Fire_Death_Events(*this, position.x, position.y);
   const int32_t t = dying_time >> 10;
   if (body.hidden) remove = 1;
   if (t < 4) terrain_paint_shadow(position.x >> 10, position.y >> 10, t + 5);
@@ -178,128 +111,11 @@ void AirBot::Dying_Step() {
   send_now = 1;
 }
 
-void AirBot::Run_AI() {
-  if (ai_mode != AI_DEFAULT) destination_set = 0;
-  switch (ai_mode) {
-    case AI_ATTACK: Attack(); break;
-    case AI_MODE_TWO: Mode_Two_Behaviour(); break;
-    case AI_WANDER: Wander(); break;
-    case AI_EVADE: Evade(); break;
-    case AI_DEFAULT:
-      // A flying drone only follows what its owner sends, whatever the link.
-      if (remote_owned) Follow_Script();
-      else Default_Behaviour();
-      break;
-    default:
-      if (ipx_link && remote_owned) Follow_Script();
-      else Default_Behaviour();
-  }
-}
-
-void AirBot::Attack() {}
 void AirBot::Evade() {}
-void AirBot::Mode_Two_Behaviour() {}
 
 void AirBot::Acquire_Target() { Search_Nearest_Target(*this); }
 
-void AirBot::Default_Behaviour() {
-  switch (Target_Draw(skill)) {
-    case 1: Acquire_Target(); break;
-    case 2: Drop_Target(*this); break;
-    default: break;
-  }
-
-  const BotScriptLine line = Current_Script_Line(*this);
-  if (line.command != SCRIPT_GO) destination_set = 0;
-
-  if (step_done) {
-    script_line += 1;
-    step_done = 0;
-    net_state.script_line = script_line;
-    send_now = 1;
-    return;
-  }
-
-  switch (line.command) {
-    case SCRIPT_GO:
-      arrived = 0;
-      Go_To_Waypoint();
-      if (arrived) {
-        step_done = 1;
-        arrived = 0;
-      }
-      break;
-    case SCRIPT_WAIT:
-      if (wait_timer == 0) wait_timer = line.a;
-      Wait();
-      break;
-    case SCRIPT_LOOP:
-      script_line = line.a - 1;
-      net_state.script_line = script_line;
-      send_now = 1;
-      step_done = 1;
-      break;
-    case SCRIPT_TRIGGER:
-      run_event_hook(position.x, position.y, line.a);
-      if (play_mode != 0) send_event_hook(position.x, position.y, line.a);
-      step_done = 1;
-      break;
-    case SCRIPT_MODE:
-      ai_mode = static_cast<uint8_t>(line.a);
-      net_state.ai_mode = static_cast<int8_t>(ai_mode);
-      send_now = 1;
-      step_done = 1;
-      break;
-    case SCRIPT_COUNTER_JUMP:
-      if (line.b >= 0 && line.b < MAX_COUNTERS && mission_counters[line.b] > 10) {
-        script_line = line.a - 1;
-        net_state.script_line = script_line;
-        send_now = 1;
-      }
-      step_done = 1;
-      break;
-    case SCRIPT_DESTROY:
-      body.damage = wrap_add(body.damage_limit, 1);
-      Export_Net_Damage();
-      send_now = 1;
-      break;
-    case SCRIPT_PATROL_WAIT:
-      air_path_marker = 1;
-      net_state.path_marker = 1;
-      send_now = 1;
-      if (wait_timer == 0) wait_timer = line.a;
-      Wait();
-      break;
-    default:  // R and every unknown command
-      ai_mode = AI_WANDER;
-      destination = Wander_Point(*this);
-      arrived = 0;
-      net_state.destination = destination;
-      send_now = 1;
-      wait_timer = line.a;
-      step_done = 1;
-      break;
-  }
-}
-
-void AirBot::Follow_Script() {
-  const BotScriptLine& line = Current_Script_Line(*this);
-  if (line.command == SCRIPT_GO || line.command == SCRIPT_WANDER) Steer_To(0);
-}
-
-void AirBot::Go_To_Waypoint() {
-  if (!destination_set) {
-    int32_t n = Current_Script_Line(*this).a;
-    if (n < 0 || n >= MAX_WAYPOINTS) n = 0;
-    waypoint = n;
-    destination = {waypoints[n].x, waypoints[n].y, terrain_height(waypoints[n].x, waypoints[n].y)};
-    arrived = 0;
-    net_state.destination = destination;
-    send_now = 1;
-    destination_set = 1;
-  }
-  if (!arrived) Steer_To(destination_distance >> 1);
-}
+void AirBot::Default_Behaviour() { Run_Script(air_path_marker); }
 
 // A flying unit waits on the ground: it comes down, rests, and climbs again when the wait ends.
 void AirBot::Wait() {
@@ -315,26 +131,6 @@ void AirBot::Wait() {
     net_state.path_marker = -1;
     send_now = 1;
     landing = 0;
-  }
-}
-
-void AirBot::Wander() {
-  if (wait_timer != WAIT_FOREVER) {
-    wait_timer = wrap_sub(wait_timer, time_step);
-    if (wait_timer < 1) {
-      wait_timer = 0;
-      ai_mode = AI_DEFAULT;
-      net_state.ai_mode = 0;
-      send_now = 1;
-      return;
-    }
-  }
-  if (!arrived) Steer_To(destination_distance >> 1);
-  if (arrived) {
-    destination = Wander_Point(*this);
-    net_state.destination = destination;
-    send_now = 1;
-    arrived = 0;
   }
 }
 
@@ -477,6 +273,3 @@ void AirBot::Apply_Net_State(const BotNetState& record) {
               std::clamp(velocity.y, -AIR_MAX_VELOCITY, AIR_MAX_VELOCITY),
               std::clamp(velocity.z, -AIR_MAX_VELOCITY, AIR_MAX_VELOCITY)};
 }
-
-void AirBot::Draw_Parts() {}
-void AirBot::Animate(int32_t, int32_t, int32_t) {}

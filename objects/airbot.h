@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "objects/bot.h"
+#include "objects/scripted_bot.h"
 
 // The fastest velocity a flying unit's step can use: 16 x the step cap of 3072.
 constexpr int32_t AIR_MAX_VELOCITY = 16 * 3072;
@@ -16,53 +16,34 @@ inline int32_t Turn_Heading(int32_t heading, int32_t turn) {
   return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(heading) + static_cast<uint32_t>(turn)));
 }
 
-class AirBot : public Bot {
+class AirBot : public ScriptedBot {
  public:
   AirBot();
 
   void Update() override;
-  void Draw() override;
   int Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) override;
   int Blast_Hit(FixVector centre, int32_t blast_radius, int32_t amount) override;
   void Dying_Step() override;
   ~AirBot() override;
 
-  void Place_Parts() override;
-  void Draw_Parts() override;
-  void Animate(int32_t from, int32_t to, int32_t blend) override;
   void Fill_Net_State() override;
   void Apply_Net_State(const BotNetState& record) override;
-  void Run_AI() override;
-  void Attack() override;
   void Acquire_Target() override;
   void Move() override;
   int Avoid_Collisions() override;
 
-  virtual void Default_Behaviour();
-  virtual void Follow_Script();
-  virtual void Go_To_Waypoint();
-  virtual void Evade();
-  virtual void Wander();
-  virtual void Steer_To(int32_t speed);
-  virtual void Wait();
-  virtual void Mode_Two_Behaviour();
-  virtual void Follow_Terrain();
+  // The script as on the ground, with the flying units' own path marker.
+  void Default_Behaviour() override;
+  void Evade() override;
+  void Steer_To(int32_t speed) override;
+  void Wait() override;
+  void Follow_Terrain() override;
 
   FixVector force = zero_vector;  // gathered during a frame by the terrain hold and the move
   FixVector travel = zero_vector;  // displacement per nominal frame actually applied
-  int32_t air_word_a = 0;
-  int32_t air_word_b = 0;
-  int32_t air_word_c = 0;
   FixVector acceleration = zero_vector;
-  int32_t air_word_d = 0;
-  int32_t air_word_e = 0;
   int32_t pitch_rate = 0;
   int32_t roll_rate = 0;
-  int32_t destination_distance = 0;
-  int32_t waypoint = 0;
-  uint8_t step_done = 0;
-  int32_t arrived = 0;
-  int32_t wait_timer = 0;
   int32_t hover_height = 0x1400;  // kept above the terrain ahead
   int32_t landing = 0;  // 1 while a wait runs
   int32_t air_path_marker = -1;

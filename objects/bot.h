@@ -99,8 +99,6 @@ class Bot : public GameObject {
   // reads it. Cleared before its pickup is deleted (Drop_Dead_References).
   GameObject* touched_pickup = nullptr;
   uint8_t ai_mode = AI_DEFAULT;
-  int32_t ai_word_a = 0;
-  int32_t ai_word_b = 0;
   int32_t speed = 0;   // along orientation.axis1
   int32_t thrust = 0;  // speed change demanded this frame
   int32_t drag = 0;    // speed * drag / 1024 is taken off the thrust
@@ -108,7 +106,6 @@ class Bot : public GameObject {
   FixVector destination = zero_vector;
   int32_t wander_range = 0;
   int32_t script_slot = 0;
-  int32_t script_word = 0;
   int32_t path_marker = -1;  // 1 while a script P command runs (no target search)
   AnimationSet* animation = nullptr;
   // Animation state of the animated classes.
@@ -116,8 +113,6 @@ class Bot : public GameObject {
   int32_t anim_to = 0;
   int32_t walk_phase = 0;
   int32_t ground_speed = 0;
-  int32_t anim_word_a = 0;
-  int32_t anim_word_b = 0;
   int32_t script_line = 0;
   int32_t burst_count = 0;  // volleys fired at the current target
   int32_t last_attacker = 0;  // owner id of the last hit; a player's shots carry player id + 100

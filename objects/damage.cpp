@@ -168,3 +168,12 @@ void Area_Damage(int32_t x, int32_t y, int32_t z, int32_t radius, int32_t damage
     }
   }
 }
+
+int Report_Hit(Bot& unit) {
+  if (trace_probe) return 1;
+  if (unit.remote_owned) hit_part = &drone_hit_part;
+  unit.Export_Net_Damage();
+  unit.send_now = 2;
+  hit_armour = unit.armour_class;
+  return 1;
+}

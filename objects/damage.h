@@ -8,6 +8,7 @@
 #include "objects/gameobject.h"
 #include "platform/fixmath.h"
 
+class Bot;
 class GameObject;
 
 // Owner id of blasts that credit nobody (dying units and buildings).
@@ -62,6 +63,10 @@ GameObject* Cell_Hit_Test(int32_t cx, int32_t cy, FixVector p0, FixVector p1, Fi
 // the box, which is no entry, so the shot would pass through.
 bool Segment_Enters_Box(FixVector centre, FixVector box_min, FixVector box_max, FixVector p0, FixVector& p1,
                         FixVector* hit);
+// The end of a segment test that met a unit: a line-of-fire probe only learns of the hit; a
+// drone's hit stands for the part on the machine that owns it; the damage goes out at once and
+// the unit's armour class is the hit's. Returns 1, the hit.
+int Report_Hit(Bot& unit);
 // A gun's instant shot along p0 -> p1: damage to the part hit (scaled by the gun row), or a
 // small crater and dust on the ground. 1 when a part took damage.
 int Hit_Scan_Shot(FixVector p0, FixVector p1, int32_t damage, int32_t impact_kind, int32_t owner_id);

@@ -57,70 +57,26 @@ FixVector along(FixVector axis, int32_t length) { return vec_scale(axis, length)
 void groundbot_reset() { gravity = 10035; }
 
 GroundBot::GroundBot() {
-  position = zero_vector;
   orientation = mat_from_angles(0, 0, 0);
   heading = pitch = roll = 0;
-  net_id = 0;
-  radius = 0x800;
-  box_min = {-1024, -1024, -1024};
-  box_max = {1024, 1024, 1024};
-  remove = 0;
-  armour_class = 0;
-  dying_time = 0;
-  death_event_1 = death_event_2 = 0;
-
-  body.damage = 0;
-  body.damage_limit = 0x2800;
-  body.offset = {0, 0, 1024};
-  body.Fit_Bounds();
-
   mass = 0x19000;
   drag = 350;
-  speed = 0;
   thrust = 0;
   push_force = zero_vector;
   on_ground = 1;
-  target = nullptr;
-  ai_mode = AI_DEFAULT;
-  ai_word_a = ai_word_b = 0;
-
-  wander_range = 0x19000;
-  script_slot = 1;
-  script_line = 1;
   path_marker = -1;
-  last_attacker = 0;
   voice_sound = step_sound = 0;
-
-  destination_distance = 0;
   climb_limit = 256;
   blocked = 0;
-  blocked_spare = 0;
-  step_done = 0;
-  arrived = 0;
-  wait_timer = 0;
-  waypoint = 0;
-
-  send_now = 0;
   // The first sends of many units are spread over four periods.
   send_timer = (state_send_period << 10) + (rtl_rand() & 0xFFF);
-  remote_owned = 0;
-  destination_set = 0;
-  skill = 6;
   Reset_Net_State();
 }
 
 GroundBot::~GroundBot() = default;
 
 void GroundBot::Update() {
-  position.x = clamp32(position.x, GROUND_MAP_MIN, GROUND_MAP_MAX);
-  position.y = clamp32(position.y, GROUND_MAP_MIN, GROUND_MAP_MAX);
-  position.z = clamp32(position.z, 0, MAP_HEIGHT_MAX);
-
-  if (play_mode != 0) {
-    Fill_Net_State();
-    if (!remote_owned) Net_Sync_Timer();
-  }
-
+  Hold_And_Sync();
   if (!body.hidden) body.Update();
 
   if (dying_time == 0) {
@@ -138,21 +94,6 @@ void GroundBot::Update() {
 
   Place_Parts();
 }
-
-void GroundBot::Place_Parts() {
-  body.position = vec_add(position, mat_mul_vec(orientation, body.offset));
-  body.orientation = mat_mul_local(orientation, body.local_orientation);
-}
-
-void GroundBot::Draw() {
-  light_level_at(position.x, position.y, position.z);
-  if (!body.hidden) draw_list_insert(&body);
-  if (draw_far) draw_list_flush();
-  else draw_list_flush_clipped();
-}
-
-void GroundBot::Draw_Parts() {}
-void GroundBot::Animate(int32_t, int32_t, int32_t) {}
 
 void GroundBot::Fill_Net_State() {
   net_state.position = position;
@@ -366,14 +307,7 @@ int GroundBot::Avoid_Collisions() {
 int GroundBot::Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) {
   // The box is taken as axis-aligned around the body.
   if (!Segment_Enters_Box(body.position, box_min, box_max, p0, p1, hit) || body.hidden) return 0;
-  if (!body.Hit_Segment(p0, p1, hit, false)) return 0;
-  if (trace_probe) return 1;  // a line-of-fire probe: hit or miss only
-  // The owner's state brings a drone's damage; a local shot's lands on nobody's part.
-  if (remote_owned) hit_part = &drone_hit_part;
-  Export_Net_Damage();
-  send_now = 2;
-  hit_armour = armour_class;
-  return 1;
+  return Body_Hit(p0, p1, hit);
 }
 
 int GroundBot::Blast_Hit(FixVector centre, int32_t blast_radius, int32_t amount) {
@@ -388,16 +322,7 @@ int GroundBot::Blast_Hit(FixVector centre, int32_t blast_radius, int32_t amount)
 
 void GroundBot::Dying_Step() {
   const int32_t t = dying_time >> 10;
-  if (death_event_1 != 0) {
-    const int32_t row = death_event_1;
-    death_event_1 = 0;
-    run_event_hook(position.x, position.y, row);
-  }
-  if (death_event_2 != 0) {
-    const int32_t row = death_event_2;
-    death_event_2 = 0;
-    run_event_hook(position.x, position.y, row);
-  }
+  Fire_Death_Events(*this, position.x, position.y);
   if (body.hidden) remove = 1;
   if (t < SCORCH_FRAMES) {
     terrain_paint_shadow(position.x >> 10, position.y >> 10, t + SCORCH_BASE_RADIUS);
@@ -406,128 +331,12 @@ void GroundBot::Dying_Step() {
   dying_time = wrap_add(dying_time, time_step);
 }
 
-void GroundBot::Run_AI() {
-  // A scripted move chooses its destination again when mode 0 returns.
-  if (ai_mode != AI_DEFAULT) destination_set = 0;
-  switch (ai_mode) {
-    case AI_ATTACK: Attack(); break;
-    case AI_MODE_TWO: Mode_Two_Behaviour(); break;
-    case AI_WANDER: Wander(); break;
-    case AI_EVADE: Evade(); break;
-    default:
-      // Over IPX a drone only follows what its owner sends; over the serial link it runs the
-      // whole behaviour itself.
-      if (ipx_link && remote_owned) Follow_Script();
-      else Default_Behaviour();
-  }
-}
-
-void GroundBot::Attack() {}
-void GroundBot::Mode_Two_Behaviour() {}
-
 void GroundBot::Acquire_Target() {
   if (path_marker == 1) return;  // a P command has the search off
   Search_Nearest_Target(*this);
 }
 
-void GroundBot::Default_Behaviour() {
-  switch (Target_Draw(skill)) {
-    case 1: Acquire_Target(); break;
-    case 2: Drop_Target(*this); break;
-    default: break;
-  }
-
-  const BotScriptLine line = Current_Script_Line(*this);
-  if (line.command != SCRIPT_GO) destination_set = 0;
-
-  if (step_done) {
-    script_line += 1;
-    step_done = 0;
-    net_state.script_line = script_line;
-    send_now = 1;
-    return;
-  }
-
-  switch (line.command) {
-    case SCRIPT_GO:
-      arrived = 0;
-      Go_To_Waypoint();
-      if (arrived) {
-        step_done = 1;
-        arrived = 0;
-      }
-      break;
-    case SCRIPT_WAIT:
-      if (wait_timer == 0) wait_timer = line.a;
-      Wait();
-      break;
-    case SCRIPT_LOOP:
-      script_line = line.a - 1;
-      net_state.script_line = script_line;
-      send_now = 1;
-      step_done = 1;
-      break;
-    case SCRIPT_TRIGGER:
-      run_event_hook(position.x, position.y, line.a);
-      if (play_mode != 0) send_event_hook(position.x, position.y, line.a);
-      step_done = 1;
-      break;
-    case SCRIPT_MODE:
-      ai_mode = static_cast<uint8_t>(line.a);
-      net_state.ai_mode = static_cast<int8_t>(ai_mode);
-      send_now = 1;
-      step_done = 1;
-      break;
-    case SCRIPT_COUNTER_JUMP:
-      // A counter number outside the table never passes.
-      if (line.b >= 0 && line.b < MAX_COUNTERS && mission_counters[line.b] > 10) {
-        script_line = line.a - 1;
-        net_state.script_line = script_line;
-        send_now = 1;
-      }
-      step_done = 1;
-      break;
-    case SCRIPT_DESTROY:
-      body.damage = wrap_add(body.damage_limit, 1);
-      Export_Net_Damage();
-      send_now = 1;
-      break;
-    case SCRIPT_PATROL_WAIT:
-      path_marker = 1;
-      net_state.path_marker = 1;
-      send_now = 1;
-      if (wait_timer == 0) wait_timer = line.a;
-      Wait();
-      break;
-    default:  // R and every unknown command
-      ai_mode = AI_WANDER;
-      destination = Wander_Point(*this);
-      arrived = 0;
-      net_state.destination = destination;
-      send_now = 1;
-      wait_timer = line.a;
-      step_done = 1;
-      break;
-  }
-}
-
-void GroundBot::Follow_Script() {
-  const BotScriptLine& line = Current_Script_Line(*this);
-  if (line.command == SCRIPT_GO || line.command == SCRIPT_WANDER) Steer_To(STEER_SPEED);
-}
-
-void GroundBot::Go_To_Waypoint() {
-  if (!destination_set) {
-    int32_t n = Current_Script_Line(*this).a;
-    if (n < 0 || n >= MAX_WAYPOINTS) n = 0;
-    waypoint = n;
-    destination = {waypoints[n].x, waypoints[n].y, terrain_height(waypoints[n].x, waypoints[n].y)};
-    net_state.destination = destination;
-    send_now = 1;
-    destination_set = 1;
-  }
-  if (!arrived) Steer_To(STEER_SPEED);
-}
+void GroundBot::Default_Behaviour() { Run_Script(path_marker); }
 
 void GroundBot::Wait() {
   wait_timer = wrap_sub(wait_timer, time_step);
@@ -537,27 +346,6 @@ void GroundBot::Wait() {
     step_done = 1;
     net_state.path_marker = -1;
     send_now = 1;
-  }
-}
-
-void GroundBot::Wander() {
-  if (wait_timer != WAIT_FOREVER) {
-    wait_timer = wrap_sub(wait_timer, time_step);
-    if (wait_timer < 1) {
-      wait_timer = 0;
-      ai_mode = AI_DEFAULT;
-      net_state.ai_mode = 0;
-      send_now = 1;
-      arrived = 0;
-      return;
-    }
-  }
-  if (!arrived) Steer_To(destination_distance >> 1);  // slower as the point comes nearer
-  if (arrived) {
-    destination = Wander_Point(*this);
-    net_state.destination = destination;
-    send_now = 1;
-    arrived = 0;
   }
 }
 

@@ -135,32 +135,11 @@ void Mine::Check_Trigger() {
 
 void Mine::Dying_Step() {
   const int32_t t = dying_time >> 10;
-  if (death_event_1 != 0) {
-    const int32_t row = death_event_1;
-    death_event_1 = 0;
-    run_event_hook(position.x, position.y, row);
-  }
-  if (death_event_2 != 0) {
-    const int32_t row = death_event_2;
-    death_event_2 = 0;
-    run_event_hook(position.x, position.y, row);
-  }
+  Fire_Death_Events(*this, position.x, position.y);
   if (body.hidden || t > DYING_FRAMES) remove = 1;
   if (t < SCORCH_FRAMES) terrain_paint_shadow(position.x >> 10, position.y >> 10, t + SCORCH_BASE_RADIUS);
   if (ipx_link) send_now = 1;
   dying_time = wrap_add(dying_time, time_step);
-}
-
-void Mine::Place_Parts() {
-  body.position = vec_add(position, mat_mul_vec(orientation, body.offset));
-  body.orientation = mat_mul_local(orientation, body.local_orientation);
-}
-
-void Mine::Draw() {
-  light_level_at(position.x, position.y, position.z);
-  if (!body.hidden) draw_list_insert(&body);
-  if (draw_far) draw_list_flush();
-  else draw_list_flush_clipped();
 }
 
 void Mine::Draw_Parts() {

@@ -23,11 +23,9 @@ class Mine : public GroundBot {
   ~Mine() override;
 
   void Update() override;
-  void Draw() override;
   int Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) override;
   int Blast_Hit(FixVector centre, int32_t blast_radius, int32_t amount) override;
   void Dying_Step() override;
-  void Place_Parts() override;
   void Draw_Parts() override;
   void Merge_Net_Damage(const BotNetState& record) override;
   void Export_Net_Damage() override;

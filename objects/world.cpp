@@ -95,6 +95,16 @@ void ObjectListNode::operator delete(void* node, std::size_t size) noexcept {
 ObjectListNode* world_lists[WORLD_LIST_COUNT] = {};
 int32_t team_count = 2;
 void (*run_event_hook)(int32_t, int32_t, int32_t) = [](int32_t, int32_t, int32_t) {};
+
+void Fire_Death_Events(GameObject& object, int32_t x, int32_t y) {
+  for (int32_t* row : {&object.death_event_1, &object.death_event_2}) {
+    if (*row == 0) continue;
+    const int32_t fired = *row;
+    *row = 0;
+    run_event_hook(x, y, fired);
+  }
+}
+
 ObjectListNode* sector_grid[2 * GRID_LAYER] = {};
 int32_t building_grid_dirty = 0;
 RadarBlip radar_blips[MAX_RADAR_BLIPS] = {};

@@ -121,6 +121,9 @@ void Apply_Drone_Removed(const uint8_t* message, int length);
 // Fires a mission event row at a map position: Run_Event of the mission layer above, set by the
 // program; until then it fires nothing.
 extern void (*run_event_hook)(int32_t x, int32_t y, int32_t row);
+// The object's two death-event rows, each fired once at (x, y); a row is cleared before it fires,
+// so that nothing its event does can fire it again.
+void Fire_Death_Events(GameObject& object, int32_t x, int32_t y);
 
 // Back to the start state (tests and benchmarks): every object and node freed, dummy heads
 // included, so the lists and the grid are as before Init_World_Lists; the grid flag, the radar,

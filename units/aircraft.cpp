@@ -57,7 +57,6 @@ void Start_Scripted(Bot& unit) {
   unit.loop_sound = LoopSoundHandle{};
   unit.script_slot = 1;
   unit.script_line = 1;
-  unit.script_word = 0;
 }
 
 bool Bursts_Spent(Bot& unit) {
@@ -103,16 +102,6 @@ bool Hits_Parts(Bot& unit, ModelPart* parts, int count, FixVector p0, FixVector 
   for (int i = 0; i < count; ++i)
     if (!parts[i].hidden && parts[i].Hit_Segment(p0, p1, hit, false)) any = true;
   return any;
-}
-
-int Report_Hit(Bot& unit) {
-  // A line-of-fire probe only asks whether something is in the way.
-  if (trace_probe) return 1;
-  if (unit.remote_owned) hit_part = &drone_hit_part;
-  unit.Export_Net_Damage();
-  unit.send_now = 2;
-  hit_armour = unit.armour_class;
-  return 1;
 }
 
 int Blast_Looks_Round(FlyingUnit& unit, FixVector centre, int32_t blast_radius, int32_t amount) {
@@ -161,16 +150,7 @@ void Dying_Step(AirBot& unit, ModelPart& second, ModelPart& third) {
     Area_Damage(at.x, at.y, at.z, wrap_add(unit.radius, unit.radius), static_cast<int32_t>(damage), No_Damage_Owner,
                 Blast_Damage_Class);
   }
-  if (unit.death_event_1) {
-    const int32_t row = unit.death_event_1;
-    unit.death_event_1 = 0;
-    run_event_hook(at.x, at.y, row);
-  }
-  if (unit.death_event_2) {
-    const int32_t row = unit.death_event_2;
-    unit.death_event_2 = 0;
-    run_event_hook(at.x, at.y, row);
-  }
+  Fire_Death_Events(unit, at.x, at.y);
   Break_Parts(unit, second, third);
   if (n < 4) terrain_paint_shadow(at.x >> 10, at.y >> 10, n + 5);
   if (ipx_link) unit.send_now = 1;

@@ -47,8 +47,6 @@ void Take_Target(Bot& unit, GameObject& object, FixVector destination);
 bool Reaches_Box(const Bot& unit, FixVector p0, FixVector& p1, FixVector* hit);
 // The body and the standing parts, so that the nearest hit wins; true when any is hit.
 bool Hits_Parts(Bot& unit, ModelPart* parts, int count, FixVector p0, FixVector p1, FixVector* hit);
-// A shot struck: a drone loses it, the owner sends the damage. Always 1.
-int Report_Hit(Bot& unit);
 // A blast that reaches the craft makes it look for a target before it takes the damage.
 int Blast_Looks_Round(FlyingUnit& unit, FixVector centre, int32_t blast_radius, int32_t amount);
 

@@ -19,8 +19,6 @@
 
 namespace {
 
-using fixmath_detail::wrap_add;
-
 struct VariantSpec {
   int32_t body_model, hit_points;
   int32_t torso_model, torso_limit;
@@ -43,11 +41,8 @@ const VariantSpec VARIANTS[3] = {
      5, 0, 46, 45},
 };
 
-constexpr int32_t BOX_HALF = 2048;
 constexpr int32_t VOICE_LOUDNESS = 70;
 constexpr int TARGET_VOICE_BIAS = 4;
-constexpr int32_t DYING_RATE = 20;
-constexpr int32_t REMOVE_AFTER = 20;  // nominal frames of dying
 // The legs, upper part first: a hidden part hides those below it.
 constexpr int FIRST_LEG[3] = {1, 3, 5}, SECOND_LEG[3] = {2, 4, 6};
 // Destroyed while it lies dying.
@@ -55,13 +50,10 @@ constexpr int WRECKED[3] = {4, 3, 5};
 
 }  // namespace
 
-Biped::Biped(int32_t variant_number) : variant(variant_number) {
-  box_min = {-BOX_HALF, -BOX_HALF, -BOX_HALF};
-  box_max = {BOX_HALF, BOX_HALF, BOX_HALF};
-  Hang_Parts(parts, BIPED_PARTS);
-  // Network words 1..5: the torso and the four leg parts; the feet are not exchanged.
-  Carry_Damage(parts, 5);
-  hit_box_at_body_ = true;
+Biped::Biped(int32_t variant_number) : TwoLegged(variant_number) {
+  // The torso and the four leg parts take blasts and travel in network words 1..5; the feet
+  // neither.
+  Take_Layout({parts, BIPED_PARTS, 0, -1, FIRST_LEG, SECOND_LEG, 3, 5, WRECKED});
   if (variant >= 0 && variant <= 2) {
     const VariantSpec& v = VARIANTS[variant];
     Set_Body(v.body_model, v.hit_points);
@@ -70,10 +62,7 @@ Biped::Biped(int32_t variant_number) : variant(variant_number) {
     Set_Parts(&parts[2], 1, v.upper_models[1], v.upper_limit);
     Set_Parts(&parts[3], 2, v.lower_model, v.lower_limit);
     Set_Parts(&parts[5], 2, v.foot_model, v.foot_limit);
-    left_mount.Set_Type(v.left_item);
-    right_mount.Set_Type(v.right_item);
-    left_mount.offset = v.left_at;
-    right_mount.offset = v.right_at;
+    Set_Guns(v.left_item, v.left_at, v.right_item, v.right_at);
     animation = animation_sets[v.slot];
     radius = v.radius;
     climb_limit = v.climb_limit;
@@ -83,40 +72,7 @@ Biped::Biped(int32_t variant_number) : variant(variant_number) {
     voice_sound = v.voice;
     step_sound = v.step;
   }
-  Fit_All();
-  body.size *= 2;
-  left_mount.local_orientation = mat_identity;
-  right_mount.local_orientation = mat_identity;
-  Reset_Walk_State(*this);
-  fall_rate = 0;
-  Reset_AI(AI_DEFAULT);
-  Request_Sound(voice_sound);
-  Request_Sound(step_sound);
-}
-
-Biped::~Biped() {
-  Unrequest_Sound(voice_sound);
-  Unrequest_Sound(step_sound);
-  right_mount.Release_Sounds();
-  left_mount.Release_Sounds();
-}
-
-void Biped::Update() {
-  GroundBot::Update();
-  Update_Chain(parts, FIRST_LEG, 3);
-  Update_Chain(parts, SECOND_LEG, 3);
-  Update_Aimed_Guns(parts[0], left_mount, right_mount);
-  on_screen = 0;
-  Chatter(*this);
-}
-
-void Biped::Draw() {
-  light_level_at(position.x, position.y, position.z);
-  if (!body.hidden) draw_list_insert(&body);
-  if (!parts[0].hidden) draw_list_insert(&parts[0]);
-  Draw_Chain(parts, FIRST_LEG, 3);
-  Draw_Chain(parts, SECOND_LEG, 3);
-  Flush_Walker(*this);
+  Finish_Setup();
 }
 
 void Biped::Draw_Parts() {
@@ -143,27 +99,6 @@ void Biped::Animate(int32_t from, int32_t to, int32_t fraction) {
   Animate_Walker(*this, from, to, fraction, links, 7);
 }
 
-int Biped::Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) {
-  if (!Segment_Meets_Box(*this, p0, p1, hit)) return 0;
-  bool any = false;
-  if (!body.hidden && body.Hit_Segment(p0, p1, hit, false)) any = true;
-  if (!parts[0].hidden && parts[0].Hit_Segment(p0, p1, hit, false)) {
-    any = true;
-    Knock_Torso(*this);
-  }
-  if (Hit_Chain(parts, FIRST_LEG, 3, p0, p1, hit)) any = true;
-  if (Hit_Chain(parts, SECOND_LEG, 3, p0, p1, hit)) any = true;
-  if (!any) return 0;
-  return Walker_Struck(*this, Skill_Search_Shift(skill));
-}
-
-int Biped::Blast_Hit(FixVector centre, int32_t blast_radius, int32_t amount) {
-  if (vec_length_fast(vec_sub(centre, body.position)) >= int64_t{radius} + blast_radius) return 0;
-  // The torso and the four leg parts; the feet take nothing.
-  Take_Blast_Damage(*this, parts, 5, amount);
-  return 1;
-}
-
 // The unit most ahead of the torso in sight, then the other side's buildings: a building in
 // sight always wins.
 void Biped::Acquire_Target() {
@@ -176,20 +111,8 @@ void Biped::Acquire_Target() {
     Engage_Target(*this, building, &voice);
 }
 
-void Biped::Attack() { Attack_With_Twin_Guns(*this, parts[0], left_mount, right_mount, 32, false); }
-
 void Biped::Move() {
   const bool first_lost = parts[1].explode_time != 0 || parts[3].explode_time != 0;
   const bool second_lost = parts[2].explode_time != 0 || parts[4].explode_time != 0;
   Two_Legged_Move(*this, fall_rate, 2048, {first_lost, second_lost, parts[5], parts[6]});
-}
-
-void Biped::Dying_Step() {
-  const int32_t n = Begin_Dying_Step(*this, 4);
-  if (n > 1) Wreck_Parts(parts, WRECKED, 3);
-  if (n > REMOVE_AFTER) remove = 1;
-  Dying_Blend(*this, n, DYING_RATE);
-  if (n < 2) Scorch(*this, 4 * n + 5);
-  if (ipx_link && (n < 2 || n > 18)) send_now = 1;
-  dying_time = wrap_add(dying_time, time_step);
 }

@@ -433,14 +433,7 @@ void Building::Dying_Step() {
     Area_Damage(position.x, position.y, position.z, fixmath_detail::wrap_add(radius, radius),
                 static_cast<int32_t>(damage), No_Damage_Owner, Blast_Damage_Class);
   }
-  if (death_event_1) {
-    run_event_hook(position.x, position.y, death_event_1);
-    death_event_1 = 0;
-  }
-  if (death_event_2) {
-    run_event_hook(position.x, position.y, death_event_2);
-    death_event_2 = 0;
-  }
+  Fire_Death_Events(*this, position.x, position.y);
   if (k > 7) {
     remove = 1;
     building_grid_dirty = 1;

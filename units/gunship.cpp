@@ -143,7 +143,7 @@ int Gunship::Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) {
   // line-of-fire probe is no shot.
   if (!trace_probe && !remote_owned) Acquire_Target();
   if (!aircraft::Hits_Parts(*this, parts, GUNSHIP_PARTS, p0, p1, hit)) return 0;
-  return aircraft::Report_Hit(*this);
+  return Report_Hit(*this);
 }
 
 int Gunship::Blast_Hit(FixVector centre, int32_t blast_radius, int32_t amount) {

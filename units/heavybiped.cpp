@@ -19,8 +19,6 @@
 
 namespace {
 
-using fixmath_detail::wrap_add;
-
 struct VariantSpec {
   int32_t body_model, hit_points;
   int32_t piece_model, piece_limit;
@@ -43,13 +41,10 @@ const VariantSpec VARIANTS[2] = {
      {-250, 100, 0}, {250, 100, 0}, 16, 500, 3, 49, 48},
 };
 
-constexpr int32_t BOX_HALF = 2048;
 constexpr int32_t RADIUS = 2048;
 constexpr int32_t CLIMB_LIMIT = 700;
 constexpr int32_t VOICE_LOUDNESS = 70;
 constexpr int TARGET_VOICE_BIAS = 4;
-constexpr int32_t DYING_RATE = 20;
-constexpr int32_t REMOVE_AFTER = 20;  // nominal frames of dying
 constexpr int PIECE = 0, TORSO = 1;
 // The legs, hip first: a hidden segment hides those below it.
 constexpr int FIRST_LEG[4] = {2, 4, 6, 8}, SECOND_LEG[4] = {3, 5, 7, 9};
@@ -58,16 +53,14 @@ constexpr int WRECKED[4] = {7, 6, 8, 2};
 
 }  // namespace
 
-HeavyBiped::HeavyBiped(int32_t variant_number) : variant(variant_number) {
-  box_min = {-BOX_HALF, -BOX_HALF, -BOX_HALF};
-  box_max = {BOX_HALF, BOX_HALF, BOX_HALF};
+HeavyBiped::HeavyBiped(int32_t variant_number) : TwoLegged(variant_number) {
+  // Parts 0..7 take blasts and travel in network words 1..8; the lowest leg segments neither.
+  Take_Layout({parts, HEAVY_BIPED_PARTS, TORSO, PIECE, FIRST_LEG, SECOND_LEG, 4, 8, WRECKED});
+  sends_whole_fall_ = true;
+  shows_guns_ = true;
   radius = RADIUS;
   climb_limit = CLIMB_LIMIT;
   armour_class = 0;
-  Hang_Parts(parts, HEAVY_BIPED_PARTS);
-  // Network words 1..8: parts 0..7; the lowest leg segments are not exchanged.
-  Carry_Damage(parts, 8);
-  hit_box_at_body_ = true;
   if (variant >= 0 && variant <= 1) {
     const VariantSpec& v = VARIANTS[variant];
     Set_Body(v.body_model, v.hit_points);
@@ -80,57 +73,14 @@ HeavyBiped::HeavyBiped(int32_t variant_number) : variant(variant_number) {
     Set_Parts(&parts[8], 1, v.toe_models[0], v.toe_limit);
     Set_Parts(&parts[9], 1, v.toe_models[1], v.toe_limit);
     parts[8].hidden = parts[9].hidden = v.toes_hidden ? 1 : 0;
-    left_mount.Set_Type(v.item);
-    right_mount.Set_Type(v.item);
-    left_mount.offset = v.left_at;
-    right_mount.offset = v.right_at;
+    Set_Guns(v.item, v.left_at, v.item, v.right_at);
     animation = animation_sets[v.slot];
     drag = v.drag;
     skill = difficulty + v.level_base;
     voice_sound = v.voice;
     step_sound = v.step;
   }
-  Fit_All();
-  body.size *= 2;
-  parts[PIECE].size *= 2;
-  left_mount.local_orientation = mat_identity;
-  right_mount.local_orientation = mat_identity;
-  Reset_Walk_State(*this);
-  fall_rate = 0;
-  Reset_AI(AI_DEFAULT);
-  Request_Sound(voice_sound);
-  Request_Sound(step_sound);
-}
-
-HeavyBiped::~HeavyBiped() {
-  Unrequest_Sound(voice_sound);
-  Unrequest_Sound(step_sound);
-  right_mount.Release_Sounds();
-  left_mount.Release_Sounds();
-}
-
-void HeavyBiped::Update() {
-  GroundBot::Update();
-  if (!parts[PIECE].hidden) parts[PIECE].Update();
-  Update_Chain(parts, FIRST_LEG, 4);
-  Update_Chain(parts, SECOND_LEG, 4);
-  Update_Aimed_Guns(parts[TORSO], left_mount, right_mount);
-  on_screen = 0;
-  Chatter(*this);
-}
-
-void HeavyBiped::Draw() {
-  light_level_at(position.x, position.y, position.z);
-  if (!body.hidden) draw_list_insert(&body);
-  if (!parts[PIECE].hidden) draw_list_insert(&parts[PIECE]);
-  if (!parts[TORSO].hidden) {
-    draw_list_insert(&parts[TORSO]);
-    right_mount.Draw();
-    left_mount.Draw();
-  }
-  Draw_Chain(parts, FIRST_LEG, 4);
-  Draw_Chain(parts, SECOND_LEG, 4);
-  Flush_Walker(*this);
+  Finish_Setup();
 }
 
 void HeavyBiped::Draw_Parts() {
@@ -178,28 +128,6 @@ void HeavyBiped::Animate(int32_t from, int32_t to, int32_t fraction) {
   Animate_Walker(*this, from, to, fraction, links, 10);
 }
 
-int HeavyBiped::Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) {
-  if (!Segment_Meets_Box(*this, p0, p1, hit)) return 0;
-  bool any = false;
-  if (!body.hidden && body.Hit_Segment(p0, p1, hit, false)) any = true;
-  if (!parts[PIECE].hidden && parts[PIECE].Hit_Segment(p0, p1, hit, false)) any = true;
-  if (!parts[TORSO].hidden && parts[TORSO].Hit_Segment(p0, p1, hit, false)) {
-    any = true;
-    Knock_Torso(*this);
-  }
-  if (Hit_Chain(parts, FIRST_LEG, 4, p0, p1, hit)) any = true;
-  if (Hit_Chain(parts, SECOND_LEG, 4, p0, p1, hit)) any = true;
-  if (!any) return 0;
-  return Walker_Struck(*this, Skill_Search_Shift(skill));
-}
-
-int HeavyBiped::Blast_Hit(FixVector centre, int32_t blast_radius, int32_t amount) {
-  if (vec_length_fast(vec_sub(centre, body.position)) >= int64_t{radius} + blast_radius) return 0;
-  // Parts 0..7; the lowest leg segments take nothing.
-  Take_Blast_Damage(*this, parts, 8, amount);
-  return 1;
-}
-
 // The best-facing enemy unit in sight, then the other side's buildings: a building in sight
 // always wins.
 void HeavyBiped::Acquire_Target() {
@@ -211,23 +139,10 @@ void HeavyBiped::Acquire_Target() {
     Engage_Target(*this, building, &voice);
 }
 
-void HeavyBiped::Attack() { Attack_With_Twin_Guns(*this, parts[TORSO], left_mount, right_mount, 32, false); }
-
 void HeavyBiped::Move() {
   const auto lost = [this](const int* leg) {
     return parts[leg[0]].explode_time != 0 || parts[leg[1]].explode_time != 0 || parts[leg[2]].explode_time != 0;
   };
   Two_Legged_Move(*this, fall_rate, HEAVY_BIPED_SPEED_MAX,
                   {lost(FIRST_LEG), lost(SECOND_LEG), parts[FIRST_LEG[3]], parts[SECOND_LEG[3]]});
-}
-
-void HeavyBiped::Dying_Step() {
-  const int32_t n = Begin_Dying_Step(*this, 4);
-  if (n > 1) Wreck_Parts(parts, WRECKED, 4);
-  if (n > REMOVE_AFTER) remove = 1;
-  Dying_Blend(*this, n, DYING_RATE);
-  if (n < 2) Scorch(*this, 4 * n + 5);
-  // Over the network the whole fall is sent, frame by frame.
-  if (ipx_link) send_now = 1;
-  dying_time = wrap_add(dying_time, time_step);
 }

@@ -5,35 +5,23 @@
 
 #include <cstdint>
 
-#include "objects/weapons.h"
-#include "units/walker.h"
+#include "units/twolegged.h"
 
 constexpr int HEAVY_BIPED_PARTS = 10;
 // It walks forward faster than it backs off.
 constexpr int32_t HEAVY_BIPED_SPEED_MAX = 3072, HEAVY_BIPED_SPEED_MIN = -2048;
 
-class HeavyBiped : public Walker {
+class HeavyBiped : public TwoLegged {
  public:
   explicit HeavyBiped(int32_t variant);
-  ~HeavyBiped() override;
 
-  void Update() override;
-  void Draw() override;
-  int Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) override;
-  int Blast_Hit(FixVector centre, int32_t blast_radius, int32_t amount) override;
-  void Dying_Step() override;
   void Place_Parts() override;
   void Draw_Parts() override;
   void Animate(int32_t from, int32_t to, int32_t fraction) override;
-  void Attack() override;
   void Acquire_Target() override;
   void Move() override;
 
-  int32_t variant;
-  int32_t fall_rate = 0;  // roll rate once a leg is lost
   // 0 the second body piece; 1 the torso; 2, 4, 6, 8 the first leg from the hip down; 3, 5, 7,
   // 9 the second.
   ModelPart parts[HEAVY_BIPED_PARTS];
-  WeaponMount left_mount;
-  WeaponMount right_mount;
 };

@@ -124,7 +124,7 @@ int LightVtol::Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) {
     const int shift = 9 - std::clamp(skill, 0, 9);
     if (static_cast<int32_t>(rtl_rand() & 1023) < (time_step >> shift)) Acquire_Target();
   }
-  return aircraft::Report_Hit(*this);
+  return Report_Hit(*this);
 }
 
 void LightVtol::Dying_Step() {

@@ -176,7 +176,7 @@ int MissileGunship::Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) {
   for (WeaponMount* pod : {&left_pod, &right_pod})
     if (!pod->hidden && pod->ModelPart::Hit_Segment(p0, p1, hit, false)) any = true;
   if (!any) return 0;
-  return aircraft::Report_Hit(*this);
+  return Report_Hit(*this);
 }
 
 int MissileGunship::Blast_Hit(FixVector centre, int32_t blast_radius, int32_t amount) {

@@ -142,12 +142,7 @@ int Quadped::Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) {
   const int shift = Skill_Search_Shift(skill);
   // A line-of-fire probe only asks whether the unit is in the way: it wakes nothing.
   if (!trace_probe && !remote_owned && (rtl_rand() & 1023) < (time_step >> shift)) Acquire_Target();
-  bool any = false;
-  if (!body.hidden && body.Hit_Segment(p0, p1, hit, false)) any = true;
-  if (!parts[0].hidden && parts[0].Hit_Segment(p0, p1, hit, false)) any = true;
-  for (const auto& leg : FOUR_LEGS)
-    if (Hit_Chain(parts, leg, 2, p0, p1, hit)) any = true;
-  if (!any) return 0;
+  if (!Hit_Four_Legged(*this, parts, p0, p1, hit)) return 0;
   return Walker_Struck(*this, shift);
 }
 

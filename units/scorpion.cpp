@@ -106,13 +106,7 @@ Scorpion::~Scorpion() {
 }
 
 void Scorpion::Update() {
-  position.x = std::clamp(position.x, GROUND_MAP_MIN, GROUND_MAP_MAX);
-  position.y = std::clamp(position.y, GROUND_MAP_MIN, GROUND_MAP_MAX);
-  position.z = std::clamp(position.z, 0, MAP_HEIGHT_MAX);
-  if (play_mode != 0) {
-    Fill_Net_State();
-    if (!remote_owned) Net_Sync_Timer();
-  }
+  Hold_And_Sync();
   if (!body.hidden) body.Update();
   if (dying_time == 0) {
     Run_AI();

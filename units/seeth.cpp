@@ -24,7 +24,6 @@ using fixmath_detail::wrap_add;
 constexpr int32_t HIT_POINTS = 40960;
 constexpr int32_t TURRET_LIMIT = 40960;
 constexpr int32_t LEG_LIMIT = 10240;
-constexpr int32_t BOX_HALF = 2048;
 constexpr int32_t RADIUS = 4096;
 constexpr int32_t GUN_ITEM = 68;
 constexpr int32_t ANIMATION_SLOT = 13;
@@ -33,7 +32,6 @@ constexpr int32_t LOUDNESS = 80;
 constexpr int TARGET_VOICE_BIAS = 5;
 // The guns fire while the target lies within this of straight ahead (normalised, 1024 = 1).
 constexpr int32_t FIRE_CONE = 256;
-constexpr int32_t DYING_RATE = 50;
 // Without death blasts nothing else destroys the body of a unit felled by its legs: after this
 // many nominal frames of dying its body goes, and with it the unit.
 constexpr int32_t BODY_LAST_FRAME = 20;
@@ -42,20 +40,16 @@ constexpr int WRECKED[6] = {1, 4, 3, 6, 8, 7};
 
 }  // namespace
 
-Seeth::Seeth(int32_t variant_number) : variant(variant_number) {
-  Hang_Parts(parts, SEETH_PARTS);
-  // Word 1 the turret, words 2..9 the leg parts 1..8.
-  Carry_Damage(parts, SEETH_PARTS);
+Seeth::Seeth(int32_t variant_number) : FourLegged(variant_number, WRECKED) {
+  answers_hits_ = true;
+  body_last_frame_ = BODY_LAST_FRAME;
+  first_mount_ = &mount0;
+  second_mount_ = &mount1;
   hit_box_at_body_ = true;
-  box_min = {-BOX_HALF, -BOX_HALF, -BOX_HALF};
-  box_max = {BOX_HALF, BOX_HALF, BOX_HALF};
   radius = RADIUS;
   Set_Body(122, HIT_POINTS);
   Set_Parts(&parts[0], 1, 123, TURRET_LIMIT);
-  for (const auto& leg : FOUR_LEGS) {
-    Set_Parts(&parts[leg[0]], 1, 125, LEG_LIMIT);
-    Set_Parts(&parts[leg[1]], 1, 124, LEG_LIMIT);
-  }
+  Set_Legs(125, 124, 124, LEG_LIMIT);
   mount0.Set_Type(GUN_ITEM);
   mount1.Set_Type(GUN_ITEM);
   mount0.offset = {-500, 2048, 0};
@@ -105,8 +99,6 @@ void Seeth::Update() {
   on_screen = 0;
 }
 
-void Seeth::Draw() { Draw_Four_Legged(*this, parts); }
-
 void Seeth::Draw_Parts() {
   draw_list_insert(&body);
   draw_list_insert(&parts[0]);
@@ -115,24 +107,6 @@ void Seeth::Draw_Parts() {
     draw_list_insert(&parts[leg[1]]);
   }
   draw_list_flush_clipped();
-}
-
-void Seeth::Place_Parts() { Place_Four_Legged(*this, parts, &mount0, &mount1); }
-
-void Seeth::Animate(int32_t from, int32_t to, int32_t fraction) {
-  Animate_Four_Legged(*this, parts, true, from, to, fraction);
-}
-
-int Seeth::Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) {
-  if (!Segment_Meets_Box(*this, p0, p1, hit)) return 0;
-  bool any = false;
-  if (!body.hidden && body.Hit_Segment(p0, p1, hit, false)) any = true;
-  if (!parts[0].hidden && parts[0].Hit_Segment(p0, p1, hit, false)) any = true;
-  for (const auto& leg : FOUR_LEGS)
-    if (Hit_Chain(parts, leg, 2, p0, p1, hit)) any = true;
-  if (!any) return 0;
-  // A line-of-fire probe only asks whether something is in the way.
-  return Walker_Struck(*this, Skill_Search_Shift(skill));
 }
 
 int Seeth::Blast_Hit(FixVector centre, int32_t blast_radius, int32_t amount) {
@@ -161,17 +135,4 @@ void Seeth::Move() {
     return;
   }
   Walk_Cycle(*this, STAND_RATE_SLOW, {step_sound, 0, LOUDNESS});
-}
-
-void Seeth::Dying_Step() {
-  const int32_t n = Begin_Dying_Step(*this, 4);
-  if (n > 1) Wreck_Parts(parts, WRECKED, 6);
-  if (n > BODY_LAST_FRAME && body.damage <= body.damage_limit) body.damage = body.damage_limit + 1;
-  if (body.hidden) remove = 1;
-  if (n < 4) Scorch(*this, n + 5);
-  if (ipx_link) send_now = 1;
-  dying_time = wrap_add(dying_time, time_step);
-  Dying_Blend(*this, n, DYING_RATE);
-  // The scorch grows a cell a nominal frame until the unit is removed.
-  Scorch(*this, n + 5);
 }

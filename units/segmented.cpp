@@ -20,13 +20,10 @@ constexpr int SHORT_COUNT = 5;
 constexpr int WHEELS[4] = {3, 4, 1, 2};
 // From this segment on the segments are the rear ones that break off.
 constexpr int FIRST_REAR_SEGMENT = 4;
-constexpr int ENGINE_SOUND = 74;
-constexpr int32_t LOOP_LOUDNESS = 40;
 
 }  // namespace
 
 SegmentedVehicle::SegmentedVehicle(int32_t variant_number) : variant(variant_number) {
-  Request_Sound(ENGINE_SOUND);
   const bool short_one = variant == 0;
   segment_count = short_one ? SHORT_COUNT : SEGMENTED_PARTS;
   Set_Body(short_one ? 958 : 953, HIT_POINTS);
@@ -34,30 +31,11 @@ SegmentedVehicle::SegmentedVehicle(int32_t variant_number) : variant(variant_num
     Set_Parts(parts + i, 1, i < segment_count ? (short_one ? SHORT_MODELS[i] : LONG_MODELS[i]) : 0, SEGMENT_LIMIT);
     parts[i].hidden = i < segment_count ? 0 : 1;
   }
-  Hang_Parts(parts, segment_count);
-  Carry_Damage(parts, segment_count);
-  Take_Blasts(parts, segment_count);
-  hit_box_at_body_ = true;
-  blast_at_body_ = true;
+  Take_Parts(parts, segment_count);
   Load_Layout(short_one ? "bot\\bull.ebt" : "bot\\eb.ebt");
   radius = 2048;
-  box_min = {-2048, -2048, -1024};
-  box_max = {2048, 2048, 1024};
   armour_class = 3;
-  orientation = mat_identity;
-  mass = 102400;
-  drag = 700;
-  climb_limit = 400;
-  on_ground = 1;
-  speed = thrust = 0;
-  Fit_All();
-  Reset_AI(AI_EVADE);
-  wait_timer = 0;  // the evasion is over at once: the first AI step returns to mode 0
-}
-
-SegmentedVehicle::~SegmentedVehicle() {
-  if (loop_sound.active) Stop_Loop_Sound(&loop_sound);
-  Unrequest_Sound(ENGINE_SOUND);
+  Finish_Setup(700, 400);
 }
 
 // The records come in an order of their own; the body's is the pivot of every counted segment.
@@ -76,13 +54,7 @@ void SegmentedVehicle::Load_Layout(const char* name) {
 }
 
 void SegmentedVehicle::Update() {
-  position.x = std::clamp(position.x, GROUND_MAP_MIN, GROUND_MAP_MAX);
-  position.y = std::clamp(position.y, GROUND_MAP_MIN, GROUND_MAP_MAX);
-  position.z = std::clamp(position.z, 0, MAP_HEIGHT_MAX);
-  if (play_mode != 0) {
-    Fill_Net_State();
-    if (!remote_owned) Net_Sync_Timer();
-  }
+  Hold_And_Sync();
   if (!body.hidden) body.Update();
   for (int i = 0; i < segment_count; ++i)
     if (!parts[i].hidden) parts[i].Update();
@@ -101,7 +73,7 @@ void SegmentedVehicle::Update() {
     }
   }
   Place_Parts();
-  if (dying_time == 0) Play_Loop_Sound_3D(ENGINE_SOUND, position, &loop_sound, 4, LOOP_LOUDNESS);
+  Run_Engine();
 }
 
 void SegmentedVehicle::Place_Parts() {
@@ -122,6 +94,5 @@ void SegmentedVehicle::Dying_Step() {
     for (int i = FIRST_REAR_SEGMENT; i < SEGMENTED_PARTS; ++i) parts[i].damage = parts[i].damage_limit + 1;
   if (parts[0].hidden) remove = 1;
   dying_limit_ = (body.explode_time != 0 || parts[0].explode_time != 0) ? INT32_MAX : UNIT_DYING_LIMIT;
-  UnitShell<GroundBot>::Dying_Step();
-  if (loop_sound.active) Stop_Loop_Sound(&loop_sound);
+  Dying_Step_Silenced();
 }

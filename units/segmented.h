@@ -7,21 +7,18 @@
 
 #include <cstdint>
 
-#include "units/unit.h"
+#include "units/unarmedground.h"
 
 constexpr int SEGMENTED_PARTS = 8;
 
-class SegmentedVehicle : public VehicleSlots<GroundBot> {
+class SegmentedVehicle : public UnarmedGround {
  public:
   explicit SegmentedVehicle(int32_t variant);
-  ~SegmentedVehicle() override;
 
   void Update() override;
   void Dying_Step() override;
   void Place_Parts() override;
   void Attack() override {}
-  void Acquire_Target() override {}
-  void Mode_Two_Behaviour() override {}
 
   ModelPart parts[SEGMENTED_PARTS];
   int32_t segment_count;

@@ -44,8 +44,6 @@ const VariantSpec LARGE = {80,
 
 constexpr int32_t HIT_POINTS = 6144, PART_LIMIT = 6144;
 constexpr int VITAL_PART = 3, SPARE_VITAL_PART = 4, CAB = 0, BREAKING_PART = 1;
-constexpr int ENGINE_SOUND = 74;
-constexpr int32_t LOOP_LOUDNESS = 40;
 // The arrow on the ground runs from 3 to 12 map cells ahead.
 constexpr int32_t ARROW_NEAR = 3072, ARROW_FAR = 12288;
 constexpr int32_t ARROW_TABLE = 42;
@@ -53,7 +51,6 @@ constexpr int32_t ARROW_TABLE = 42;
 }  // namespace
 
 UnarmedVehicle::UnarmedVehicle(int32_t variant_number) : variant(variant_number) {
-  Request_Sound(ENGINE_SOUND);
   const VariantSpec& v = variant == 0 ? SMALL : LARGE;
   Set_Body(v.body_model, HIT_POINTS);
   body.offset = v.body_offset;
@@ -62,50 +59,20 @@ UnarmedVehicle::UnarmedVehicle(int32_t variant_number) : variant(variant_number)
     parts[i].offset = v.parts[i].offset;
     parts[i].hidden = v.parts[i].hidden ? 1 : 0;
   }
-  Hang_Parts(parts, UNARMED_VEHICLE_PARTS);
-  Carry_Damage(parts, UNARMED_VEHICLE_PARTS);
-  Take_Blasts(parts, UNARMED_VEHICLE_PARTS);
-  hit_box_at_body_ = true;
-  blast_at_body_ = true;
+  Take_Parts(parts, UNARMED_VEHICLE_PARTS);
   // Removed when its body's or its cab's explosion is over, and only then.
   dying_limit_ = INT32_MAX;
   radius = 1500;
-  box_min = {-2048, -2048, -1024};
-  box_max = {2048, 2048, 1024};
   armour_class = 0;
-  orientation = mat_identity;
-  mass = 102400;
-  drag = 500;
-  climb_limit = 256;
-  on_ground = 1;
-  speed = thrust = 0;
-  Fit_All();
-  Reset_AI(AI_EVADE);
-  wait_timer = 0;  // the evasion is over at once: the first AI step returns to mode 0
-}
-
-UnarmedVehicle::~UnarmedVehicle() {
-  if (loop_sound.active) Stop_Loop_Sound(&loop_sound);
-  Unrequest_Sound(ENGINE_SOUND);
+  Finish_Setup(500, 256);
 }
 
 void UnarmedVehicle::Update() {
-  position.x = std::clamp(position.x, GROUND_MAP_MIN, GROUND_MAP_MAX);
-  position.y = std::clamp(position.y, GROUND_MAP_MIN, GROUND_MAP_MAX);
-  position.z = std::clamp(position.z, 0, MAP_HEIGHT_MAX);
-  if (play_mode != 0) {
-    Fill_Net_State();
-    if (!remote_owned) Net_Sync_Timer();
-  }
+  Hold_And_Sync();
   // Its vital part gone, its death events fire at once and the body gives way.
   if (parts[VITAL_PART].explode_time != 0 || parts[SPARE_VITAL_PART].explode_time != 0) {
     body.damage = body.damage_limit + 1;
-    for (int32_t* row : {&death_event_1, &death_event_2}) {
-      if (*row == 0) continue;
-      const int32_t fired = *row;
-      *row = 0;
-      run_event_hook(position.x, position.y, fired);
-    }
+    Fire_Death_Events(*this, position.x, position.y);
   }
   if (!body.hidden) body.Update();
   for (ModelPart& part : parts)
@@ -128,12 +95,11 @@ void UnarmedVehicle::Update() {
   const FixVector near_point = vec_add(position, vec_scale(orientation.axis1, ARROW_NEAR));
   const FixVector far_point = vec_add(position, vec_scale(orientation.axis1, ARROW_FAR));
   terrain_paint_arrow(near_point.x >> 10, near_point.y >> 10, far_point.x >> 10, far_point.y >> 10, 2, ARROW_TABLE);
-  if (dying_time == 0) Play_Loop_Sound_3D(ENGINE_SOUND, position, &loop_sound, 4, LOOP_LOUDNESS);
+  Run_Engine();
 }
 
 void UnarmedVehicle::Dying_Step() {
   if ((dying_time >> 10) > 1) parts[BREAKING_PART].damage = parts[BREAKING_PART].damage_limit + 1;
   if (parts[CAB].hidden) remove = 1;
-  UnitShell<GroundBot>::Dying_Step();
-  if (loop_sound.active) Stop_Loop_Sound(&loop_sound);
+  Dying_Step_Silenced();
 }

@@ -6,19 +6,16 @@
 
 #include <cstdint>
 
-#include "units/unit.h"
+#include "units/unarmedground.h"
 
 constexpr int UNARMED_VEHICLE_PARTS = 5;
 
-class UnarmedVehicle : public VehicleSlots<GroundBot> {
+class UnarmedVehicle : public UnarmedGround {
  public:
   explicit UnarmedVehicle(int32_t variant);
-  ~UnarmedVehicle() override;
 
   void Update() override;
   void Dying_Step() override;
-  void Acquire_Target() override {}
-  void Mode_Two_Behaviour() override {}
 
   ModelPart parts[UNARMED_VEHICLE_PARTS];
   int32_t variant;

@@ -135,12 +135,7 @@ int UnitShell<Base>::Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) {
   for (int i = 0; i < part_total_; ++i)
     if ((hits_hidden_parts_ || !parts_[i]->hidden) && parts_[i]->Hit_Segment(p0, p1, hit, false)) any = true;
   if (!any) return 0;
-  // The machine that owns the unit applies the damage and sends it; a hit here is lost.
-  if (this->remote_owned) hit_part = &drone_hit_part;
-  this->Export_Net_Damage();
-  this->send_now = 2;
-  hit_armour = this->armour_class;
-  return 1;
+  return Report_Hit(*this);
 }
 
 template <class Base>
@@ -166,14 +161,7 @@ void UnitShell<Base>::Dying_Step() {
     Area_Damage(at.x, at.y, at.z, fixmath_detail::wrap_add(this->radius, this->radius), static_cast<int32_t>(damage),
                 No_Damage_Owner, Blast_Damage_Class);
   }
-  if (this->death_event_1) {
-    run_event_hook(at.x, at.y, this->death_event_1);
-    this->death_event_1 = 0;
-  }
-  if (this->death_event_2) {
-    run_event_hook(at.x, at.y, this->death_event_2);
-    this->death_event_2 = 0;
-  }
+  Fire_Death_Events(*this, at.x, at.y);
   if (this->body.hidden || this->dying_time >= dying_limit_) this->remove = 1;
   // A scorch that grows from 5 to 8 cells over the first four thousand time units.
   if (this->dying_time < 4096) terrain_paint_shadow(at.x >> 10, at.y >> 10, (this->dying_time >> 10) + 5);

@@ -242,15 +242,9 @@ void Attack_With_Twin_Guns(GroundBot& unit, const ModelPart& aimed, WeaponMount&
 
 int Walker_Struck(GroundBot& unit, int search_shift) {
   if (trace_probe) return 1;
-  if (unit.remote_owned) {
-    hit_part = &drone_hit_part;
-  } else if (search_shift >= 0 && (rtl_rand() & 1023) < (time_step >> search_shift)) {
+  if (!unit.remote_owned && search_shift >= 0 && (rtl_rand() & 1023) < (time_step >> search_shift))
     unit.Acquire_Target();
-  }
-  unit.Export_Net_Damage();
-  unit.send_now = 2;
-  hit_armour = unit.armour_class;
-  return 1;
+  return Report_Hit(unit);
 }
 
 int Walker::Avoid_Collisions() { return GroundBot::Avoid_Collisions() != 0 ? 1 : 0; }
@@ -425,14 +419,7 @@ int32_t Begin_Dying_Step(GroundBot& unit, int blast_shift) {
                 static_cast<int32_t>(damage), No_Damage_Owner, Blast_Damage_Class);
   }
   if (n < 1) unit.walk_phase = 0;
-  if (unit.death_event_1) {
-    run_event_hook(unit.position.x, unit.position.y, unit.death_event_1);
-    unit.death_event_1 = 0;
-  }
-  if (unit.death_event_2) {
-    run_event_hook(unit.position.x, unit.position.y, unit.death_event_2);
-    unit.death_event_2 = 0;
-  }
+  Fire_Death_Events(unit, unit.position.x, unit.position.y);
   return n;
 }
 
@@ -472,6 +459,15 @@ void Draw_Four_Legged(GroundBot& unit, ModelPart* parts) {
   if (!parts[0].hidden) draw_list_insert(&parts[0]);
   for (const auto& leg : FOUR_LEGS) Draw_Chain(parts, leg, 2);
   Flush_Walker(unit);
+}
+
+bool Hit_Four_Legged(GroundBot& unit, ModelPart* parts, FixVector p0, FixVector p1, FixVector* hit) {
+  bool any = false;
+  if (!unit.body.hidden && unit.body.Hit_Segment(p0, p1, hit, false)) any = true;
+  if (!parts[0].hidden && parts[0].Hit_Segment(p0, p1, hit, false)) any = true;
+  for (const auto& leg : FOUR_LEGS)
+    if (Hit_Chain(parts, leg, 2, p0, p1, hit)) any = true;
+  return any;
 }
 
 void Update_Aimed_Guns(ModelPart& aimed, WeaponMount& first, WeaponMount& second) {

@@ -164,6 +164,8 @@ void Animate_Four_Legged(GroundBot& unit, ModelPart* parts, bool aimed, int32_t 
 // Lit where it stands: the body, part 0 and each leg down as far as it shows; the mounts are
 // not drawn.
 void Draw_Four_Legged(GroundBot& unit, ModelPart* parts);
+// The segment against every showing part, so that the nearest hit wins; true when any is hit.
+bool Hit_Four_Legged(GroundBot& unit, ModelPart* parts, FixVector p0, FixVector p1, FixVector* hit);
 
 // While the aimed part stands it and its two guns update, and the guns' reserve is topped up:
 // a weapon that reloads draws on it for ever, one that does not fires its load only.

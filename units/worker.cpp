@@ -18,24 +18,16 @@ using fixmath_detail::wrap_add;
 
 constexpr int32_t HIT_POINTS = 30720;
 constexpr int32_t PART_LIMIT = 30720;
-constexpr int32_t BOX_HALF = 2048;
-constexpr int32_t DYING_RATE = 50;
 // Destroyed while it lies dying.
 constexpr int WRECKED[6] = {0, 1, 4, 3, 6, 7};
 
 }  // namespace
 
-Worker::Worker(int32_t variant_number) : variant(variant_number) {
-  Hang_Parts(parts, WORKER_PARTS);
-  Carry_Damage(parts, WORKER_PARTS);
+Worker::Worker(int32_t variant_number) : FourLegged(variant_number, WRECKED) {
   Set_Body(9, HIT_POINTS);
   Set_Parts(&parts[0], 1, 10, PART_LIMIT);
-  for (int i : {1, 2, 5, 6}) Set_Parts(&parts[i], 1, 43, PART_LIMIT);
-  Set_Parts(&parts[3], 2, 44, PART_LIMIT);
-  Set_Parts(&parts[7], 2, 45, PART_LIMIT);
+  Set_Legs(43, 44, 45, PART_LIMIT);
   animation = animation_sets[9];
-  box_min = {-BOX_HALF, -BOX_HALF, -BOX_HALF};
-  box_max = {BOX_HALF, BOX_HALF, BOX_HALF};
   radius = 3072;
   drag = 1000;
   climb_limit = 512;
@@ -67,30 +59,10 @@ void Worker::Update() {
   on_screen = 0;
 }
 
-void Worker::Draw() { Draw_Four_Legged(*this, parts); }
-
 void Worker::Draw_Parts() {
   draw_list_insert(&body);
   for (ModelPart& part : parts) draw_list_insert(&part);
   draw_list_flush_clipped();
-}
-
-void Worker::Place_Parts() { Place_Four_Legged(*this, parts, nullptr, nullptr); }
-
-void Worker::Animate(int32_t from, int32_t to, int32_t fraction) {
-  Animate_Four_Legged(*this, parts, false, from, to, fraction);
-}
-
-int Worker::Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) {
-  if (!Segment_Meets_Box(*this, p0, p1, hit)) return 0;
-  bool any = false;
-  if (!body.hidden && body.Hit_Segment(p0, p1, hit, false)) any = true;
-  if (!parts[0].hidden && parts[0].Hit_Segment(p0, p1, hit, false)) any = true;
-  for (const auto& leg : FOUR_LEGS)
-    if (Hit_Chain(parts, leg, 2, p0, p1, hit)) any = true;
-  if (!any) return 0;
-  // A line-of-fire probe only asks whether something is in the way.
-  return Walker_Struck(*this, -1);
 }
 
 int Worker::Blast_Hit(FixVector centre, int32_t blast_radius, int32_t amount) {
@@ -108,17 +80,4 @@ void Worker::Run_AI() {
 void Worker::Move() {
   GroundBot::Move();
   Walk_Cycle(*this, STAND_RATE_SLOW, {WORKER_STEP_SOUND, 2, 70});
-}
-
-void Worker::Dying_Step() {
-  const int32_t n = Begin_Dying_Step(*this, 4);
-  if (n > 1) Wreck_Parts(parts, WRECKED, 6);
-  // Removed once the body's own explosion has played.
-  if (body.hidden) remove = 1;
-  if (n < 4) Scorch(*this, n + 5);
-  if (ipx_link) send_now = 1;
-  dying_time = wrap_add(dying_time, time_step);
-  Dying_Blend(*this, n, DYING_RATE);
-  // The scorch grows a cell a nominal frame until the unit is removed.
-  Scorch(*this, n + 5);
 }

@@ -24,13 +24,18 @@ class Flying : public worldtest::World {
     std::memset(terrain_heights, 100, sizeof terrain_heights);
     team_count = 2;
     rtl_srand(1);
+    saved_event_hook_ = run_event_hook;
   }
   void TearDown() override {
     for (Waypoint& w : waypoints) w = {};
+    std::memset(mission_counters, 0, sizeof mission_counters);
+    run_event_hook = saved_event_hook_;
     play_mode = 0;
     ipx_link = 0;
     World::TearDown();
   }
+
+  void (*saved_event_hook_)(int32_t, int32_t, int32_t) = nullptr;
 
   static void line(int slot, int l, uint8_t command, int32_t a) { bot_scripts[l * NUM_BOT_SCRIPTS + slot] = {command, a, 0}; }
 
@@ -270,6 +275,58 @@ TEST_F(Flying, AFlyingUnitWandersWithinTheGroundRange) {
   EXPECT_LE(std::abs(u->destination.x - 200000), 0x19000);
   EXPECT_LE(std::abs(u->destination.y - 200000), 0x19000);
   EXPECT_NE(u->destination, u->position);
+}
+
+namespace {
+// The row of the last event fired, by the hook a test installs.
+int32_t fired_row = 0;
+}  // namespace
+
+// A flying unit runs the ground units' script engine: each line does what it does there, over
+// two frames, and a pause raises the flying units' own path marker, never the ground one.
+TEST_F(Flying, EachScriptLineRunsAsOnTheGroundWithTheFlyingPathMarker) {
+  struct Case {
+    const char* what;
+    uint8_t command;
+    int32_t a, b, counters;
+    // After the first frame:
+    uint8_t step_done, mode;
+    int32_t wait, marker, damage, fired;
+    // After the second:
+    int32_t line;
+  } cases[] = {
+      {"a loop to line 5", SCRIPT_LOOP, 5, 0, 0, 1, AI_DEFAULT, 0, -1, 0, 0, 5},
+      {"a counter above 10 jumps", SCRIPT_COUNTER_JUMP, 7, 3, 11, 1, AI_DEFAULT, 0, -1, 0, 0, 7},
+      {"a counter of 10 does not", SCRIPT_COUNTER_JUMP, 7, 3, 10, 1, AI_DEFAULT, 0, -1, 0, 0, 2},
+      {"a mode takes the low byte", SCRIPT_MODE, 0x104, 0, 0, 1, 4, 0, -1, 0, 0, 2},
+      {"a wander of 20 frames", SCRIPT_WANDER, 20 * 1024, 0, 0, 1, AI_WANDER, 20 * 1024, -1, 0, 0, 2},
+      {"an event fires its row", SCRIPT_TRIGGER, 17, 0, 0, 1, AI_DEFAULT, 0, -1, 0, 17, 2},
+      {"destroy: the limit 0x2800 and one", SCRIPT_DESTROY, 0, 0, 0, 0, AI_DEFAULT, 0, -1, 0x2801, 0, 1},
+      {"a wait counts down from its first frame", SCRIPT_WAIT, 5000, 0, 0, 0, AI_DEFAULT, 5000 - 1024, -1, 0, 0, 1},
+      {"a pause marks the flying path", SCRIPT_PATROL_WAIT, 3 * 1024, 0, 0, 0, AI_DEFAULT, 2 * 1024, 1, 0, 0, 1},
+  };
+  run_event_hook = [](int32_t, int32_t, int32_t row) { fired_row = row; };
+  for (const Case& c : cases) {
+    line(1, 1, c.command, c.a);
+    bot_scripts[1 * NUM_BOT_SCRIPTS + 1].b = c.b;
+    for (int32_t& counter : mission_counters) counter = c.counters;
+    fired_row = 0;
+    AirBot* u = flyer({200000, 200000, GROUND + 0x1400});
+    u->script_slot = 1;
+    u->script_line = 1;
+    u->Default_Behaviour();
+    EXPECT_EQ(u->step_done, c.step_done) << c.what;
+    EXPECT_EQ(u->ai_mode, c.mode) << c.what;
+    EXPECT_EQ(u->wait_timer, c.wait) << c.what;
+    EXPECT_EQ(u->air_path_marker, c.marker) << c.what;
+    EXPECT_EQ(u->net_state.path_marker, c.marker) << c.what;
+    EXPECT_EQ(u->path_marker, -1) << c.what;
+    EXPECT_EQ(u->body.damage, c.damage) << c.what;
+    EXPECT_EQ(fired_row, c.fired) << c.what;
+    u->Default_Behaviour();
+    EXPECT_EQ(u->script_line, c.line) << c.what;
+    EXPECT_EQ(u->net_state.script_line, c.line == 1 ? 0 : c.line) << c.what;
+  }
 }
 
 TEST_F(Flying, APauseMarksTheFlyingPathAndKeepsSearching) {
