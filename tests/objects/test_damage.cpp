@@ -66,14 +66,23 @@ class Fire : public World {
   std::vector<GameObject*> loose_;
 };
 
-TEST_F(Fire, TheDamageTableScalesEachDamageClassByArmour) {
+TEST_F(Fire, DamageIsScaledByItsClassAndTheArmourThroughA64BitProduct) {
   const struct {
-    int c, armour;
-    int32_t value;
-  } cells[] = {{0, 0, 1200}, {0, 3, 600},  {1, 0, 600},  {1, 2, 1200}, {2, 0, 800}, {2, 2, 1200},
-               {3, 1, 1200}, {3, 3, 800},  {0, 4, 1024}, {1, 8, 1024}, {3, 12, 1024}};
-  for (const auto& cell : cells) EXPECT_EQ(damage_scale[cell.c][cell.armour], cell.value) << cell.c << "," << cell.armour;
-  for (int c = 0; c < DAMAGE_CLASSES; ++c) EXPECT_EQ(damage_scale[c][13], 100);
+    int32_t damage, damage_class, armour, scaled;
+  } cases[] = {
+      {1000, Direct_Damage_Class, 0, 1171},  // x 1200 >> 10
+      {1000, Direct_Damage_Class, 3, 585},   // x 600
+      {1000, Gun_Damage_Class, 1, 781},      // x 800
+      {1000, Blast_Damage_Class, 2, 1171},   // x 1200
+      {1000, Fire_Damage_Class, 1, 1171},    // x 1200
+      {1000, Fire_Damage_Class, 3, 781},     // x 800
+      {1000, Direct_Damage_Class, 7, 1000},  // columns 4..12 leave it as it is
+      {1000, Fire_Damage_Class, 12, 1000},
+      {1000, Gun_Damage_Class, 13, 97},      // a tenth, rounded down
+      {2000000, Direct_Damage_Class, 0, 2343750},  // the product 2.4e9 needs more than 32 bits
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Scale_Damage(c.damage, c.damage_class, c.armour), c.scaled) << c.damage_class << "," << c.armour;
 }
 
 // --- Trace_Line ---

@@ -3,8 +3,10 @@
 // howitzer's recoil, and the sounds a mount holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "objects/weapons.h"
 #include "platform/fade.h"
@@ -202,27 +204,47 @@ TEST_F(Armed, ARechargingWeaponGainsOneShotEachTimeItsEnergyPassesTheCostUpToIts
 
 // --- Timing and the icon ---
 
-// Row-run sprites of one colour each, so that the icon frame drawn can be read off the frame.
-class Icons : public Armed {
+// Row-run sprites of one colour each (slot + 1), so that the icon frame drawn can be read off the
+// frame. The sprites and the display mode in use before are put back however a test ends.
+class IconSprites : public Armed {
  protected:
   void SetUp() override {
     Armed::SetUp();
     saved_mode_ = svga_mode;
-    svga_mode = 0;
-    frame_buffer = frame_memory;
     for (int slot = 0; slot < NUM_SPRITE_SLOTS; ++slot) saved_[slot] = sprite_bitmaps[slot];
-    for (int slot = 0; slot < NUM_SPRITE_SLOTS; ++slot) {
-      pictures_[slot].assign(64 * 64, 0);
-      for (int y = 10; y < 20; ++y)
-        for (int x = 10; x < 20; ++x) pictures_[slot][size_t(y * 64 + x)] = uint8_t(slot + 1 > 255 ? 255 : slot + 1);
-      pack_sprite64(pictures_[slot].data());
-      sprite_bitmaps[slot] = pictures_[slot].data();
-    }
   }
   void TearDown() override {
     for (int slot = 0; slot < NUM_SPRITE_SLOTS; ++slot) sprite_bitmaps[slot] = saved_[slot];
     svga_mode = saved_mode_;
     Armed::TearDown();
+  }
+  // Sprites of side x side texels with a square block from a sixth to a third of the way in, in
+  // the display mode they belong to.
+  void Install(int side, int32_t mode) {
+    svga_mode = mode;
+    frame_buffer = frame_memory;
+    const int from = side * 10 / 64, to = side * 20 / 64;
+    for (int slot = 0; slot < NUM_SPRITE_SLOTS; ++slot) {
+      pictures_[slot].assign(size_t(side * side), 0);
+      for (int y = from; y < to; ++y)
+        for (int x = from; x < to; ++x) pictures_[slot][size_t(y * side + x)] = uint8_t(std::min(slot + 1, 255));
+      if (side == 64) pack_sprite64(pictures_[slot].data());
+      else pack_sprite128(pictures_[slot].data());
+      sprite_bitmaps[slot] = pictures_[slot].data();
+    }
+  }
+
+ private:
+  std::vector<uint8_t> pictures_[NUM_SPRITE_SLOTS];
+  uint8_t* saved_[NUM_SPRITE_SLOTS] = {};
+  int32_t saved_mode_ = 0;
+};
+
+class Icons : public IconSprites {
+ protected:
+  void SetUp() override {
+    IconSprites::SetUp();
+    Install(64, 0);
   }
   // The slot drawn with its top left at (x, y), or -1.
   static int slot_at(int32_t x, int32_t y) {
@@ -230,10 +252,6 @@ class Icons : public Armed {
     return c == 0 ? -1 : c - 1;
   }
   static void clear() { std::memset(frame_memory, 0, 320 * 200); }
-
-  std::vector<uint8_t> pictures_[NUM_SPRITE_SLOTS];
-  uint8_t* saved_[NUM_SPRITE_SLOTS] = {};
-  int32_t saved_mode_ = 0;
 };
 
 TEST_F(Icons, ALaserFiresOncePerThreeFramesAndItsIconCoolsFromFrame2To0) {
@@ -296,20 +314,8 @@ TEST_F(Icons, ABarrelSpinningForLongStaysWithinItsSixIconStepsAndKeepsDrawingIts
   EXPECT_LE(slot, 144);
 }
 
-TEST_F(Armed, TheHighResolutionIconDrawsUpsideDownWithItsFlashBelowAndBeside) {
-  const int32_t saved_mode = svga_mode;
-  uint8_t* saved[NUM_SPRITE_SLOTS];
-  std::vector<uint8_t> pictures[NUM_SPRITE_SLOTS];
-  for (int slot = 0; slot < NUM_SPRITE_SLOTS; ++slot) {
-    saved[slot] = sprite_bitmaps[slot];
-    pictures[slot].assign(128 * 128, 0);
-    for (int y = 20; y < 40; ++y)
-      for (int x = 20; x < 40; ++x) pictures[slot][size_t(y * 128 + x)] = uint8_t(slot + 1);
-    pack_sprite128(pictures[slot].data());
-    sprite_bitmaps[slot] = pictures[slot].data();
-  }
-  svga_mode = 1;
-  frame_buffer = frame_memory;
+TEST_F(IconSprites, TheHighResolutionIconDrawsUpsideDownWithItsFlashBelowAndBeside) {
+  Install(128, 1);
   std::memset(frame_memory, 0, 640 * 480);
   WeaponMount m;
   m.Set_Type(4);
@@ -322,8 +328,6 @@ TEST_F(Armed, TheHighResolutionIconDrawsUpsideDownWithItsFlashBelowAndBeside) {
   EXPECT_EQ(slot_at(200 + 30, 120 + 98), 118);
   EXPECT_EQ(slot_at(200 + 30, 120 + 30), -1);
   EXPECT_EQ(slot_at(260 + 30, 168 + 98), 40);
-  for (int slot = 0; slot < NUM_SPRITE_SLOTS; ++slot) sprite_bitmaps[slot] = saved[slot];
-  svga_mode = saved_mode;
 }
 
 // --- Sounds ---

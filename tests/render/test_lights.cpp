@@ -131,9 +131,11 @@ TEST_F(Lights, FogOfTheDistanceToTheCameraRaisesOrLowersTheLevel) {
     int32_t distance;
     int32_t level;
   } cases[] = {
-      {10 * 1024, std::max(sun_part(40) + 10 - 32, 0)},
-      {40 * 1024, sun_part(40) + 40 - 32},
-      {70 * 1024, sun_part(40) + 63 - 32},  // beyond the table: its last entry
+      // Over shade 40 the sun term is ((40 - 7) >> 2) + 16 = 24; the table adds f - 32 at f cells.
+      {2 * 1024, 0},    // 24 + 2 - 32 is below 0
+      {10 * 1024, 2},   // 24 + 10 - 32
+      {40 * 1024, 32},  // 24 + 40 - 32
+      {70 * 1024, 55},  // beyond the table: its last entry, 24 + 63 - 32
   };
   for (const Case& c : cases) EXPECT_EQ(light_level_at(c.distance, 0, 0), c.level) << c.distance;
   // The result stays within 0..128.

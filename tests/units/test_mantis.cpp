@@ -117,41 +117,7 @@ TEST_F(Mantises, ItIsBuiltWithItsModelsLimitsAndWeapons) {
   }
 }
 
-TEST_F(Mantises, ABlastFlinchesItAwayInItsOwnFrameAndStandsItForEightFrames) {
-  // Radius 12288, blast radius 1000: it reaches below 13288. Turned a quarter left, its right
-  // (x) is world +y and its front (y) world -x.
-  struct Case {
-    const char* what;
-    FixVector world_offset;
-    int32_t flinch;
-  } cases[] = {
-      {"ahead", {-5000, 0, 0}, 10},
-      {"behind", {5000, 0, 0}, 11},
-      {"to its right", {0, 5000, 0}, 12},
-      {"to its left", {0, -5000, 0}, 13},
-      {"ahead and to its right alike go to the side", {-3000, 3000, 0}, 12},
-      {"behind and to its left, more behind", {3001, -3000, 0}, 11},
-  };
-  for (const Case& c : cases) {
-    Mantis m(0);
-    m.position = AT;
-    m.orientation = mat_from_angles(1024, 0, 0);
-    m.Place_Parts();
-    m.anim_from = 2;
-    m.anim_to = 3;
-    m.walk_phase = 500;
-    m.speed = 1500;
-    EXPECT_EQ(m.Blast_Hit(vec_add(m.body.position, c.world_offset), 1000, 100), 1) << c.what;
-    EXPECT_EQ(m.anim_from, c.flinch) << c.what;
-    EXPECT_EQ(m.anim_to, 2) << c.what;
-    EXPECT_EQ(m.walk_phase, 0) << c.what;
-    EXPECT_EQ(m.speed, 0) << c.what;
-    EXPECT_EQ(m.flinch_timer, 1023) << c.what;
-    EXPECT_EQ(m.body.damage, 100) << c.what;
-    for (const ModelPart& p : m.parts) EXPECT_EQ(p.damage, 100) << c.what;
-    EXPECT_EQ(m.send_now, 2) << c.what;
-  }
-
+TEST_F(Mantises, AFlinchStandsItForEightFrames) {
   // Standing through the flinch: 1023 less 128 a nominal frame, below 0 in the eighth, when
   // the blend has come back to the keyframe it left.
   Mantis m(0);

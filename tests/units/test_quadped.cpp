@@ -112,40 +112,6 @@ TEST_F(Quadpeds, WithoutItsTurretItTwitchesOnTheSpot) {
   }
 }
 
-TEST_F(Quadpeds, ABlastFlinchesItAwayInItsOwnFrameAndHoldsItForEightFrames) {
-  // Variant 0, radius 2048; blast radius 1000 reaches below 3048. Turned a quarter left, its
-  // right (x) is world +y and its front (y) world -x.
-  struct Case {
-    const char* what;
-    FixVector world_offset;
-    int32_t flinch;
-  } cases[] = {
-      {"ahead", {-2000, 0, 0}, 10},
-      {"behind", {2000, 0, 0}, 11},
-      {"to its right", {0, 2000, 0}, 12},
-      {"to its left", {0, -2000, 0}, 13},
-      {"equal parts ahead and right go to the side", {-1000, 1000, 0}, 12},
-  };
-  for (const Case& c : cases) {
-    Quadped q(0);
-    q.position = AT;
-    q.orientation = mat_from_angles(1024, 0, 0);
-    q.Place_Parts();
-    q.anim_from = 2;
-    q.anim_to = 3;
-    q.walk_phase = 500;
-    q.speed = 1500;
-    EXPECT_EQ(q.Blast_Hit(vec_add(q.body.position, c.world_offset), 1000, 100), 1) << c.what;
-    EXPECT_EQ(q.anim_from, c.flinch) << c.what;
-    EXPECT_EQ(q.anim_to, 2) << c.what;
-    EXPECT_EQ(q.walk_phase, 0) << c.what;
-    EXPECT_EQ(q.speed, 0) << c.what;
-    EXPECT_EQ(q.hold_timer, 1023) << c.what;
-    EXPECT_EQ(q.body.damage, 100) << c.what;
-    for (const ModelPart& p : q.parts) EXPECT_EQ(p.damage, 100) << c.what;
-  }
-}
-
 TEST_F(Quadpeds, TheHoldKeepsTheOldPoseStandingForEightFrames) {
   Quadped q(0);
   q.position = AT;

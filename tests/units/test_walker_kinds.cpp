@@ -15,6 +15,7 @@
 #include "tests/units/units_fixture.h"
 #include "units/biped.h"
 #include "units/heavybiped.h"
+#include "units/mantis.h"
 #include "units/quadped.h"
 #include "units/seeth.h"
 #include "units/walker.h"
@@ -92,6 +93,57 @@ GroundBot* enemy_ahead() {
 int shoot_through(GroundBot& unit, const ModelPart& part) {
   FixVector hit;
   return unit.Hit_Segment(vec_add(part.position, {-3000, 0, 0}), vec_add(part.position, {3000, 0, 0}), &hit);
+}
+
+// Where a blast comes from, in halves of a distance well within the walker's reach, turned a
+// quarter left: its right (x) is then world +y and its front (y) world -x. The larger component
+// of the blast's direction in its own frame picks the flinch keyframe; a diagonal counts as
+// sideways.
+struct BlastSide {
+  const char* what;
+  int32_t halves_x, halves_y, nudge_x;
+  int32_t flinch;
+};
+const BlastSide BLAST_SIDES[] = {
+    {"ahead", -2, 0, 0, 10},
+    {"behind", 2, 0, 0, 11},
+    {"to its right", 0, 2, 0, 12},
+    {"to its left", 0, -2, 0, 13},
+    {"equal parts ahead and right go to the side", -1, 1, 0, 12},
+    {"behind and to its left, more behind", 1, -1, 1, 11},
+};
+
+// A blast of radius 1000 and 100 damage at each side: the pose flinches from the keyframe it was
+// leaving (2) and blends back to it, the walker stops, its hold starts at 1023, the body and
+// every part take the damage unscaled and it goes out at once.
+template <class W>
+void expect_flinches(const char* kind, int32_t near, int32_t W::*hold) {
+  for (const BlastSide& side : BLAST_SIDES) {
+    W w(0);
+    w.position = AT;
+    w.orientation = mat_from_angles(1024, 0, 0);
+    w.Place_Parts();
+    w.anim_from = 2;
+    w.anim_to = 3;
+    w.walk_phase = 500;
+    w.speed = 1500;
+    const FixVector from = {side.halves_x * near / 2 + side.nudge_x, side.halves_y * near / 2, 0};
+    EXPECT_EQ(w.Blast_Hit(vec_add(w.body.position, from), 1000, 100), 1) << kind << ": " << side.what;
+    EXPECT_EQ(w.anim_from, side.flinch) << kind << ": " << side.what;
+    EXPECT_EQ(w.anim_to, 2) << kind << ": " << side.what;
+    EXPECT_EQ(w.walk_phase, 0) << kind << ": " << side.what;
+    EXPECT_EQ(w.speed, 0) << kind << ": " << side.what;
+    EXPECT_EQ(w.*hold, 1023) << kind << ": " << side.what;
+    EXPECT_EQ(w.body.damage, 100) << kind << ": " << side.what;
+    for (const ModelPart& p : w.parts) EXPECT_EQ(p.damage, 100) << kind << ": " << side.what;
+    EXPECT_EQ(w.send_now, 2) << kind << ": " << side.what;
+  }
+}
+
+TEST_F(WalkerKinds, ABlastFlinchesTheWalkersThatFlinchAwayInTheirOwnFrame) {
+  // Reaches: the four-legged walker's radius 2048 and the giant's 12288, each plus 1000.
+  expect_flinches<Quadped>("four-legged", 2000, &Quadped::hold_timer);
+  expect_flinches<Mantis>("giant", 5000, &Mantis::flinch_timer);
 }
 
 TEST_F(WalkerKinds, AProbeLearnsOfTheHitAndNothingElseHappens) {
