@@ -22,6 +22,7 @@ class Scripts : public World {
     World::SetUp();
     clear_tables();
     std::memset(mission_counters, 0, sizeof mission_counters);
+    saved_event_hook_ = run_event_hook;
     run_event_hook = Run_Event;
     ai_reset();
     team_count = 2;
@@ -30,12 +31,14 @@ class Scripts : public World {
   void TearDown() override {
     clear_tables();
     std::memset(mission_counters, 0, sizeof mission_counters);
-    run_event_hook = [](int32_t, int32_t, int32_t) {};
+    run_event_hook = saved_event_hook_;
     ai_reset();
     play_mode = 0;
     ipx_link = 0;
     World::TearDown();
   }
+
+  void (*saved_event_hook_)(int32_t, int32_t, int32_t) = nullptr;
 
   static void clear_tables() {
     scripts_reset();
