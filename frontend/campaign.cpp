@@ -115,6 +115,10 @@ bool any_chassis() {
 const MissionRecord& Mission_Record(int32_t n) { return has_record(n) ? mission_table[n] : CLOSED_RECORD; }
 int32_t Mission_State(int32_t n) { return Mission_Record(n).state; }
 
+void Open_Mission(int32_t n) {
+  if (n >= 1 && n <= mission_count && n < MAX_MISSIONS) mission_table[n].state = MISSION_AVAILABLE;
+}
+
 int32_t Max_Chassis(int32_t n) {
   if (!max_chassis_by_mission) return 0;
   return max_chassis_by_mission[std::clamp(n, 0, MAX_CHASSIS_ENTRIES - 1)];

@@ -43,6 +43,8 @@ extern int32_t mission_won;
 // rewards.
 const MissionRecord& Mission_Record(int32_t n);
 int32_t Mission_State(int32_t n);
+// Mission n becomes available, whatever its state; numbers outside 1..mission_count do nothing.
+void Open_Mission(int32_t n);
 // The highest chassis type allowed at mission n; numbers above 27 take entry 27.
 int32_t Max_Chassis(int32_t n);
 

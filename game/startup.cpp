@@ -1,8 +1,6 @@
 // Start-up of every subsystem in order, and shut-down.
 #include "game/startup.h"
 
-#include <new>
-
 #include "frontend/campaign.h"
 #include "frontend/frontend.h"
 #include "frontend/services.h"
@@ -18,6 +16,7 @@
 #include "mission/frame.h"
 #include "mission/mission.h"
 #include "mission/player.h"
+#include "mission/visual.h"
 #include "net/ipx.h"
 #include "net/net.h"
 #include "objects/ai.h"
@@ -38,19 +37,14 @@
 #include "units/factory.h"
 
 void install_hooks() {
-  keep_alive_hook = [] {
-    if (play_mode == 0) return;
-    Build_Message(PKT_KEEP_ALIVE, 1, static_cast<const void*>(&own_id), 2);
-    Send_Message_All(3);
-    net_flush();
-  };
+  keep_alive_hook = Send_Keep_Alive_Now;
   next_visual_hook = [] { Set_Visual(NEXT_VISUAL); };
   stop_sound_hook = Shutdown_Sound;
   run_event_hook = Run_Event;
   send_event_hook = Net_Send_Event;
   drop_references_hook = Drop_Player_References;
   player_bot_items_hook = Player_Bot_Items;
-  player_bot_hook = [](int32_t chassis) -> Bot* { return new (std::nothrow) Player(COMPUTER_BOT_CODE + chassis); };
+  player_bot_hook = Create_Computer_Player;
   reading_cd_hook = Show_Reading_CD;
   store_bot_loadout_hook = Store_Bot_Loadout;
   binding_name_hook = Binding_Name;
@@ -59,17 +53,8 @@ void install_hooks() {
   load_profile_hook = Load_Computer_Profile;
   free_profile_hook = Free_Computer_Profile;
   assign_objects_hook = Assign_Drone_Objects;
-  team_lists_hook = [](int count) { team_count = std::clamp(std::max(team_count, count), 0, 16); };
-  // Dropped by the others mid-mission: the news over the last frame for a second, then the
-  // mission ends.
-  ejected_hook = [](const char* text) {
-    draw_text(text, 100, 100, 255);
-    present_frame();
-    rtl_delay(1000);
-  };
-  open_mission_hook = [](int32_t n) {
-    if (n >= 1 && n <= mission_count && n < MAX_MISSIONS) mission_table[n].state = MISSION_AVAILABLE;
-  };
+  team_lists_hook = Grow_Team_Lists;
+  open_mission_hook = Open_Mission;
 }
 
 void start_up(int argc, char** argv) {

@@ -9,7 +9,7 @@
 #include "machine/dosfs.h"
 #include "machine/machine.h"
 #include "media/cdaudio.h"
-#include "mission/mission.h"
+#include "mission/state.h"
 #include "platform/startup.h"
 #include "render/camera.h"
 

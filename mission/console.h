@@ -25,9 +25,8 @@ constexpr int COMMENT_MESSAGE_BYTES = 3 + COMMENT_TEXT_BYTES;
 // The second number that the spawning words GLEMRUST and FOLTEX need before they act.
 constexpr int32_t CONSOLE_GUARD = 4711;
 
-// SKALPIRO n: makes mission n of the campaign available (1..its mission count only). The
-// campaign belongs to the front end above this layer, so the program sets it; until then it does
-// nothing.
+// SKALPIRO n: makes mission n of the campaign available (Open_Mission). The campaign belongs to
+// the front end above this layer, so the program sets it; until then it does nothing.
 extern void (*open_mission_hook)(int32_t mission);
 
 // Once per frame: draws the open line and runs a completed one.

@@ -7,6 +7,7 @@
 
 #include "frontend/campaign.h"
 #include "machine/machine.h"
+#include "mission/events.h"
 #include "mission/frame.h"
 #include "mission/layout.h"
 #include "mission/mission.h"

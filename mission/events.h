@@ -5,6 +5,7 @@
 #include "net/messages.h"
 
 #include <cstdint>
+#include <vector>
 
 constexpr int MAX_EVENTS = 70;
 constexpr int CONSOLE_EVENT_ROW = 69;  // rows 1..68 come from the file
@@ -54,7 +55,14 @@ struct Objective {
 extern Objective objectives[MAX_OBJECTIVES];
 extern int32_t objective_count;
 
+// Fires a mission event row at a map position. The most recent calls are also kept, so that
+// tests can see what fired them.
 void Run_Event(int32_t fx, int32_t fy, int32_t row);
+struct EventCall {
+  int32_t x, y, row;
+};
+const std::vector<EventCall>& Fired_Events();
+void Clear_Fired_Events();
 // Message 3 to every other machine: u8 row, int32 x, int32 y.
 void Net_Send_Event(int32_t x, int32_t y, int32_t row);
 void Run_Timed_Events();

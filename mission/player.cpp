@@ -2,6 +2,7 @@
 #include "mission/player.h"
 
 #include <algorithm>
+#include <new>
 #include <typeinfo>
 #include <vector>
 
@@ -117,6 +118,8 @@ const BotLoadout& flown_design() {
 }  // namespace
 
 bool Player::local_human() const { return controller == CONTROLLER_HUMAN && remote_owned == 0; }
+
+Bot* Create_Computer_Player(int32_t chassis) { return new (std::nothrow) Player(COMPUTER_BOT_CODE + chassis); }
 
 Player::Player(int32_t code) {
   aim_pitch_assist = 0;

@@ -178,6 +178,9 @@ int Seek_Pickup(Player* p);
 // any other Player or an empty entry.
 AiProfile* Player_Profile(const Player* p);
 
+// A computer player's bot of a player's chassis 1..7, unplaced, as spawn types 131..137 make it
+// (the unit factory's hook); null when there is no memory for it.
+Bot* Create_Computer_Player(int32_t chassis);
 // A fresh bot for roster entry r at a start slot (random and announced as message 39 when
 // `announce`, else `slot`).
 Player* Spawn_Player_Bot(int32_t id, uint8_t r, int32_t remote, int32_t net_id, int32_t announce, int32_t slot);

@@ -6,6 +6,7 @@
 #include "frontend/campaign_state.h"
 #include "machine/machine.h"
 #include "media/sound.h"
+#include "mission/events.h"
 #include "mission/mission.h"
 #include "mission/netduty.h"
 #include "mission/player.h"

@@ -16,6 +16,7 @@
 #include "mission/player.h"
 #include "mission/terrain_load.h"
 #include "mission/transfer.h"
+#include "mission/visual.h"
 #include "net/net.h"
 #include "net/roster.h"
 #include "net/session.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "mission/mission.h"
+#include "mission/state.h"
 
 int32_t mission_running = 0;
 int32_t calibrate_allowed = 0;

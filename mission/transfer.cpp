@@ -113,9 +113,7 @@ class Sender {
   // A second for the joiner's receive buffers; a keep-alive first tells every machine that
   // the transfer still runs, as their waits count from the sender's last message.
   void pause() {
-    const uint8_t id[2] = {static_cast<uint8_t>(own_id), static_cast<uint8_t>(own_id >> 8)};
-    Send_Message_All(Build_Message(PKT_KEEP_ALIVE, 1, static_cast<const void*>(id), 2));
-    net_flush();
+    Send_Keep_Alive_Now();
     rtl_delay(1000);
     net_packet_stats.sent.max = std::max(net_packet_stats.sent.max, net_frame_sent);
     net_frame_sent = 0;

@@ -9,7 +9,7 @@
 #include <iterator>
 
 #include "machine/machine.h"
-#include "mission/mission.h"
+#include "mission/state.h"
 #include "net/roster.h"
 #include "net/session.h"
 #include "platform/bytes.h"

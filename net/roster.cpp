@@ -8,10 +8,12 @@
 #include <iterator>
 
 #include "machine/machine.h"
-#include "mission/mission.h"
+#include "mission/state.h"
 #include "net/ipx.h"
 #include "net/session.h"
 #include "platform/bytes.h"
+#include "platform/font.h"
+#include "platform/video.h"
 
 VoteRecord votes[MAX_PLAYERS];
 VoteRecord game_options;
@@ -21,7 +23,6 @@ uint8_t rx_from_ipx = 0;
 void (*load_profile_hook)(int, int, int) = nullptr;
 void (*free_profile_hook)(int) = nullptr;
 void (*team_lists_hook)(int) = nullptr;
-void (*ejected_hook)(const char*) = nullptr;
 
 namespace {
 
@@ -586,8 +587,13 @@ void Remove_Player(int index) {
     else
       std::snprintf(text, sizeof text, "%s", "Ejected from game by");
     if (mission_running) {
-      // Every other machine may tell it in the same pump: shown once.
-      if (ejected_hook && !net_abort) ejected_hook(text);
+      // Every other machine may tell it in the same pump: shown once, over the last frame for a
+      // second before the mission ends.
+      if (!net_abort) {
+        draw_text(text, 100, 100, 255);
+        present_frame();
+        rtl_delay(1000);
+      }
       mission_done = 1;
       net_abort = 1;
       return;
@@ -654,6 +660,12 @@ void Send_Keep_Alive(int intervals) {
   if (since(now, roster_last_heard[own_index]) <= intervals * send_interval) return;
   send_id_message(PKT_KEEP_ALIVE, static_cast<int16_t>(own_id), false);
   roster_last_heard[own_index] = now;
+}
+
+void Send_Keep_Alive_Now() {
+  if (play_mode == 0) return;
+  send_id_message(PKT_KEEP_ALIVE, static_cast<int16_t>(own_id), false);
+  net_flush();
 }
 
 void roster_reset() {

@@ -53,12 +53,10 @@ extern uint8_t rx_from_ipx;
 
 // Calls upward (set by the program): a computer player's profile is read into the profile
 // table at `computer_index` for the roster entry; the profile at `computer_index` is freed and
-// those behind it move down; the team lists in use grow to at least `count`.
+// those behind it move down; the team lists in use grow to at least `count` (Grow_Team_Lists).
 extern void (*load_profile_hook)(int profile_number, int computer_index, int roster_index);
 extern void (*free_profile_hook)(int computer_index);
 extern void (*team_lists_hook)(int count);
-// This machine was dropped during a mission: the text is shown and the mission ends.
-extern void (*ejected_hook)(const char* text);
 
 // The records as they travel: 47 bytes, field by field. Decoding ends the name.
 void Encode_Roster_Entry(const RosterEntry& entry, uint8_t* out);
@@ -128,6 +126,9 @@ int Net_Watch();
 // Message 10 with the own id and comment when the own last-heard time is `intervals` send
 // intervals old.
 void Send_Keep_Alive(int intervals);
+// Message 10 with the own id, sent and flushed at once, in a network game only: for a machine
+// busy with something else (a text box, a pause in a transfer) whose peers must not time it out.
+void Send_Keep_Alive_Now();
 // Notes that a roster entry was heard from now (never moving the time back).
 void Heard_From(int index);
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "mission/mission.h"
+#include "mission/state.h"
 
 int32_t net_abort = 0;
 int32_t human_count = 1;

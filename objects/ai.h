@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "mission/mission.h"
+#include "mission/state.h"
 #include "mission/scripts.h"
 #include "objects/bot.h"
 

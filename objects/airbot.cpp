@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "mission/mission.h"
+#include "mission/state.h"
 #include "net/net.h"
 #include "objects/ai.h"
 #include "objects/damage.h"

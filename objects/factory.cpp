@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <new>
 
-#include "mission/mission.h"
+#include "mission/state.h"
 #include "net/net.h"
 #include "objects/bot.h"
 #include "objects/effects.h"

@@ -1,6 +1,6 @@
 #include "objects/gameobject.h"
 
-#include "mission/mission.h"
+#include "mission/state.h"
 #include "render/camera.h"
 
 // A new object counts as heard from for its first ten network intervals, so that it is not

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "mission/mission.h"
+#include "mission/state.h"
 #include "net/net.h"
 #include "objects/damage.h"
 #include "objects/world.h"

@@ -1,7 +1,7 @@
 // Received unit and building state messages (0 and 2), applied to the objects they name.
 #include <algorithm>
 
-#include "mission/mission.h"
+#include "mission/state.h"
 #include "net/net.h"
 #include "objects/bot.h"
 #include "objects/world.h"

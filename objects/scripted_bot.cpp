@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "machine/machine.h"
-#include "mission/mission.h"
+#include "mission/state.h"
 #include "net/net.h"
 #include "objects/ai.h"
 #include "objects/damage.h"

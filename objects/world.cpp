@@ -10,7 +10,7 @@
 #include <new>
 #include <vector>
 
-#include "mission/mission.h"
+#include "mission/state.h"
 #include "net/net.h"
 #include "objects/bot.h"
 #include "objects/fire.h"
@@ -94,6 +94,7 @@ void ObjectListNode::operator delete(void* node, std::size_t size) noexcept {
 
 ObjectListNode* world_lists[WORLD_LIST_COUNT] = {};
 int32_t team_count = 2;
+void Grow_Team_Lists(int32_t count) { team_count = std::clamp(std::max(team_count, count), 0, MAX_TEAMS); }
 void (*run_event_hook)(int32_t, int32_t, int32_t) = [](int32_t, int32_t, int32_t) {};
 
 void Fire_Death_Events(GameObject& object, int32_t x, int32_t y) {

@@ -43,6 +43,9 @@ constexpr int LIST_EFFECTS = 19;
 
 extern ObjectListNode* world_lists[WORLD_LIST_COUNT];
 extern int32_t team_count;  // team lists 0..team_count-1 are in use
+// A player joined team `count` - 1: the team lists in use grow to at least `count`, at most
+// MAX_TEAMS; they never shrink here.
+void Grow_Team_Lists(int32_t count);
 
 // Mines carry team 16 whatever list they lie in: no side's searches take one as a target.
 constexpr uint8_t SIDELESS_TEAM = 16;

@@ -9,7 +9,7 @@
 #include "machine/dosfs.h"
 #include "machine/machine.h"
 #include "machine/readfile.h"
-#include "mission/mission.h"
+#include "mission/state.h"
 #include "platform/bytes.h"
 #include "platform/joystick.h"
 #include "platform/keyboard.h"

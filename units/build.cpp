@@ -8,7 +8,7 @@
 #include "machine/dosfs.h"
 #include "machine/machine.h"
 #include "mission/events.h"
-#include "mission/mission.h"
+#include "mission/state.h"
 #include "net/net.h"
 #include "objects/damage.h"
 #include "objects/factory.h"

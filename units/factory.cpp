@@ -5,7 +5,7 @@
 #include <new>
 
 #include "machine/machine.h"
-#include "mission/mission.h"
+#include "mission/state.h"
 #include "net/net.h"
 #include "objects/groundbot.h"
 #include "objects/mine.h"

@@ -4,7 +4,7 @@
 #include <climits>
 
 #include "machine/machine.h"
-#include "mission/mission.h"
+#include "mission/state.h"
 #include "net/net.h"
 #include "objects/ai.h"
 #include "objects/damage.h"

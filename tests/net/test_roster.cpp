@@ -11,6 +11,7 @@
 #include "net/net.h"
 #include "net/roster.h"
 #include "net/session.h"
+#include "objects/world.h"
 #include "platform/bytes.h"
 #include "tests/support/reset.h"
 #include "tests/support/test_support.h"
@@ -305,6 +306,25 @@ TEST_F(Roster, PlayerAddedOnlyFromTheHost) {
   EXPECT_EQ(roster_count, 2);
   EXPECT_EQ(offer(1, 1, human("C", 3, 3)), 2);
   EXPECT_EQ(roster_count, 3);
+}
+
+// A side that a player takes adds the team lists up to it; a lower one keeps those in use.
+TEST_F(Roster, ATakenTeamGrowsTheTeamListsAndNeverShrinksThem) {
+  Add_Player(human("B", 2, 2));
+  ASSERT_EQ(team_count, 2);
+  const struct {
+    uint8_t team;
+    int32_t lists;
+  } steps[] = {{5, 6}, {1, 6}, {15, 16}, {0, 16}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(int(step.team));
+    net_message[0] = PKT_TEAM;
+    le::store_u16(net_message + 1, 2);
+    net_message[3] = step.team;
+    Take_Team(1, 4);
+    EXPECT_EQ(roster[1].team, step.team);
+    EXPECT_EQ(team_count, step.lists);
+  }
 }
 
 TEST_F(Roster, FindSenderOverIpxNeedsTheAddress) {

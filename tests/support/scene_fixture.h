@@ -18,6 +18,7 @@
 #include "machine/dosfs.h"
 #include "machine/machine.h"
 #include "machine/png.h"
+#include "mission/events.h"
 #include "mission/layout.h"
 #include "mission/mission.h"
 #include "mission/scripts.h"

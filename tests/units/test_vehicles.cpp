@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 
+#include "mission/events.h"
 #include "mission/mission.h"
 #include "objects/damage.h"
 #include "objects/factory.h"

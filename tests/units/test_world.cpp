@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "mission/events.h"
 #include "tests/support/still_units.h"
 #include "machine/dosfs.h"
 #include "machine/machine.h"
