@@ -234,12 +234,26 @@ TEST_F(CdAudio, WaitsForTheDiscWithThePrompt) {
   EXPECT_FALSE(cdrom_playing());
 }
 
+// The window closes a second into the wait and the disc never comes back: the wait ends at its
+// next look, within half a second, with the track kept for the service.
 TEST_F(CdAudio, AWindowCloseEndsTheWait) {
   start();
+  cd_play(3);
   eject();
-  machine_request_quit();
+  const int64_t before = machine_time_us();
+  static bool closed;
+  closed = false;
+  machine_add_timer([before] { return closed ? -1 : before + 1000000; },
+                    [] {
+                      closed = true;
+                      machine_request_quit();
+                    });
   cd_wait_for_disk("D:\\DATA.TXT");
-  SUCCEED();
+  EXPECT_TRUE(closed);
+  EXPECT_GE(machine_time_us() - before, 1000000);
+  EXPECT_LE(machine_time_us() - before, 1500000);
+  EXPECT_EQ(cd_playing, 3);
+  EXPECT_FALSE(cdrom_playing());
 }
 
 TEST_F(CdAudio, PlaysIntoTheOutputAtTheChannelVolume) {
