@@ -32,9 +32,6 @@ char design_name[DESIGN_NAME_BYTES] = {};
 ArmingBayScreen arming_bay_screen;
 
 namespace {
-constexpr int SOUND_CLICK = 79;
-constexpr int SOUND_TAKE_OFF = 82;
-constexpr int SOUND_MOUNT = 83;
 constexpr uint8_t BAY_COLOUR = 101;
 constexpr uint8_t OVERWEIGHT_COLOUR = 152;
 constexpr uint8_t WHITE = 255;
@@ -428,7 +425,7 @@ bool ArmingBayScreen::mount(int32_t slot) {
   if (!place || !fits(slot, held_item) || !slot_page_matches(slot, page)) return false;
   if (!in_range(held_item) || inventory[held_item].count == 0) return false;
   if (!in_range(*place) || inventory[*place].count == 255) return false;
-  Play_Sound(SOUND_MOUNT);
+  Play_Sound(SOUND_ITEM_DROP);
   inventory[*place].count++;
   *place = held_item;
   inventory[held_item].count--;
@@ -580,7 +577,7 @@ void ArmingBayScreen::click(int32_t button) {
   if (mount(button)) return;
   if (!held_item && *place != 0 && in_range(*place) && inventory[*place].count != 255) {
     Select_Rack_Page(button == BUTTON_GUN ? 0 : button == BUTTON_SHIELD || button == BUTTON_REACTOR ? 3 : Item_Page(*place));
-    Play_Sound(SOUND_TAKE_OFF);
+    Play_Sound(SOUND_PICKUP);
     inventory[*place].count++;
     held_item = info_item = *place;
     *place = 0;

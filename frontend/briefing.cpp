@@ -34,8 +34,6 @@ DebriefingScreen debriefing_screen;
 uint8_t debrief_voice_page = 0;
 
 namespace {
-constexpr int SOUND_CLICK = 79;
-constexpr int SOUND_LAUNCH = 81;
 constexpr uint8_t TEXT_COLOUR = 252;
 constexpr uint8_t CAPTION_COLOUR = 255;
 constexpr int32_t LEG_TICKS = 120;  // each leg adapts towards 1.2 s

@@ -22,7 +22,6 @@
 CryochamberScreen cryochamber_screen;
 
 namespace {
-constexpr int SOUND_CLICK = 79;
 constexpr uint8_t TEXT_COLOUR = 255;
 constexpr int32_t LAST_BUTTON = 32;
 constexpr int32_t MESSAGE_TICKS = 2 * CLOCKS_PER_SECOND;

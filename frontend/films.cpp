@@ -31,7 +31,6 @@ ClosingScreen closing_screen;
 CreditsScreen credits_screen;
 
 namespace {
-constexpr int SOUND_CLICK = 79;
 constexpr int32_t PICTURE_SECONDS = 6;   // a picture stays while the whole seconds are not above this
 constexpr int32_t CLOSING_SECONDS = 20;
 constexpr int32_t CREDITS_FIRST_ROW = 470;

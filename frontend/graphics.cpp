@@ -28,7 +28,6 @@
 GraphicsScreen graphics_screen;
 
 namespace {
-constexpr int SOUND_CLICK = 79;
 constexpr int LAST_BUTTON = 52;
 constexpr uint8_t CHOICE_COLOUR = 29;
 constexpr int SLIDER_LEFT = 248;

@@ -28,8 +28,6 @@
 HoloprojectorScreen holoprojector_screen;
 
 namespace {
-constexpr int SOUND_CLICK = 79;
-constexpr int SOUND_LAUNCH = 81;
 constexpr uint8_t AVAILABLE_COLOUR = 252;
 constexpr uint8_t COMPLETED_COLOUR = 248;
 constexpr uint8_t CURRENT_COLOUR = 255;

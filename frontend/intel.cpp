@@ -29,8 +29,6 @@
 IntelScreen intel_screen;
 
 namespace {
-constexpr int SOUND_CLICK = 79;
-constexpr int SOUND_LAUNCH = 81;
 constexpr uint8_t TEXT_COLOUR = 252;
 constexpr int TEXT_DIR = 10;
 constexpr int F1_KEY = 0x3B;

@@ -18,7 +18,6 @@
 LoginScreen login_screen;
 
 namespace {
-constexpr int SOUND_CLICK = 79;
 constexpr int LAST_BUTTON = 21;
 constexpr uint8_t TEXT_COLOUR = 252;
 constexpr uint8_t LINK_COLOUR = 47;

@@ -28,7 +28,6 @@
 MissionVoteScreen mission_vote_screen;
 
 namespace {
-constexpr int SOUND_CLICK = 79;
 constexpr uint8_t BOX_COLOUR = 252, TEXT_COLOUR = 255;
 // Loading a mission takes a while: the peers' silence during it must not count.
 constexpr int32_t LOADING_GRACE = 300;

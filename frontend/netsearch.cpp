@@ -26,7 +26,6 @@ uint8_t fresh_team_per_player = 1;
 NetSearchScreen net_search_screen;
 
 namespace {
-constexpr int SOUND_CLICK = 79;
 constexpr int32_t REQUEST_INTERVALS = 4;
 constexpr int32_t SEARCH_SECONDS = 5;  // a round ends once more than this many whole seconds passed
 constexpr int32_t KEEP_ALIVE_GRACE = 200;

@@ -37,7 +37,6 @@
 NetSetupScreen net_setup_screen;
 
 namespace {
-constexpr int SOUND_CLICK = 79;
 constexpr int32_t LAST_BUTTON = 41;
 constexpr int32_t COUNTDOWN_SECONDS = 4;  // the countdown ends once more than this many whole seconds passed
 constexpr int32_t STALL_INTERVALS = 5;

@@ -28,8 +28,6 @@ const char* const control_preset_files[NUM_CONTROL_PRESETS] = {
     "firebird.cfg", "phoenix.cfg", "4axis.cfg",  "flghtrud.cfg", "thrstrud.cfg"};
 
 namespace {
-constexpr int SOUND_CLICK = 79;
-constexpr int SOUND_TEST = 52;
 constexpr uint8_t TEXT_COLOUR = 252;
 constexpr uint8_t CAPTION_COLOUR = 255;
 constexpr int BAR_LEFT = 292;
@@ -136,7 +134,7 @@ void OptionsScreen::act(int32_t button, bool fresh) {
   // The held buttons act on every frame; their click sounds once per press.
   const bool held_kind = button <= 4 || button == 18 || button == 19;
   if (!held_kind && !fresh) return;
-  if (fresh) Play_Sound(button == 4 ? SOUND_TEST : SOUND_CLICK);
+  if (fresh) Play_Sound(button == 4 ? SOUND_EXPLOSION : SOUND_CLICK);
   if (button <= 4 || button == 7 || button == 16) pressed_frame(button);
   auto set_volumes = [] { Set_Sound_Volumes(effects_volume_setting, music_volume_setting); };
   switch (button) {

@@ -36,8 +36,6 @@ uint8_t (&screen_background)[SCREEN_WIDTH * SCREEN_HEIGHT] = tactical_picture;
 uint8_t screen_palette[768];
 
 namespace {
-constexpr int SOUND_CLICK = 79;
-constexpr int SOUND_TRANSITION = 84;
 
 // One pass of a polling wait: a clock tick, so that the machine's time moves on.
 void wait_a_tick() { rtl_delay(10); }
@@ -301,7 +299,7 @@ uint8_t* Load_Screen_Sprite(const char* file, int32_t size) {
 }
 
 void Play_Transition(int32_t from, int32_t to) {
-  if (!quick_net_start) Play_Sound(SOUND_TRANSITION);
+  if (!quick_net_start) Play_Sound(SOUND_SCREEN_WIPE);
   if (from == SCREEN_SHIP_ROOM && to == SCREEN_STATION) Play_Movie("film7.mve");
   if (from == SCREEN_STATION && to == SCREEN_SHIP_ROOM) Play_Movie("film4.mve");
   if (to == SCREEN_MISSION) {

@@ -23,7 +23,6 @@
 SerialLoginScreen serial_login_screen;
 
 namespace {
-constexpr int SOUND_CLICK = 79;
 constexpr uint8_t TEXT_COLOUR = 252;
 constexpr uint8_t NAME_COLOUR = 47;
 constexpr int32_t ROUNDS_AFTER_HEARING = 10;  // the own frame goes out this often after the peer's came

@@ -22,8 +22,6 @@ StationScreen station_screen;
 ShipRoomScreen ship_room_screen;
 
 namespace {
-constexpr int SOUND_CLICK = 79;
-constexpr int SOUND_HOLOPROJECTOR = 85;
 constexpr uint8_t CAPTION_COLOUR = 255;
 
 struct Rect {

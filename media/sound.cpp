@@ -40,13 +40,37 @@ constexpr int CUE_DIR = 18, BRIEFS_DIR = 19, SOUND_DIR = 9;
 
 // Low-memory substitutes: {number, substitute}.
 const int16_t SUBSTITUTES[][2] = {
-    {4, 0},   {5, 1},   {7, 1},   {12, 9},  {13, 10}, {14, 9},  {15, 10}, {17, 10}, {18, 11}, {19, 16},
-    {22, 35}, {27, 25}, {31, 28}, {32, 52}, {33, 9},  {38, 39}, {43, 42}, {44, 50}, {46, 50}, {49, 47},
-    {87, -1}, {88, -1}, {89, -1}, {90, -1}, {91, -1}, {92, -1},
+    {SOUND_CANNON_50MM_SPIN, SOUND_CANNON_30MM_SPIN},
+    {SOUND_CANNON_50MM_SPIN_DOWN, SOUND_CANNON_30MM_SPIN_DOWN},
+    {SOUND_CANNON_70MM_SPIN_DOWN, SOUND_CANNON_30MM_SPIN_DOWN},
+    {SOUND_COMBAT_LASER, SOUND_LIGHT_LASER},
+    {SOUND_COMBAT_LASER_HIT, SOUND_LASER_HIT},
+    {SOUND_HEAVY_LASER, SOUND_LIGHT_LASER},
+    {SOUND_HEAVY_LASER_HIT, SOUND_LASER_HIT},
+    {SOUND_PLASMA_HIT, SOUND_LASER_HIT},
+    {SOUND_PLASMA_GROUND_HIT, SOUND_LASER_GROUND_HIT},
+    {SOUND_HEAVY_PLASMA, SOUND_LIGHT_PLASMA},
+    {SOUND_ROCKET_SALVO, SOUND_ROCKET_LAUNCH},
+    {SOUND_HOWITZER_210MM_HIT, SOUND_HOWITZER_120MM_HIT},
+    {SOUND_MINE_LAY, SOUND_MORTAR},
+    {SOUND_MINE_BLAST, SOUND_EXPLOSION},
+    {SOUND_RAPIDFIRE, SOUND_LIGHT_LASER},
+    {SOUND_FOOTSTEP, SOUND_HEAVY_FOOTSTEP},
+    {SOUND_HEAVY_ALIEN_GUN, SOUND_ALIEN_GUN},
+    {SOUND_BIPED_1_VOICE, SOUND_BIPED_0_VOICE},
+    {SOUND_BIPED_2_VOICE, SOUND_BIPED_0_VOICE},
+    {SOUND_HEAVY_BIPED_1_VOICE, SOUND_HEAVY_BIPED_0_VOICE},
+    {SOUND_WARN_SHIELD_LOADED, SILENT_SOUND},
+    {SOUND_WARN_DESTROYED, SILENT_SOUND},
+    {SOUND_WARN_GUN_EMPTY, SILENT_SOUND},
+    {SOUND_WARN_HEAT, SILENT_SOUND},
+    {SOUND_WARN_DAMAGE, SILENT_SOUND},
+    {SOUND_WARN_SECONDARY_EMPTY, SILENT_SOUND},
 };
 
-const int MISSION_SET[] = {82, 52, 54, 84, 86};
-const int GUI_SET[] = {79, 81, 82, 83, 84, 85, 52};
+const int MISSION_SET[] = {SOUND_PICKUP, SOUND_EXPLOSION, SOUND_FIRE_LOOP, SOUND_SCREEN_WIPE, SOUND_DOOR_OPEN};
+const int GUI_SET[] = {SOUND_CLICK,       SOUND_LAUNCH,        SOUND_PICKUP,   SOUND_ITEM_DROP,
+                       SOUND_SCREEN_WIPE, SOUND_HOLOPROJECTOR, SOUND_EXPLOSION};
 
 // Every loop the manager started, by kit handle, so that a loop handle is stopped only while
 // it still plays that sample.
@@ -175,7 +199,7 @@ void Set_Sound_File(int n, const char* name) {
   n = remap(n);
   if (n < 0) return;
   if (sound_names[n]) {
-    if (debug_mode && n < 87 && sound_log) {
+    if (debug_mode && n < FIRST_WARNING_SOUND && sound_log) {
       std::fprintf(sound_log, "Loading %s over existing sound num: %d\n", name ? name : "(none)", n);
     }
     std::free(sound_names[n]);

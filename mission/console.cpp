@@ -118,8 +118,8 @@ void fire_spawn(const char* pattern, int32_t n, int32_t x, int32_t y, int times 
 void drop_item(Player* p, int32_t item) { Drop_Weapon_Pickup(item, p->position, PICKUP_FULL_LOAD); }
 
 void fuel_air_barrage() {
-  Request_Sound(30);
-  Request_Sound(29);
+  Request_Sound(SOUND_FUEL_AIR_BLAST);
+  Request_Sound(SOUND_WHISTLE);
   extra_sounds_requested = 1;
   for (int32_t x = 1; x < 511; x += 44) {
     for (int32_t y = 1; y < 511; y += 44) {

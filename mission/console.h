@@ -15,7 +15,7 @@ extern int32_t pending_binding;
 // Written by DEBUG; nothing in the game reads them.
 constexpr int DEBUG_VALUE_COUNT = 10;
 extern int32_t debug_values[DEBUG_VALUE_COUNT];
-// Set when the fuel-air barrage requested sounds 29 and 30; the mission's end releases them.
+// Set when the fuel-air barrage requested its blast and whistle; the mission's end releases them.
 extern uint8_t extra_sounds_requested;
 
 // The comment message: type, the local machine's 16-bit network id, 60 bytes of the line.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "media/sound.h"
 #include "net/messages.h"
 #include "objects/groundbot.h"
 #include "objects/shield.h"
@@ -129,7 +130,7 @@ class Player : public GroundBot {
   int32_t torso_pitch_moved = 0;
   LoopSoundHandle torso_sound;
   uint8_t torso_sound_on = 0;
-  int32_t footstep_sound = 38;
+  int32_t footstep_sound = SOUND_FOOTSTEP;
 
  private:
   void fit_from_profile(const AiProfile* profile);

@@ -24,7 +24,6 @@ namespace {
 constexpr int32_t ANARCHY = 2;
 constexpr int32_t STATE_IN_MISSION = 7, STATE_COMPUTER = 9;
 constexpr int32_t LT_LASER = 1, PACK_18 = 51;
-constexpr int32_t DEATH_CUE_SOUND = 88, TARGET_SOUND = 80;
 constexpr int32_t CHASE_VIEW = 2;
 // Nominal frames of the dying sequence.
 constexpr int32_t BLOW_UP_TIME = 35, REMOVE_TIME = 60, MAP_FREE_TIME = 5, SCORCH_TIME = 4;
@@ -149,7 +148,7 @@ void Player::Die_Step() {
   }
 
   if (local_human() && warning_latches[DEATH_CUE_LATCH] == 0) {
-    Play_Sound(DEATH_CUE_SOUND);
+    Play_Sound(SOUND_WARN_DESTROYED);
     warning_latches[DEATH_CUE_LATCH] = 1;
   }
   if (t < BLOW_UP_TIME) {
@@ -193,7 +192,7 @@ void Player::Select_Next_Target() {
     target_node = o;
     target_colour = list == local_team ? OWN_TARGET_COLOUR : OTHER_TARGET_COLOUR;
     target_lock_timer = TARGET_LOCK_TIME;
-    Play_Sound(TARGET_SOUND);
+    Play_Sound(SOUND_TARGET_LOCK);
     return;
   }
   // Nothing new ahead: the current target stays.

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int SHIELD_SOUND = 20, PART_HIT_SOUND = 21, DAMAGE_CUE_SOUND = 91;
 constexpr int HIT_SOUND_BIAS = 9, PART_HIT_LOUDNESS = 50, SHIELD_LOUDNESS = 35;
 constexpr int32_t SHIELD_FLASH_FRAMES = 6;
 constexpr int32_t QUARTER_TURN = 1024;
@@ -38,7 +37,7 @@ void tint_screen(const Player& p) {
 // The pilot's damage cue, once per bot.
 void damage_cue(Player& p) {
   if (p.warning_latches[DAMAGE_CUE_LATCH] != 0 || p.remote_owned) return;
-  Play_Sound(DAMAGE_CUE_SOUND);
+  Play_Sound(SOUND_WARN_DAMAGE);
   p.warning_latches[DAMAGE_CUE_LATCH] = 1;
 }
 
@@ -90,7 +89,7 @@ int Player::Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) {
     }
     if (any) {
       *hit = nearest;
-      if (!trace_probe) Play_Sound_3D(PART_HIT_SOUND, nearest, HIT_SOUND_BIAS, PART_HIT_LOUDNESS, 0);
+      if (!trace_probe) Play_Sound_3D(SOUND_PLAYER_HIT, nearest, HIT_SOUND_BIAS, PART_HIT_LOUDNESS, 0);
     }
   } else {
     any = true;
@@ -111,7 +110,7 @@ int Player::Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) {
     if (human && !trace_probe) {
       send_now = 2;
       tint_screen(*this);
-      Play_Sound_3D(SHIELD_SOUND, *hit, HIT_SOUND_BIAS, SHIELD_LOUDNESS, 0);
+      Play_Sound_3D(SOUND_SHIELD_HIT, *hit, HIT_SOUND_BIAS, SHIELD_LOUDNESS, 0);
     }
   }
   if (!any) return 0;

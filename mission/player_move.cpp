@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int32_t BUMP_SOUND = 68;
 constexpr int32_t SLOPE_DEAD_BAND = 150;
 constexpr int32_t WALL = 4096;
 
@@ -134,7 +133,7 @@ int Player::Avoid_Collisions() {
     const FixVector d = vec_sub(u->position, position);
     const int32_t facing = vec_dot(orientation.axis1, d);
     if ((speed > 0 && facing > 0) || (speed < 0 && facing < 0)) speed = -speed;
-    Play_Sound_3D(BUMP_SOUND, position, 7, 50, 0);
+    Play_Sound_3D(SOUND_BUMP, position, 7, 50, 0);
     push_force = vec_scale(vec_normalize_fast(d), -512);
     touched = 1;
     last_d = d;
@@ -162,7 +161,7 @@ int Player::Avoid_Collisions() {
         hit = b->Hit_Segment(start, vec_add(body.position, e), &point) != 0;
       }
       if (!hit) continue;
-      Play_Sound_3D(BUMP_SOUND, position, 7, 50, 0);
+      Play_Sound_3D(SOUND_BUMP, position, 7, 50, 0);
       if (building_contact == 0) {
         const int32_t facing = vec_dot(orientation.axis1, d);
         if ((speed > 0 && facing > 0) || (speed < 0 && facing < 0)) speed = -speed;

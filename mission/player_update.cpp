@@ -18,8 +18,6 @@ namespace {
 
 constexpr int32_t STATE_LEFT_MISSION = 6;
 constexpr int32_t FIRE_LOCK = 1;
-constexpr int32_t PICKUP_SOUND = 82;
-constexpr int32_t TORSO_SOUND = 59;
 constexpr int32_t WEIGHT_MESSAGE_FRAMES = 50;  // 51200 time units
 
 int32_t clamp(int32_t v, int32_t lo, int32_t hi) { return std::clamp(v, lo, hi); }
@@ -122,7 +120,7 @@ void Player::check_pickup() {
       Build_Message(PKT_PICKUP_TAKEN, 5, &net_id, 4, &item, 4, &team_byte, 1, &mount_byte, 1, &zero, 4);
       Send_Message_All(14);
     }
-    Play_Sound_3D(PICKUP_SOUND, position, 6, 60, 0);
+    Play_Sound_3D(SOUND_PICKUP, position, 6, 60, 0);
   }
   if (controller == CONTROLLER_HUMAN && !offer) {
     Set_Weights(this);
@@ -260,7 +258,7 @@ void Player::Update() {
   if (local_human() && mission_loading == 0) {
     if (std::abs(prev_torso_yaw - torso_yaw) > 2 || std::abs(prev_torso_pitch - torso_pitch) > 2) {
       torso_sound_on = 1;
-      Play_Loop_Sound_3D(TORSO_SOUND, position, &torso_sound, 3, 40);
+      Play_Loop_Sound_3D(SOUND_TORSO_TWIST, position, &torso_sound, 3, 40);
     } else if (torso_sound_on) {
       Stop_Loop_Sound(&torso_sound);
       torso_sound_on = 0;

@@ -14,11 +14,6 @@
 
 namespace {
 
-constexpr int CLICK_SOUND = 79;
-constexpr int SHIELD_LOADED_VOICE = 87;
-constexpr int GUN_EMPTY_VOICE = 89;
-constexpr int HEAT_VOICE = 90;
-constexpr int SECONDARY_EMPTY_VOICE = 92;
 // warning_latches entries: set once the voice has played, cleared when it may play again.
 constexpr int SHIELD_LATCH = 0;
 constexpr int GUN_LATCH = 2;
@@ -62,25 +57,25 @@ void warn(Player* p, int latch, bool now, bool rearm, int voice) {
 
 void warning_voices(Player* p) {
   const int32_t gauge = Shield_Gauge(p);
-  warn(p, SHIELD_LATCH, gauge == 6, gauge < 4, SHIELD_LOADED_VOICE);
+  warn(p, SHIELD_LATCH, gauge == 6, gauge < 4, SOUND_WARN_SHIELD_LOADED);
 
   if (p->primary_count > 0 && p->primary_mounts[0].weapon_type != 0) {
     const WeaponMount& gun = p->primary_mounts[0];
-    warn(p, GUN_LATCH, gun.ammo <= 0, gun.ammo > gun.max_ammo / 8, GUN_EMPTY_VOICE);
+    warn(p, GUN_LATCH, gun.ammo <= 0, gun.ammo > gun.max_ammo / 8, SOUND_WARN_GUN_EMPTY);
   }
   bool secondary_empty = false;
   for (int i = 0; i < PLAYER_MOUNTS; ++i)
     if (fitted_secondary(p, i) && p->secondary_mounts[i].ammo <= 0) secondary_empty = true;
-  warn(p, SECONDARY_LATCH, secondary_empty, false, SECONDARY_EMPTY_VOICE);
+  warn(p, SECONDARY_LATCH, secondary_empty, false, SOUND_WARN_SECONDARY_EMPTY);
 
   const int32_t t = p->reactor.temperature;
-  warn(p, HEAT_LATCH, t >= HEAT_LIMIT, t < HEAT_LIMIT, HEAT_VOICE);
+  warn(p, HEAT_LATCH, t >= HEAT_LIMIT, t < HEAT_LIMIT, SOUND_WARN_HEAT);
 }
 
 // A share key: ± 10 within the range, clicking even at the end of it.
 void step_share(int32_t& value, int32_t step, int32_t lo, int32_t hi) {
   value = std::clamp(value + step, lo, hi);
-  Play_Sound(CLICK_SOUND);
+  Play_Sound(SOUND_CLICK);
 }
 
 void power_keys(Player* p) {
@@ -101,7 +96,7 @@ void power_keys(Player* p) {
   for (int m = 0; m < MFD_COUNT; ++m)
     if (pressed(BIND_LEFT_MFD + m)) {
       p->mfd_mode[m] = p->mfd_mode[m] >= MFD_DAMAGE ? 0 : static_cast<uint8_t>(p->mfd_mode[m] + 1);
-      Play_Sound(CLICK_SOUND);
+      Play_Sound(SOUND_CLICK);
     }
 
   if (pressed(BIND_NEXT_TARGET)) p->Select_Next_Target();

@@ -36,8 +36,7 @@
 namespace {
 
 constexpr uint8_t ROSTER_IN_MISSION = 7;
-constexpr int32_t FIRST_PILOT_VOICE = 87;
-constexpr const char* PILOT_VOICE_FILES[6] = {"bot%d_02.wav", "bot%d_03.wav", "bot%d_11.wav",
+constexpr const char* PILOT_VOICE_FILES[NUM_WARNING_SOUNDS] = {"bot%d_02.wav", "bot%d_03.wav", "bot%d_11.wav",
                                               "bot%d_06.wav", "bot%d_09.wav", "bot%d_12.wav"};
 constexpr int32_t EMPTY_SHIELD = 100;
 constexpr int32_t EMPTY_REACTOR = 103;
@@ -91,14 +90,14 @@ bool choose_design() {
 
 void set_pilot_voices() {
   const int32_t chassis = squad[std::clamp(current_bot, 1, NUM_BOTS)].chassis;
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < NUM_WARNING_SOUNDS; ++i) {
     if (!voice_option) {
-      Set_Sound_File(FIRST_PILOT_VOICE + i, nullptr);
+      Set_Sound_File(FIRST_WARNING_SOUND + i, nullptr);
       continue;
     }
     char name[32];
     std::snprintf(name, sizeof name, PILOT_VOICE_FILES[i], chassis);
-    Set_Sound_File(FIRST_PILOT_VOICE + i, name);
+    Set_Sound_File(FIRST_WARNING_SOUND + i, name);
   }
 }
 
@@ -246,8 +245,8 @@ void send_exit_message() {
 void clean_up() {
   if (network_game()) Log_World_Digest("mission");
   if (extra_sounds_requested) {
-    Unrequest_Sound(29);
-    Unrequest_Sound(30);
+    Unrequest_Sound(SOUND_WHISTLE);
+    Unrequest_Sound(SOUND_FUEL_AIR_BLAST);
     extra_sounds_requested = 0;
   }
   if (bot_lost && current_bot >= 1 && current_bot <= NUM_BOTS) {

@@ -27,8 +27,6 @@ constexpr int32_t PLAIN = 1024;
 constexpr int32_t HARDENED = 100;
 constexpr int HARDENED_CLASS = 13;
 
-constexpr int32_t GROUND_HIT_SOUND = 3;
-constexpr int32_t PART_HIT_SOUND = 2;
 constexpr int32_t SMALL_IMPACT_KIND = 4;
 
 int32_t grid_coordinate(int32_t c) { return std::clamp(c >> GRID_CELL_SHIFT, 0, GRID_SIDE - 1); }
@@ -138,7 +136,7 @@ int Hit_Scan_Shot(FixVector p0, FixVector p1, int32_t damage, int32_t impact_kin
   if (r == TRACE_GROUND) {
     terrain_crater_small(hit.x, hit.y, hit.z);
     ground_hit_toggle ^= 1;
-    if (ground_hit_toggle == 0) Play_Sound_3D(GROUND_HIT_SOUND, hit, 1, 50, 0);
+    if (ground_hit_toggle == 0) Play_Sound_3D(SOUND_GUN_GROUND_HIT, hit, 1, 50, 0);
     Spawn_Effect(EffectKind::SmokeCloud, hit.x, hit.y, hit.z, impact_kind == SMALL_IMPACT_KIND ? 512 : 1536,
                  No_Effect_Owner);
     return 0;
@@ -146,7 +144,7 @@ int Hit_Scan_Shot(FixVector p0, FixVector p1, int32_t damage, int32_t impact_kin
   if (!hit_part) return 0;
   hit_part->damage = fixmath_detail::wrap_add(hit_part->damage, Scale_Damage(damage, Gun_Damage_Class, hit_armour));
   Spawn_Effect(EffectKind::ImpactFlash, hit.x, hit.y, hit.z, 512, No_Effect_Owner);
-  if (rtl_rand() % 3 == 2) Play_Sound_3D(PART_HIT_SOUND, hit, 3, 60, (rtl_rand() % 5) * 3000 - 6000);
+  if (rtl_rand() % 3 == 2) Play_Sound_3D(SOUND_GUN_HIT, hit, 3, 60, (rtl_rand() % 5) * 3000 - 6000);
   return 1;
 }
 

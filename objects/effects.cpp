@@ -43,8 +43,6 @@ constexpr int32_t STRIKE_SHOWN = 15;
 constexpr int32_t BOLT_TOP = 30720;
 constexpr int32_t BOLT_JITTER = 100;
 
-constexpr int TELEPORT_ARRIVE_SOUND = 86;
-constexpr int TELEPORT_GONE_SOUND = 84;
 constexpr int TELEPORT_PRIORITY = 9;
 constexpr int TELEPORT_LOUDNESS = 100;
 constexpr int32_t TELEPORT_LIFT = 2048;
@@ -209,7 +207,7 @@ void GroundFire::Update() {
   if (dying_time == 0) {
     const int32_t d = vec_length_fast(vec_sub(position, camera.position));
     if (d < nearest_fire_distance) {
-      Play_Loop_Sound_3D(FIRE_LOOP_SOUND, position, &fire_loop, 0, LOOP_LOUDNESS);
+      Play_Loop_Sound_3D(SOUND_FIRE_LOOP, position, &fire_loop, 0, LOOP_LOUDNESS);
       nearest_fire_distance = d;
     }
   }
@@ -281,7 +279,7 @@ TeleportIn::TeleportIn(FixVector at, int32_t duration) {
 
 void TeleportIn::Update() {
   if (dying_time == -1) {
-    Play_Sound_3D(TELEPORT_ARRIVE_SOUND, position, TELEPORT_PRIORITY, TELEPORT_LOUDNESS, 0);
+    Play_Sound_3D(SOUND_DOOR_OPEN, position, TELEPORT_PRIORITY, TELEPORT_LOUDNESS, 0);
     dying_time = 0;
   }
   body.position = vec_add(position, {0, 0, TELEPORT_LIFT});
@@ -315,7 +313,7 @@ void TeleportIn::Draw() {
 }
 
 void TeleportIn::Dying_Step() {
-  Play_Sound_3D(TELEPORT_GONE_SOUND, position, TELEPORT_PRIORITY, TELEPORT_LOUDNESS, 0);
+  Play_Sound_3D(SOUND_SCREEN_WIPE, position, TELEPORT_PRIORITY, TELEPORT_LOUDNESS, 0);
   remove = 1;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "media/sound.h"
 #include "objects/gameobject.h"
 
 // The body is the effect's whole shape: hit tests take the box around its world position
@@ -56,7 +57,7 @@ class Explosion : public AgingEffect {
   int32_t First_Frame() const override { return 8; }
   int32_t Last_Frame() const override { return 15; }
   void Place_Height() override;
-  int Dying_Sound() const override { return 52; }
+  int Dying_Sound() const override { return SOUND_EXPLOSION; }
   int Dying_Priority() const override { return 8; }
 };
 
@@ -80,7 +81,7 @@ class Smoke : public AgingEffect {
   int32_t First_Frame() const override { return 0; }
   int32_t Last_Frame() const override { return 7; }
   void Place_Height() override {}
-  int Dying_Sound() const override { return 52; }
+  int Dying_Sound() const override { return SOUND_EXPLOSION; }
   int Dying_Priority() const override { return 7; }
 };
 
@@ -144,5 +145,3 @@ class Debris : public WorldEffect {
 
 // The teleport's frame, whose vertices 0, 1, 5 and 4 the bolts ring.
 constexpr int32_t TELEPORT_MODEL = 56;
-// The sound of the fire loop, claimed by the nearest ground fire.
-constexpr int FIRE_LOOP_SOUND = 54;

@@ -80,10 +80,10 @@ Mine::Mine(int32_t variant, int32_t model) {
   turn_rate = 0;
   ai_mode = AI_ATTACK;
   dying_time = 0;
-  Request_Sound(MINE_BLAST_SOUND);
+  Request_Sound(SOUND_MINE_BLAST);
 }
 
-Mine::~Mine() { Unrequest_Sound(MINE_BLAST_SOUND); }
+Mine::~Mine() { Unrequest_Sound(SOUND_MINE_BLAST); }
 
 void Mine::Update() {
   if (!body.hidden) body.Update();
@@ -95,7 +95,7 @@ void Mine::Update() {
       if (body.explode_time != 0) {
         dying_time = 1;
         Area_Damage(position.x, position.y, position.z, blast_radius, blast_damage, owner_id, Blast_Damage_Class);
-        Play_Sound_3D(MINE_BLAST_SOUND, position, 0, MINE_LOUDNESS, 0);
+        Play_Sound_3D(SOUND_MINE_BLAST, position, 0, MINE_LOUDNESS, 0);
       }
       Attack();
     }

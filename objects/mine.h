@@ -14,7 +14,6 @@ constexpr int32_t FIRST_MINE_TYPE = 25;
 constexpr int32_t LAST_MINE_TYPE = 27;
 // A unit must move faster than this (fast length of its velocity) to set a mine off.
 constexpr int32_t MINE_TRIGGER_SPEED = 50;
-constexpr int MINE_BLAST_SOUND = 32;
 
 class Mine : public GroundBot {
  public:

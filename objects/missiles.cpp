@@ -22,9 +22,6 @@ namespace {
 
 constexpr int32_t SHOT_LIGHT = 63;
 constexpr int32_t SOUND_BIAS = 6;
-constexpr int32_t BLAST_SOUND = 52;
-constexpr int32_t MISSILE_GROUND_SOUND = 36;
-constexpr int32_t NUKE_SOUND = 53;
 constexpr int32_t FUSE_ARMED_STEP = 5;
 // Guided missiles count as on the ground this close above it.
 constexpr int32_t MISSILE_CLEARANCE = 256;
@@ -215,13 +212,13 @@ void GuidedMissile::Ground_Blast() {
   blast_at(*this, blast_radius);
   terrain_crater_large(position.x, position.y, position.z);
   smoke_at(position, 512, 1200);
-  Play_Sound_3D(MISSILE_GROUND_SOUND, position, SOUND_BIAS, 50, 0);
+  Play_Sound_3D(SOUND_GROUND_BURST, position, SOUND_BIAS, 50, 0);
   dying_time = 1;
 }
 
 void GuidedMissile::Contact_Blast() {
   blast_at(*this, blast_radius);
-  Play_Sound_3D(BLAST_SOUND, position, SOUND_BIAS, 50, 0);
+  Play_Sound_3D(SOUND_EXPLOSION, position, SOUND_BIAS, 50, 0);
   dying_time = 1;
 }
 
@@ -301,7 +298,7 @@ void NukeMissile::Detonate() {
   if (world_lists[LIST_EFFECTS])
     new ShockRing(RING_AMPLITUDE, RING_SPEED, RING_RADIUS, position.x, position.y, position.z);
   blast_at(*this, blast_radius);
-  Play_Sound(NUKE_SOUND);
+  Play_Sound(SOUND_NUKE_BLAST);
   terrain_make_crater(position.x, position.y, position.z, NUKE_CRATER);
   palette_fade_white(NUKE_FLASH);
   dying_time = 1;

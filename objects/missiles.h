@@ -42,8 +42,8 @@ class Rocket : public Projectile {
   int32_t blast_radius = SHOT_BLAST_RADIUS;
   ModelPart flame;
   SmokeTrail trail;
-  uint8_t ground_sound = 52;
-  uint8_t object_sound = 52;
+  uint8_t ground_sound = SOUND_EXPLOSION;
+  uint8_t object_sound = SOUND_EXPLOSION;
 };
 
 // The flight and fuse shared by the three guided classes.

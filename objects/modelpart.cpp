@@ -70,7 +70,7 @@ void ModelPart::Update() {
   if (damage > damage_limit) {
     damage = damage_limit + 1;  // never runs further past the limit
     if (explode_time == 0) {
-      Play_Sound_3D(PART_EXPLOSION_SOUND, position, 7, 50, 0);
+      Play_Sound_3D(SOUND_EXPLOSION, position, 7, 50, 0);
       explode_time = 1024;
     }
     explode_time = saturating_add(explode_time, time_step >> 1);

@@ -52,7 +52,5 @@ extern int32_t hit_armour;
 // Takes the damage of hits on objects another machine simulates; belongs to nobody.
 extern ModelPart drone_hit_part;
 
-// The sound a part makes when it is destroyed.
-constexpr int PART_EXPLOSION_SOUND = 52;
 // Explosion frames run 1..7; at 8 the part is hidden.
 constexpr int32_t LAST_EXPLOSION_FRAME = 7;

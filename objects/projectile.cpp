@@ -21,8 +21,6 @@ namespace {
 constexpr int32_t BOLT_LIGHT = 63;
 constexpr int32_t LASER_GROUND_LOUDNESS = 30;
 constexpr int32_t SHOT_SOUND_BIAS = 4;
-constexpr int32_t PLASMA_HIT_SOUND = 17;
-constexpr int32_t PLASMA_GROUND_SOUND = 18;
 // Plasma and tracers count as on the ground this close above it.
 constexpr int32_t GROUND_CLEARANCE = 256;
 constexpr int32_t PLASMA_LOOK_AHEAD = 4;
@@ -242,7 +240,7 @@ void PlasmaBolt::Move_And_Collide() {
     if (ground_on(vec_sub(position, step), next, &g)) {
       shot_velocity = vec_sub(g, position);
       terrain_crater_small(position.x, position.y, position.z);
-      Play_Sound_3D(PLASMA_GROUND_SOUND, position, SHOT_SOUND_BIAS, 50, 0);
+      Play_Sound_3D(SOUND_PLASMA_GROUND_HIT, position, SHOT_SOUND_BIAS, 50, 0);
     }
     dying_time += 1;
     ground_hit = 1;
@@ -254,7 +252,7 @@ void PlasmaBolt::Move_And_Collide() {
     add_damage(hit_part, damage);
     shot_velocity = vec_sub(hit_point, position);
     ground_hit = 0;
-    Play_Sound_3D(PLASMA_HIT_SOUND, position, SHOT_SOUND_BIAS, 50, 0);
+    Play_Sound_3D(SOUND_PLASMA_HIT, position, SHOT_SOUND_BIAS, 50, 0);
   }
 }
 

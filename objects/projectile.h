@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "media/sound.h"
 #include "objects/gameobject.h"
 
 class Bot;
@@ -86,8 +87,8 @@ class LaserBolt : public Projectile {
 
   int32_t edge_colour = 0;
   int32_t core_colour = 0;
-  uint8_t ground_sound = 11;
-  uint8_t object_sound = 10;
+  uint8_t ground_sound = SOUND_LASER_GROUND_HIT;
+  uint8_t object_sound = SOUND_LASER_HIT;
 };
 
 class PlasmaBolt : public Projectile {

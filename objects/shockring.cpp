@@ -32,12 +32,12 @@ ShockRing::ShockRing(uint8_t amplitude_steps, uint8_t growth, int16_t maximum_ra
   remove = 0;
   radius = 0;
   if (world_lists[LIST_EFFECTS]) List_Push(this, world_lists[LIST_EFFECTS]);
-  Request_Sound(SHOCK_RING_SOUND);
+  Request_Sound(SOUND_SHOCK_RING);
 }
 
 ShockRing::~ShockRing() {
   Stop_Loop_Sound(&loop_sound);
-  Unrequest_Sound(SHOCK_RING_SOUND);
+  Unrequest_Sound(SOUND_SHOCK_RING);
 }
 
 void ShockRing::Update() {
@@ -47,7 +47,7 @@ void ShockRing::Update() {
   if (ring_radius < max_radius) {
     const FixVector toward_camera = vec_normalize_fast(vec_sub(camera.position, position));
     sound_point = vec_add(position, vec_scale(toward_camera, int32_t{ring_radius} << 10));
-    Play_Loop_Sound_3D(SHOCK_RING_SOUND, sound_point, &loop_sound, RUMBLE_BIAS, RUMBLE_LOUDNESS);
+    Play_Loop_Sound_3D(SOUND_SHOCK_RING, sound_point, &loop_sound, RUMBLE_BIAS, RUMBLE_LOUDNESS);
     Apply_Ring(ring_radius, scaled(amplitude, ring_radius, max_radius));
   } else {
     remove = 1;

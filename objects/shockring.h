@@ -11,8 +11,6 @@
 // The ring's cross-section from the outer edge inward; the last two are spare.
 extern const int8_t ring_profile[7];
 
-constexpr int SHOCK_RING_SOUND = 75;
-
 class ShockRing : public GameObject {
  public:
   // Lists itself among the effects and holds the rumble.

@@ -26,8 +26,6 @@ constexpr int32_t NO_SOUND = -1;
 constexpr int32_t HOWITZER_210 = 65;
 // The recoil slides the 210mm this far back along its forward axis.
 constexpr int32_t RECOIL_DISTANCE = 1024;
-// Rotary barrels: the dry spin when empty, and per cannon the barrel loop and wind-down.
-constexpr int32_t DRY_SPIN_SOUND = 8;
 constexpr int32_t FULL_SPIN = 1024;
 // The barrel angle repeats every 6 icon steps: 3 icon frames, 2 flash frames.
 constexpr int32_t CYCLE_PERIOD = 6 * 1024;
@@ -36,10 +34,13 @@ constexpr int32_t FLASH_BILLBOARD = 3;
 constexpr int32_t FLASH_FRAMES = 2;
 constexpr int32_t MUZZLE_LIGHT = 32;
 
+// Rotary barrels: per cannon the barrel loop and its wind-down.
 struct RotarySounds {
   int32_t loop, loudness, wind_down;
 };
-constexpr RotarySounds ROTARY_SOUNDS[3] = {{0, 50, 1}, {4, 60, 5}, {6, 70, 7}};
+constexpr RotarySounds ROTARY_SOUNDS[3] = {{SOUND_CANNON_30MM_SPIN, 50, SOUND_CANNON_30MM_SPIN_DOWN},
+                                           {SOUND_CANNON_50MM_SPIN, 60, SOUND_CANNON_50MM_SPIN_DOWN},
+                                           {SOUND_CANNON_70MM_SPIN, 70, SOUND_CANNON_70MM_SPIN_DOWN}};
 
 // Builders for the table rows.
 constexpr WeaponSpec gun(const char* name, int32_t load, int32_t refire, int32_t recharge, int32_t icon,
@@ -68,46 +69,76 @@ constexpr WeaponSpec model(WeaponSpec s) {
 
 // Ids 1..10.
 const WeaponSpec GUNS[10] = {
-    gun("Light Laser", 50, 3072, 100, 100, 1, 220, 9, 30, {9, 10, 11}),
-    gun("Combat Laser", 50, 3072, 128, 106, 1, 300, 12, 30, {12, 13, 11}),
-    gun("Heavy Combat Laser", 50, 3072, 200, 112, 1, 500, 14, 30, {14, 15, 11}),
-    with_flash(gun("30mm Cannon", 750, 0, 0, 118, 0, 256, NO_SOUND, 50, {0, 2, 3, 1, 8}), 500, 512),
-    with_flash(gun("50mm Cannon", 750, 0, 0, 142, 0, 355, NO_SOUND, 60, {4, 2, 3, 5, 8}), 800, 768),
-    with_flash(gun("70mm Cannon", 750, 0, 0, 124, 0, 355, NO_SOUND, 70, {6, 2, 3, 7, 8}), 1000, 900),
+    gun("Light Laser", 50, 3072, 100, 100, 1, 220, SOUND_LIGHT_LASER, 30,
+        {SOUND_LIGHT_LASER, SOUND_LASER_HIT, SOUND_LASER_GROUND_HIT}),
+    gun("Combat Laser", 50, 3072, 128, 106, 1, 300, SOUND_COMBAT_LASER, 30,
+        {SOUND_COMBAT_LASER, SOUND_COMBAT_LASER_HIT, SOUND_LASER_GROUND_HIT}),
+    gun("Heavy Combat Laser", 50, 3072, 200, 112, 1, 500, SOUND_HEAVY_LASER, 30,
+        {SOUND_HEAVY_LASER, SOUND_HEAVY_LASER_HIT, SOUND_LASER_GROUND_HIT}),
+    with_flash(gun("30mm Cannon", 750, 0, 0, 118, 0, 256, NO_SOUND, 50,
+        {SOUND_CANNON_30MM_SPIN, SOUND_GUN_HIT, SOUND_GUN_GROUND_HIT, SOUND_CANNON_30MM_SPIN_DOWN, SOUND_DRY_SPIN}),
+        500, 512),
+    with_flash(gun("50mm Cannon", 750, 0, 0, 142, 0, 355, NO_SOUND, 60,
+        {SOUND_CANNON_50MM_SPIN, SOUND_GUN_HIT, SOUND_GUN_GROUND_HIT, SOUND_CANNON_50MM_SPIN_DOWN, SOUND_DRY_SPIN}),
+        800, 768),
+    with_flash(gun("70mm Cannon", 750, 0, 0, 124, 0, 355, NO_SOUND, 70,
+        {SOUND_CANNON_70MM_SPIN, SOUND_GUN_HIT, SOUND_GUN_GROUND_HIT, SOUND_CANNON_70MM_SPIN_DOWN, SOUND_DRY_SPIN}),
+        1000, 900),
     with_flash(gun("Light Rail Gun", 999, 0, 0, 112, 0, 355, NO_SOUND, 0, {}), 1000, 1100),
-    gun("Light Plasma Gun", 50, 7168, 512, 130, 6, 500, 16, 50, {17, 18, 16}),
+    gun("Light Plasma Gun", 50, 7168, 512, 130, 6, 500, SOUND_LIGHT_PLASMA, 50,
+        {SOUND_PLASMA_HIT, SOUND_PLASMA_GROUND_HIT, SOUND_LIGHT_PLASMA}),
     with_flash(gun("Heavy Rail Gun", 999, 0, 0, 112, 0, 355, NO_SOUND, 0, {}), 1000, 1100),
-    gun("Heavy Plasma Gun", 50, 7168, 1024, 136, 6, 500, 19, 50, {17, 18, 19}),
+    gun("Heavy Plasma Gun", 50, 7168, 1024, 136, 6, 500, SOUND_HEAVY_PLASMA, 50,
+        {SOUND_PLASMA_HIT, SOUND_PLASMA_GROUND_HIT, SOUND_HEAVY_PLASMA}),
 };
 
 // Ids 50..75.
 const WeaponSpec LAUNCHERS[26] = {
-    pitched(with_flash(model(gun("8 pack large rockets", 8, 15360, 0, 103, 338, 256, 35, 50, {35, 52})), 512, -768), 2048),
-    pitched(with_flash(model(gun("18 pack small rockets", 18, 10240, 0, 103, 337, 256, 35, 50, {35, 52})), 512, -768), 2048),
-    pitched(with_flash(model(gun("64 pack small rockets", 64, 3072, 0, 103, 339, 256, 22, 30, {52, 22})), 512, -768), 2048),
-    pitched(with_flash(model(gun("18 pack large rockets", 18, 15360, 0, 103, 339, 256, 35, 50, {35, 52})), 512, -768), 2048),
-    pitched(with_flash(model(gun("IR Missiles", 10, 15360, 0, 103, 337, 256, 23, 50, {23, 52})), 1024, -768), 2048),
-    pitched(with_flash(model(gun("RO Missiles", 10, 15360, 0, 103, 337, 256, 23, 50, {23, 52})), 1024, -768), 2048),
-    with_flash(model(gun("Nukes", 1, 61440, 0, 103, 711, 256, 23, 50, {23, 53})), 1024, -1024),
-    pitched(with_flash(gun("Mortars", 25, 15360, 0, 103, 2, 512, 28, 50, {28, 29, 36}), 512, 1024), 200),
-    pitched(with_flash(gun("Fuel Air Mortars", 8, 40960, 0, 103, 2, 512, 28, 50, {28, 29, 30}), 512, 1024), 200),
-    gun("Nova Cannon", 5, 81920, 8192, 103, 6, 256, 37, 50, {37}),
+    pitched(with_flash(model(gun("8 pack large rockets", 8, 15360, 0, 103, 338, 256, SOUND_ROCKET_LAUNCH, 50,
+        {SOUND_ROCKET_LAUNCH, SOUND_EXPLOSION})), 512, -768), 2048),
+    pitched(with_flash(model(gun("18 pack small rockets", 18, 10240, 0, 103, 337, 256, SOUND_ROCKET_LAUNCH, 50,
+        {SOUND_ROCKET_LAUNCH, SOUND_EXPLOSION})), 512, -768), 2048),
+    pitched(with_flash(model(gun("64 pack small rockets", 64, 3072, 0, 103, 339, 256, SOUND_ROCKET_SALVO, 30,
+        {SOUND_EXPLOSION, SOUND_ROCKET_SALVO})), 512, -768), 2048),
+    pitched(with_flash(model(gun("18 pack large rockets", 18, 15360, 0, 103, 339, 256, SOUND_ROCKET_LAUNCH, 50,
+        {SOUND_ROCKET_LAUNCH, SOUND_EXPLOSION})), 512, -768), 2048),
+    pitched(with_flash(model(gun("IR Missiles", 10, 15360, 0, 103, 337, 256, SOUND_MISSILE_LAUNCH, 50,
+        {SOUND_MISSILE_LAUNCH, SOUND_EXPLOSION})), 1024, -768), 2048),
+    pitched(with_flash(model(gun("RO Missiles", 10, 15360, 0, 103, 337, 256, SOUND_MISSILE_LAUNCH, 50,
+        {SOUND_MISSILE_LAUNCH, SOUND_EXPLOSION})), 1024, -768), 2048),
+    with_flash(model(gun("Nukes", 1, 61440, 0, 103, 711, 256, SOUND_MISSILE_LAUNCH, 50,
+        {SOUND_MISSILE_LAUNCH, SOUND_NUKE_BLAST})), 1024, -1024),
+    pitched(with_flash(gun("Mortars", 25, 15360, 0, 103, 2, 512, SOUND_MORTAR, 50,
+        {SOUND_MORTAR, SOUND_WHISTLE, SOUND_GROUND_BURST}), 512, 1024), 200),
+    pitched(with_flash(gun("Fuel Air Mortars", 8, 40960, 0, 103, 2, 512, SOUND_MORTAR, 50,
+        {SOUND_MORTAR, SOUND_WHISTLE, SOUND_FUEL_AIR_BLAST}), 512, 1024), 200),
+    gun("Nova Cannon", 5, 81920, 8192, 103, 6, 256, SOUND_NOVA_CANNON, 50, {SOUND_NOVA_CANNON}),
     gun("Super Nova Cannon", 1, 102400, 5000, 103, 6, 256, NO_SOUND, 0, {}),
-    pitched(with_flash(gun("Mine", 25, 10240, 0, 103, 2, 256, 31, 50, {31, 32}), 512, 1024), 200),
-    pitched(with_flash(gun("Rolling Mine", 25, 10240, 0, 103, 2, 256, 31, 50, {31, 32}), 512, 1024), 200),
-    with_flash(gun("Flamethrower", 20, 12288, 0, 103, 2, 256, 34, 50, {34}), 1000, 1100),
-    with_flash(gun("120mm Howitzer", 30, 15360, 0, 100, 5, 512, 24, 50, {24, 25}), 1500, 1700),
-    pitched(with_flash(gun("210mm Howitzer", 15, 12288, 0, 100, 5, 768, 26, 50, {26, 27}), 1500, 2048), 2048),
-    gun("Light Rapidfire", 50, 2048, 100, 103, 1, 256, 33, 50, {33, 10, 11}),
-    gun("Heavy Rapidfire", 50, 2048, 150, 103, 1, 256, 33, 50, {33, 13, 11}),
-    gun(nullptr, 20, 14336, 0, 103, 2, 256, 34, 50, {34}),
-    gun(nullptr, 500, 15360, 150, 100, 6, 220, 40, 50, {40, 41}),
-    model(gun(nullptr, 20, 30720, 0, 103, 423, 256, 42, 50, {42, 17})),
-    model(gun(nullptr, 20, 14336, 0, 103, 424, 256, 42, 50, {42, 17})),
-    model(gun(nullptr, 20, 14336, 0, 103, 425, 256, 42, 50, {42, 17})),
-    model(gun(nullptr, 20, 14336, 0, 103, 426, 256, 43, 50, {43, 17})),
-    model(gun(nullptr, 20, 14336, 0, 103, 427, 256, 43, 50, {43, 17})),
-    model(gun(nullptr, 20, 14336, 0, 103, 337, 256, 43, 50, {43, 17})),
+    pitched(with_flash(gun("Mine", 25, 10240, 0, 103, 2, 256, SOUND_MINE_LAY, 50,
+        {SOUND_MINE_LAY, SOUND_MINE_BLAST}), 512, 1024), 200),
+    pitched(with_flash(gun("Rolling Mine", 25, 10240, 0, 103, 2, 256, SOUND_MINE_LAY, 50,
+        {SOUND_MINE_LAY, SOUND_MINE_BLAST}), 512, 1024), 200),
+    with_flash(gun("Flamethrower", 20, 12288, 0, 103, 2, 256, SOUND_FLAMETHROWER, 50,
+        {SOUND_FLAMETHROWER}), 1000, 1100),
+    with_flash(gun("120mm Howitzer", 30, 15360, 0, 100, 5, 512, SOUND_HOWITZER_120MM, 50,
+        {SOUND_HOWITZER_120MM, SOUND_HOWITZER_120MM_HIT}), 1500, 1700),
+    pitched(with_flash(gun("210mm Howitzer", 15, 12288, 0, 100, 5, 768, SOUND_HOWITZER_210MM, 50,
+        {SOUND_HOWITZER_210MM, SOUND_HOWITZER_210MM_HIT}), 1500, 2048), 2048),
+    gun("Light Rapidfire", 50, 2048, 100, 103, 1, 256, SOUND_RAPIDFIRE, 50,
+        {SOUND_RAPIDFIRE, SOUND_LASER_HIT, SOUND_LASER_GROUND_HIT}),
+    gun("Heavy Rapidfire", 50, 2048, 150, 103, 1, 256, SOUND_RAPIDFIRE, 50,
+        {SOUND_RAPIDFIRE, SOUND_COMBAT_LASER_HIT, SOUND_LASER_GROUND_HIT}),
+    gun(nullptr, 20, 14336, 0, 103, 2, 256, SOUND_FLAMETHROWER, 50, {SOUND_FLAMETHROWER}),
+    gun(nullptr, 500, 15360, 150, 100, 6, 220, SOUND_ZAP_GUN, 50, {SOUND_ZAP_GUN, SOUND_ZAP}),
+    model(gun(nullptr, 20, 30720, 0, 103, 423, 256, SOUND_ALIEN_GUN, 50, {SOUND_ALIEN_GUN, SOUND_PLASMA_HIT})),
+    model(gun(nullptr, 20, 14336, 0, 103, 424, 256, SOUND_ALIEN_GUN, 50, {SOUND_ALIEN_GUN, SOUND_PLASMA_HIT})),
+    model(gun(nullptr, 20, 14336, 0, 103, 425, 256, SOUND_ALIEN_GUN, 50, {SOUND_ALIEN_GUN, SOUND_PLASMA_HIT})),
+    model(gun(nullptr, 20, 14336, 0, 103, 426, 256, SOUND_HEAVY_ALIEN_GUN, 50,
+        {SOUND_HEAVY_ALIEN_GUN, SOUND_PLASMA_HIT})),
+    model(gun(nullptr, 20, 14336, 0, 103, 427, 256, SOUND_HEAVY_ALIEN_GUN, 50,
+        {SOUND_HEAVY_ALIEN_GUN, SOUND_PLASMA_HIT})),
+    model(gun(nullptr, 20, 14336, 0, 103, 337, 256, SOUND_HEAVY_ALIEN_GUN, 50,
+        {SOUND_HEAVY_ALIEN_GUN, SOUND_PLASMA_HIT})),
 };
 
 int32_t saturating_add(int32_t a, int32_t b) {
@@ -208,7 +239,8 @@ void WeaponMount::Set_Type(int32_t type) {
   owner_id = 0;
   if (spec)
     for (int i = 0; i < spec->sound_count; ++i) Request_Sound(spec->sounds[i]);
-  if (type != 0) Request_Sound(WEAPON_COMMON_SOUND);
+  // Every weapon's shots may strike the ground.
+  if (type != 0) Request_Sound(SOUND_GROUND_BURST);
 }
 
 void WeaponMount::Set_Ammo(int32_t count) {
@@ -268,7 +300,7 @@ void WeaponMount::Update() {
     const RotarySounds& s = ROTARY_SOUNDS[weapon_type - 4];
     if (reserve < 1024 && spin == FULL_SPIN) {
       if (loop_sound.active) Stop_Loop_Sound(&loop_sound);
-      Play_Loop_Sound_3D(DRY_SPIN_SOUND, position, &loop_sound, 10, 50);
+      Play_Loop_Sound_3D(SOUND_DRY_SPIN, position, &loop_sound, 10, 50);
       spin = FULL_SPIN - 1;
     } else if (flash_count != 0) {
       Play_Loop_Sound_3D(s.loop, position, &loop_sound, 10, s.loudness);
@@ -322,6 +354,6 @@ void WeaponMount::Release_Sounds() {
   if (Is_Rotary_Cannon(weapon_type) && loop_sound.active) Stop_Loop_Sound(&loop_sound);
   if (const WeaponSpec* spec = Weapon_Spec(weapon_type))
     for (int i = 0; i < spec->sound_count; ++i) Unrequest_Sound(spec->sounds[i]);
-  if (weapon_type != 0) Unrequest_Sound(WEAPON_COMMON_SOUND);
+  if (weapon_type != 0) Unrequest_Sound(SOUND_GROUND_BURST);
   weapon_type = 0;
 }

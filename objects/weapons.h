@@ -60,9 +60,6 @@ bool Is_Rotary_Cannon(int32_t id);
 // Ids 1, 2, 3, 8, 10: the icon shows their heat.
 bool Is_Heat_Weapon(int32_t id);
 
-// Every mount of a type other than 0 also holds this sound.
-constexpr int WEAPON_COMMON_SOUND = 36;
-
 class WeaponMount : public ModelPart {
  public:
   WeaponMount();

@@ -1,5 +1,6 @@
 #include "tools/sound_writer.h"
 
+#include "media/sound.h"
 #include "media/sound_files.h"
 
 #include <algorithm>
@@ -152,14 +153,25 @@ std::string join(const std::string& a, const std::string& b) { return (std::file
 
 bool effect_is_loop(int n) {
   switch (n) {
-    case 0: case 4: case 6: case 8: case 54: case 59: case 66: case 67: case 75: case 76:
+    case SOUND_CANNON_30MM_SPIN:
+    case SOUND_CANNON_50MM_SPIN:
+    case SOUND_CANNON_70MM_SPIN:
+    case SOUND_DRY_SPIN:
+    case SOUND_FIRE_LOOP:
+    case SOUND_TORSO_TWIST:
+    case SOUND_LIGHT_VTOL_ENGINE:
+    case SOUND_GUNSHIP_ENGINE:
+    case SOUND_SHOCK_RING:
+    case SOUND_AIRCRAFT_ENGINE:
       return true;
     default:
       return false;
   }
 }
 
-bool effect_is_raw(int n) { return n == 16 || n == 40 || n == 79 || n == 85; }
+bool effect_is_raw(int n) {
+  return n == SOUND_LIGHT_PLASMA || n == SOUND_ZAP_GUN || n == SOUND_CLICK || n == SOUND_HOLOPROJECTOR;
+}
 
 Pcm effect_sound(int n) {
   // The formats vary over the set so that every kind of file is played somewhere.
@@ -172,23 +184,24 @@ Pcm effect_sound(int n) {
     channels = 1;
   }
   uint32_t seed = uint32_t(n) + 1;
-  if (n == 8) return hum(rate, bits, channels, 0.5, 60, 4, 6);                 // barrels spinning dry
+  if (n == SOUND_DRY_SPIN) return hum(rate, bits, channels, 0.5, 60, 4, 6);                 // barrels spinning dry
   if (n <= 7) return burst(rate, bits, channels, effect_is_loop(n) ? 6 : 3, 0.05 + 0.01 * (n % 4), seed, 300 + 60 * n);
   if (n <= 19) return chirp(rate, bits, channels, 0.25 + 0.02 * (n - 9), 2400 - 90 * (n - 9), 400 + 20 * (n - 9));
   if (n <= 27) return noise_decay(rate, bits, channels, 0.3, 12, 0.5, seed);  // hits
   if (n <= 39) return chirp(rate, bits, channels, 0.5, 200 + 15 * (n - 28), 900 + 40 * (n - 28));  // launches
   if (n <= 49) return burst(rate, bits, channels, 4, 0.06, seed, 180 + 20 * (n - 40));
-  if (n == 54) return hum(rate, bits, channels, 1.0, 35, 3, 9);                // rumbling fire
+  if (n == SOUND_FIRE_LOOP) return hum(rate, bits, channels, 1.0, 35, 3, 9);                // rumbling fire
   if (n <= 58) return noise_decay(rate, bits, channels, 0.9 + 0.05 * (n - 50), 4, 0.08, seed);  // blasts
-  if (n == 59) return hum(rate, bits, channels, 0.5, 55, 2, 4);                // torso motor
+  if (n == SOUND_TORSO_TWIST) return hum(rate, bits, channels, 0.5, 55, 2, 4);                // torso motor
   if (n <= 65) return burst(rate, bits, channels, 2, 0.12, seed, 90 + 10 * (n - 60));  // mech steps
-  if (n == 66 || n == 67) return hum(rate, bits, channels, 0.5, n == 66 ? 70 : 90, 5, 7);  // hover engines
+  if (n == SOUND_LIGHT_VTOL_ENGINE || n == SOUND_GUNSHIP_ENGINE)  // hover engines
+    return hum(rate, bits, channels, 0.5, n == SOUND_LIGHT_VTOL_ENGINE ? 70 : 90, 5, 7);
   if (n <= 74) return noise_decay(rate, bits, channels, 0.4, 8, 0.3, seed);
-  if (n == 75) return hum(rate, bits, channels, 1.0, 25, 2, 12);               // shock ring rumble
-  if (n == 76) return hum(rate, bits, channels, 0.5, 110, 6, 5);               // jet
+  if (n == SOUND_SHOCK_RING) return hum(rate, bits, channels, 1.0, 25, 2, 12);               // shock ring rumble
+  if (n == SOUND_AIRCRAFT_ENGINE) return hum(rate, bits, channels, 0.5, 110, 6, 5);               // jet
   if (n <= 78) return chirp(rate, bits, channels, 0.8, 500 + 200 * (n - 77), 150);  // fly-bys
   if (n <= 86) return beep(rate, bits, channels, 0.08 + 0.03 * (n - 79), 600 + 110 * (n - 79));
-  return buzz_voice(rate, bits, 110, 2 + (n - 87), 0);                          // pilot voice set 1
+  return buzz_voice(rate, bits, 110, 2 + (n - FIRST_WARNING_SOUND), 0);                          // pilot voice set 1
 }
 
 std::string pcm_bytes(const Pcm& pcm) {
@@ -233,8 +246,9 @@ bool write_raw_sample(const std::string& path, const Pcm& pcm) {
 bool write_starter_sounds(const std::string& data_dir) {
   std::string sound8 = join(data_dir, "SOUND8");
   bool ok = true;
-  // 87..92 are voice set 1's files, written with the other sets below.
-  for (int n = 0; n < 87 && ok; ++n) ok = write_pcm(join(sound8, EFFECT_SOUND_FILES[n]), effect_sound(n), effect_is_raw(n));
+  // The warnings are voice set 1's files, written with the other sets below.
+  for (int n = 0; n < FIRST_WARNING_SOUND && ok; ++n)
+    ok = write_pcm(join(sound8, EFFECT_SOUND_FILES[n]), effect_sound(n), effect_is_raw(n));
   ok = ok && write_wav(join(sound8, "lumivox.wav"), buzz_voice(22050, 16, 95, 10, 0));
   // The station's announcements and the ship's computer, heard between missions.
   for (int n = 1; n <= 13 && ok; ++n)

@@ -286,10 +286,10 @@ Building::Building(int32_t type_number) : building_type(type_number) {
   death_event_1 = death_event_2 = 0;
   dirty = 0;
   velocity = zero_vector;
-  Request_Sound(BUILDING_COLLAPSE_SOUND);
+  Request_Sound(SOUND_BUILDING_COLLAPSE);
 }
 
-Building::~Building() { Unrequest_Sound(BUILDING_COLLAPSE_SOUND); }
+Building::~Building() { Unrequest_Sound(SOUND_BUILDING_COLLAPSE); }
 
 ModelPart* Building::Numbered_Part(int32_t n) {
   if (n == 0) return &body;
@@ -339,7 +339,7 @@ void Building::Update() {
   bool all_burst = body.explode_time != 0;
   for (int i = 0; i < part_count && all_burst; ++i) all_burst = parts[i].explode_time != 0;
   if (all_burst && dying_time == 0) {
-    Play_Sound_3D(BUILDING_COLLAPSE_SOUND, position, 8, 50, 0);
+    Play_Sound_3D(SOUND_BUILDING_COLLAPSE, position, 8, 50, 0);
     dying_time += time_step;
   }
   if (dying_time > 0) Dying_Step();

@@ -16,8 +16,6 @@ constexpr int32_t MAX_NUM_BUILDINGS = 200;
 // Hit points of a building's body and limit of its parts while no layout gives others.
 constexpr int32_t BUILDING_DEFAULT_HIT_POINTS = 20480;
 constexpr int32_t BUILDING_DEFAULT_PART_LIMIT = 15360;
-// The sound of a building collapsing.
-constexpr int BUILDING_COLLAPSE_SOUND = 55;
 // A building is removed once it has been dying this long.
 constexpr int32_t BUILDING_DYING_LIMIT = 8192;
 // A tree deeper than this is refused as damaged (a building has at most 51 leaves).

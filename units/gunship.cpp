@@ -64,7 +64,6 @@ const VariantSpec VARIANTS[2] = {
      8},
 };
 
-constexpr int ENGINE_SOUND = 67;
 constexpr int32_t RADIUS = 2048;
 constexpr int32_t BOLT_JITTER = 100;
 
@@ -103,13 +102,13 @@ Gunship::Gunship(int32_t variant_number) : variant(variant_number) {
   gun.local_orientation = mat_identity;
   Start_At_Rest();
   aircraft::Start_Scripted(*this);
-  Request_Sound(ENGINE_SOUND);
+  Request_Sound(SOUND_GUNSHIP_ENGINE);
 }
 
 Gunship::~Gunship() {
   gun.Release_Sounds();
   if (loop_sound.active) Stop_Loop_Sound(&loop_sound);
-  Unrequest_Sound(ENGINE_SOUND);
+  Unrequest_Sound(SOUND_GUNSHIP_ENGINE);
 }
 
 void Gunship::Update() {
@@ -118,7 +117,7 @@ void Gunship::Update() {
   for (ModelPart& part : parts) part.Update();
   gun.Update();
   gun.reserve = aircraft::GUN_RESERVE;  // the zap gun reloads from it; the flamethrower cannot
-  aircraft::Shadow_And_Loop(*this, ENGINE_SOUND);
+  aircraft::Shadow_And_Loop(*this, SOUND_GUNSHIP_ENGINE);
 }
 
 void Gunship::Place_Parts() {

@@ -25,7 +25,6 @@ constexpr int32_t BOX_HALF = 2048;
 constexpr int32_t AMMUNITION = 800;
 constexpr FixVector MOUNT_OFFSET = {0, 100, 160};
 constexpr int32_t WEAPON_BY_VARIANT[] = {1, 2, 66};
-constexpr int MOTOR_SOUND = 69;
 constexpr int32_t AIM_LINE_TABLE = 16;
 
 // Within this facing (of 1024) and this far a unit is a candidate of the turret's own search.
@@ -105,7 +104,7 @@ void Tip_Head(GroundBot& unit) {
 }  // namespace turret
 
 GunTurret::GunTurret(int32_t variant_number) : variant(variant_number) {
-  Request_Sound(MOTOR_SOUND);
+  Request_Sound(SOUND_TURRET_MOTOR);
   Set_Body(BODY_MODEL, BODY_HIT_POINTS);
   for (int i = 0; i < TURRET_HEAD_PARTS; ++i) Set_Parts(head + i, 1, FIRST_HEAD_MODEL + i, HEAD_LIMIT);
   Set_Parts(base_parts, TURRET_BASE_PARTS, BASE_MODEL, BASE_LIMIT);
@@ -137,7 +136,7 @@ GunTurret::GunTurret(int32_t variant_number) : variant(variant_number) {
 GunTurret::~GunTurret() {
   if (loop_sound.active) Stop_Loop_Sound(&loop_sound);
   mount.Release_Sounds();
-  Unrequest_Sound(MOTOR_SOUND);
+  Unrequest_Sound(SOUND_TURRET_MOTOR);
 }
 
 // Always the body, the four base parts and the seven head parts, whatever the count says.
@@ -181,7 +180,7 @@ void GunTurret::Update() {
   if (target) Attack();
   else turret::Sweep(*this);
   turret::Paint_Aim_Line(*this, AIM_LINE_TABLE);
-  if (dying_time == 0) Play_Loop_Sound_3D(MOTOR_SOUND, position, &loop_sound, 4, 20);
+  if (dying_time == 0) Play_Loop_Sound_3D(SOUND_TURRET_MOTOR, position, &loop_sound, 4, 20);
 }
 
 void GunTurret::Place_Parts() {

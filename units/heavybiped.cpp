@@ -35,10 +35,10 @@ struct VariantSpec {
 
 const VariantSpec VARIANTS[2] = {
     {891, 6144, 893, 6144, 892, 7168, {894, 895, 896}, {897, 898, 899}, 5120, {900, 901}, 8192, false, 68,
-     {-250, 200, -400}, {250, 200, -400}, 15, 100, 5, 47, 48},
+     {-250, 200, -400}, {250, 200, -400}, 15, 100, 5, SOUND_HEAVY_BIPED_0_VOICE, SOUND_HEAVY_BIPED_STEP},
     // The lighter-built kind stands on three segments: its lowest ones exist but never show.
     {902, 10240, 904, 10240, 903, 10240, {908, 909, 910}, {905, 906, 907}, 10240, {0, 0}, 10240, true, 57,
-     {-250, 100, 0}, {250, 100, 0}, 16, 500, 3, 49, 48},
+     {-250, 100, 0}, {250, 100, 0}, 16, 500, 3, SOUND_HEAVY_BIPED_1_VOICE, SOUND_HEAVY_BIPED_STEP},
 };
 
 constexpr int32_t RADIUS = 2048;

@@ -45,7 +45,7 @@ constexpr Variant VARIANTS[] = {
 }  // namespace
 
 JetFighter::JetFighter(int32_t variant_number) : variant(variant_number) {
-  Request_Sound(JET_FLYBY_SOUND);
+  Request_Sound(SOUND_WHISTLE);
   Set_Body(BODY_MODEL, HIT_POINTS);
   body.offset = zero_vector;
   Set_Parts(&part[0], 1, TAIL_MODEL, HIT_POINTS);
@@ -89,7 +89,7 @@ JetFighter::JetFighter(int32_t variant_number) : variant(variant_number) {
 
 JetFighter::~JetFighter() {
   gun.Release_Sounds();
-  Unrequest_Sound(JET_FLYBY_SOUND);
+  Unrequest_Sound(SOUND_WHISTLE);
 }
 
 void JetFighter::Update() {
@@ -116,7 +116,7 @@ void JetFighter::Fly_By_Sound() {
   const FixVector s = vec_scale(velocity, time_step);
   const FixVector d2 = vec_sub(camera.position, vec_add(position, s));
   if (vec_dot(d1, s) >= 0 && vec_dot(d2, vec_negate(s)) >= 0) {
-    Play_Sound(JET_FLYBY_SOUND);
+    Play_Sound(SOUND_WHISTLE);
     flyby_timer = JET_FLYBY_PAUSE;
   }
 }

@@ -11,8 +11,7 @@
 #include "units/unit.h"
 
 constexpr int JET_PARTS = 3;
-// The whoosh of a pass, and how long after one no other plays.
-constexpr int JET_FLYBY_SOUND = 29;
+// How near a pass comes for its whoosh, and how long after one no other plays.
 constexpr int32_t JET_FLYBY_RANGE = 20480;
 constexpr int32_t JET_FLYBY_PAUSE = 40960;
 // Farthest enemy its own search takes.

@@ -60,7 +60,7 @@ constexpr int32_t FIRE_WINDOW = 64;
 
 LightVtol::LightVtol(int32_t variant_number) : variant(variant_number) {
   const VariantValues& v = VARIANTS[variant == 0 ? 0 : 1];
-  Request_Sound(LIGHT_VTOL_ENGINE_SOUND);
+  Request_Sound(SOUND_LIGHT_VTOL_ENGINE);
   Set_Body(v.body_model, v.hit_points);
   body.offset = v.body_offset;
   for (int i = 0; i < LIGHT_VTOL_PARTS; ++i) {
@@ -89,7 +89,7 @@ LightVtol::LightVtol(int32_t variant_number) : variant(variant_number) {
 LightVtol::~LightVtol() {
   gun.Release_Sounds();
   Stop_Loop_Sound(&loop_sound);
-  Unrequest_Sound(LIGHT_VTOL_ENGINE_SOUND);
+  Unrequest_Sound(SOUND_LIGHT_VTOL_ENGINE);
 }
 
 void LightVtol::Update() {
@@ -99,7 +99,7 @@ void LightVtol::Update() {
   for (ModelPart& part : parts) part.Update();
   gun.Update();
   gun.reserve = aircraft::GUN_RESERVE;  // the laser never runs dry
-  aircraft::Shadow_And_Loop(*this, LIGHT_VTOL_ENGINE_SOUND);
+  aircraft::Shadow_And_Loop(*this, SOUND_LIGHT_VTOL_ENGINE);
 }
 
 void LightVtol::Place_Parts() {

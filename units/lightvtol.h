@@ -10,7 +10,6 @@
 #include "units/flight.h"
 
 constexpr int LIGHT_VTOL_PARTS = 5;
-constexpr int LIGHT_VTOL_ENGINE_SOUND = 66;
 // Attack: the point short of the target it flies to, and how far it looks for one.
 constexpr int32_t LIGHT_VTOL_STAND_OFF = 10240;
 constexpr int32_t LIGHT_VTOL_SEARCH_RANGE = 65536;

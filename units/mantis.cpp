@@ -42,7 +42,6 @@ constexpr int32_t DRAG = 600;
 constexpr int32_t CLIMB_LIMIT = 512;
 constexpr int32_t LEVEL_BASE = 6;
 constexpr int32_t ARMOUR = 13;
-constexpr uint8_t MANTIS_VOICE = 64, MANTIS_STEP = 63, TWITCH_SOUND = 51;
 constexpr int32_t VOICE_CHANCE = 16, TWITCH_CHANCE = 16;  // in 1024 each frame
 constexpr int32_t FIRE_WINDOW = 64;
 constexpr int32_t AIM_YAW_RANGE = 1024;
@@ -84,17 +83,17 @@ Mantis::Mantis(int32_t variant_number) : variant(variant_number) {
   Reset_Walk_State(*this);
   flinch_timer = 0;
   Reset_AI(AI_DEFAULT);
-  voice_sound = MANTIS_VOICE;
-  step_sound = MANTIS_STEP;
-  Request_Sound(MANTIS_VOICE);
-  Request_Sound(TWITCH_SOUND);
-  Request_Sound(MANTIS_STEP);
+  voice_sound = SOUND_MANTIS_VOICE;
+  step_sound = SOUND_ALIEN_STEP;
+  Request_Sound(SOUND_MANTIS_VOICE);
+  Request_Sound(SOUND_CONVULSE);
+  Request_Sound(SOUND_ALIEN_STEP);
 }
 
 Mantis::~Mantis() {
-  Unrequest_Sound(MANTIS_VOICE);
-  Unrequest_Sound(TWITCH_SOUND);
-  Unrequest_Sound(MANTIS_STEP);
+  Unrequest_Sound(SOUND_MANTIS_VOICE);
+  Unrequest_Sound(SOUND_CONVULSE);
+  Unrequest_Sound(SOUND_ALIEN_STEP);
 }
 
 int Mantis::Whole_Legs() const {
@@ -281,7 +280,7 @@ void Mantis::Move() {
   GroundBot::Move();
   if (parts[MANTIS_HEAD].hidden) {
     Twitch(*this);
-    if ((rtl_rand() & 1023) < TWITCH_CHANCE) Play_Sound(TWITCH_SOUND);
+    if ((rtl_rand() & 1023) < TWITCH_CHANCE) Play_Sound(SOUND_CONVULSE);
   } else if (flinch_timer != 0) {
     ground_speed = Ground_Speed(*this);
     walk_phase = wrap_add(walk_phase, time_step >> 3);

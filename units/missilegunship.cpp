@@ -57,7 +57,6 @@ const VariantSpec VARIANTS[2] = {
      3},
 };
 
-constexpr int ENGINE_SOUND = 76;
 constexpr int32_t ROCKET_PODS = 52;
 constexpr int32_t RADIUS = 3072;
 constexpr FixVector GUN_OFFSET = {0, 2500, -1050};
@@ -113,13 +112,13 @@ MissileGunship::MissileGunship(int32_t variant_number) : variant(variant_number)
   armour_class = v.armour;
   Start_At_Rest();
   aircraft::Start_Scripted(*this);
-  Request_Sound(ENGINE_SOUND);
+  Request_Sound(SOUND_AIRCRAFT_ENGINE);
 }
 
 MissileGunship::~MissileGunship() {
   gun.Release_Sounds();
   if (loop_sound.active) Stop_Loop_Sound(&loop_sound);
-  Unrequest_Sound(ENGINE_SOUND);
+  Unrequest_Sound(SOUND_AIRCRAFT_ENGINE);
 }
 
 void MissileGunship::Update() {
@@ -129,7 +128,7 @@ void MissileGunship::Update() {
   right_pod.Update();
   gun.Update();
   gun.reserve = aircraft::GUN_RESERVE;  // the pods keep their own 64 rockets
-  aircraft::Shadow_And_Loop(*this, ENGINE_SOUND);
+  aircraft::Shadow_And_Loop(*this, SOUND_AIRCRAFT_ENGINE);
 }
 
 void MissileGunship::Place_Parts() {

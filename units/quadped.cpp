@@ -33,16 +33,14 @@ struct VariantSpec {
 };
 
 const VariantSpec VARIANTS[3] = {
-    {5, 1800, 6, 2048, {7, 7, 7, 7}, {8, 8, 8, 8}, 4096, 1, 1, 3, 2048, 350, 3, 3, 58},
-    {24, 8192, 25, 8192, {26, 26, 26, 26}, {27, 27, 27, 27}, 6144, 0, 63, 4, 3072, 500, 5, 4, 60},
-    {37, 5120, 38, 5120, {39, 49, 41, 51}, {40, 50, 42, 52}, 5120, 68, 68, 5, 3072, 300, 4, 2, 61},
+    {5, 1800, 6, 2048, {7, 7, 7, 7}, {8, 8, 8, 8}, 4096, 1, 1, 3, 2048, 350, 3, 3, SOUND_QUADPED_0_VOICE},
+    {24, 8192, 25, 8192, {26, 26, 26, 26}, {27, 27, 27, 27}, 6144, 0, 63, 4, 3072, 500, 5, 4, SOUND_QUADPED_1_VOICE},
+    {37, 5120, 38, 5120, {39, 49, 41, 51}, {40, 50, 42, 52}, 5120, 68, 68, 5, 3072, 300, 4, 2, SOUND_QUADPED_2_VOICE},
 };
 
 constexpr FixVector LEFT_AT = {-250, 100, 0}, RIGHT_AT = {250, 100, 0};
 constexpr int32_t BOX_HALF = 2048;
 constexpr int32_t CLIMB_LIMIT = 512;
-constexpr uint8_t STEP_SOUND = 56;
-constexpr uint8_t CONVULSE_SOUND = 51;
 constexpr int32_t VOICE_LOUDNESS = 70;
 constexpr int TARGET_VOICE_BIAS = 5, CONVULSE_BIAS = 6;
 constexpr int32_t CONVULSE_CHANCE = 32;  // in 1024 each frame
@@ -61,7 +59,7 @@ Quadped::Quadped(int32_t variant_number) : variant(variant_number) {
   Hang_Parts(parts, QUADPED_PARTS);
   Carry_Damage(parts, QUADPED_PARTS);
   hit_box_at_body_ = true;
-  step_sound = STEP_SOUND;
+  step_sound = SOUND_QUADPED_STEP;
   if (variant >= 0 && variant <= 2) {
     const VariantSpec& v = VARIANTS[variant];
     Set_Body(v.body_model, v.hit_points);
@@ -93,13 +91,13 @@ Quadped::Quadped(int32_t variant_number) : variant(variant_number) {
   hold_timer = 0;
   Reset_AI(AI_DEFAULT);
   Request_Sound(voice_sound);
-  Request_Sound(CONVULSE_SOUND);
+  Request_Sound(SOUND_CONVULSE);
   Request_Sound(step_sound);
 }
 
 Quadped::~Quadped() {
   Unrequest_Sound(voice_sound);
-  Unrequest_Sound(CONVULSE_SOUND);
+  Unrequest_Sound(SOUND_CONVULSE);
   Unrequest_Sound(step_sound);
   right_mount.Release_Sounds();
   left_mount.Release_Sounds();
@@ -174,7 +172,7 @@ void Quadped::Move() {
     // Without its turret it convulses where it stands.
     Twitch(*this);
     if ((rtl_rand() & 1023) < CONVULSE_CHANCE)
-      Play_Sound_3D(CONVULSE_SOUND, position, CONVULSE_BIAS, VOICE_LOUDNESS, 0);
+      Play_Sound_3D(SOUND_CONVULSE, position, CONVULSE_BIAS, VOICE_LOUDNESS, 0);
   } else if (hold_timer != 0 && dying_time == 0) {
     ground_speed = Ground_Speed(*this);
     walk_phase = wrap_add(walk_phase, time_step >> 3);

@@ -30,7 +30,6 @@ constexpr int32_t SHIELD_ITEM = 100;
 constexpr int32_t GUN_ITEM = 69;
 constexpr FixVector MOUNT_AT = {0, 1024, 0};
 constexpr int32_t ANIMATION_SLOT = 12;
-constexpr uint8_t VOICE = 65, STEP = 63;
 constexpr int VOICE_BIAS = 2, TARGET_VOICE_BIAS = 5;
 constexpr int32_t VOICE_LOUDNESS = 80, TARGET_VOICE_LOUDNESS = 90, STEP_LOUDNESS = 90;
 constexpr int32_t VOICE_CHANCE = 16;  // in 1024 each frame
@@ -92,8 +91,8 @@ Scorpion::Scorpion(int32_t variant_number) : variant(variant_number) {
   tail_rate = -(time_step >> 5);
   Reset_Walk_State(*this);
   Reset_AI(AI_DEFAULT);
-  voice_sound = VOICE;
-  step_sound = STEP;
+  voice_sound = SOUND_SCORPION_VOICE;
+  step_sound = SOUND_ALIEN_STEP;
   Request_Sound(voice_sound);
   Request_Sound(step_sound);
 }

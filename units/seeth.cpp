@@ -27,7 +27,6 @@ constexpr int32_t LEG_LIMIT = 10240;
 constexpr int32_t RADIUS = 4096;
 constexpr int32_t GUN_ITEM = 68;
 constexpr int32_t ANIMATION_SLOT = 13;
-constexpr uint8_t SEETH_VOICE = 62, SEETH_STEP = 63;
 constexpr int32_t LOUDNESS = 80;
 constexpr int TARGET_VOICE_BIAS = 5;
 // The guns fire while the target lies within this of straight ahead (normalised, 1024 = 1).
@@ -66,8 +65,8 @@ Seeth::Seeth(int32_t variant_number) : FourLegged(variant_number, WRECKED) {
   armour_class = 8;
   Reset_Walk_State(*this);
   Reset_AI(AI_DEFAULT);
-  voice_sound = SEETH_VOICE;
-  step_sound = SEETH_STEP;
+  voice_sound = SOUND_SEETH_VOICE;
+  step_sound = SOUND_ALIEN_STEP;
   Request_Sound(voice_sound);
   Request_Sound(step_sound);
 }

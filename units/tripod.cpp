@@ -25,13 +25,12 @@ constexpr FixVector MOUNT_OFFSET = {0, 500, 160};
 constexpr int32_t WEAPON_BY_VARIANT[] = {4, 5, 55};
 constexpr int32_t BOX_HALF = 2048;
 constexpr int32_t LEVEL = 6;
-constexpr int MOTOR_SOUND = 69;
 constexpr int32_t AIM_LINE_TABLE = 42;
 
 }  // namespace
 
 TripodTurret::TripodTurret(int32_t variant_number) : variant(variant_number) {
-  Request_Sound(MOTOR_SOUND);
+  Request_Sound(SOUND_TURRET_MOTOR);
   Set_Body(BODY_MODEL, BODY_HIT_POINTS);
   body.offset = BODY_OFFSET;
   Set_Parts(&head, 1, HEAD_MODEL, HEAD_LIMIT);
@@ -61,7 +60,7 @@ TripodTurret::TripodTurret(int32_t variant_number) : variant(variant_number) {
 TripodTurret::~TripodTurret() {
   if (loop_sound.active) Stop_Loop_Sound(&loop_sound);
   mount.Release_Sounds();
-  Unrequest_Sound(MOTOR_SOUND);
+  Unrequest_Sound(SOUND_TURRET_MOTOR);
 }
 
 void TripodTurret::Update() {
@@ -94,7 +93,7 @@ void TripodTurret::Update() {
   if (target) Attack();
   else turret::Sweep(*this);
   turret::Paint_Aim_Line(*this, AIM_LINE_TABLE);
-  if (dying_time == 0) Play_Loop_Sound_3D(MOTOR_SOUND, position, &loop_sound, 4, 30);
+  if (dying_time == 0) Play_Loop_Sound_3D(SOUND_TURRET_MOTOR, position, &loop_sound, 4, 30);
 }
 
 void TripodTurret::Place_Parts() {

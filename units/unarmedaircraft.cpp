@@ -36,9 +36,9 @@ constexpr int CONTACT_BIAS = 4, CONTACT_LOUDNESS = 100;
 }  // namespace
 
 UnarmedAircraft::UnarmedAircraft(int32_t variant_number) : variant(variant_number) {
-  Request_Sound(UNARMED_AIRCRAFT_ENGINE_SOUND);
-  Request_Sound(UNARMED_AIRCRAFT_TOUCHDOWN_SOUND);
-  Request_Sound(UNARMED_AIRCRAFT_TAKE_OFF_SOUND);
+  Request_Sound(SOUND_AIRCRAFT_ENGINE);
+  Request_Sound(SOUND_TOUCHDOWN);
+  Request_Sound(SOUND_TAKE_OFF);
   Set_Body(BODY_MODEL, HIT_POINTS);
   body.offset = BODY_OFFSET;
   for (int i = 0; i < UNARMED_AIRCRAFT_PARTS; ++i) {
@@ -64,9 +64,9 @@ UnarmedAircraft::UnarmedAircraft(int32_t variant_number) : variant(variant_numbe
 
 UnarmedAircraft::~UnarmedAircraft() {
   Stop_Loop_Sound(&loop_sound);
-  Unrequest_Sound(UNARMED_AIRCRAFT_ENGINE_SOUND);
-  Unrequest_Sound(UNARMED_AIRCRAFT_TOUCHDOWN_SOUND);
-  Unrequest_Sound(UNARMED_AIRCRAFT_TAKE_OFF_SOUND);
+  Unrequest_Sound(SOUND_AIRCRAFT_ENGINE);
+  Unrequest_Sound(SOUND_TOUCHDOWN);
+  Unrequest_Sound(SOUND_TAKE_OFF);
 }
 
 void UnarmedAircraft::Update() {
@@ -83,7 +83,7 @@ void UnarmedAircraft::Update() {
   aircraft::Paint_Shadow(*this);
   // Silent while it stands on the ground.
   if (dying_time == 0 && !touchdown)
-    Play_Loop_Sound_3D(UNARMED_AIRCRAFT_ENGINE_SOUND, position, &loop_sound, 0, aircraft::LOOP_LOUDNESS);
+    Play_Loop_Sound_3D(SOUND_AIRCRAFT_ENGINE, position, &loop_sound, 0, aircraft::LOOP_LOUDNESS);
 }
 
 // Landing and lifting off are heard once each.
@@ -91,13 +91,13 @@ void UnarmedAircraft::Follow_Terrain() {
   if (Flight_Follow_Terrain(*this, flight_class, engines) == TOUCH_RESTED) {
     turn_rate = 0;
     if (!touchdown) {
-      Play_Sound_3D(UNARMED_AIRCRAFT_TOUCHDOWN_SOUND, position, CONTACT_BIAS, CONTACT_LOUDNESS, 0);
+      Play_Sound_3D(SOUND_TOUCHDOWN, position, CONTACT_BIAS, CONTACT_LOUDNESS, 0);
       Stop_Loop_Sound(&loop_sound);
       touchdown = 1;
     }
   } else if (!landing && touchdown) {
     touchdown = 0;
-    Play_Sound_3D(UNARMED_AIRCRAFT_TAKE_OFF_SOUND, position, CONTACT_BIAS, CONTACT_LOUDNESS, 0);
+    Play_Sound_3D(SOUND_TAKE_OFF, position, CONTACT_BIAS, CONTACT_LOUDNESS, 0);
   }
 }
 

@@ -10,9 +10,6 @@
 #include "units/unit.h"
 
 constexpr int UNARMED_AIRCRAFT_PARTS = 5;
-constexpr int UNARMED_AIRCRAFT_ENGINE_SOUND = 76;
-constexpr int UNARMED_AIRCRAFT_TOUCHDOWN_SOUND = 78;
-constexpr int UNARMED_AIRCRAFT_TAKE_OFF_SOUND = 77;
 
 class UnarmedAircraft : public FlyingUnit {
  public:

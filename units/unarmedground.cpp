@@ -4,18 +4,17 @@
 
 namespace {
 
-constexpr int ENGINE_SOUND = 74;
 constexpr int ENGINE_BIAS = 4;
 constexpr int32_t ENGINE_LOUDNESS = 40;
 constexpr int32_t MASS = 102400;
 
 }  // namespace
 
-UnarmedGround::UnarmedGround() { Request_Sound(ENGINE_SOUND); }
+UnarmedGround::UnarmedGround() { Request_Sound(SOUND_VEHICLE_ENGINE); }
 
 UnarmedGround::~UnarmedGround() {
   if (loop_sound.active) Stop_Loop_Sound(&loop_sound);
-  Unrequest_Sound(ENGINE_SOUND);
+  Unrequest_Sound(SOUND_VEHICLE_ENGINE);
 }
 
 void UnarmedGround::Take_Parts(ModelPart* parts, int count) {
@@ -41,7 +40,7 @@ void UnarmedGround::Finish_Setup(int32_t drag_value, int32_t climb) {
 }
 
 void UnarmedGround::Run_Engine() {
-  if (dying_time == 0) Play_Loop_Sound_3D(ENGINE_SOUND, position, &loop_sound, ENGINE_BIAS, ENGINE_LOUDNESS);
+  if (dying_time == 0) Play_Loop_Sound_3D(SOUND_VEHICLE_ENGINE, position, &loop_sound, ENGINE_BIAS, ENGINE_LOUDNESS);
 }
 
 void UnarmedGround::Dying_Step_Silenced() {

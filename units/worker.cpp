@@ -38,10 +38,10 @@ Worker::Worker(int32_t variant_number) : FourLegged(variant_number, WRECKED) {
   destination_set = 0;
   Reset_Walk_State(*this);
   Reset_AI(AI_DEFAULT);
-  Request_Sound(WORKER_STEP_SOUND);
+  Request_Sound(SOUND_HEAVY_BIPED_STEP);
 }
 
-Worker::~Worker() { Unrequest_Sound(WORKER_STEP_SOUND); }
+Worker::~Worker() { Unrequest_Sound(SOUND_HEAVY_BIPED_STEP); }
 
 int Worker::Standing_Segments() const {
   int count = 0;
@@ -79,5 +79,5 @@ void Worker::Run_AI() {
 
 void Worker::Move() {
   GroundBot::Move();
-  Walk_Cycle(*this, STAND_RATE_SLOW, {WORKER_STEP_SOUND, 2, 70});
+  Walk_Cycle(*this, STAND_RATE_SLOW, {SOUND_HEAVY_BIPED_STEP, 2, 70});
 }

@@ -8,7 +8,6 @@
 #include "units/fourlegged.h"
 
 constexpr int WORKER_PARTS = FOUR_LEGGED_PARTS;
-constexpr int WORKER_STEP_SOUND = 48;
 // Leg segments that must stand for the worker to live.
 constexpr int WORKER_MIN_SEGMENTS = 6;
 

@@ -15,6 +15,9 @@
 
 namespace {
 
+// The fire loop that the nearest ground fire claims.
+constexpr int FIRE_LOOP_SOUND = 54;
+
 using weapontest::Armed;
 
 class Effects : public Armed {

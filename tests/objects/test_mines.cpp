@@ -10,6 +10,9 @@
 
 namespace {
 
+// The mine's blast.
+constexpr int MINE_BLAST_SOUND = 32;
+
 using weapontest::Armed;
 
 constexpr FixVector SPOT = {200000, 200000, 0};

@@ -12,6 +12,9 @@
 
 namespace {
 
+// The ring's rumble.
+constexpr int SHOCK_RING_SOUND = 75;
+
 constexpr uint8_t BASE = 100;
 
 class Ring : public weapontest::Armed {

@@ -13,6 +13,9 @@
 
 namespace {
 
+// The whoosh of a pass.
+constexpr int JET_FLYBY_SOUND = 29;
+
 using unittest::UnitsTest;
 using Jets = UnitsTest;
 

@@ -13,6 +13,10 @@
 
 namespace {
 
+// The engine loop, the touchdown and the take-off.
+constexpr int UNARMED_AIRCRAFT_ENGINE_SOUND = 76, UNARMED_AIRCRAFT_TOUCHDOWN_SOUND = 78,
+              UNARMED_AIRCRAFT_TAKE_OFF_SOUND = 77;
+
 using unittest::UnitsTest;
 using Unarmed = UnitsTest;
 
