@@ -56,6 +56,9 @@ inline ShadeFrame shade_frame() {
   return {frame_buffer, static_cast<int64_t>(frame_room(frame_buffer)), svga_mode != 0, wide_spans_enabled()};
 }
 
+// Shade table `number`, held to the tables there are.
+inline uint8_t* shade_table(int32_t number) { return shade_tables[std::clamp(number, 0, NUM_SHADE_TABLES - 1)]; }
+
 // shade_gradient_span with its registers as arguments: offsets x0 .. x1 - 1 of the frame, each
 // pixel p becoming shade_block[level * 256 + p], the level running from colour0 to colour1
 // (held to 0..127). A row known to lie inside the frame (`Held`) skips the hold. Inlined: the
