@@ -1,5 +1,9 @@
 # Quick start: `make run` plays, `make test` builds and runs every test, `make fuzz` fuzzes the loaders.
-PACKAGES := cmake ninja-build g++ libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev imagemagick clang libclang-rt-14-dev
+# The fuzz targets' runtime comes with the clang that is installed; before there is one, the
+# distribution's default clang and its runtime.
+CLANG_MAJOR := $(shell clang --version 2>/dev/null | sed -n 's/.*clang version \([0-9][0-9]*\).*/\1/p' | head -n 1)
+CLANG_RT := $(if $(CLANG_MAJOR),libclang-rt-$(CLANG_MAJOR)-dev,libclang-rt-dev)
+PACKAGES := cmake ninja-build g++ libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev imagemagick clang $(CLANG_RT)
 BUILD := build
 ASAN_BUILD := build-asan
 FUZZ_BUILD := build-fuzz
@@ -8,10 +12,11 @@ LAYER_BUILD := build-layers
 FUZZ_SECONDS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure data run test test-fast bench fuzz layers clean FORCE
+.PHONY: all deps configure data run test bench fuzz layers clean
 
+# The game and the data builder; `make test` builds the rest.
 all: configure
-	ninja -C $(BUILD) -j $(JOBS)
+	ninja -C $(BUILD) -j $(JOBS) vandrake vdbuild
 
 deps:
 	@missing=""; for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
@@ -43,7 +48,8 @@ test: deps
 	ninja -C $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
-bench: all
+bench: configure
+	ninja -C $(BUILD) -j $(JOBS) vd_bench
 	$(BUILD)/bench/vd_bench
 
 # The layer check: every library built shared and linked only against those it names, so a call
