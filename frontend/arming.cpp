@@ -516,11 +516,8 @@ void ArmingBayScreen::name_entry(bool save) {
   Play_Sound(SOUND_CLICK);
   draw_text_hi("Enter Chassis Name", 389, 130, BAY_COLOUR);
   present_frame();
-  // A copy is edited: Esc keeps the name the buffer had.
-  char typed[DESIGN_NAME_BYTES] = {};
-  if (key_edit_string(389, 150, 450, 160, typed, sizeof typed, BAY_COLOUR, DESIGN_NAME_LENGTH, screen_background) ==
-      typed)
-    std::snprintf(design_name, sizeof design_name, "%s", typed);
+  Edit_Text_Field(*this, design_name, sizeof design_name, 389, 150, 450, 160, BAY_COLOUR, DESIGN_NAME_LENGTH,
+                  screen_background);
   if (save) Save_Chassis();
   else Load_Chassis();
 }

@@ -102,14 +102,14 @@ bool CryochamberScreen::Save_Game() {
   Draw_Background();
   draw_state();
   present_frame();
-  // The name is typed into a copy, so that Esc leaves the chamber's name as it was.
+  // The name is typed apart from the chamber's, which changes only with a written game.
   char typed[SAVE_NAME_BYTES] = {};
-  const char* entered = key_edit_string(260, 397, 407, 415, typed, sizeof typed, TEXT_COLOUR, SAVE_NAME_LENGTH,
-                                        screen_background);
+  const bool entered = Edit_Text_Field(*this, typed, sizeof typed, 260, 397, 407, 415, TEXT_COLOUR, SAVE_NAME_LENGTH,
+                                       screen_background);
   const int32_t slot = chamber;
   save_mode = 0;
   chamber = NO_CHAMBER;
-  if (entered != typed) {
+  if (!entered) {
     Set_Message("Save aborted");
     return false;
   }

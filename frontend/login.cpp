@@ -60,15 +60,6 @@ int32_t text_width(const char* text) {
   return w;
 }
 
-// The text box edits a copy: an accepted text replaces the field, Esc leaves it as it was.
-bool edit_copy(char* field, size_t size, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t colour,
-               int32_t maximum, const uint8_t* background) {
-  char copy[64] = {};
-  const char* result = key_edit_string(x0, y0, x1, y1, copy, std::min(sizeof copy, size), colour, maximum, background);
-  if (result != copy) return false;
-  std::snprintf(field, size, "%s", copy);
-  return true;
-}
 }  // namespace
 
 void LoginScreen::show_page(int32_t n) {
@@ -108,14 +99,16 @@ void LoginScreen::Draw_Background() {
 void LoginScreen::edit_callsign(const char* prompt) {
   draw_text_hi(prompt, 275, 186, TEXT_COLOUR);
   present_frame();
-  edit_copy(player_handle, sizeof player_handle, 275, 206, 475, 222, TEXT_COLOUR, PLAYER_HANDLE_CHARS, nullptr);
+  Edit_Text_Field(*this, player_handle, sizeof player_handle, 275, 206, 475, 222, TEXT_COLOUR, PLAYER_HANDLE_CHARS,
+                  nullptr);
 }
 
 void LoginScreen::edit_phone_number() {
   copy_full_frame(screen_background);
   draw_text_hi("Enter New Phone Number", 250, 186, TEXT_COLOUR);
   present_frame();
-  edit_copy(phone_number, sizeof phone_number, 250, 206, 441, 222, TEXT_COLOUR, PHONE_NUMBER_CHARS, nullptr);
+  Edit_Text_Field(*this, phone_number, sizeof phone_number, 250, 206, 441, 222, TEXT_COLOUR, PHONE_NUMBER_CHARS,
+                  nullptr);
 }
 
 void LoginScreen::edit_init_string() {
@@ -123,8 +116,8 @@ void LoginScreen::edit_init_string() {
   draw_text_hi(phone_number, 310, 319, LINK_COLOUR);
   draw_text_hi("Enter New Init String", 236, 345, TEXT_COLOUR);
   present_frame();
-  edit_copy(modem_init_string, sizeof modem_init_string, 310, 294, 441, 306, LINK_COLOUR, MODEM_INIT_CHARS,
-            nullptr);
+  Edit_Text_Field(*this, modem_init_string, sizeof modem_init_string, 310, 294, 441, 306, LINK_COLOUR,
+                  MODEM_INIT_CHARS, nullptr);
 }
 
 void LoginScreen::click(int32_t button) {
@@ -248,8 +241,8 @@ void LoginScreen::Run() {
     copy_full_frame(screen_background);
     draw_text_hi("Enter Callsign", 275, 186, TEXT_COLOUR);
     present_frame();
-    if (!edit_copy(player_handle, sizeof player_handle, 275, 206, 475, 222, TEXT_COLOUR, PLAYER_HANDLE_CHARS,
-                   nullptr))
+    if (!Edit_Text_Field(*this, player_handle, sizeof player_handle, 275, 206, 475, 222, TEXT_COLOUR,
+                         PLAYER_HANDLE_CHARS, nullptr))
       std::snprintf(player_handle, sizeof player_handle, "%s", "BLANK");
     for (StreakEntry* table : {best_kill_streaks, best_death_streaks})
       for (int i = 0; i < BEST_STREAKS; ++i) table[i] = StreakEntry{};

@@ -254,6 +254,16 @@ void Latch_Held_Input(Screen& screen) {
   screen.click_latch = click ? 1 : 0;
 }
 
+bool Edit_Text_Field(Screen& screen, char* field, size_t size, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                     uint8_t colour, int32_t maximum, const uint8_t* background) {
+  char copy[64] = {};
+  const char* result = key_edit_string(x0, y0, x1, y1, copy, std::min(sizeof copy, size), colour, maximum, background);
+  Latch_Held_Input(screen);
+  if (result != copy) return false;
+  std::snprintf(field, size, "%s", copy);
+  return true;
+}
+
 int32_t Find_Button(const Screen& screen, int32_t x, int32_t y) {
   int32_t found = NO_BUTTON;
   const int32_t last = std::min(screen.last_button, NUM_BUTTONS - 1);

@@ -2,6 +2,7 @@
 // per-frame input, the button hit test, the cursor, the transitions and the waits.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "frontend/campaign_state.h"
@@ -68,6 +69,11 @@ bool Click_Down();
 // A key or button still down when a screen starts, or when a film it plays is skipped, was
 // pressed for what came before: latch it, so that it acts only after it has been let go.
 void Latch_Held_Input(Screen& screen);
+// The text box over a copy of `field` (`size` bytes): an accepted text replaces the field, Esc
+// leaves it as it was; true when accepted. The key that ended the box is still down when it
+// returns and is latched, so that the screen does not take it for a fresh press.
+bool Edit_Text_Field(Screen& screen, char* field, size_t size, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                     uint8_t colour, int32_t maximum, const uint8_t* background);
 int32_t Find_Button(const Screen& screen, int32_t x, int32_t y);
 void Set_Button(Screen& screen, int32_t i, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t enabled);
 void Draw_Mouse_Cursor();

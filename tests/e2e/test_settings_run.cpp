@@ -261,10 +261,12 @@ TEST_F(SettingsRun, TheLoginsButtonsLeaveForTheirScreensAndComeBack) {
 }
 
 TEST_F(SettingsRun, EscAtTheFirstCallsignPromptKeepsBlankSoThePromptReturns) {
-  // The communications terminal (329, 212) twice; ESC answers the prompt and leaves the login.
+  // The communications terminal (329, 212) twice; ESC answers the prompt, a second ESC leaves
+  // the login.
   const std::string script = std::string(VD_SKIP_INTRO) +
                              "1.5 mouse move -2000 -2000\n2.5 mouse move 638 404\n3 mouse left down\n3.1 mouse left up\n"
                              "4 key Escape down\n4.1 key Escape up\n"
+                             "5 key Escape down\n5.1 key Escape up\n"
                              "6 mouse left down\n6.1 mouse left up\n"
                              "7 key Escape down\n7.1 key Escape up\n";
   ASSERT_EQ(run(script, 9), 0) << console_;
