@@ -174,6 +174,9 @@ void StationScreen::Run() {
   }
   while (!done && !quit_game && !machine_quit_requested()) {
     Draw_Background();
+    // Before the input, so that the frames the exit warnings present show it too.
+    draw_text_hi("Version#", 512, 20, CAPTION_COLOUR);
+    draw_text_hi("1.14", 527, 35, CAPTION_COLOUR);
     Draw_Mouse_Cursor();
     Front_End_Input(*this);
     hovered_button = Find_Button(*this, cursor_x, cursor_y);
@@ -207,8 +210,6 @@ void StationScreen::Run() {
       default:
         break;
     }
-    draw_text_hi("Version#", 512, 20, CAPTION_COLOUR);
-    draw_text_hi("1.14", 527, 35, CAPTION_COLOUR);
     end_frame(*this);
   }
 }

@@ -143,7 +143,7 @@ void start_up(int argc, char** argv) {
   Load_Animations();
   Setup_World_1();
 
-  con_printf("Loading Font");
+  con_printf("Loading Font\n");
   load_font((data_dirs[4] + "\\graphics\\font.pcx").c_str());
   load_font_hi((data_dirs[4] + "\\graphics\\svgafont.pcx").c_str());
 

@@ -97,7 +97,7 @@ const char* const startup_lines =
     "Loading Polyhedron library\n"
     "Initializing bitmaps\n"
     "Loading Texture libraries\n"
-    "Loading Font";
+    "Loading Font\n";
 
 const char* const shutdown_lines =
     "Closing Graphics\n"
