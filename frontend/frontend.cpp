@@ -132,6 +132,7 @@ void frontend_reset() {
   station_reset();
   results_reset();
   options_reset();
+  graphics_reset();
   cryochamber_reset();
   arming_reset();
   idle_reset();

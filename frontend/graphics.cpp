@@ -153,12 +153,18 @@ void realism_voice(const char* file) {
 }
 }  // namespace
 
+namespace {
+SettingsFile graphix_file{"graphix.cfg", WORD_POINTERS, GRAPHICS_WORDS, word_in_range};
+}  // namespace
+
 void Read_Graphix_Cfg() {
-  Read_Settings_Words("graphix.cfg", WORD_POINTERS, GRAPHICS_WORDS, word_in_range);
+  Read_Settings_File(graphix_file);
   if (hi_res_locked) word(GFX_HIRES_MISSIONS) = 0;
 }
 
-bool Write_Graphix_Cfg() { return Write_Settings_Words("graphix.cfg", WORD_POINTERS, GRAPHICS_WORDS); }
+bool Write_Graphix_Cfg() { return Write_Settings_File(graphix_file); }
+
+void graphics_reset() { graphix_file.ignored = false; }
 
 void Apply_Graphics_Settings() {
   texture_distance = word(GFX_TEXTURE_DISTANCE);
@@ -313,5 +319,5 @@ void GraphicsScreen::Run() {
 
 void GraphicsScreen::Leave() {
   Apply_Graphics_Settings();
-  Write_Graphix_Cfg();
+  Leave_Settings_File(graphix_file);
 }

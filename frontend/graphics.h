@@ -9,8 +9,9 @@
 constexpr int GRAPHIX_CFG_BYTES = 76;
 
 // The 19 words from "graphix.cfg" in the start directory. A missing file leaves them as they
-// are; so does one of another length (with a console line), and a word out of its range keeps
-// its value. Word 7 (640x480 missions) is cleared while 640x480 is locked out.
+// are; so does one of another length, which is ignored with a console line and left on disk
+// until a word changes. A word out of its range keeps its value. Word 7 (640x480 missions) is
+// cleared while 640x480 is locked out.
 void Read_Graphix_Cfg();
 // Writes the 19; a failure keeps the old file and says "Settings not saved".
 bool Write_Graphix_Cfg();
@@ -34,3 +35,6 @@ class GraphicsScreen : public Screen {
 };
 
 extern GraphicsScreen graphics_screen;
+
+// Back to the start state (tests): no file read yet.
+void graphics_reset();

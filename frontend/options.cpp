@@ -88,9 +88,16 @@ void volume_bar(int32_t volume, int32_t top) {
 void outline(const Rect& r, uint8_t colour) { draw_rect_outline(r.x1, r.y1, r.x2, r.y2, colour); }
 }  // namespace
 
-void Read_Options_Cfg() { Read_Settings_Words("options.cfg", SETTINGS, OPTIONS_CFG_WORDS, option_in_range); }
+namespace {
+SettingsFile options_file{"options.cfg", SETTINGS, OPTIONS_CFG_WORDS, option_in_range, [] {
+                            // A file from another version: the sound starts as installed, not silent.
+                            effects_volume_setting = music_volume_setting = STARTER_VOLUME;
+                          }};
+}  // namespace
 
-bool Write_Options_Cfg() { return Write_Settings_Words("options.cfg", SETTINGS, OPTIONS_CFG_WORDS); }
+void Read_Options_Cfg() { Read_Settings_File(options_file); }
+
+bool Write_Options_Cfg() { return Write_Settings_File(options_file); }
 
 bool Choose_Control_Preset(int32_t preset) {
   if (preset < 0 || preset >= NUM_CONTROL_PRESETS ||
@@ -243,10 +250,11 @@ void OptionsScreen::Run() {
   if (!save_player_config(&controls, Settings_Path("player.cfg").c_str())) Show_Settings_Not_Saved();
 }
 
-void OptionsScreen::Leave() { Write_Options_Cfg(); }
+void OptionsScreen::Leave() { Leave_Settings_File(options_file); }
 
 void options_reset() {
   control_preset = 2;
   effects_volume_setting = music_volume_setting = 0;
   voice_cues_on = briefing_voices_on = 1;
+  options_file.ignored = false;
 }

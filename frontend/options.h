@@ -20,9 +20,13 @@ constexpr int NUM_CONTROL_PRESETS = 11;
 // The preset files by preset number.
 extern const char* const control_preset_files[NUM_CONTROL_PRESETS];
 
+// The volumes the starter's "options.cfg" holds.
+constexpr int32_t STARTER_VOLUME = 100;
+
 // The nine settings from "options.cfg" in the start directory, little-endian. A missing file
-// leaves them as they are; so does one of another length (with a console line), and a word
-// out of its range keeps its own value.
+// leaves them as they are; one of another length is ignored with a console line, the volumes
+// become STARTER_VOLUME and the file stays on disk until a setting changes. A word out of its
+// range keeps its own value.
 void Read_Options_Cfg();
 // Writes the nine; a failure keeps the old file and says "Settings not saved".
 bool Write_Options_Cfg();

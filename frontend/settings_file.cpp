@@ -1,5 +1,6 @@
 #include "frontend/settings_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -15,31 +16,46 @@
 
 std::string Settings_Path(const char* name) { return data_dirs[0] + "\\" + name; }
 
-bool Read_Settings_Words(const char* name, int32_t* const* words, int count, bool (*in_range)(int, int32_t)) {
-  const std::string path = Settings_Path(name);
+SettingsRead Read_Settings_File(SettingsFile& file) {
+  const std::string path = Settings_Path(file.name);
   FILE* f = dos_fopen(path.c_str(), "rb");
-  if (!f) return false;
+  file.ignored = false;
+  if (!f) return SettingsRead::Missing;
   std::vector<uint8_t> bytes;
-  const size_t expected = size_t(count) * 4;
+  const size_t expected = size_t(file.count) * 4;
   const bool bounded = read_bounded(f, expected, bytes);
   std::fclose(f);
   if (!bounded || bytes.size() != expected) {
-    con_printf("%s is not %d bytes long; settings kept\n", name, int(expected));
-    return false;
+    con_printf("%s is not %d bytes long; ignored\n", file.name, int(expected));
+    if (file.when_ignored) file.when_ignored();
+    file.ignored = true;
+    file.as_read.clear();
+    for (int i = 0; i < file.count; ++i) file.as_read.push_back(*file.words[i]);
+    return SettingsRead::Ignored;
   }
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < file.count; ++i) {
     const int32_t value = le::get_i32(bytes.data() + 4 * i);
-    if (in_range(i, value)) *words[i] = value;
+    if (file.in_range(i, value)) *file.words[i] = value;
   }
-  return true;
+  return SettingsRead::Taken;
 }
 
-bool Write_Settings_Words(const char* name, const int32_t* const* words, int count) {
+bool Write_Settings_File(SettingsFile& file) {
   std::string out;
-  for (int i = 0; i < count; ++i) le::put_i32(out, *words[i]);
-  if (write_file_replacing(Settings_Path(name).c_str(), out.data(), out.size())) return true;
+  for (int i = 0; i < file.count; ++i) le::put_i32(out, *file.words[i]);
+  if (write_file_replacing(Settings_Path(file.name).c_str(), out.data(), out.size())) {
+    file.ignored = false;
+    return true;
+  }
   Show_Settings_Not_Saved();
   return false;
+}
+
+void Leave_Settings_File(SettingsFile& file) {
+  if (file.ignored && std::equal(file.as_read.begin(), file.as_read.end(), file.words,
+                                 [](int32_t kept, const int32_t* live) { return kept == *live; }))
+    return;
+  Write_Settings_File(file);
 }
 
 void Show_Message_For_A_Second(const char* text) {

@@ -418,6 +418,43 @@ TEST_F(SettingsRun, TheTestSoundPlaysOncePerPressHoweverLongItIsHeld) {
   for (int tenths : spells) EXPECT_LE(tenths, 3);
 }
 
+// Settings files an earlier version left, 20 bytes each: both are ignored with a console line,
+// the sound starts at the starter's full volumes (the station's click is heard), and neither
+// file is written until a setting changes.
+TEST_F(SettingsRun, SettingsFilesOfAnotherLengthAreIgnoredAndLeftUntilASettingChanges) {
+  const std::string old_file(20, '\x07');
+  std::ofstream(start_ / "options.cfg", std::ios::binary) << old_file;
+  std::ofstream(start_ / "graphix.cfg", std::ios::binary) << old_file;
+  ASSERT_TRUE(datagen::write_wav((start_ / "GAMEDATA" / "SOUND8" / EFFECT_SOUND_FILES[79]).string(), tone_of(0.2)));
+  {
+    // The options console clicked, ESC back; the graphics console clicked, ESC back.
+    ScopedEnv audio("VD_AUDIO_CAPTURE", "heard.wav");
+    ASSERT_EQ(run(std::string(TO_OPTIONS) + "4 key Escape down\n4.1 key Escape up\n"
+                                            "5 mouse move 20 140\n5.5 mouse left down\n5.6 mouse left up\n"
+                                            "7 key Escape down\n7.1 key Escape up\n",
+                  9),
+              0);
+  }
+  EXPECT_NE(console_.find("options.cfg is not 36 bytes long; ignored\n"), std::string::npos) << console_;
+  EXPECT_NE(console_.find("graphix.cfg is not 76 bytes long; ignored\n"), std::string::npos) << console_;
+  EXPECT_FALSE(tone_spells(start_ / "heard.wav", 4000).empty()) << "the click is heard";
+  const auto log = text_log();
+  EXPECT_FALSE(frames_at(log, 429, 184, 252, "100").empty());
+  EXPECT_FALSE(frames_at(log, 429, 204, 252, "100").empty());
+  EXPECT_EQ(file("options.cfg"), old_file);
+  EXPECT_EQ(file("graphix.cfg"), old_file);
+
+  // The effects bar clicked at (342, 188): the options are written, the graphics file stays.
+  ASSERT_EQ(run(std::string(TO_OPTIONS) + "4.5 mouse move 304 -64\n5 mouse left down\n5.1 mouse left up\n"
+                                          "6 key Escape down\n6.1 key Escape up\n",
+                8),
+            0);
+  EXPECT_EQ(fs::file_size(start_ / "options.cfg"), 36u);
+  EXPECT_EQ(word("options.cfg", 2), 50);
+  EXPECT_EQ(word("options.cfg", 3), 100);
+  EXPECT_EQ(file("graphix.cfg"), old_file);
+}
+
 TEST_F(SettingsRun, WithVoiceCuesOffAMissionPlaysNoCue) {
   ASSERT_TRUE(patrolmission::install(start_));
   // Every cue the tone; the console's win plays the mission's win cue.

@@ -45,8 +45,9 @@ TEST_F(OptionsTest, ReadsOnlyAWholeFileAndOnlyWordsInRange) {
     write_file(dir_ / "options.cfg", c.bytes);
     Read_Options_Cfg();
     EXPECT_EQ(control_preset, c.taken ? 4 : 2);
-    EXPECT_EQ(effects_volume_setting, c.taken ? 30 : 0);
-    EXPECT_EQ(music_volume_setting, c.taken ? 40 : 0);
+    // A file of another length is ignored, and the sound starts as installed: full.
+    EXPECT_EQ(effects_volume_setting, c.taken ? 30 : 100);
+    EXPECT_EQ(music_volume_setting, c.taken ? 40 : 100);
     EXPECT_EQ(sound_sample_bits, c.taken ? 8 : 16);
     EXPECT_EQ(voice_option, c.taken ? 0 : 1);  // the mission's own voice switch
     EXPECT_EQ(joy_dead_zone, c.taken ? 16 : 0);
