@@ -130,12 +130,17 @@ void ResultsScreen::Draw_Outcome() {
   } else {
     draw_text("MISSION ABORTED", 95, 170, bad());
   }
+  // The line under the outcome lies below the panel's window (0..186): the window opens to the
+  // screen's foot for it.
+  const ClipWindow panel = clip_window;
+  clip_window.y1 = 199;
   if (mission_outcome != 0 && outcome_text[0]) draw_text(outcome_text, 25, 184, mission_outcome > 0 ? good() : bad());
   if (refused_mission_folder[0]) {
     char line[MISSION_FOLDER_CHARS + 40];
     std::snprintf(line, sizeof line, "Could not read the mission in %s", refused_mission_folder);
     draw_text(line, 25, 184, bad());
   }
+  clip_window = panel;
 }
 
 void ResultsScreen::run_single() {

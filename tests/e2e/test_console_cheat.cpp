@@ -13,6 +13,7 @@
 
 #include "tests/support/main_road.h"
 #include "tests/support/patrol_mission.h"
+#include "tests/support/png_read.h"
 #include "tests/support/starter_cache.h"
 #include "tests/support/test_support.h"
 #include "tools/datagen.h"
@@ -50,10 +51,12 @@ TEST(ConsoleRun, ATypedLineWinsTheMissionWithItsOutcomeText) {
                                          "36 key F5 down\n36.1 key F5 up\n"
                                          "40 key Escape down\n40.1 key Escape up\n"
                                          "41 key Escape down\n41.1 key Escape up\n"
+                                         "42.5 capture results\n"
                                       << walk_out_from_results(43);
+  fs::create_directories(start / "captures");
   const std::string command = "cd '" + start.string() +
                               "' && VD_DISPLAY=headless VD_CLOCK=virtual VD_QUIT_AFTER=120 VD_INPUT=script.txt "
-                              "VD_TEXT_LOG=text.log '" VD_TEST_BINARY_DIR "/vandrake' 2>/dev/null";
+                              "VD_TEXT_LOG=text.log VD_CAPTURE=captures '" VD_TEST_BINARY_DIR "/vandrake' 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   std::string console;
   char buffer[4096];
@@ -73,6 +76,25 @@ TEST(ConsoleRun, ATypedLineWinsTheMissionWithItsOutcomeText) {
   // The mission ended as won, before the time limit: the front end went on to the results.
   EXPECT_GT(first_frame(log, "MISSION COMPLETE", 92, 170, 5), outcome);
   EXPECT_GT(first_frame(log, "Mission Debriefing", 40, 60, 252), outcome);
+  // The results show the line under the outcome, at (25, 184) of 320x200: its ink in the won
+  // colour 5 (bright green, (20, 63, 26) of 63) on the pixel rows 441 to 455 of 640x480,
+  // where nothing else of that colour lies.
+  EXPECT_GT(first_frame(log, "i love to cheat", 25, 184, 5), 0);
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgb;
+  ASSERT_TRUE(read_png_rgb((start / "captures" / "results.png").string(), w, h, rgb));
+  ASSERT_EQ(w, 640);
+  int inked = 0;
+  for (int y = 436; y < 470; ++y)
+    for (int x = 40; x < 444; ++x) {
+      const uint8_t* p = &rgb[(size_t(y) * 640 + x) * 3];
+      if (p[0] == 81 && p[1] == 255 && p[2] == 105) {
+        ++inked;
+        EXPECT_GE(y, 441) << x;
+        EXPECT_LE(y, 455) << x;
+      }
+    }
+  EXPECT_GE(inked, 60);
   fs::remove_all(start);
 }
 
