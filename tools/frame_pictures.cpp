@@ -174,12 +174,14 @@ Picture briefing_picture() {
 Picture debriefing_picture() {
   Picture p;
   p.wall(BLUE, 73);
-  p.panel(0, 0, 86, 413, 0.3);
-  p.panel(557, 4, 636, 413, 0.3);
-  p.pointer(43, 240, 30, -1, tone(RED, 0.6));
-  p.pointer(596, 240, 30, 1, tone(RED, 0.6));
-  p.window(96, 120, 548, 470, GREEN);
-  p.block(96, 130, 548, 134, 0);
+  // The text runs from x 40 to its wrap at 590, the title from y 60 and the text from 85: its
+  // glass spans that, and the two exit columns keep to the screen's edges either side of it.
+  const ScreenArea g = DEBRIEF_GLASS;
+  p.panel(0, 0, g.x1 - 5, 413, 0.3, 2);
+  p.panel(g.x2 + 5, 4, 639, 413, 0.3, 2);
+  p.pointer((g.x1 - 5) / 2, 240, 14, -1, tone(RED, 0.6));
+  p.pointer((g.x2 + 5 + 639) / 2, 240, 14, 1, tone(RED, 0.6));
+  p.window(g.x1, g.y1, g.x2, g.y2, GREEN);
   p.panel(256, 425, 403, 472, 0.25);
   p.disc(329, 448, 16, tone(BLUE, 0.5));
   return p;

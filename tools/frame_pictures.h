@@ -16,6 +16,13 @@ std::string encode_credits(const std::string& text);
 // The starter credits.
 std::string starter_credits_text();
 
+// The debriefing's glass (640x480, edges included): every text the debriefing draws keeps
+// inside it.
+struct ScreenArea {
+  int x1, y1, x2, y2;
+};
+constexpr ScreenArea DEBRIEF_GLASS = {30, 50, 606, 418};
+
 // The pictures by file name ("qillorax", "inst03", "hbrief", ...): 640x480 pixels.
 std::vector<uint8_t> make_frame_picture(const std::string& name);
 

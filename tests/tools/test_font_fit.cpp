@@ -14,9 +14,11 @@
 #include "platform/controls.h"
 #include "platform/font.h"
 #include "platform/video.h"
+#include "tests/support/starter_cache.h"
 #include "tests/support/test_support.h"
 #include "tools/datagen.h"
 #include "tools/font_writer.h"
+#include "tools/frame_pictures.h"
 
 namespace {
 
@@ -254,6 +256,54 @@ TEST_F(FontFit, BlanksReadAsGapsBetweenWords) {
     const int letter_gap = (letters.x1 - (n.x1 - n.x0)) - r.x1 - 1;
     const int word_gap = widths[uint8_t('r')] - (r.x1 + 1) + widths[uint8_t(' ')];
     EXPECT_GT(word_gap, 2 * letter_gap) << (hi ? "640" : "320");
+  }
+}
+
+TEST_F(FontFit, EveryDebriefingTextKeepsToTheGlass) {
+  // The debriefing draws its title at (40, 60) and its text at (40, 85), 640x480 places, in
+  // the window 0..295 x 0..199; each keeps its ink on the picture's glass, clear of the exit
+  // columns and the planet-view button. In the picture the glass is dark and plain.
+  const datagen::ScreenArea glass = datagen::DEBRIEF_GLASS;
+  const std::vector<uint8_t> picture = datagen::make_frame_picture("debrief");
+  for (int y = glass.y1; y <= glass.y2; ++y)
+    for (int x = glass.x1; x <= glass.x2; ++x) ASSERT_EQ(picture[size_t(y) * 640 + x], 0) << x << ", " << y;
+
+  // The title; every starter mission's won and lost texts, the general lost text and the team
+  // games' two texts.
+  struct Drawn {
+    std::string what, text;
+    int y;
+  };
+  std::vector<Drawn> texts = {
+      {"title", "Mission Debriefing", 60},
+      {"team won", "You stopped the other team from achieving their objectives.  Excellent job.", 85},
+      {"team lost", "You have failed to stop the other team from achieving their objectives.  Pathetic work.", 85}};
+  const std::filesystem::path data = dir_ / "starter";
+  ASSERT_TRUE(vd_test::install_starter_data(data));
+  auto read = [&](const std::filesystem::path& file) {
+    static char buffer[10000];
+    ASSERT_EQ(load_text_file(datagen::dos_name_of_host_path(file.string()).c_str(), buffer, sizeof buffer), 1) << file;
+    texts.push_back({std::filesystem::relative(file, data).string(), buffer, 85});
+  };
+  read(data / "GAMEDATA" / "text" / "losbrief.txt");
+  int missions = 0;
+  for (const auto& world : std::filesystem::directory_iterator(data / "GAMEDATA"))
+    if (world.is_directory() && world.path().filename().string().rfind("world_", 0) == 0)
+      for (const auto& mission : std::filesystem::directory_iterator(world.path()))
+        for (const char* name : {"winbrief.txt", "losbrief.txt"})
+          if (std::filesystem::exists(mission.path() / name)) {
+            read(mission.path() / name);
+            ++missions;
+          }
+  EXPECT_GT(missions, 0);
+  for (const auto& [what, text, y] : texts) {
+    SCOPED_TRACE(what);
+    const Ink ink = ink_of(text, 40, y, true, {0, 295, 0, 199}, true);
+    ASSERT_FALSE(ink.empty()) << "nothing drawn";
+    EXPECT_GT(ink.x0, glass.x1) << text << " " << ink;
+    EXPECT_LT(ink.x1, glass.x2) << text << " " << ink;
+    EXPECT_GT(ink.y0, glass.y1) << text << " " << ink;
+    EXPECT_LT(ink.y1, glass.y2) << text << " " << ink;
   }
 }
 
