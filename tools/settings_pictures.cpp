@@ -79,6 +79,29 @@ struct Panel {
       x += ch == ' ' ? 8 : right + 2;
     }
   }
+  // Text in the game's own 640x480 font (widths as the game takes them: rightmost ink + 2),
+  // for labels that share a row with the values the game draws.
+  int caption_width(const std::string& text) const {
+    int w = 0;
+    for (unsigned char ch : text) w += cell_width(font_cell(16, ch, 1), ch);
+    return w;
+  }
+  void caption(const std::string& text, int x, int y, uint8_t ink) {
+    for (unsigned char ch : text) {
+      const std::vector<uint8_t> cell = font_cell(16, ch, 1);
+      for (int cy = 0; cy < 16; ++cy)
+        for (int cx = 0; cx < 16; ++cx)
+          if (cell[size_t(cy) * 16 + cx]) put(x + cx, y + cy, ink);
+      x += cell_width(cell, ch);
+    }
+  }
+  static int cell_width(const std::vector<uint8_t>& cell, unsigned char ch) {
+    int right = -1;
+    for (int cy = 0; cy < 16; ++cy)
+      for (int cx = 0; cx < 16; ++cx)
+        if (cell[size_t(cy) * 16 + cx]) right = std::max(right, cx);
+    return ch == ' ' ? 3 : right + 2;
+  }
   // Text in the small 8x8 font, for the captions of narrow buttons.
   void small(const std::string& text, int x, int y, uint8_t ink) {
     for (size_t i = 0; i < text.size(); ++i) {
@@ -243,16 +266,20 @@ std::vector<uint8_t> make_controls_picture() {
   p.text("Joystick", 20, 21, ink);
   p.button({107, 21, 219, 34});
   p.button({68, 36, 213, 49});
-  p.label({68, 36, 213, 49}, "Calibrate Joystick", ink);
-  p.text("Mouse", 230, 21, ink);
-  p.text("Speed", 236, 36, ink);
+  const std::string calibrate = "Calibrate Joystick";
+  p.caption(calibrate, 141 - p.caption_width(calibrate) / 2, 36, ink);
+  // The labels of the mouse's row end before the game's button count (x 284) and the bar (291).
+  p.caption("Mouse", 278 - p.caption_width("Mouse"), 23, ink);
+  p.caption("Speed", 285 - p.caption_width("Speed"), 36, ink);
   p.button({291, 38, 392, 47});
   p.button({475, 19, 587, 32}, grey(0.3));
   p.label({475, 19, 587, 32}, "Dead Zone", ink);
   p.button({475, 35, 587, 47});
-  p.text("Source", 160, 66, head);
-  p.text("Invert", 282, 66, head);
-  p.text("Mode", 340, 66, head);
+  // The column heads, each over the values the game draws below it: the sources from x 154,
+  // the narrow invert column ending at 312, the modes from 322.
+  p.caption("Source", 154, 68, head);
+  p.caption("Invert", 313 - p.caption_width("Invert"), 68, head);
+  p.caption("Mode", 322, 68, head);
   const char* axes[4] = {"Turn", "Throttle", "Head X", "Head Y"};
   for (int i = 0; i < 4; ++i) {
     const int y1 = 85 + 20 * i, y2 = 99 + 20 * i;

@@ -19,6 +19,7 @@
 #include "tools/datagen.h"
 #include "tools/font_writer.h"
 #include "tools/frame_pictures.h"
+#include "tools/settings_pictures.h"
 
 namespace {
 
@@ -151,6 +152,51 @@ TEST_F(FontFit, ControlsScreenLabelsEndBeforeTheirKeyFields) {
     const Ink placed = ink_of(key, 55 + 110, 205, true, {0, 319, 0, 198}, true);
     EXPECT_LE(placed.x1, 235 - 3) << key << " " << placed;
   }
+}
+
+TEST_F(FontFit, ControlsPictureLabelsKeepClearOfTheValues) {
+  // The picture's labels are its only pixels in the colours 247 and 253.
+  const std::vector<uint8_t> picture = datagen::make_controls_picture();
+  auto label_ink = [&](int x, int y) {
+    const uint8_t c = picture[size_t(y) * 640 + x];
+    return c == 247 || c == 253;
+  };
+  // The values at their places (640x480), the longest each place can show; each keeps two
+  // pixels of the picture around its ink free of labels.
+  struct Value {
+    const char* text;
+    int x, y;
+  } values[] = {
+      {"Flightstick Pro", 110, 23}, {"Thrust/Wingman", 110, 23}, {"3 BUTTON", 284, 23}, {"NOT INSTALLED", 284, 23},
+      {"Normal", 479, 37},          {" Keyboard X1", 154, 87},   {"Y", 298, 87},        {"Incremental", 322, 87},
+      {" Joy 2 Y", 154, 147},       {"N", 298, 147},             {"Absolute", 322, 147}, {"Forte VFX1", 532, 89},
+      {"Calibrate", 533, 111},      {"Head Tracking Device:", 420, 90},
+  };
+  for (const Value& v : values) {
+    const Ink ink = ink_of(v.text, v.x, v.y, true, {0, 319, 0, 198}, true);
+    ASSERT_FALSE(ink.empty()) << v.text;
+    for (int y = ink.y0 - 2; y <= ink.y1 + 2; ++y)
+      for (int x = ink.x0 - 2; x <= ink.x1 + 2; ++x) EXPECT_FALSE(label_ink(x, y)) << v.text << " at " << x << ", " << y;
+  }
+  // "Calibrate Joystick" lies inside its button (68, 36)-(213, 49), clear of the joystick's box
+  // above it and the mouse's labels beside it.
+  for (int y = 30; y <= 55; ++y)
+    for (int x = 60; x <= 225; ++x)
+      if (y > 35 && label_ink(x, y)) {
+        EXPECT_TRUE(x > 68 && x < 213 && y < 49) << x << ", " << y;
+      }
+  // The axis columns' heads read as three words: their ink falls in three runs with a gap of
+  // at least five columns between runs.
+  std::vector<int> runs;
+  int last = -100;
+  for (int x = 140; x < 420; ++x) {
+    bool inked = false;
+    for (int y = 60; y < 84; ++y) inked = inked || label_ink(x, y);
+    if (!inked) continue;
+    if (x - last > 5) runs.push_back(x);
+    last = x;
+  }
+  EXPECT_EQ(runs.size(), 3u) << testing::PrintToString(runs);
 }
 
 TEST_F(FontFit, ObjectiveCountsAndStatusStayInTheirColumns) {
