@@ -12,6 +12,8 @@ namespace {
 
 // The line marks of the turrets' aim and the vehicles' heading, painted into the ground.
 constexpr int MARK_TABLE = 42;
+// The darkest shade table the map view reads: its depth bands end at 27, table 32 - 27.
+constexpr int MAP_FARTHEST_TABLE = 5;
 
 struct Rgb {
   int r, g, b;
@@ -32,6 +34,8 @@ void ramp(Palette& p, int first, int count, Rgb full) {
   for (int k = 0; k < count; ++k) set(p, first + k, mix({0, 0, 0}, full, k + 1, count));
 }
 
+bool is_marker(int c) { return c == MARKER_ENEMY || c == MARKER_OTHER_BUILDING || c == MARKER_BUILDING || c == MARKER_OWN; }
+
 int distance(const Palette& p, int index, int r, int g, int b) {
   int dr = p[index * 3] - r, dg = p[index * 3 + 1] - g, db = p[index * 3 + 2] - b;
   return 3 * dr * dr + 4 * dg * dg + 2 * db * db;
@@ -46,6 +50,13 @@ Palette general_palette() {
                                 {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
                                 {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
   for (int i = 1; i < 16; ++i) set(p, i, text_colours[i]);
+  // The map's markers and the results' texts take 1 (enemies, failed), 4 (buildings, rewards)
+  // and 5 (own units, succeeded), the map's other buildings 3: bright, so that a marker reads
+  // on the black map.
+  set(p, MARKER_ENEMY, {63, 22, 16});
+  set(p, MARKER_OTHER_BUILDING, {12, 60, 60});
+  set(p, MARKER_BUILDING, {16, 36, 63});
+  set(p, MARKER_OWN, {20, 63, 26});
   ramp(p, 16, 16, {50, 34, 18});  // earth
   ramp(p, 32, 16, {30, 46, 16});  // grass
   ramp(p, 48, 16, {62, 54, 36});  // sand
@@ -96,15 +107,19 @@ std::vector<uint8_t> make_shade_tables(const Palette& palette, ShadeRule rule) {
       // there darken it (shadows and marks); the others brighten it like every other
       // colour, so a glow over the ground (a shield's shimmer, a flare) lights it.
       const bool painted_dark = level == SHADOW_OUTER_TABLE || level == SHADOW_INNER_TABLE || level == MARK_TABLE;
-      const int scale_by = rule == ShadeRule::DarkFog && terrain(c) && painted_dark ? 64 - level : level;
+      int scale_by = rule == ShadeRule::DarkFog && terrain(c) && painted_dark ? 64 - level : level;
+      // The map shades its markers by distance through tables 32 down to 5: there theirs keep
+      // three quarters of their light, so that the farthest marker still shows.
+      if (is_marker(c) && level >= MAP_FARTHEST_TABLE) scale_by = std::max(scale_by, 24);
       auto scale = [&](int component) { return std::min(63, (palette[c * 3 + component] * scale_by + 16) / 32); };
       int r = scale(0), g = scale(1), b = scale(2);
       // The colour itself wins a tie, so table 32 is exactly the identity. A terrain colour
       // stays in the ramp (the painter interpolates between indices), and the other colours
-      // keep out of it.
+      // keep out of it. The markers' bright colours are no other colour's shade.
       int best = c, best_distance = distance(palette, c, r, g, b);
       for (int i = 1; i < 256 && best_distance > 0; ++i) {
         if (terrain(i) != terrain(c)) continue;
+        if (i != c && is_marker(i)) continue;
         int d = distance(palette, i, r, g, b);
         if (d < best_distance) best = i, best_distance = d;
       }

@@ -24,6 +24,11 @@ constexpr uint8_t COLOUR_ORANGE = 250;
 constexpr uint8_t COLOUR_MAGENTA = 249;
 constexpr uint8_t COLOUR_LIGHT_BLUE = 248;
 constexpr uint8_t COLOUR_LIGHT_GREY = 247;
+// The mission map's marker colours (the results screen's texts share 1, 4 and 5).
+constexpr uint8_t MARKER_ENEMY = 1;
+constexpr uint8_t MARKER_OTHER_BUILDING = 3;  // buildings of world list 17
+constexpr uint8_t MARKER_BUILDING = 4;
+constexpr uint8_t MARKER_OWN = 5;
 constexpr uint8_t GREY_RAMP_FIRST = 72;  // 72..103: black to white
 constexpr uint8_t GREY_RAMP_LAST = 103;
 
@@ -47,7 +52,8 @@ enum class ShadeRule {
 // palette other than colour 0; a mission palette keeps terrain colours and the others apart.
 // Under DarkFog, tables 38, 42 and 48 (those painted onto the ground) take a terrain colour
 // as table 64 - t does. Entry 0 of
-// every table is 0. Table 0 is black, 32 leaves every colour as it is.
+// every table is 0. Table 0 is black, 32 leaves every colour as it is. The map's marker colours
+// keep table 24's light in the tables 5..23 that the map view reads.
 std::vector<uint8_t> make_shade_tables(const Palette& palette, ShadeRule rule = ShadeRule::Screens);
 
 // The file's bytes: 768 bytes of 8-bit RGB (each component c as c * 4 + c / 16, so that the

@@ -361,17 +361,6 @@ void write_le32(std::ofstream& out, int32_t v) {
 
 }  // namespace
 
-Palette results_palette() {
-  Palette p = general_palette();
-  const uint8_t bad[3] = {63, 22, 16}, info[3] = {44, 54, 63}, good[3] = {20, 63, 26};
-  for (int k = 0; k < 3; ++k) {
-    p[1 * 3 + k] = bad[k];
-    p[4 * 3 + k] = info[k];
-    p[5 * 3 + k] = good[k];
-  }
-  return p;
-}
-
 Palette planet_palette(int) { return general_palette(); }
 
 std::vector<uint8_t> make_station_picture() { return station_canvas().px; }
@@ -489,8 +478,9 @@ bool write_front_end_pictures(const std::string& screens_folder) {
     const int size = holo_button_size(n);
     ok = ok && write_pcx((dir / ("holob" + std::to_string(n) + ".pcx")).string(), size, size, make_holo_button(n), general);
   }
-  ok = ok && write_pcx((dir / "tacscrn.pcx").string(), W, H, make_results_picture(), results_palette());
-  ok = ok && write_palette_file((dir / "tacscrn.pal").string(), results_palette());
+  // Its texts' colours 1, 4 and 5 are the general palette's bright marker colours.
+  ok = ok && write_pcx((dir / "tacscrn.pcx").string(), W, H, make_results_picture(), general);
+  ok = ok && write_palette_file((dir / "tacscrn.pal").string(), general);
   return ok;
 }
 

@@ -16,9 +16,6 @@ namespace datagen {
 constexpr int PLANET_PICTURE_WIDTH = 512;
 constexpr int PLANET_PICTURE_HEIGHT = 256;
 
-// The results screen's palette: the general one with its three text colours 1 (bad), 4
-// (information) and 5 (good) made readable on the dark panel.
-Palette results_palette();
 // World 1's planet and world 2's; both use the general palette's layout.
 Palette planet_palette(int world);
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <set>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "tests/support/patrol_mission.h"
 #include "tests/support/program_run.h"
 #include "tools/brief_writer.h"
+#include "tools/sky_writer.h"
 
 namespace {
 
@@ -77,6 +80,51 @@ TEST_F(FrameRun, MapViewDrawsTheGroundTheMarkersAndTheCompass) {
   EXPECT_GT(compass, 0);
   EXPECT_GT(you, 0);
   expect_capture("map_view", 320, 200);
+}
+
+// The map view of the patrol mission at both resolutions: its markers, shaded from colours 5,
+// 1, 4 and 3 by their distance, show bright on the black map. Every pixel of the map's window
+// in one of the colours a marker can take (worked from the mission's palette and shade tables
+// for the depth bands 0..27) is at least 160 of 255 in its strongest component (three quarters
+// of a full 60 or 63 of 63, less the palette's nearest colour), and there are markers to see.
+TEST_F(FrameRun, MapMarkersShowBrightAtBothResolutions) {
+  ASSERT_TRUE(patrolmission::install(start_));
+  const std::string script = std::string(LAUNCH_FIRST_MISSION) +
+                             "8 key F4 down\n8.1 key F4 up\n10 capture markers_320\n"
+                             "10.5 key F1 down\n10.6 key F1 up\n11 key F9 down\n11.1 key F9 up\n"
+                             "12 key F4 down\n12.1 key F4 up\n13 capture markers_640\n"
+                             "13.5 key Escape down\n13.6 key Escape up\n14 key Escape down\n14.1 key Escape up\n" +
+                             walk_out_from_results(16);
+  EXPECT_EQ(run(script, 40), 0);
+  const int sky = patrolmission::mission().sky;
+  const auto palette = datagen::sky_palette(sky);
+  const auto tables = datagen::sky_shade_tables(sky);
+  std::set<std::array<uint8_t, 3>> shades;
+  for (int colour : {5, 1, 4, 3})
+    for (int band = 0; band < 28; ++band) {
+      const uint8_t* c = &palette[size_t(tables[size_t(32 - band) * 256 + size_t(colour)]) * 3];
+      shades.insert({uint8_t(c[0] << 2 | c[0] >> 4), uint8_t(c[1] << 2 | c[1] >> 4), uint8_t(c[2] << 2 | c[2] >> 4)});
+    }
+  // The map's window, (23, 16)-(220, 186) of 320x200, in each capture's pixels.
+  struct View {
+    const char* name;
+    int x0, y0, x1, y1;
+  } views[] = {{"markers_320", 23, 16, 220, 186}, {"markers_640", 46, 39, 441, 446}};
+  for (const View& v : views) {
+    SCOPED_TRACE(v.name);
+    int width = 0, height = 0;
+    const std::vector<uint8_t> rgb = capture_rgb(v.name, &width, &height);
+    ASSERT_EQ(rgb.size(), size_t(width) * height * 3);
+    int marked = 0;
+    for (int y = v.y0; y <= v.y1; ++y)
+      for (int x = v.x0; x <= v.x1; ++x) {
+        const uint8_t* p = &rgb[(size_t(y) * width + x) * 3];
+        if (!shades.count({p[0], p[1], p[2]})) continue;
+        ++marked;
+        EXPECT_GE(std::max({p[0], p[1], p[2]}), 160) << x << ", " << y;
+      }
+    EXPECT_GE(marked, 8);
+  }
 }
 
 }  // namespace

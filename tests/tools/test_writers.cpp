@@ -181,6 +181,37 @@ TEST_F(Writers, MissionPalettesShadeTheGroundByTheirFog) {
   }
 }
 
+// The map view's markers, shaded from colours 5 (own units), 1 (enemies), 4 (buildings) and 3
+// (the buildings of list 17) through table 32 - band for the depth bands 0..27, keep about
+// three quarters of their light at least (their strongest component is 60 or 63 of 63) and their
+// hue in every mission palette: green, red, blue and cyan stay apart from the grey ground lines.
+TEST_F(Writers, MapMarkersKeepMostOfTheirLightAtEveryDistance) {
+  struct Marker {
+    int colour;
+    bool strong[3];  // the components that lead: red, green, blue
+  } markers[] = {{5, {false, true, false}}, {1, {true, false, false}}, {4, {false, false, true}}, {3, {false, true, true}}};
+  for (int sky = 0; sky < datagen::STARTER_SKY_COUNT; ++sky) {
+    const auto p = datagen::sky_palette(sky);
+    const auto tables = datagen::sky_shade_tables(sky);
+    for (const Marker& m : markers)
+      for (int band = 0; band < 28; ++band) {
+        const int shade = tables[size_t(32 - band) * 256 + size_t(m.colour)];
+        const uint8_t* rgb = &p[size_t(shade) * 3];
+        SCOPED_TRACE("sky " + std::to_string(sky) + " colour " + std::to_string(m.colour) + " band " +
+                     std::to_string(band));
+        for (int lead = 0; lead < 3; ++lead) {
+          if (!m.strong[lead]) continue;
+          EXPECT_GE(rgb[lead], 40);
+          for (int k = 0; k < 3; ++k) {
+            if (!m.strong[k]) {
+              EXPECT_GE(rgb[lead] - rgb[k], 8) << k;
+            }
+          }
+        }
+      }
+  }
+}
+
 TEST_F(Writers, TextColoursAreDistinctAndReadableOnBlack) {
   datagen::Palette p = datagen::general_palette();
   EXPECT_EQ(brightness_of(p, 0), 0);
