@@ -431,8 +431,9 @@ std::vector<uint8_t> make_planet_picture(int world) {
     const double lat = std::abs(y - 127.5) / 128.0;  // 0 at the equator, 1 at the poles
     for (int x = 0; x < PLANET_PICTURE_WIDTH; ++x) {
       const double u = double(x) / PLANET_PICTURE_WIDTH, v = double(y) / PLANET_PICTURE_HEIGHT;
-      const double height = fractal_noise(u, v * 0.5, 4, 6, 0.55, world == 1 ? 101u : 211u);
-      const double detail = fractal_noise(u, v * 0.5, 16, 3, 0.5, world == 1 ? 103u : 213u);
+      const uint32_t seed = world == 1 ? 101u : world == 2 ? 211u : 601u;
+      const double height = fractal_noise(u, v * 0.5, 4, 6, 0.55, seed);
+      const double detail = fractal_noise(u, v * 0.5, 16, 3, 0.5, seed + 2);
       uint8_t& p = px[size_t(y) * PLANET_PICTURE_WIDTH + x];
       if (world == 1) {
         if (lat > 0.8 - 0.1 * detail) {
@@ -445,6 +446,16 @@ std::vector<uint8_t> make_planet_picture(int world) {
           p = ramp16(lat < 0.3 && detail > 0.5 ? SAND : GRASS, 0.45 + 0.4 * detail);
         } else {
           p = ramp16(EARTH, 0.4 + 0.5 * detail);
+        }
+      } else if (world == 6) {
+        // A frozen moon: steel-blue ice, dark cracks and pale craters.
+        const double crack = std::abs(fractal_noise(u, v * 0.5, 8, 4, 0.5, 617u) - 0.5);
+        if (crack < 0.02) {
+          p = ramp16(BLUE, 0.2);
+        } else if (height > 0.64) {
+          p = grey(0.75 + 0.2 * detail);
+        } else {
+          p = ramp16(CYAN, 0.3 + 0.35 * height + 0.15 * detail);
         }
       } else {
         if (lat > 0.84 - 0.08 * detail) {
@@ -487,7 +498,8 @@ bool write_front_end_pictures(const std::string& screens_folder) {
 bool write_planets(const std::string& data_folder) {
   namespace fs = std::filesystem;
   bool ok = true;
-  for (int world : {1, 2}) {
+  // World 6's picture is what offers the custom missions to a cooperative game.
+  for (int world : {1, 2, 6}) {
     const fs::path dir = fs::path(data_folder) / ("world_" + std::to_string(world));
     std::error_code error;
     fs::create_directories(dir, error);

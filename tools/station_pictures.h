@@ -16,7 +16,7 @@ namespace datagen {
 constexpr int PLANET_PICTURE_WIDTH = 512;
 constexpr int PLANET_PICTURE_HEIGHT = 256;
 
-// World 1's planet and world 2's; both use the general palette's layout.
+// The planets of worlds 1, 2 and 6; each uses the general palette's layout.
 Palette planet_palette(int world);
 
 std::vector<uint8_t> make_station_picture();
@@ -31,7 +31,7 @@ std::vector<uint8_t> make_planet_picture(int world);
 
 // The screens' pictures into the screens folder.
 bool write_front_end_pictures(const std::string& screens_folder);
-// "planet.pcx" and "planet.pal" into <data>/world_1 and <data>/world_2.
+// "planet.pcx" and "planet.pal" into <data>/world_1, <data>/world_2 and <data>/world_6.
 bool write_planets(const std::string& data_folder);
 // The nine settings of "options.cfg": no reversed stereo, preset 1 (the starter "player.cfg" is
 // "mouse.cfg"), both volumes full, pitch shift on, 16-bit samples, voices on, no dead zone.

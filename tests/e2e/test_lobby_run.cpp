@@ -418,3 +418,40 @@ TEST_F(LobbyRun, ACooperativeMissionIsWonByOneWalkingIntoTheWinZone) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace netgame;
+
+class CustomWorldRun : public NetGameRun {};
+
+// Two machines vote a cooperative game and raise its world past 5 to 6, which the starter's
+// planet picture for it offers. Each arms from the first custom mission's "equip.dat" (four
+// bots, chassis 1 to 4, and two light lasers among the stock), then both launch that mission.
+TEST_F(CustomWorldRun, ACooperativeGameVotesTheCustomWorldArmsFromItsEquipmentAndLaunches) {
+  prepare(2);
+  constexpr Point BAY{90, 350}, LASER_RACK{400, 217}, NEXT_BOT{165, 456};
+  for (int slot : {0, 1})
+    run_->script(slot, click_at(12, COOP.x, COOP.y) + click_at(12.5, WORLD_UP.x, WORLD_UP.y) +
+                           click_at(13, WORLD_UP.x, WORLD_UP.y) + click_at(14, READY.x, READY.y) +
+                           click_at(23, BAY.x, BAY.y) + click_at(25, LASER_RACK.x, LASER_RACK.y) +
+                           click_at(26, NEXT_BOT.x, NEXT_BOT.y) + click_at(27, NEXT_BOT.x, NEXT_BOT.y) +
+                           click_at(28, NEXT_BOT.x, NEXT_BOT.y) + escape_at(29) +
+                           click_at(31, SHIP_ROOM_LAUNCH.x, SHIP_ROOM_LAUNCH.y));
+  play(40, 2);
+  for (int slot : {0, 1}) {
+    SCOPED_TRACE(slot);
+    const auto l = log(slot);
+    // The vote's world: 1, then 5, then 6.
+    EXPECT_FALSE(frames_at(l, 130, 385, 255, "6").empty()) << run_->logs();
+    for (int bot = 1; bot <= 4; ++bot)
+      EXPECT_FALSE(frames_at(l, 81, 351, 101, "Bot Number : " + std::to_string(bot)).empty()) << bot;
+    EXPECT_FALSE(frames_at(l, 405, 20, 101, "Light Laser").empty());
+    EXPECT_FALSE(frames_at(l, 405, 110, 101, "- quantity: 2").empty());
+    int launched = 0;
+    for (const LoggedText& t : l) launched += t.x == 50 && t.y == 300 && t.text.rfind("Launching mission 1 ", 0) == 0;
+    EXPECT_GT(launched, 0);
+  }
+}
+
+}  // namespace
