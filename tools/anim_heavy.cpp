@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "tools/animation_writer.h"
+#include "tools/models.h"
 
 namespace datagen {
 
@@ -65,7 +66,7 @@ void heavy_pose(std::array<AniRecord, 16>& f, const Frame& fr, Pose first, Pose 
 
 AniSet heavy_biped_animation(int variant) {
   constexpr int TURN = 4, STAND = 8, FALLEN = 9;
-  const Frame fr = variant == 0 ? Frame{1.8, true} : Frame{2.0, false};
+  const Frame fr{heavy_biped_scale(variant), variant == 0};
   const double swing = 22, bend = 36;
   const Pose forward{swing, -bend * 0.2}, back{-swing, 0}, straight{0, 0}, lifted{0, -bend};
   AniSet s;

@@ -9,6 +9,7 @@
 
 #include "platform/bytes.h"
 #include "tools/datagen.h"
+#include "tools/models.h"
 
 namespace datagen {
 
@@ -90,20 +91,8 @@ AniSet walker(const Legs& l, int32_t torso_z) {
   return s;
 }
 
-struct PlayerChassis {
-  double s;
-  double hip_w, leg_w, torso_w, torso_h;
-  double thigh, shin, ankle, foot;  // as scaled
-  int32_t run_correction;
-};
-
-// As the chassis models are built (tools/models_player.cpp).
-const PlayerChassis CHASSIS[8] = {
-    {1.0, 420, 180, 360, 260, 450, 450, 200, 150, 425},    {1.3, 440, 190, 420, 300, 650, 650, 286, 195, 425},
-    {1.8, 500, 220, 560, 340, 1008, 1008, 450, 306, 520},  {2.0, 520, 240, 600, 360, 900, 900, 440, 300, 232},
-    {2.0, 440, 220, 520, 320, 1100, 1100, 0, 350, 300},    {2.6, 520, 240, 620, 380, 1300, 1300, 598, 380, 350},
-    {2.6, 560, 260, 680, 400, 910, 910, 442, 299, 508},    {2.6, 560, 260, 680, 400, 910, 910, 442, 299, 508},
-};
+// The run factors of chassis 1..7, as the chassis table fixes them.
+constexpr int32_t RUN_CORRECTION[8] = {0, 425, 425, 520, 232, 300, 350, 508};
 
 // A leg of three segments (upper, lower, foot) in records r, r + 1, r + 2, hanging from the hip
 // at (x, y): the foot kept level under the ankle.
@@ -213,32 +202,34 @@ std::string encode_animation(const AniSet& set) {
 bool write_animation(const std::string& path, const AniSet& set) { return write_file(path, encode_animation(set)); }
 
 AniSet player_animation(int chassis) {
-  const PlayerChassis& c = CHASSIS[std::clamp(chassis, 1, 8) - 1];
-  const Legs l{(c.hip_w * 0.5 + c.leg_w * 0.2) * c.s, c.thigh, c.shin, c.ankle, c.foot, 1, 0};
-  const int32_t torso_z = static_cast<int32_t>(110 * c.s);
+  // The keyframes follow the chassis's model, part by part.
+  const ChassisProportions& c = chassis_proportions(chassis);
+  const double k = c.scale;
+  const Legs l{(c.hip_w * 0.5 + c.leg_w * 0.2) * k, c.thigh * k, c.shin * k, c.ankle * k, c.foot * k, 1, 0};
+  const int32_t torso_z = static_cast<int32_t>(110 * k);
   AniSet s = walker(l, torso_z);
 
   // Running: a longer swing, as far as the chassis's fixed run factor asks, up to 40 degrees.
   const double reach = l.thigh + l.shin + l.ankle;
-  const double run_reach = 1023.0 * 1024.0 / c.run_correction / (2 * reach);
+  const double run_reach = 1023.0 * 1024.0 / RUN_CORRECTION[std::clamp(chassis, 1, 7)] / (2 * reach);
   const double run_swing = std::min(40.0, std::asin(std::min(1.0, run_reach)) * 180 / PI);
   gait(s, 9, l, run_swing, 70, torso_z);
   // The collapse: kneeling, the torso slumped forward.
   pose(s.frames[8], l, {70, -140}, {60, -120}, 0, torso_z);
   s.frames[8][1].angle_x = angle(-20);
   // Frame 15 places the secondary mounts on the torso's shoulders and top.
-  const double x = (c.torso_w / 2 + 120) * c.s, z = (110 + c.torso_h * 0.75) * c.s;
+  const double x = (c.torso_w / 2 + 120) * k, z = (110 + c.torso_h * 0.75) * k;
   auto& mounts = s.frames[15];
   mounts[10] = {0, 0, 0, static_cast<int32_t>(-x), 0, static_cast<int32_t>(z)};
-  mounts[11] = {0, 0, 0, 0, static_cast<int32_t>(-c.torso_w * 0.3 * c.s), static_cast<int32_t>(z + 120 * c.s)};
+  mounts[11] = {0, 0, 0, 0, static_cast<int32_t>(-c.torso_w * 0.3 * k), static_cast<int32_t>(z + 120 * k)};
   mounts[12] = {0, 0, 0, static_cast<int32_t>(x), 0, static_cast<int32_t>(z)};
-  mounts[13] = {0, 0, 0, static_cast<int32_t>(x), 0, static_cast<int32_t>(z - c.torso_h * 0.35 * c.s)};
+  mounts[13] = {0, 0, 0, static_cast<int32_t>(x), 0, static_cast<int32_t>(z - c.torso_h * 0.35 * k)};
   if (chassis == 5) {
     // The long-legged chassis carries its head and pods on the torso ring: records 10..12 of frame 0.
-    const int32_t top = static_cast<int32_t>((110 + c.torso_h) * c.s);
-    s.frames[0][10] = {0, 0, 0, 0, static_cast<int32_t>(130 * c.s), top};
-    s.frames[0][11] = {0, 0, 0, static_cast<int32_t>(-x), 0, static_cast<int32_t>(z - 60 * c.s)};
-    s.frames[0][12] = {0, 0, 0, static_cast<int32_t>(x), 0, static_cast<int32_t>(z - 60 * c.s)};
+    const int32_t top = static_cast<int32_t>((110 + c.torso_h) * k);
+    s.frames[0][10] = {0, 0, 0, 0, static_cast<int32_t>(130 * k), top};
+    s.frames[0][11] = {0, 0, 0, static_cast<int32_t>(-x), 0, static_cast<int32_t>(z - 60 * k)};
+    s.frames[0][12] = {0, 0, 0, static_cast<int32_t>(x), 0, static_cast<int32_t>(z - 60 * k)};
   }
   // Chassis 3 hangs its torso and launchers from a turret ring 300 ahead of and above the
   // hips: their records undo that, so that the torso sits on the frame.

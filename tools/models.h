@@ -148,6 +148,22 @@ std::vector<Pt> scaled(const std::vector<Pt>& section, double k, double cu = 0, 
 using PolyLibrary = std::vector<PolyModel>;
 PolyLibrary starter_poly_library();
 
+// The proportions of the player's chassis 1..7, which both their models and their keyframes
+// ("player<n>.ani") follow: the overall scale, then every size before it.
+struct ChassisProportions {
+  double scale;
+  double hip_w, hip_d;      // frame footprint
+  double torso_w, torso_d;  // torso footprint
+  double torso_h;
+  double thigh, shin, ankle, foot;  // leg segments' heights
+  double leg_w;                     // thigh width
+};
+const ChassisProportions& chassis_proportions(int chassis);
+
+// The scale of the large two-legged walkers, kind 0 (four-segment legs, unit type 28) and kind
+// 1 (type 29), which their models and keyframes share.
+double heavy_biped_scale(int kind);
+
 // The families, each filling its own slots.
 void add_unit_models(PolyLibrary& library);
 void add_player_models(PolyLibrary& library);

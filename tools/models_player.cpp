@@ -2,6 +2,8 @@
 // chassis differs in scale, proportions, torso style and colours. Leg segments hang from their
 // joint at the origin down -z (thigh, shin, ankle; the foot sits under the ankle joint);
 // frames, torsos, heads and pods are centred on their origin or stand on it.
+#include <algorithm>
+
 #include "tools/bitmap_writer.h"
 #include "tools/models.h"
 
@@ -10,6 +12,19 @@ namespace datagen {
 namespace {
 
 using namespace colour;
+
+// The proportions, chassis by chassis. The legs are sized so that each chassis, stood at the
+// intelligence screen's place for it, shows whole in its viewer.
+constexpr ChassisProportions PROPORTIONS[8] = {
+    {},
+    {1.0, 420, 360, 360, 420, 260, 450, 450, 200, 150, 180},
+    {1.3, 440, 380, 420, 460, 300, 500, 500, 220, 150, 190},
+    {1.8, 500, 420, 560, 560, 340, 450, 450, 200, 140, 220},
+    {2.0, 520, 460, 600, 600, 360, 450, 450, 220, 150, 240},
+    {2.0, 440, 420, 520, 520, 320, 550, 550, 0, 175, 220},
+    {2.6, 520, 460, 620, 620, 380, 430, 430, 200, 130, 240},
+    {2.6, 560, 480, 680, 640, 400, 280, 280, 140, 95, 260},
+};
 
 struct Chassis {
   double s;                 // overall scale
@@ -23,6 +38,14 @@ struct Chassis {
   int32_t hull, trim, legs_colour;
   int32_t page;  // texture of the torso's sides
 };
+
+// A chassis's look: its proportions with its torso style, pods, colours and texture.
+Chassis chassis_look(int n, int style, double pod_w, double pod_d, int32_t hull, int32_t trim, int32_t legs_colour,
+                     int32_t page) {
+  const ChassisProportions& p = PROPORTIONS[n];
+  return {p.scale, p.hip_w, p.hip_d, p.torso_w, p.torso_d, p.torso_h, style, pod_w, pod_d,
+          {p.thigh, p.shin, p.ankle, p.foot}, p.leg_w, hull, trim, legs_colour, page};
+}
 
 PolyModel frame(const Chassis& c) {
   Shape s;
@@ -155,11 +178,12 @@ void add_chassis(PolyLibrary& lib, const Chassis& c, int body, int torso_model, 
 
 }  // namespace
 
+const ChassisProportions& chassis_proportions(int chassis) { return PROPORTIONS[std::clamp(chassis, 1, 7)]; }
+
 void add_player_models(PolyLibrary& lib) {
   // Chassis 1: small and quick, a wedge cabin with a canopy and missile tubes.
   {
-    const Chassis c{
-        1.0, 420, 360, 360, 420, 260, 0, 120, 380, {450, 450, 200, 150}, 180, STEEL, YELLOW, GREY, TEX_METAL_STEEL};
+    const Chassis c = chassis_look(1, 0, 120, 380, STEEL, YELLOW, GREY, TEX_METAL_STEEL);
     const int legs[4] = {305, 306, 307, 308};
     add_chassis(lib, c, 300, 304, 301, 170, 303, 303, legs, legs);
   }
@@ -167,8 +191,7 @@ void add_player_models(PolyLibrary& lib) {
   lib[309] = missile_tube();
   // Chassis 2: a taller two-legged bot with a front armour plate.
   {
-    const Chassis c{1.3, 440,  380,    420,       460,           300, 1, 150, 420, {500, 500, 220, 150},
-                    190, GREY, ORANGE, GREY_DARK, TEX_METAL_GREY};
+    const Chassis c = chassis_look(2, 1, 150, 420, GREY, ORANGE, GREY_DARK, TEX_METAL_GREY);
     const int legs[4] = {323, 324, 325, 326};
     add_chassis(lib, c, 319, 322, 320, 150, 321, 321, legs, legs);
   }
@@ -176,31 +199,26 @@ void add_player_models(PolyLibrary& lib) {
   lib[328] = plate(120, 500, 600, GREY);
   // Chassis 3: a broad turret walker.
   {
-    const Chassis c{1.8, 500,  420,        560,        560,
-                    340, 2,    180,        500,        {560, 560, 250, 170},
-                    220, BLUE, GREY_LIGHT, STEEL_DARK, TEX_METAL_STEEL};
+    const Chassis c = chassis_look(3, 2, 180, 500, BLUE, GREY_LIGHT, STEEL_DARK, TEX_METAL_STEEL);
     const int legs[4] = {446, 447, 448, 449};
     add_chassis(lib, c, 440, 445, 441, 130, 444, 442, legs, legs);
   }
   lib[411] = launcher_box(500, 700, 400, BLUE);
   // Chassis 4: a heavy walker with broad feet, left and right.
   {
-    const Chassis c{2.0, 520, 460,      600,  600,           360, 1, 200, 560, {450, 450, 220, 150},
-                    240, TAN, TAN_DARK, GREY, TEX_ARMOUR_TAN};
+    const Chassis c = chassis_look(4, 1, 200, 560, TAN, TAN_DARK, GREY, TEX_ARMOUR_TAN);
     const int left[4] = {608, 609, 610, 611}, right[4] = {608, 609, 610, 612};
     add_chassis(lib, c, 605, 606, 0, 0, 607, 607, left, right);
   }
   // Chassis 5: long legs of three segments, side pods on arms.
   {
-    const Chassis c{2.0, 440,        420,   520,       520,           320, 0, 220, 520, {550, 550, 0, 175},
-                    220, GREEN_DARK, GREEN, GREY_DARK, TEX_CAMO_GREEN};
+    const Chassis c = chassis_look(5, 0, 220, 520, GREEN_DARK, GREEN, GREY_DARK, TEX_CAMO_GREEN);
     const int left[4] = {616, 617, 0, 618}, right[4] = {619, 620, 0, 618};
     add_chassis(lib, c, 613, 615, 614, 140, 621, 622, left, right);
   }
   // Chassis 6: a big armoured walker; launchers in housings at its shoulders.
   {
-    const Chassis c{2.6, 520,        460, 620,       620,           380, 2, 200, 560, {500, 500, 230, 146},
-                    240, STEEL_DARK, RED, GREY_DARK, TEX_METAL_GREY};
+    const Chassis c = chassis_look(6, 2, 200, 560, STEEL_DARK, RED, GREY_DARK, TEX_METAL_GREY);
     const int left[4] = {628, 629, 630, 631}, right[4] = {632, 633, 634, 631};
     add_chassis(lib, c, 624, 627, 623, 150, 626, 625, left, right);
   }
@@ -210,9 +228,7 @@ void add_player_models(PolyLibrary& lib) {
   lib[637] = launcher_box(600, 900, 500, STEEL_DARK);
   // Chassis 7: the heaviest, four main guns, shoulder launchers and side armour.
   {
-    const Chassis c{2.6, 560,       480,  680,        640,
-                    400, 1,         220,  620,        {350, 350, 170, 115},
-                    260, GREY_DARK, CYAN, STEEL_DARK, TEX_NUMBER_PANEL};
+    const Chassis c = chassis_look(7, 1, 220, 620, GREY_DARK, CYAN, STEEL_DARK, TEX_NUMBER_PANEL);
     const int left[4] = {934, 935, 936, 937}, right[4] = {938, 939, 940, 937};
     add_chassis(lib, c, 929, 933, 930, 140, 931, 932, left, right);
   }

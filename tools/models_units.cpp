@@ -437,7 +437,7 @@ void add_beacon(PolyLibrary& lib) {
 // ---- The large walkers -------------------------------------------------------------------
 
 struct Heavy {
-  double s;
+  double s;  // heavy_biped_scale
   int32_t hull, trim, legs;
 };
 
@@ -762,6 +762,9 @@ void add_jets(PolyLibrary& lib) {
 
 }  // namespace
 
+// Kind 0 is sized so that it shows whole at the intelligence screen's place for it.
+double heavy_biped_scale(int kind) { return kind == 0 ? 1.6 : 2.0; }
+
 void add_unit_models(PolyLibrary& lib) {
   add_bipeds(lib);
   add_quadpeds(lib);
@@ -773,10 +776,10 @@ void add_unit_models(PolyLibrary& lib) {
   add_tanks(lib);
   add_beacon(lib);
   {
-    const Heavy psycho{1.8, OLIVE, GREY_DARK, GREY};
+    const Heavy psycho{heavy_biped_scale(0), OLIVE, GREY_DARK, GREY};
     const int left[4] = {894, 895, 896, 900}, right[4] = {897, 898, 899, 901};
     add_heavy_biped(lib, psycho, 891, 893, 892, left, right, true);
-    const Heavy mortar{2.0, TAN, TAN_DARK, GREY};
+    const Heavy mortar{heavy_biped_scale(1), TAN, TAN_DARK, GREY};
     const int left1[4] = {908, 909, 910, 0}, right1[4] = {905, 906, 907, 0};
     add_heavy_biped(lib, mortar, 902, 904, 903, left1, right1, false);
   }

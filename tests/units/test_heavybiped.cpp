@@ -292,7 +292,7 @@ TEST_F(HeavyBipeds, TheStarterKeyframesJoinTheThighsToTheHipsAndStandOnTheGround
     int32_t hip_length;  // 560 at the kind's scale
     int lowest[2];       // the lowest drawn segment of each leg
     int32_t sole;        // its length below its joint
-  } cases[] = {{0, 1008, {8, 9}, 270}, {1, 1120, {6, 7}, 400}};
+  } cases[] = {{0, 896, {8, 9}, 240}, {1, 1120, {6, 7}, 400}};
   for (const Case& c : cases) {
     AnimationSet set = loaded(datagen::heavy_biped_animation(c.variant));
     HeavyBiped h(c.variant);
