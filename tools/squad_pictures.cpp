@@ -357,21 +357,67 @@ std::vector<uint8_t> make_arrow_sprite(bool right) {
 
 int chassis_picture_rows(int chassis) { return CHASSIS_ROWS[std::clamp(chassis, 1, 7)]; }
 
-std::vector<uint8_t> make_chassis_picture(int chassis) {
-  const int c = std::clamp(chassis, 1, 7);
-  const ChassisPlan& plan = CHASSIS[c];
-  Picture p(256, CHASSIS_ROWS[c]);
-  // Screen places relative to the picture.
-  auto local = [&](const Rect& r) { return Rect{r.x1 - plan.x, r.y1 - plan.y, r.x2 - plan.x, r.y2 - plan.y}; };
-  Rect hull{256, 512, 0, 0};
+namespace {
+
+// The hull around every slot of the chassis, in screen places.
+Rect hull_of(const ChassisPlan& plan) {
+  Rect hull{640, 480, 0, 0};
   auto grow = [&](const Rect& r) {
     hull.x1 = std::min(hull.x1, r.x1), hull.y1 = std::min(hull.y1, r.y1);
     hull.x2 = std::max(hull.x2, r.x2), hull.y2 = std::max(hull.y2, r.y2);
   };
-  for (int m = 0; m < plan.mounts; ++m) grow(local(plan.mount[m]));
-  grow(local(plan.reactor));
-  grow(local(plan.shield));
-  grow(local(plan.gun));
+  for (int m = 0; m < plan.mounts; ++m) grow(plan.mount[m]);
+  grow(plan.reactor);
+  grow(plan.shield);
+  grow(plan.gun);
+  return hull;
+}
+
+// The hull's plating over `plate` (screen places, its rims lit above and left, dark right and,
+// with `foot`, below) with the dark recesses of the mounts, reactor and shield, painted into a
+// picture that the game draws at (at_x, at_y). The grain follows the chassis picture's own
+// places, so that two pictures meet without a seam.
+void paint_hull(Picture& p, const ChassisPlan& plan, int at_x, int at_y, const Rect& plate, bool foot, int c) {
+  const uint8_t dark = steel(0.1), light = steel(0.9);
+  Picture hull(640, 480);
+  hull.paint(plate.x1, plate.y1, plate.x2, plate.y2, [&](int x, int y) {
+    return steel(0.45 + 0.1 * value_noise((x - plan.x) / 6.0, (y - plan.y) / 6.0, 43, 64, 700 + c));
+  });
+  for (int k = 0; k < 2; ++k) {
+    for (int x = plate.x1 + k; x <= plate.x2 - k; ++x) {
+      hull.put(x, plate.y1 + k, light);
+      if (foot) hull.put(x, plate.y2 - k, dark);
+    }
+    for (int y = plate.y1 + k; y <= plate.y2 - (foot ? k : 0); ++y) hull.put(plate.x1 + k, y, light), hull.put(plate.x2 - k, y, dark);
+  }
+  auto recess = [&](const Rect& r) {
+    const Rect in{std::max(r.x1, plate.x1), std::max(r.y1, plate.y1), std::min(r.x2, plate.x2), std::min(r.y2, plate.y2)};
+    if (in.x1 > in.x2 || in.y1 > in.y2) return;
+    hull.fill(in.x1, in.y1, in.x2, in.y2, grey(0.1));
+    hull.bevel(in.x1, in.y1, in.x2, in.y2, 1, dark, light);
+  };
+  for (int m = 0; m < plan.mounts; ++m) recess(plan.mount[m]);
+  recess(plan.reactor);
+  recess(plan.shield);
+  for (int y = 0; y < p.h; ++y)
+    for (int x = 0; x < p.w; ++x)
+      if (hull.at(x + at_x, y + at_y)) p.put(x, y, hull.at(x + at_x, y + at_y));
+}
+
+// The whole hull's plate: every slot with a margin.
+Rect hull_plate(const ChassisPlan& plan) {
+  const Rect h = hull_of(plan);
+  return {h.x1 - 8, h.y1 - 8, h.x2 + 8, h.y2 + 6};
+}
+
+}  // namespace
+
+std::vector<uint8_t> make_chassis_picture(int chassis) {
+  const int c = std::clamp(chassis, 1, 7);
+  const ChassisPlan& plan = CHASSIS[c];
+  Picture p(256, CHASSIS_ROWS[c]);
+  const Rect screen_hull = hull_of(plan);
+  const Rect hull{screen_hull.x1 - plan.x, screen_hull.y1 - plan.y, screen_hull.x2 - plan.x, screen_hull.y2 - plan.y};
   const uint8_t dark = steel(0.1), light = steel(0.9);
   // Legs from the hull down to the picture's foot.
   const int foot = CHASSIS_ROWS[c] - 8;
@@ -382,19 +428,7 @@ std::vector<uint8_t> make_chassis_picture(int chassis) {
     p.fill(x - 6, foot - 10, x + 22, foot, steel(0.3));
     p.bevel(x - 6, foot - 10, x + 22, foot, 1, light, dark);
   }
-  // The hull: a plated torso around every slot.
-  p.paint(hull.x1 - 8, hull.y1 - 8, hull.x2 + 8, hull.y2 + 6, [&](int x, int y) {
-    return steel(0.45 + 0.1 * value_noise(x / 6.0, y / 6.0, 43, 64, 700 + c));
-  });
-  p.bevel(hull.x1 - 8, hull.y1 - 8, hull.x2 + 8, hull.y2 + 6, 2, light, dark);
-  // The hardpoints: dark recesses where the items go.
-  auto recess = [&](const Rect& r) {
-    p.fill(r.x1, r.y1, r.x2, r.y2, grey(0.1));
-    p.bevel(r.x1, r.y1, r.x2, r.y2, 1, dark, light);
-  };
-  for (int m = 0; m < plan.mounts; ++m) recess(local(plan.mount[m]));
-  recess(local(plan.reactor));
-  recess(local(plan.shield));
+  paint_hull(p, plan, plan.x, plan.y, hull_plate(plan), true, c);
   // The chassis number on the hull's corner, kept inside the picture where the hull runs past
   // its top.
   p.text(std::to_string(c), std::max(1, hull.x1 - 4), std::max(1, hull.y1 - 6), ramp16(YELLOW, 0.9));
@@ -411,6 +445,12 @@ std::vector<uint8_t> make_gun_picture(int chassis, int gun) {
   const Rect slot{plan.gun.x1 - plan.gun_x, plan.gun.y1 - plan.gun_y, plan.gun.x2 - plan.gun_x, plan.gun.y2 - plan.gun_y};
   const int x1 = std::max(0, slot.x1), y1 = std::max(0, slot.y1), x2 = std::min(width - 1, slot.x2),
             y2 = std::min(plan.gun_rows - 1, slot.y2);
+  // Where the mounts stand higher than the chassis picture begins, a raised cabin goes on up
+  // in this picture, which the game draws higher: the mounts sit on the bot, not above it.
+  const Rect whole = hull_plate(plan);
+  const Rect cabin{std::max(whole.x1, plan.gun_x), std::max(whole.y1, plan.gun_y),
+                   std::min(whole.x2, plan.gun_x + width - 3), plan.y + 2};
+  if (cabin.y1 < plan.y && cabin.x1 < cabin.x2) paint_hull(p, plan, plan.gun_x, plan.gun_y, cabin, false, c);
   // The gun arm's cradle, and the gun lying in it.
   p.fill(x1, y1, x2, y2, steel(0.3));
   p.bevel(x1, y1, x2, y2, 1, steel(0.9), steel(0.05));
