@@ -40,6 +40,8 @@ struct Voice {
   uint32_t bits = 0, channels = 0;
   int32_t loop = 0;
   uint32_t volume = 0, pan = 0;
+  uint32_t priority = 0;  // a smaller value is the more important sample
+  uint64_t started = 0;   // start order, to pick the longest playing of equals
   uint32_t step = 0;    // 16.16 source frames per output frame
   uint64_t pos = 0;     // 16.16 source frame position in the current data
   uint64_t bytes_before = 0;  // bytes of earlier data (chained buffers, loops)
@@ -61,6 +63,7 @@ struct Card {
   Voice voices[KIT_HANDLES];
   // Voices active: the game asks for its loops again every frame while the table is full.
   int active_voices = 0;
+  uint64_t starts = 0;
   TimerEvent events[TIMER_EVENTS];
 
   int64_t passes = 0;        // passes made
@@ -565,13 +568,28 @@ int kit_sample_start(uint16_t driver, SampleRecord* record) {
       record->rate < KIT_MIN_RATE || record->rate > KIT_MAX_RATE) {
     return -1;
   }
-  if (c.active_voices >= KIT_HANDLES) return -1;
-  for (int h = 0; h < KIT_HANDLES; ++h) {
+  int h = 0;
+  if (c.active_voices >= KIT_HANDLES) {
+    // A full table: the least important sample playing (the longest playing of equals) gives
+    // way to one that outranks it, so a fight's gunfire and cues are not lost to its loops.
+    int least = 0;
+    for (int i = 1; i < KIT_HANDLES; ++i) {
+      const Voice& v = c.voices[i];
+      const Voice& l = c.voices[least];
+      if (v.priority > l.priority || (v.priority == l.priority && v.started < l.started)) least = i;
+    }
+    if (record->priority >= c.voices[least].priority) return -1;
+    free_voice(c, c.voices[least]);
+    h = least;
+  }
+  for (; h < KIT_HANDLES; ++h) {
     Voice& v = c.voices[h];
     if (v.active) continue;
     v = Voice{};
     v.active = true;
     ++c.active_voices;
+    v.started = ++c.starts;
+    v.priority = record->priority;
     v.record = record;
     v.bits = record->bits;
     v.channels = record->channels;

@@ -2,6 +2,10 @@
 // into 22050 Hz 16-bit stereo output, a timer system of events at given rates, and the CD
 // drive's audio joined into the same output.
 //
+// While 32 samples play, a new one takes the place of the least important one playing (the
+// largest priority value; of equals, the one started first) when its own value is smaller, and
+// is refused otherwise. The one that gives way stops as if stopped, without its end callback.
+//
 // Output is mixed in passes at 120 Hz of machine time; pass k (k = 1, 2, ...) makes the
 // frames from k * 22050 / 120 (rounded down) of the previous pass up to its own. A sample
 // steps through its frames by (rate << 16) / 22050 per output frame and holds each frame;

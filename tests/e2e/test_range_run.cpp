@@ -117,4 +117,22 @@ TEST_F(RangeRun, PrimaryAndSecondaryFireKillTargetsAndAMineGoesOff) {
   EXPECT_EQ(kills, 2);
 }
 
+// Forty tanks idling behind the pilot keep the sound card's 32 samples busy with their engines;
+// the pilot's own shot still sounds, in the place of one of them.
+TEST_F(RangeRun, ThePilotsShotIsHeardOverEveryEngineOfATankPark) {
+  datagen::MissionFolder m;
+  for (int row = 0; row < 2; ++row)
+    for (int column = 0; column < 20; ++column) m.layout.bots.push_back({141, 40 + 4 * column, 12 + 6 * row, 0, 0, 0, 0});
+  m.scripts = {{{'W', 999, -1}}};
+  ASSERT_NO_FATAL_FAILURE(install(m, "Listen.", {80, 40, 0}));
+  constexpr double SHOT_HZ = 3100;
+  ASSERT_TRUE(datagen::write_wav((start_ / "GAMEDATA" / "SOUND8" / "smlasr2.wav").string(), tone_pcm(SHOT_HZ, 0.3)));
+  ScopedEnv audio("VD_AUDIO_CAPTURE", "park.wav");
+  // The mission starts at 7.28 s; one shot at 10 s.
+  ASSERT_EQ(run(watch_then_leave("10 mouse left down\n10.05 mouse left up\n", 12), 20), 0) << console_;
+  const double heard = tone_heard_at(captured_left(start_ / "park.wav"), SHOT_HZ, 8, 1500);
+  EXPECT_GE(heard, 9.95) << "the shot";
+  EXPECT_LE(heard, 10.3) << "the shot";
+}
+
 }  // namespace

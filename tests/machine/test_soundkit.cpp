@@ -259,6 +259,57 @@ TEST_F(SoundKit, HandlesOfSamplesThatEndedAreTakenAgain) {
   }
 }
 
+namespace {
+int given_way = 0;
+void count_given_way(SampleRecord*, int) { ++given_way; }
+}  // namespace
+
+TEST_F(SoundKit, AFullTableGivesTheLeastImportantSampleWayToOneThatOutranksIt) {
+  // 32 loops: priority 5, but 7 at handles 2 and 20 and 10 at handles 9 and 4; handle 4 is
+  // started again last, so of the two 10s handle 9 has played longest.
+  std::vector<uint8_t> bytes(64, 128);
+  std::vector<SampleRecord> playing(KIT_HANDLES + 1, record(bytes, 8, 1, 11025));
+  given_way = 0;
+  auto start = [&](SampleRecord& r, uint32_t priority) {
+    r.loop_count = -1;
+    r.priority = priority;
+    r.end_callback = count_given_way;
+    return kit_sample_start(driver, &r);
+  };
+  for (int h = 0; h < KIT_HANDLES; ++h) {
+    uint32_t p = h == 9 || h == 4 ? 10 : h == 2 || h == 20 ? 7 : 5;
+    ASSERT_EQ(start(playing[size_t(h)], p), h);
+  }
+  kit_sample_stop(driver, 4);
+  ASSERT_EQ(start(playing[KIT_HANDLES], 10), 4);
+
+  // Each new sample in turn: its priority, and the handle it takes (-1 refused).
+  struct Case {
+    uint32_t priority;
+    int handle;
+  } cases[] = {
+      {10, -1},  // only as important as the least: refused
+      {12, -1},  // less important than any
+      {9, 9},    // the 10 that started first
+      {0, 4},    // the other 10
+      {3, 9},    // the 9 just started is now the least
+      {6, 2},    // of the two 7s, the one started first
+      {6, 20},
+      {6, -1},   // the least are now the 6s themselves
+      {5, 2},
+  };
+  std::vector<SampleRecord> added(std::size(cases), record(bytes, 8, 1, 11025));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    int h = start(added[i], cases[i].priority);
+    EXPECT_EQ(h, cases[i].handle) << "case " << i;
+    if (h >= 0) {
+      EXPECT_EQ(kit_sample_record(driver, uint16_t(h)), &added[i]) << "case " << i;
+    }
+  }
+  EXPECT_EQ(given_way, 0);  // a sample that gives way is stopped, not ended
+  for (int h = 0; h < KIT_HANDLES; ++h) EXPECT_EQ(kit_sample_done(driver, uint16_t(h)), 0) << h;
+}
+
 TEST_F(SoundKit, StartCopiesTheRecordAndLoopsUntilStopped) {
   std::vector<uint8_t> bytes = {128 + 10, 128 + 20, 128 + 30};
   SampleRecord r = record(bytes, 8, 1, 22050);
