@@ -5,6 +5,10 @@
 
 int main(int argc, char** argv) {
   machine_init(machine_settings_from_env());
+  if (!machine_input_script_ok()) {
+    machine_shutdown();
+    return 2;
+  }
   // Closing the window (or the machine's quit time) leaves through the front end's own
   // quit, so shut-down runs and the settings are saved.
   machine_set_quit_hook([] { quit_game = 1; });

@@ -67,6 +67,7 @@ struct Host {
   std::vector<ScriptCommand> script;
   std::vector<int64_t> script_at_us;
   size_t script_next = 0;
+  bool script_ok = true;  // false when VD_INPUT named a script that cannot be used
   bool delivering = false;
 
   unsigned pump_calls = 0;
@@ -587,31 +588,43 @@ void wait_real_until(int64_t until_us) {
   }
 }
 
-void load_script(const std::string& path) {
+// Reads the script into the host's queue; false (with a line on stderr) when it cannot be used.
+bool load_script(const std::string& path) {
   Host& h = host();
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    std::fprintf(stderr, "VD_INPUT: '%s' is a folder, not an input script\n", path.c_str());
+    return false;
+  }
   FILE* in = std::fopen(path.c_str(), "rb");
   if (!in) {
     std::fprintf(stderr, "VD_INPUT: cannot read '%s'\n", path.c_str());
-    return;
+    return false;
   }
   std::vector<uint8_t> bytes;
   const bool whole = read_bounded(in, INPUT_SCRIPT_MAX_BYTES, bytes);
+  const bool failed = std::ferror(in) != 0;
   std::fclose(in);
+  if (failed) {
+    std::fprintf(stderr, "VD_INPUT: cannot read '%s'\n", path.c_str());
+    return false;
+  }
   if (!whole) {
     std::fprintf(stderr, "VD_INPUT: '%s' is too large for an input script\n", path.c_str());
-    return;
+    return false;
   }
   std::vector<ScriptCommand> commands;
   std::string error;
   if (!parse_input_script(std::string(bytes.begin(), bytes.end()), commands, error)) {
     std::fprintf(stderr, "VD_INPUT: %s: %s\n", path.c_str(), error.c_str());
-    return;
+    return false;
   }
   // Delivered by time; lines with the same time keep their order.
   std::stable_sort(commands.begin(), commands.end(),
                    [](const ScriptCommand& a, const ScriptCommand& b) { return a.at < b.at; });
   h.script = std::move(commands);
   for (const ScriptCommand& c : h.script) h.script_at_us.push_back(seconds_to_us(c.at));
+  return true;
 }
 
 void close_text_log() {
@@ -851,7 +864,7 @@ void machine_init(const MachineSettings& settings) {
   h.pic_width = h.pic_height = 0;
   h.pic_pixels.clear();
   h.pic_rgb.clear();
-  if (!settings.input_script.empty()) load_script(settings.input_script);
+  h.script_ok = settings.input_script.empty() || load_script(settings.input_script);
 
   if (settings.display == DisplayKind::Window && !open_window()) h.settings.display = DisplayKind::Headless;
   // Headless runs (tests, CI) never touch the host's controllers unless asked to.
@@ -877,6 +890,8 @@ void machine_shutdown() {
 }
 
 const MachineSettings& machine_settings() { return host().settings; }
+
+bool machine_input_script_ok() { return host().script_ok; }
 
 int64_t machine_time_us() {
   Host& h = host();

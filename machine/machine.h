@@ -186,6 +186,9 @@ struct MachineSettings {
 MachineSettings machine_settings_from_env();
 // Brings the machine up (arena, host back end). Safe to call again: later calls re-initialise.
 void machine_init(const MachineSettings& settings);
+// False when machine_init could not use the VD_INPUT script (missing, a folder, too large or a
+// bad line; the reason is on stderr): the program ends rather than run without its input.
+bool machine_input_script_ok();
 void machine_shutdown();
 const MachineSettings& machine_settings();
 

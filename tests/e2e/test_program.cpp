@@ -186,6 +186,24 @@ TEST_F(Program, FailedStartUpChecksExitNonZero) {
   }
 }
 
+TEST_F(Program, AnInputScriptItCannotUseEndsTheProgram) {
+  std::ofstream(start / "keys.txt") << "0.2 key Return down\n0.3 key Return up\n0.4 key Retrun down\n";
+  fs::create_directories(start / "scripts");
+  const struct {
+    std::string script, line;
+  } cases[] = {
+      {"keys.txt", "VD_INPUT: keys.txt: line 3: unknown key 'Retrun'\n"},
+      {"scripts", "VD_INPUT: 'scripts' is a folder, not an input script\n"},
+      {"absent.txt", "VD_INPUT: cannot read 'absent.txt'\n"},
+  };
+  for (const auto& c : cases) {
+    RunResult r = run("VD_INPUT=" + c.script);
+    EXPECT_EQ(r.exit_code, 2) << c.script;
+    EXPECT_EQ(r.errors, c.line);
+    EXPECT_EQ(r.console, "") << c.script;  // it ends before the game starts
+  }
+}
+
 TEST_F(Program, ShortPlayerCfgKeepsDefaults) {
   // 100 bytes: the version, the device words, the whole of axes 0 and 1, and of axis 2 only
   // its source byte and one byte of its invert word.

@@ -341,34 +341,40 @@ TEST_F(HostTest, ScriptCommandsArriveInOrderAtTheirTimes) {
   EXPECT_EQ(seen.size(), 2u);
 }
 
-TEST_F(HostTest, MissingOrBadScriptRunsWithoutIt) {
+TEST_F(HostTest, AScriptThatCannotBeUsedIsReportedAndNotRun) {
   std::vector<Seen> seen;
   machine_set_input_listener([&](const HostInputEvent& e) { seen.push_back({machine_time_us(), e}); });
-
-  MachineSettings s = headless_machine();
-  s.input_script = (dir_ / "absent.txt").string();
-  ::testing::internal::CaptureStderr();
-  machine_init(s);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "VD_INPUT: cannot read '" + s.input_script + "'\n");
-
-  fs::path script = dir_ / "bad.txt";
-  write_file(script, "0 key A down\n1 jump\n");
-  s.input_script = script.string();
-  ::testing::internal::CaptureStderr();
-  machine_init(s);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "VD_INPUT: " + s.input_script + ": line 2: unknown command 'jump'\n");
-  machine_advance_us(2000000);
-  EXPECT_TRUE(seen.empty());
-
+  fs::path bad = dir_ / "bad.txt";
+  write_file(bad, "0 key A down\n1 jump\n");
+  fs::path folder = dir_ / "scripts";
+  fs::create_directories(folder);
   // A script that never ends is not read (before, it filled memory until the program aborted).
   fs::path endless = dir_ / "endless.txt";
   fs::create_symlink("/dev/zero", endless);
-  s.input_script = endless.string();
-  ::testing::internal::CaptureStderr();
+  const std::string absent = (dir_ / "absent.txt").string();
+
+  const struct {
+    std::string path, line;
+  } cases[] = {
+      {absent, "VD_INPUT: cannot read '" + absent + "'\n"},
+      {bad.string(), "VD_INPUT: " + bad.string() + ": line 2: unknown command 'jump'\n"},
+      {folder.string(), "VD_INPUT: '" + folder.string() + "' is a folder, not an input script\n"},
+      {endless.string(), "VD_INPUT: '" + endless.string() + "' is too large for an input script\n"},
+  };
+  for (const auto& c : cases) {
+    MachineSettings s = headless_machine();
+    s.input_script = c.path;
+    ::testing::internal::CaptureStderr();
+    machine_init(s);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line);
+    EXPECT_FALSE(machine_input_script_ok()) << c.path;
+    machine_advance_us(2000000);
+    EXPECT_TRUE(seen.empty()) << c.path;
+  }
+  // The next machine with a good script (or none) is fine again.
+  MachineSettings s = headless_machine();
   machine_init(s);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "VD_INPUT: '" + s.input_script + "' is too large for an input script\n");
+  EXPECT_TRUE(machine_input_script_ok());
 }
 
 // ---------------------------------------------------------------------------------------------
