@@ -75,6 +75,7 @@ struct Keyboard {
   std::array<bool, SDL_NUM_SCANCODES> held{};
   std::array<bool, SDL_NUM_SCANCODES> swallowed{};  // pressed as part of Ctrl+Alt+M
   std::array<int64_t, SDL_NUM_SCANCODES> make_sent_at{};
+  std::array<int64_t, SDL_NUM_SCANCODES> break_sent_at{};
   int repeat_key = -1;
   int64_t next_repeat_us = 0;
 };
@@ -210,11 +211,13 @@ void deliver() {
   while (!k.queue.empty() && !k.in_service) {
     int64_t now = machine_time_us();
     Entry& front = k.queue.front();
-    if (k.sent_of_front == 0 && front.is_break && front.key >= 0 &&
-        now < k.make_sent_at[front.key] + KEY_MIN_HOLD_US) {
-      break;
+    if (k.sent_of_front == 0 && front.key >= 0) {
+      // A press waits out its key's last release as a release waits out its press, so a key
+      // pressed twice in one instant ("99" typed) reaches a once-a-frame reader twice.
+      const int64_t since = front.is_break ? k.make_sent_at[front.key] : k.break_sent_at[front.key];
+      if (now < since + KEY_MIN_HOLD_US) break;
+      (front.is_break ? k.break_sent_at : k.make_sent_at)[front.key] = now;
     }
-    if (k.sent_of_front == 0 && !front.is_break && front.key >= 0) k.make_sent_at[front.key] = now;
     uint8_t byte = front.bytes[k.sent_of_front++];
     if (k.sent_of_front == front.bytes.size()) {
       k.queue.pop_front();
@@ -238,6 +241,7 @@ void reset_keyboard() {
   k.held.fill(false);
   k.swallowed.fill(false);
   k.make_sent_at.fill(0);
+  k.break_sent_at.fill(-KEY_MIN_HOLD_US);
   k.repeat_key = -1;
 }
 

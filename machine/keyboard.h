@@ -17,7 +17,8 @@ constexpr uint8_t KEYBOARD_VECTOR = 9;
 constexpr int64_t TYPEMATIC_DELAY_US = 500000;
 constexpr int64_t TYPEMATIC_PERIOD_US = 92000;  // 10.9 per second
 // A host key pressed and released within one instant still reaches the program as held for
-// this long, so a program that looks at its key table once a frame sees it.
+// this long, and a key pressed again at once after its release stays up this long first, so a
+// program that looks at its key table once a frame sees every press.
 constexpr int64_t KEY_MIN_HOLD_US = 50000;
 
 // The set-1 bytes a host key (SDL scancode) sends when pressed and when released; both empty

@@ -279,6 +279,38 @@ TEST_F(SettingsRun, EscAtTheFirstCallsignPromptKeepsBlankSoThePromptReturns) {
   EXPECT_TRUE(station_between);
 }
 
+TEST_F(SettingsRun, TypeTypesDoubledLettersAndDigitsAsTheyStand) {
+  // The callsign box, first from the communications terminal (329, 212), then each time from
+  // "Change Callsign" (311, 287): a text typed, Enter.
+  const char* const texts[] = {"chas99", "AAron", "keeper", "1001", "x--y", "ll OO"};
+  std::string script = std::string(VD_SKIP_INTRO) +
+                       "1.5 mouse move -2000 -2000\n2.5 mouse move 638 404\n3 mouse left down\n3.1 mouse left up\n";
+  double t = 4;
+  for (const char* text : texts) {
+    char lines[256];
+    if (t > 4) {
+      std::snprintf(lines, sizeof lines, "%g mouse left down\n%g mouse left up\n", t - 1, t - 0.9);
+      script += lines;
+    }
+    std::snprintf(lines, sizeof lines, "%g type %s\n%g key Return down\n%g key Return up\n", t, text, t + 2, t + 2.1);
+    script += lines;
+    if (t == 4) script += "6.5 mouse move -36 150\n";
+    t += 4;
+  }
+  ASSERT_EQ(run(script, int(t)), 0) << console_;
+  // What the box showed last before each Enter: the text and its cursor.
+  std::vector<std::string> shown;
+  std::string last;
+  for (const LoggedText& e : text_log()) {
+    if (e.x != 275 || e.y != 206 || e.colour != 252) continue;
+    if (e.text == "_" && !last.empty() && last != "_") shown.push_back(last);  // a box opened again
+    last = e.text;
+  }
+  shown.push_back(last);
+  ASSERT_EQ(shown.size(), std::size(texts)) << console_;
+  for (size_t i = 0; i < std::size(texts); ++i) EXPECT_EQ(shown[i], std::string(texts[i]) + "_");
+}
+
 TEST_F(SettingsRun, AJoystickPresetAsksForCalibrationAndTheMousePresetDoesNot) {
   ScopedEnv joystick("VD_JOYSTICK", "on");
   // The stick's axes read from the start; "Joy + Keys" (200, 328), the three prompts answered

@@ -427,6 +427,7 @@ TEST_F(ControlsTest, ABindingIsNewlyOnForOnePollAndF10WritesOneScreenshot) {
   poll_controls(&c);
   f10.down = true;
   machine_input_event(f10);
+  machine_advance_us(KEY_MIN_HOLD_US);  // a key pressed again stays up that long first
   poll_controls(&c);
   EXPECT_TRUE(fs::exists(dir / "screen01.pcx"));
 }
