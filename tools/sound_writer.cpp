@@ -46,15 +46,25 @@ Pcm make_pcm(uint32_t rate, int bits, int channels, size_t frames) {
   return p;
 }
 
-// Writes a mono signal to every channel, the second one a little delayed for width.
+// The loudest an effect or a voice peaks: a fight sounds many at once over the music, and the
+// card's sum of them must stay clear of full scale.
+constexpr double SAMPLE_PEAK = 0.35;
+
+// Writes a mono signal to every channel, the second one a little delayed for width, brought
+// down (never up) to peak at SAMPLE_PEAK.
 template <typename F>
 void fill(Pcm& p, F&& signal) {
   size_t frames = p.values.size() / size_t(p.channels);
+  std::vector<double> v(p.values.size());
   for (size_t i = 0; i < frames; ++i) {
     double t = double(i) / p.rate;
-    p.values[i * p.channels] = to_value(signal(i, t));
-    if (p.channels == 2) p.values[i * 2 + 1] = to_value(signal(i, t) * 0.8);
+    v[i * p.channels] = signal(i, t);
+    if (p.channels == 2) v[i * 2 + 1] = signal(i, t) * 0.8;
   }
+  double peak = 0;
+  for (double x : v) peak = std::max(peak, std::abs(x));
+  const double scale = peak > SAMPLE_PEAK ? SAMPLE_PEAK / peak : 1.0;
+  for (size_t j = 0; j < v.size(); ++j) p.values[j] = to_value(v[j] * scale);
 }
 
 // Shots: a train of noise clicks. A loop's length is a whole number of clicks, so it repeats
@@ -306,25 +316,36 @@ bool write_starter_sounds(const std::string& data_dir) {
 
 Pcm disc_track(int track) {
   const uint32_t rate = 44100;
-  Pcm p = make_pcm(rate, 16, 2, size_t(DISC_TRACK_SECONDS * rate));
-  // Each track its own key: a pentatonic arpeggio over a bass note, eight notes a second.
-  const int scale[] = {0, 2, 4, 7, 9, 12, 9, 7};
-  double key = 110.0 * std::pow(2.0, (track - DISC_FIRST_TRACK) * 5 / 12.0);
-  double note_len = 0.125;
-  size_t frames = p.values.size() / 2;
+  const size_t frames = size_t(DISC_TRACK_SECONDS * rate);
+  Pcm p = make_pcm(rate, 16, 2, frames);
+  // Each track its own key: a pentatonic arpeggio over a bass note, eight notes a second, a
+  // chord a bar of one second (I I V IV), the arpeggio's figure changing every twelve bars and
+  // the last bar resting on the key note. After the music only the last note dies away.
+  const int figures[3][8] = {{0, 2, 4, 7, 9, 12, 9, 7}, {12, 9, 7, 4, 7, 9, 12, 14}, {0, 7, 4, 9, 7, 12, 9, 4}};
+  const double key = 110.0 * std::pow(2.0, (track - DISC_FIRST_TRACK) * 5 / 12.0);
+  const double note_len = 0.125;
+  const int last_bar = int(DISC_MUSIC_SECONDS) - 1;
+  double lead_phase = 0, bass_phase = 0;
   for (size_t i = 0; i < frames; ++i) {
-    double t = double(i) / rate;
-    int note = int(t / note_len);
-    double in = std::fmod(t, note_len) / note_len;
-    int bar = note / 8;
-    double root = key * std::pow(2.0, ((bar % 4 == 3) ? 5 : (bar % 4 == 2) ? 7 : 0) / 12.0);
-    double f = root * 2 * std::pow(2.0, scale[note % 8] / 12.0);
-    double lead = std::sin(2 * PI * f * t) * std::exp(-in * 4) * 0.35;
-    double bass = std::sin(2 * PI * root / 2 * t) * 0.3;
-    double fade = std::min(1.0, std::min(t, DISC_TRACK_SECONDS - t) * 4);
-    double pan = 0.5 + 0.4 * std::sin(note * 0.9);
-    p.values[i * 2] = to_value((lead * (1 - pan) * 2 * 0.7 + bass) * fade);
-    p.values[i * 2 + 1] = to_value((lead * pan * 2 * 0.7 + bass) * fade);
+    const double t = double(i) / rate;
+    const bool playing = t < DISC_MUSIC_SECONDS;
+    const int note = playing ? int(t / note_len) : int(DISC_MUSIC_SECONDS / note_len) - 1;
+    const double in = (t - note * note_len) / note_len;
+    const int bar = note / 8;
+    const int chord = bar == last_bar ? 0 : (bar % 4 == 3) ? 5 : (bar % 4 == 2) ? 7 : 0;
+    const double root = key * std::pow(2.0, chord / 12.0);
+    const int step = bar == last_bar ? 0 : figures[(bar / 12) % 3][note % 8];
+    const double f = root * 2 * std::pow(2.0, step / 12.0);
+    lead_phase += 2 * PI * f / rate;
+    bass_phase += 2 * PI * root / 2 / rate;
+    const double decay = bar == last_bar ? 1.5 : 4.0;  // the last bar's key note rings on
+    const double lead = std::sin(lead_phase) * std::exp(-in * decay) * DISC_LEAD_LEVEL;
+    const double release = playing ? 1.0 : std::exp(-(t - DISC_MUSIC_SECONDS) * 20);
+    const double bass = std::sin(bass_phase) * DISC_BASS_LEVEL * release;
+    const double fade = std::min({1.0, t * 4, (DISC_TRACK_SECONDS - t) * 20});
+    const double pan = 0.5 + 0.4 * std::sin(note * 0.9);
+    p.values[i * 2] = to_value((lead * (1 - pan) * 2 + bass) * fade);
+    p.values[i * 2 + 1] = to_value((lead * pan * 2 + bass) * fade);
   }
   return p;
 }

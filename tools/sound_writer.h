@@ -35,10 +35,20 @@ bool effect_is_raw(int number);
 // briefing and debriefing voices. All under `data_dir`.
 bool write_starter_sounds(const std::string& data_dir);
 
-// The number of music tracks on the starter disc (tracks 02 to 07) and their length.
+// The music tracks on the starter disc (tracks 02 to 07) and their length: a minute of music
+// and a short tail. The game looks at the drive every ten seconds in a mission (every five
+// between missions) and starts a track again when it finds the head in its last 1.33 s: the
+// look that falls at the music's end, a whole number of tens of seconds after the start, lands
+// in the tail, so the music goes round without a pause.
 constexpr int DISC_FIRST_TRACK = 2;
 constexpr int DISC_LAST_TRACK = 7;
-constexpr double DISC_TRACK_SECONDS = 10.0;
+constexpr double DISC_MUSIC_SECONDS = 60.0;
+constexpr double DISC_TAIL_SECONDS = 1.2;
+constexpr double DISC_TRACK_SECONDS = DISC_MUSIC_SECONDS + DISC_TAIL_SECONDS;
+// The music's parts peak together below 0.4 of full scale, leaving the effects room over it;
+// the bass alone holds it above 0.15.
+constexpr double DISC_LEAD_LEVEL = 0.12;  // up to 1.8 times this on the side it is panned to
+constexpr double DISC_BASS_LEVEL = 0.16;
 // A music track: 44100 Hz 16-bit stereo in its own key.
 Pcm disc_track(int track);
 // "track02.wav".."track07.wav" and a data file in `folder`.

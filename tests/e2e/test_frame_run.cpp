@@ -52,14 +52,14 @@ TEST_F(FrameRun, IntroShowsItsThreePicturesSevenSecondsApartThenTheStation) {
   const std::vector<LoggedText> log = text_log();
   ASSERT_FALSE(frames_of(log, "Go on Campaign").empty());
   EXPECT_NE(console_.find("Freeing Credits"), std::string::npos);
-  // The music (peaks above 10000) starts with the station, not before: the title picture is
+  // The music (peaks above 4000) starts with the station, not before: the title picture is
   // quiet.
   const std::vector<int16_t> heard = captured_left(start_ / "heard.wav");
   // The maker's voice with its picture, the publisher's picture silent.
   EXPECT_LT(captured_peak(heard, 6, 10), 100);
   EXPECT_GE(captured_peak(heard, 10.5, 13), 2000);
-  for (double t = 15; t < 19.9; t += 0.1) EXPECT_LT(captured_peak(heard, t, t + 0.1), 10000) << "the title at " << t << " s";
-  for (double t = 28.5; t < 31.9; t += 0.1) EXPECT_GE(captured_peak(heard, t, t + 0.1), 10000) << "the station at " << t << " s";
+  for (double t = 15; t < 19.9; t += 0.1) EXPECT_LT(captured_peak(heard, t, t + 0.1), 4000) << "the title at " << t << " s";
+  for (double t = 28.5; t < 31.9; t += 0.1) EXPECT_GE(captured_peak(heard, t, t + 0.1), 4000) << "the station at " << t << " s";
 }
 
 // View 3 of the patrol mission in place of world 1's first: the ground's wireframe, the markers, "YOU" and the

@@ -139,7 +139,7 @@ TEST(FrontEnd, WalksTheMainRoadThroughOneMissionAndQuits) {
   expect_golden(captures / "trandrop.png", "trandrop.png");
   expect_golden(captures / "transwin.png", "transwin.png");
 
-  // What was heard, a tenth of a second at a time: the disc's music (peaks above 10000) in the
+  // What was heard, a tenth of a second at a time: the disc's music (peaks above 4000) in the
   // holoprojector and in the mission before the walk starts, where nothing else sounds; the
   // launch film's quieter sound in between, with the music held.
   const std::vector<int16_t> heard = captured_left(start / "heard.wav");
@@ -148,9 +148,9 @@ TEST(FrontEnd, WalksTheMainRoadThroughOneMissionAndQuits) {
     int least, most;
     const char* what;
   } stretches[] = {
-      {7.5, 9.5, 10000, 32767, "the music in the holoprojector"},
-      {10.3, 11.9, 1, 9999, "the launch film's sound"},
-      {12.5, 13.9, 10000, 32767, "the music in the mission"},
+      {7.5, 9.5, 4000, 32767, "the music in the holoprojector"},
+      {10.3, 11.9, 1, 3999, "the launch film's sound"},
+      {12.5, 13.9, 4000, 32767, "the music in the mission"},
   };
   for (const Stretch& s : stretches)
     for (double t = s.from; t < s.to - 0.05; t += 0.1) {
