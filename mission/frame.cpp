@@ -327,9 +327,9 @@ void Net_Mission_Tick() {
   last_status_time = frame_clock;
 }
 
-void Draw_Overlays() {
-  // The edge column and row the 3D view leaves are blanked; in 640x480 their whole scaled width,
-  // which the 320x200 fill would leave partly showing the sky.
+void Blank_View_Edges() {
+  // In 640x480 their whole scaled width, which the 320x200 fill would leave partly showing the
+  // sky.
   clip_window = {0, 321, 0, 200};
   if (svga_mode) {
     fill_rect_hi(scale_x(318), 0, HIGH_WIDTH, HIGH_HEIGHT - 1, 0);
@@ -340,6 +340,10 @@ void Draw_Overlays() {
     fill_rect(0, 199, 319, 200, 0);
   }
   clip_window = {0, 318, 0, 198};
+}
+
+void Draw_Overlays() {
+  Blank_View_Edges();
   Update_Console();
   if (view_mode != 4) Draw_Net_Status();
   char text[64];

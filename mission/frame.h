@@ -51,6 +51,10 @@ void Check_Mission_Area();
 // cooperative network game the outcome sent to the others when it changes.
 void Check_Outcome();
 void Net_Mission_Tick();
+// The edge column and row that the 3D view leaves to the frame (the terrain's last column
+// among them) blanked to colour 0; the clip window is (0, 318, 0, 198) after. Draw_Overlays
+// does it first.
+void Blank_View_Edges();
 void Draw_Overlays();
 void Present_Frame();
 // The frame as the current visual shows it (interleaved, page flip or plain), without the

@@ -223,7 +223,9 @@ void draw_line_raw() {
 void fill_rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t colour) {
   const ClipWindow w = screen_clip_window();
   if (x1 < w.x0 || x0 > w.x1 || y1 < w.y0 || y0 > w.y1) return;
-  int64_t left = std::max(x0, w.x0), right = std::min(x1, w.x1);
+  // The end column is exclusive, so a window opened past the screen's last column (the view's
+  // edge strip, the stereo strip) lets the fill reach it.
+  int64_t left = std::max(x0, w.x0), right = std::min({x1, clip_window.x1, LOW_WIDTH});
   int64_t top = std::max(y0, w.y0), bottom = std::min(y1, w.y1);
   if (svga_mode) {
     left *= 2;

@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/main_road.h"
@@ -81,6 +82,24 @@ TEST_F(MissionRun, APatrolMissionWalksThroughItsViewsAtBothResolutions) {
   ASSERT_FALSE(hint.empty());
   EXPECT_EQ(hint.back() - hint.front() + 1, static_cast<int>(hint.size()));
 
+  // The chase view's world reaches the frame's edge strip (two columns of 320, all four of
+  // 640 they scale to), which is black from top to bottom.
+  for (const auto& [name, width, strip] : {std::tuple{"view2_320", 320, 2}, std::tuple{"view2_640", 640, 4}}) {
+    int w = 0, h = 0;
+    const std::vector<uint8_t> rgb = capture_rgb(name, &w, &h);
+    ASSERT_EQ(w, width) << name;
+    const auto black = [&](int x, int y) {
+      const size_t at = (size_t(y) * size_t(w) + size_t(x)) * 3;
+      return rgb[at] == 0 && rgb[at + 1] == 0 && rgb[at + 2] == 0;
+    };
+    int bare = 0, lit = 0;
+    for (int y = h / 2; y < h * 9 / 10; ++y) {
+      bare += black(w - strip - 1, y);
+      for (int x = w - strip; x < w; ++x) lit += !black(x, 0) + !black(x, y);
+    }
+    EXPECT_EQ(bare, 0) << name << ": the ground stops short of the strip";
+    EXPECT_EQ(lit, 0) << name << ": the strip is not black";
+  }
   for (const char* view : {"view0", "view2", "view3", "view4"}) expect_capture(std::string(view) + "_320", 320, 200);
   for (const char* view : {"view0", "view2", "view3"}) expect_capture(std::string(view) + "_640", 640, 480);
   // The objectives in 640x480 are the score screens' own reviewed picture; here only the mode.

@@ -137,6 +137,11 @@ TEST_F(Draw2d, FillRectIsInclusiveInRowsExclusiveInColumns) {
       {0, {0, 319, 0, 198}, 40, 3, 56, 4, 40, 3, 56, 4},
       {0, {0, 319, 0, 198}, 40, 3, 57, 4, 40, 3, 57, 4},
       {0, {0, 319, 0, 198}, 40, 3, 40, 4, 0, 0, 0, -1},
+      // A window opened past the screen lets a fill reach its last column (the view's edge
+      // strip, 2 x 318 .. 2 x 320 - 1 in 640x480); the screen still ends it.
+      {0, {0, 321, 0, 200}, 318, 0, 320, 199, 318, 0, 320, 199},
+      {1, {0, 321, 0, 200}, 318, 0, 320, 199, 636, 0, 640, 477},
+      {0, {0, 320, 0, 199}, 300, 0, 400, 2, 300, 0, 320, 2},
   };
   for (const Case& c : cases) {
     clear();

@@ -631,9 +631,10 @@ TEST_F(Raster, NothingIsDrawnOutsideTheClipWindow) {
         w.y0 = pick(0, 199), w.y1 = pick(w.y0, 199);
       }
       clip_window = w;
-      // The window in device pixels, after limiting it to the screen.
+      // The window in device pixels, after limiting it to the screen. A window opened past the
+      // screen's last column lets a fill take both of its device columns in 640x480.
       const int wx0 = std::max(w.x0, 0), wx1 = std::min(w.x1, 319), wy0 = std::max(w.y0, 0), wy1 = std::min(w.y1, 199);
-      const int dx0 = hi ? 2 * wx0 : wx0, dx1 = hi ? 2 * wx1 : wx1;
+      const int dx0 = hi ? 2 * wx0 : wx0, dx1 = hi ? (w.x1 >= 320 ? 2 * 320 - 1 : 2 * wx1) : wx1;
       const int dy0 = hi ? scale_y(wy0) : wy0, dy1 = hi ? scale_y(wy1) : wy1;
 
       for (int k = 0; k < 40; ++k) {

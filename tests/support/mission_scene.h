@@ -176,6 +176,7 @@ class MissionScene : public rendertest::RenderTest {
   // frames run in: a part that starts exploding takes the explosion sprites of the mode's
   // library.
   void finish_view(const std::string& name, bool high) {
+    scenefixture::frame_view_edges();
     restore_map_rect();
     present_frame();
     expect_golden("units", SKY, name, high);

@@ -19,6 +19,7 @@
 #include "machine/machine.h"
 #include "machine/png.h"
 #include "mission/events.h"
+#include "mission/frame.h"
 #include "mission/layout.h"
 #include "mission/mission.h"
 #include "mission/scripts.h"
@@ -139,13 +140,23 @@ inline void look_from(FixVector at, int32_t yaw, int32_t pitch) {
                               b.axis2.y, b.axis2.z);
 }
 
-// Draws the view as a mission frame does: sky (scrolled by `sky_x`), radar, ground, objects.
+// The frame's blank edge strip over the view, as the player sees it (the terrain leaves its
+// last column to it); the scene's clip window kept.
+inline void frame_view_edges() {
+  const ClipWindow kept = clip_window;
+  Blank_View_Edges();
+  clip_window = kept;
+}
+
+// Draws the view as a mission frame does: sky (scrolled by `sky_x`), radar, ground, objects,
+// the frame's edge strip.
 inline void draw_view(const std::vector<uint8_t>& sky, int32_t sky_x) {
   std::memset(frame_memory, 0, FRAME_BYTES);
   draw_sky(sky.data(), sky_x, 140 + ((camera.basis.axis1.z * 184) >> 10));
   Update_Radar();
   render_terrain_high();
   scene_list_draw_all();
+  frame_view_edges();
   restore_map_rect();
   present_frame();
 }
