@@ -138,13 +138,6 @@ void notice(const char* name_field, const char* what) {
   Show_Message(line, NOTICE_FRAMES, 1);
 }
 
-void apply_fire(int length) {
-  int32_t r[FIRE_RECORD_VALUES];
-  if (!Decode_Fire_Record(net_message, length, r)) return;
-  const FixMatrix m = {{r[4], r[5], r[6]}, {r[7], r[8], r[9]}, {r[10], r[11], r[12]}};
-  Fire_Projectile(r[0], {r[1], r[2], r[3]}, m, r[13]);
-}
-
 // Message 11: the sender left the mission; its bot goes. In a cooperative game the message
 // carries its count of units destroyed.
 void exited_mission(int sender, int length) {
@@ -274,7 +267,7 @@ bool dispatch(int length) {
       if (from_sender()) Apply_Bot_State(net_message, length);
       break;
     case PKT_FIRE:
-      if (known(Find_Sender())) apply_fire(length);
+      if (known(Find_Sender())) Apply_Fire_Message(net_message, length);
       break;
     case PKT_DRONE_STATE:
       if (known(Find_Sender())) Apply_Drone_State(net_message, length);

@@ -469,6 +469,18 @@ TEST_F(Dispatch, ForgedOrOutOfRangeMessagesChangeNothing) {
          b[1] = UNIT;
          return b;
        }()},
+      {"1 a mortar shell from far off the map", 10, 3, [] {
+         const int32_t r[FIRE_RECORD_VALUES] = {57, 0x7FFFF000, 100000, 2000, 1024, 0, 0, 0, 1024, 0, 0, 0, 1024, 10301};
+         uint8_t m[FIRE_MESSAGE_BYTES];
+         Encode_Fire_Record(r, m);
+         return Bytes(m, m + sizeof m);
+       }()},
+      {"1 a shot from below the ground", 10, 3, [] {
+         const int32_t r[FIRE_RECORD_VALUES] = {1, 100000, 100000, -1, 1024, 0, 0, 0, 1024, 0, 0, 0, 1024, 10301};
+         uint8_t m[FIRE_MESSAGE_BYTES];
+         Encode_Fire_Record(r, m);
+         return Bytes(m, m + sizeof m);
+       }()},
       {"4 from an unknown id", 10, 99, [] {
          Bytes b{PKT_PICKUP, 51};
          b.resize(16, 1);
