@@ -48,10 +48,6 @@ uint32_t hsg(uint32_t red_book) {
   return x >= 150 ? x - 150 : 0;
 }
 
-void put_u32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 // Sends the request header at the start of the second transfer buffer; keeps its status.
 // Without the buffer nothing is sent and the request counts as failed.
 uint16_t send(uint8_t length, uint8_t command) {
@@ -86,7 +82,7 @@ uint16_t ioctl(uint8_t command, uint8_t code, uint16_t length, const uint8_t* da
   uint8_t* area = header();
   if (!area) return cd_status = STATUS_ERROR;
   uint32_t linear = dpmi_dos_buffer2 + TRANSFER_OFFSET;
-  put_u32(area + 14, (linear >> 4) << 16 | (linear & 0x0F));
+  le::store_u32(area + 14, (linear >> 4) << 16 | (linear & 0x0F));
   le::store_u16(area + 18, length);
   uint8_t* t = transfer();
   t[0] = code;
@@ -114,15 +110,15 @@ void track_info(int32_t track) {
 void seek(uint32_t sector) {
   uint8_t* area = header();
   if (!area) return;
-  put_u32(area + 20, sector);
+  le::store_u32(area + 20, sector);
   send(24, SEEK);
 }
 
 void play_sectors(uint32_t start, uint32_t end) {
   uint8_t* area = header();
   if (!area) return;
-  put_u32(area + 14, start);
-  put_u32(area + 18, end > start ? end - start : 0);
+  le::store_u32(area + 14, start);
+  le::store_u32(area + 18, end > start ? end - start : 0);
   send(22, PLAY_AUDIO);
 }
 

@@ -262,19 +262,24 @@ void net_link_reset();
 // --- Fire messages ---
 
 constexpr int FIRE_MESSAGE_BYTES = 27;
-// A discharge: weapon type, origin x, y, z, the nine orientation entries in storage order,
-// owner id.
-constexpr int FIRE_RECORD_VALUES = 14;
+// A discharge as message 1 carries it: the weapon, where it leaves the muzzle, the firing
+// orientation (axis1 along the shot) and the id of the unit it is credited to.
+struct FireRecord {
+  int32_t weapon_type = 0;
+  FixVector origin = zero_vector;
+  FixMatrix orientation = {zero_vector, zero_vector, zero_vector};
+  int32_t owner_id = 0;
+};
 
 // Message 1: the type's low byte, the origin, each orientation entry >> 3 as a signed byte
 // (held to -128..127), two bytes of 0 and the owner id's low 16 bits.
-void Encode_Fire_Record(const int32_t* record, uint8_t* message);
+void Encode_Fire_Record(const FireRecord& record, uint8_t* message);
 // False, with nothing decoded, when the message is shorter than 27 bytes. The type is read as
 // a signed byte, each orientation entry as its signed byte times 8, the owner id as an unsigned
 // 16-bit value (object ids run past 32767).
-bool Decode_Fire_Record(const uint8_t* message, int length, int32_t* record);
+bool Decode_Fire_Record(const uint8_t* message, int length, FireRecord* record);
 // Queues message 1 for every other machine.
-void Send_Fire_Record(const int32_t* record);
+void Send_Fire_Record(const FireRecord& record);
 
 // --- The login screen's link settings, kept for the whole run ---
 

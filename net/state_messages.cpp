@@ -10,10 +10,7 @@
 namespace {
 
 void put16(uint8_t* p, int32_t v) { le::store_u16(p, static_cast<uint16_t>(v)); }
-void put32(uint8_t* p, int32_t v) {
-  const uint32_t u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
-}
+void put32(uint8_t* p, int32_t v) { le::store_u32(p, static_cast<uint32_t>(v)); }
 void put_vector(uint8_t* p, FixVector v) {
   put32(p, v.x);
   put32(p + 4, v.y);

@@ -210,21 +210,14 @@ void Fire_Projectile(int32_t weapon_type, FixVector origin, FixMatrix fire_orien
 }
 
 void Fire_Projectile_Net(int32_t weapon_type, FixVector origin, FixMatrix fire_orientation, int32_t owner_id) {
-  if (play_mode != 0) {
-    const FixMatrix& m = fire_orientation;
-    const int32_t record[FIRE_RECORD_VALUES] = {
-        weapon_type, origin.x,   origin.y,   origin.z,   m.axis0.x, m.axis0.y, m.axis0.z,
-        m.axis1.x,   m.axis1.y,  m.axis1.z,  m.axis2.x,  m.axis2.y, m.axis2.z, owner_id};
-    Send_Fire_Record(record);
-  }
+  if (play_mode != 0) Send_Fire_Record({weapon_type, origin, fire_orientation, owner_id});
   Fire_Projectile(weapon_type, origin, fire_orientation, owner_id);
 }
 
 void Apply_Fire_Message(const uint8_t* message, int length) {
-  int32_t v[FIRE_RECORD_VALUES];
-  if (!Decode_Fire_Record(message, length, v)) return;
+  FireRecord r;
+  if (!Decode_Fire_Record(message, length, &r)) return;
   // A shot from outside the map is garbage, as a unit state from there would be.
-  if (!In_Net_Map({v[1], v[2], v[3]})) return;
-  const FixMatrix m = {{v[4], v[5], v[6]}, {v[7], v[8], v[9]}, {v[10], v[11], v[12]}};
-  Fire_Projectile(v[0], {v[1], v[2], v[3]}, m, v[13]);
+  if (!In_Net_Map(r.origin)) return;
+  Fire_Projectile(r.weapon_type, r.origin, r.orientation, r.owner_id);
 }

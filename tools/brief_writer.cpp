@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/bytes.h"
 #include "tools/datagen.h"
 
 namespace datagen {
@@ -14,11 +15,6 @@ namespace {
 constexpr int32_t CELL = 1024;
 constexpr double PI = 3.14159265358979323846;
 constexpr int32_t LAST_MISSION = 31;
-
-void put_i32(std::string& out, int32_t v) {
-  const uint32_t u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((u >> (8 * i)) & 0xFF));
-}
 
 std::string join(const std::string& folder, const char* name) {
   return (std::filesystem::path(folder) / name).string();
@@ -79,12 +75,12 @@ std::string count_word(size_t n, const char* one, const char* many) {
 
 std::string encode_key_points(const std::vector<KeyPoint>& points) {
   std::string out;
-  put_i32(out, int32_t(points.size()));
+  le::put_i32(out, int32_t(points.size()));
   std::vector<KeyPoint> records = points;
   // One record more than the count; the flight never reaches it.
   records.push_back(points.empty() ? KeyPoint{} : points.front());
   for (const KeyPoint& k : records)
-    for (int32_t v : {k.x, k.y, k.z, k.yaw, k.pitch, k.zoom, k.page}) put_i32(out, v);
+    for (int32_t v : {k.x, k.y, k.z, k.yaw, k.pitch, k.zoom, k.page}) le::put_i32(out, v);
   return out;
 }
 

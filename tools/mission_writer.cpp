@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/bytes.h"
 #include "tools/campaign_writer.h"
 #include "tools/datagen.h"
 #include "tools/sky_writer.h"
@@ -11,11 +12,6 @@
 namespace datagen {
 
 namespace {
-
-void put_i32(std::string& out, int32_t v) {
-  const uint32_t u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((u >> (8 * i)) & 0xFF));
-}
 
 bool short_number(int32_t v) { return v >= 0 && v <= 999; }
 
@@ -27,27 +23,27 @@ std::string join(const std::string& folder, const char* name) {
 
 std::string encode_mission_layout(const MissionLayout& l) {
   std::string out;
-  put_i32(out, static_cast<int32_t>(l.bots.size()));
-  put_i32(out, static_cast<int32_t>(l.buildings.size()));
-  put_i32(out, static_cast<int32_t>(l.objects.size()));
-  put_i32(out, static_cast<int32_t>(l.waypoints.size()));
-  put_i32(out, static_cast<int32_t>(l.zones.size()));
-  put_i32(out, l.fog_mode);
+  le::put_i32(out, static_cast<int32_t>(l.bots.size()));
+  le::put_i32(out, static_cast<int32_t>(l.buildings.size()));
+  le::put_i32(out, static_cast<int32_t>(l.objects.size()));
+  le::put_i32(out, static_cast<int32_t>(l.waypoints.size()));
+  le::put_i32(out, static_cast<int32_t>(l.zones.size()));
+  le::put_i32(out, l.fog_mode);
   for (const LayoutSlot& s : l.slots) {
-    put_i32(out, s.x);
-    put_i32(out, s.y);
-    put_i32(out, s.heading);
+    le::put_i32(out, s.x);
+    le::put_i32(out, s.y);
+    le::put_i32(out, s.heading);
   }
   for (const LayoutBot& b : l.bots)
-    for (int32_t v : {b.type, b.x, b.y, b.script, b.row1, b.row2, b.heading}) put_i32(out, v);
+    for (int32_t v : {b.type, b.x, b.y, b.script, b.row1, b.row2, b.heading}) le::put_i32(out, v);
   for (const LayoutBuilding& b : l.buildings)
-    for (int32_t v : {b.type, b.x, b.y, b.row1, b.row2, b.heading}) put_i32(out, v);
+    for (int32_t v : {b.type, b.x, b.y, b.row1, b.row2, b.heading}) le::put_i32(out, v);
   for (const LayoutObject& o : l.objects)
-    for (int32_t v : {o.type, o.x, o.y}) put_i32(out, v);
+    for (int32_t v : {o.type, o.x, o.y}) le::put_i32(out, v);
   for (const LayoutWaypoint& w : l.waypoints)
-    for (int32_t v : {w.x, w.y}) put_i32(out, v);
+    for (int32_t v : {w.x, w.y}) le::put_i32(out, v);
   for (const LayoutZone& z : l.zones)
-    for (int32_t v : {z.row, z.x, z.y, z.half_size}) put_i32(out, v);
+    for (int32_t v : {z.row, z.x, z.y, z.half_size}) le::put_i32(out, v);
   return out;
 }
 

@@ -13,8 +13,8 @@ FUZZ_BYTES(data, size) {
   std::memcpy(message, data, n);
   BotNetState state;
   Decode_Bot_State(message, static_cast<int>(n), &state);
-  int32_t fire[FIRE_RECORD_VALUES];
-  Decode_Fire_Record(message, static_cast<int>(n), fire);
+  FireRecord fire;
+  Decode_Fire_Record(message, static_cast<int>(n), &fire);
   uint8_t list[DRONE_STATE_RECORD_BYTES];
   int words = 0;
   Decode_Drone_State(message, static_cast<int>(n), list, &words);

@@ -235,7 +235,7 @@ TEST_F(Dispatch, EachTypeFromItsRightfulSender) {
        [this] { return unit_->last_heard == 777; }},
       {"1 a shot",
        [] {
-         int32_t r[FIRE_RECORD_VALUES] = {1, 100000, 100000, 2000, 1024, 0, 0, 0, 1024, 0, 0, 0, 1024, 10201};
+         const FireRecord r = {1, {100000, 100000, 2000}, mat_identity, 10201};
          uint8_t m[FIRE_MESSAGE_BYTES];
          Encode_Fire_Record(r, m);
          from(0, Bytes(m, m + sizeof m));
@@ -470,13 +470,13 @@ TEST_F(Dispatch, ForgedOrOutOfRangeMessagesChangeNothing) {
          return b;
        }()},
       {"1 a mortar shell from far off the map", 10, 3, [] {
-         const int32_t r[FIRE_RECORD_VALUES] = {57, 0x7FFFF000, 100000, 2000, 1024, 0, 0, 0, 1024, 0, 0, 0, 1024, 10301};
+         const FireRecord r = {57, {0x7FFFF000, 100000, 2000}, mat_identity, 10301};
          uint8_t m[FIRE_MESSAGE_BYTES];
          Encode_Fire_Record(r, m);
          return Bytes(m, m + sizeof m);
        }()},
       {"1 a shot from below the ground", 10, 3, [] {
-         const int32_t r[FIRE_RECORD_VALUES] = {1, 100000, 100000, -1, 1024, 0, 0, 0, 1024, 0, 0, 0, 1024, 10301};
+         const FireRecord r = {1, {100000, 100000, -1}, mat_identity, 10301};
          uint8_t m[FIRE_MESSAGE_BYTES];
          Encode_Fire_Record(r, m);
          return Bytes(m, m + sizeof m);

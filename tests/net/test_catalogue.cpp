@@ -179,13 +179,13 @@ TEST(Decoders, IdsPast32767AreReadUnsigned) {
   EXPECT_EQ(back.target_id, 40001);
   EXPECT_EQ(back.heading, 40002);
 
-  int32_t fire[FIRE_RECORD_VALUES] = {};
-  fire[13] = 50100;
+  FireRecord fire;
+  fire.owner_id = 50100;
   uint8_t f[FIRE_MESSAGE_BYTES];
   Encode_Fire_Record(fire, f);
-  int32_t fire_back[FIRE_RECORD_VALUES];
-  ASSERT_TRUE(Decode_Fire_Record(f, sizeof f, fire_back));
-  EXPECT_EQ(fire_back[13], 50100);
+  FireRecord fire_back;
+  ASSERT_TRUE(Decode_Fire_Record(f, sizeof f, &fire_back));
+  EXPECT_EQ(fire_back.owner_id, 50100);
 
   uint8_t list[DRONE_STATE_RECORD_BYTES] = {}, d[DRONE_STATE_RECORD_BYTES];
   le::store_u16(list, 45000);

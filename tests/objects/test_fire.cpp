@@ -240,8 +240,7 @@ TEST_F(Firing, ADischargeInANetworkGameIsAnnouncedOnceThenFiredHere) {
 }
 
 TEST(FireMessage, IsLaidOutFieldByFieldLittleEndian) {
-  const int32_t record[FIRE_RECORD_VALUES] = {67, 0x01020304, -2, 0x7FFF0000, 1024, -1024, 0,
-                                              15, 16, -17, 1023, -1, 7, 0x12345};
+  const FireRecord record = {67, {0x01020304, -2, 0x7FFF0000}, {{1024, -1024, 0}, {15, 16, -17}, {1023, -1, 7}}, 0x12345};
   uint8_t m[FIRE_MESSAGE_BYTES];
   std::memset(m, 0xAA, sizeof m);
   Encode_Fire_Record(record, m);
@@ -266,21 +265,22 @@ TEST(FireMessage, ReadsTypeSignedOrientationTimesEightAndOwnerFrom16Bits) {
       {4, 7, 0, 4, 0, 0},
   };
   for (const auto& c : cases) {
-    int32_t record[FIRE_RECORD_VALUES] = {c.type, 1, 2, 3};
-    for (int i = 4; i < 13; ++i) record[i] = c.entry;
-    record[13] = c.owner;
+    const FixVector e = {c.entry, c.entry, c.entry};
+    const FireRecord record = {c.type, {1, 2, 3}, {e, e, e}, c.owner};
     uint8_t m[FIRE_MESSAGE_BYTES];
     Encode_Fire_Record(record, m);
-    int32_t back[FIRE_RECORD_VALUES] = {};
-    ASSERT_TRUE(Decode_Fire_Record(m, FIRE_MESSAGE_BYTES, back));
-    EXPECT_EQ(back[0], c.type_read) << c.type;
-    EXPECT_EQ(back[1], 1);
-    EXPECT_EQ(back[3], 3);
-    for (int i = 4; i < 13; ++i) EXPECT_EQ(back[i], c.entry_read) << c.entry;
-    EXPECT_EQ(back[13], c.owner_read) << c.owner;
-    int32_t untouched[FIRE_RECORD_VALUES] = {99};
-    EXPECT_FALSE(Decode_Fire_Record(m, FIRE_MESSAGE_BYTES - 1, untouched));
-    EXPECT_EQ(untouched[0], 99);
+    FireRecord back;
+    ASSERT_TRUE(Decode_Fire_Record(m, FIRE_MESSAGE_BYTES, &back));
+    EXPECT_EQ(back.weapon_type, c.type_read) << c.type;
+    EXPECT_EQ(back.origin.x, 1);
+    EXPECT_EQ(back.origin.z, 3);
+    const FixVector read = {c.entry_read, c.entry_read, c.entry_read};
+    EXPECT_EQ(back.orientation, (FixMatrix{read, read, read})) << c.entry;
+    EXPECT_EQ(back.owner_id, c.owner_read) << c.owner;
+    FireRecord untouched;
+    untouched.weapon_type = 99;
+    EXPECT_FALSE(Decode_Fire_Record(m, FIRE_MESSAGE_BYTES - 1, &untouched));
+    EXPECT_EQ(untouched.weapon_type, 99);
   }
 }
 
@@ -342,8 +342,7 @@ TEST_F(Firing, AReceivedDischargeFromOutsideTheMapIsIgnored) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.type << " at " << c.origin.x << "," << c.origin.y << "," << c.origin.z);
-    const int32_t record[FIRE_RECORD_VALUES] = {c.type, c.origin.x, c.origin.y, c.origin.z, 1024, 0, 0, 0, 1024, 0,
-                                                0,      0,          1024,       5};
+    const FireRecord record = {c.type, c.origin, mat_identity, 5};
     uint8_t m[FIRE_MESSAGE_BYTES];
     Encode_Fire_Record(record, m);
     Apply_Fire_Message(m, FIRE_MESSAGE_BYTES);
