@@ -47,7 +47,7 @@ class Player : public GroundBot {
   // The record carries the torso angles, the pilot's axes and ten parts' damage.
   void Fill_Net_State() override;
   void Export_Net_Damage() override;
-  void Apply_Net_State(const BotNetState& record) override;
+  void Take_Net_Aim(int32_t yaw, int32_t pitch) override;
   void Merge_Net_Damage(const BotNetState& record) override;
   // The Target binding: the next best-aligned unit ahead, other than the current target.
   virtual void Select_Next_Target();

@@ -24,8 +24,6 @@ ModelPart* damage_part(Player& p, int word) {
   }
 }
 
-bool nonzero(FixVector v) { return v.x != 0 || v.y != 0 || v.z != 0; }
-
 }  // namespace
 
 void Player::Fill_Net_State() {
@@ -54,25 +52,9 @@ void Player::Export_Net_Damage() {
     net_state.part_damage[i] = static_cast<uint16_t>(std::clamp<int32_t>(damage_part(*this, i)->damage, 0, 0xFFFF));
 }
 
-void Player::Apply_Net_State(const BotNetState& r) {
-  if (!In_Net_Map(r.position)) return;
-  if (remote_owned) {
-    if (r.position.x != 0 && r.position.y != 0) position = r.position;
-    if (nonzero(r.velocity)) velocity = r.velocity;
-    if (r.heading != 0) heading = r.heading;
-    if (r.pitch != 0) pitch = r.pitch;
-    if (r.roll != 0) roll = r.roll;
-    if (r.speed != 0) speed = r.speed;
-    if (r.aim_yaw != 0) torso_yaw = r.aim_yaw;
-    if (r.aim_pitch != 0) torso_pitch = r.aim_pitch;
-    // Held as a pointer into the lists, so Drop_Dead_References clears it with its object.
-    if (r.target_id != 0) target = Find_Object_By_Id(r.target_id);
-    if (r.ai_mode != 0) ai_mode = static_cast<uint8_t>(r.ai_mode);
-    if (nonzero(r.destination)) destination = r.destination;
-    if (r.path_marker != 0) path_marker = r.path_marker;
-    if (r.script_line != 0) script_line = r.script_line;
-  }
-  Merge_Net_Damage(r);
+void Player::Take_Net_Aim(int32_t yaw, int32_t pitch) {
+  if (yaw != 0) torso_yaw = yaw;
+  if (pitch != 0) torso_pitch = pitch;
 }
 
 void Player::Merge_Net_Damage(const BotNetState& r) {

@@ -74,8 +74,7 @@ void Bot::Apply_Net_State(const BotNetState& r) {
     if (r.pitch != 0) pitch = r.pitch;
     if (r.roll != 0) roll = r.roll;
     if (r.speed != 0) speed = r.speed;
-    if (r.aim_yaw != 0) aim_yaw = r.aim_yaw;
-    if (r.aim_pitch != 0) aim_pitch = r.aim_pitch;
+    Take_Net_Aim(r.aim_yaw, r.aim_pitch);
     // Held as a pointer into the lists, so Drop_Dead_References clears it with its object.
     if (r.target_id != 0) target = Find_Object_By_Id(r.target_id);
     if (r.ai_mode != 0) ai_mode = static_cast<uint8_t>(r.ai_mode);
@@ -89,6 +88,11 @@ void Bot::Apply_Net_State(const BotNetState& r) {
   position.x = clamp32(position.x, NET_MAP_MIN, NET_MAP_MAX);
   position.y = clamp32(position.y, NET_MAP_MIN, NET_MAP_MAX);
   position.z = clamp32(position.z, 0, MAP_HEIGHT_MAX);
+}
+
+void Bot::Take_Net_Aim(int32_t yaw, int32_t pitch) {
+  if (yaw != 0) aim_yaw = yaw;
+  if (pitch != 0) aim_pitch = pitch;
 }
 
 void Bot::Merge_Net_Damage(const BotNetState& r) {

@@ -78,7 +78,11 @@ class Bot : public GameObject {
   // Counts down the send timer and sends the state when it runs out or send_now is set.
   virtual void Net_Sync_Timer();
   // Takes a received record; the whole record is rejected when its position is off the map.
+  // After it the position lies within the map's inner square, whoever simulates the unit.
   virtual void Apply_Net_State(const BotNetState& record);
+  // A drone's aim from a received record, each angle when not zero; a player's bot keeps it
+  // in its torso.
+  virtual void Take_Net_Aim(int32_t yaw, int32_t pitch);
   // Raises the own damage to the received words; damage never falls through the network.
   virtual void Merge_Net_Damage(const BotNetState& record);
   virtual void Export_Net_Damage();

@@ -131,5 +131,35 @@ TEST_F(NetState, HumansDroneSteersByTheAxesOfMessageZero) {
   EXPECT_EQ(drone->net_throttle_axis, 0);
 }
 
+// Whoever simulates it, a player's bot leaves a received state inside the map's inner square,
+// x and y 5120..0x7F000, as every unit does: a drone placed at the map's rim by its owner, and a
+// bot simulated here that stood outside the square.
+TEST_F(NetState, AStateReceivedLeavesTheBotInsideTheMapsInnerSquare) {
+  struct Case {
+    const char* what;
+    int32_t remote;
+    FixVector before, sent, after;
+  } const cases[] = {
+      {"drone sent to the low rim", 1, {100000, 100000, 500}, {2000, 300, 3000}, {5120, 5120, 3000}},
+      {"drone sent to the high rim", 1, {100000, 100000, 500}, {0x7F800, 0x80000, 0x8000}, {0x7F000, 0x7F000, 0x8000}},
+      {"simulated here, outside", 0, {1000, 0x7FFFF, 500}, {300000, 310000, 2000}, {5120, 0x7F000, 500}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Player* p = add(new Player(0), c.before);
+    p->net_id = 4321;
+    p->remote_owned = c.remote;
+    BotNetState r;
+    r.id = 4321;
+    r.position = c.sent;
+    uint8_t message[BOT_STATE_MESSAGE_BYTES];
+    Encode_Bot_State(r, message);
+    Apply_Bot_State(message, BOT_STATE_MESSAGE_BYTES);
+    EXPECT_EQ(p->position, c.after);
+    p->remove = 1;
+    Remove_Dead_Objects();
+  }
+}
+
 }  // namespace
 }  // namespace playertest
