@@ -15,6 +15,7 @@
 #include "mission/player.h"
 #include "mission/transfer.h"
 #include "net/net.h"
+#include "net/receive.h"
 #include "net/roster.h"
 #include "net/session.h"
 #include "objects/bot.h"
@@ -252,110 +253,158 @@ void spawn_player_bot(int sender, int length) {
                    le::get_i32(net_message + 7));
 }
 
-// Handles one message; false when it ended the game.
-bool dispatch(int length) {
-  const uint8_t type = net_message[0];
-  int sender = NO_ROSTER_SLOT;
-  bool answer_unknown = false;
-  const auto from_sender = [&] {
-    sender = Find_Sender();
-    answer_unknown = !known(sender);
-    return known(sender);
-  };
-  switch (type) {
-    case PKT_BOT_STATE:
-      if (from_sender()) Apply_Bot_State(net_message, length);
-      break;
-    case PKT_FIRE:
-      if (known(Find_Sender())) Apply_Fire_Message(net_message, length);
-      break;
-    case PKT_DRONE_STATE:
-      if (known(Find_Sender())) Apply_Drone_State(net_message, length);
-      break;
-    case PKT_TRIGGER:
-      if (known(Find_Sender()) && length >= 10)
-        Run_Event(le::get_i32(net_message + 2), le::get_i32(net_message + 6), net_message[1]);
-      break;
-    case PKT_PICKUP:
-      if (known(Find_Sender()) && length >= 16)
-        Spawn_Pickup(net_message[1], le::get_i32(net_message + 2), le::get_i32(net_message + 6),
-                     le::get_i32(net_message + 10), le::get_i16(net_message + 14));
-      break;
-    case PKT_KILL: Take_Kill(Find_Sender(), length); break;
-    case PKT_COMMENT:
-      if (from_sender()) Take_Comment(sender, length);
-      break;
-    case PKT_VOTE:
-    case PKT_LOBBY_COMMENT: sender = Find_Sender(); break;
-    case PKT_JOIN_REQUEST:
-      if (own_index == 0) Handle_Join_Request(length, 1);
-      break;
-    case PKT_KEEP_ALIVE:
-    case PKT_DROPPED:
-    case PKT_PLAYER_ADDED:
-    case PKT_LEAVE:
-    case PKT_PING:
-      sender = Find_Sender();
-      roster_notice(sender, length);
-      Handle_Roster_Message(length);
-      // A removal moves the entries: the sender is looked up again.
-      sender = Find_Sender();
-      break;
-    case PKT_EXITED_MISSION:
-      if (from_sender()) exited_mission(sender, length);
-      break;
-    case PKT_TEAM: Take_Team(sender = Find_Sender(), length); break;
-    case PKT_MISSION_VOTE:
-      if (from_sender()) mission_vote(sender, length);
-      break;
-    case PKT_CRATER: crater(Find_Sender(), length); break;
-    case PKT_REQUEST_GAME_DATA:
-      if (from_sender()) request_game_data(sender);
-      break;
-    case PKT_GAME_DATA:
-      if (play_mode == 2 && rank_zero(Find_Sender())) Apply_Game_Data(net_message, length);
-      break;
-    case PKT_GAME_DATA_END:
-      if (rank_zero(Find_Sender())) transfer_running = 0;
-      break;
-    case PKT_JOINER:
-      // One wait at a time: a second notice inside the wait's own pump is not another wait.
-      if (length >= 3 && !transfer_running && rank_zero(Find_Sender())) {
-        const int named = Find_Player_Index(le::get_i16(net_message + 1));
-        if (known(named)) {
-          transfer_joiner = named;
-          Wait_For_Game_Data_Sent();
-        }
-      }
-      break;
-    case PKT_VICTORY: victory(Find_Sender(), length); break;
-    case PKT_PICKUP_TAKEN: Apply_Pickup_Taken(Find_Sender(), length); break;
-    case PKT_OBJECT_REMOVED:
-      if (known(Find_Sender())) Apply_Object_Removed(net_message, length);
-      break;
-    case PKT_DRONE_REMOVED:
-      if (known(Find_Sender())) Apply_Drone_Removed(net_message, length);
-      break;
-    case PKT_IN_MISSION:
-      if (from_sender() && roster[sender].state == PLAYER_LOADING) roster[sender].state = PLAYER_IN_MISSION;
-      break;
-    case PKT_MISSION_STATUS:
-      if (from_sender() && !mission_status(sender, length)) return false;
-      break;
-    case PKT_SPAWN_PLAYER_BOT: spawn_player_bot(Find_Sender(), length); break;
-    default: {
-      char line[40];
-      std::snprintf(line, sizeof line, "Bad packet received: type %d", type);
-      Show_Message(line, BAD_PACKET_FRAMES, 1);
-      return true;
-    }
-  }
-  if (known(sender))
-    Heard_From(sender);
-  else if (answer_unknown)
-    Send_Drop_Notice(NO_ROSTER_SLOT);
+// Message 0: a unit's state. A stranger's state is answered with a drop notice.
+bool bot_state(const Received& m) {
+  Apply_Bot_State(net_message, m.length);
   return true;
 }
+
+bool fire(const Received& m) {
+  Apply_Fire_Message(net_message, m.length);
+  return true;
+}
+
+bool drone_state(const Received& m) {
+  Apply_Drone_State(net_message, m.length);
+  return true;
+}
+
+bool trigger(const Received& m) {
+  if (m.length >= 10) Run_Event(le::get_i32(net_message + 2), le::get_i32(net_message + 6), net_message[1]);
+  return true;
+}
+
+bool pickup(const Received& m) {
+  if (m.length >= 16)
+    Spawn_Pickup(net_message[1], le::get_i32(net_message + 2), le::get_i32(net_message + 6),
+                 le::get_i32(net_message + 10), le::get_i16(net_message + 14));
+  return true;
+}
+
+// Votes and lobby comments are for the screens between missions; here they only show the
+// sender alive.
+bool heard_only(const Received&) { return true; }
+
+bool join_request(const Received& m) {
+  if (own_index == 0) Handle_Join_Request(m.length, 1);
+  return true;
+}
+
+bool roster_message(const Received& m) {
+  roster_notice(m.sender, m.length);
+  Handle_Roster_Message(m.length);
+  return true;
+}
+
+bool exited(const Received& m) {
+  exited_mission(m.sender, m.length);
+  return true;
+}
+
+bool vote(const Received& m) {
+  mission_vote(m.sender, m.length);
+  return true;
+}
+
+bool crater_message(const Received& m) {
+  crater(m.sender, m.length);
+  return true;
+}
+
+bool game_data_request(const Received& m) {
+  request_game_data(m.sender);
+  return true;
+}
+
+bool game_data(const Received& m) {
+  if (play_mode == 2 && rank_zero(m.sender)) Apply_Game_Data(net_message, m.length);
+  return true;
+}
+
+bool game_data_end(const Received& m) {
+  if (rank_zero(m.sender)) transfer_running = 0;
+  return true;
+}
+
+bool joiner(const Received& m) {
+  // One wait at a time: a second notice inside the wait's own pump is not another wait.
+  if (m.length >= 3 && !transfer_running && rank_zero(m.sender)) {
+    const int named = Find_Player_Index(le::get_i16(net_message + 1));
+    if (known(named)) {
+      transfer_joiner = named;
+      Wait_For_Game_Data_Sent();
+    }
+  }
+  return true;
+}
+
+bool victory_message(const Received& m) {
+  victory(m.sender, m.length);
+  return true;
+}
+
+bool pickup_taken(const Received& m) {
+  Apply_Pickup_Taken(m.sender, m.length);
+  return true;
+}
+
+bool object_removed(const Received& m) {
+  Apply_Object_Removed(net_message, m.length);
+  return true;
+}
+
+bool drone_removed(const Received& m) {
+  Apply_Drone_Removed(net_message, m.length);
+  return true;
+}
+
+bool status(const Received& m) { return mission_status(m.sender, m.length); }
+
+bool player_bot(const Received& m) {
+  spawn_player_bot(m.sender, m.length);
+  return true;
+}
+
+bool bad_packet(uint8_t type) {
+  char line[40];
+  std::snprintf(line, sizeof line, "Bad packet received: type %d", type);
+  Show_Message(line, BAD_PACKET_FRAMES, 1);
+  return true;
+}
+
+constexpr MessageTable mission_messages() {
+  MessageTable t;
+  t.rows[PKT_BOT_STATE] = {From::RosterAnswered, bot_state};
+  t.rows[PKT_FIRE] = {From::Roster, fire};
+  t.rows[PKT_DRONE_STATE] = {From::Roster, drone_state};
+  t.rows[PKT_TRIGGER] = {From::Roster, trigger};
+  t.rows[PKT_PICKUP] = {From::Roster, pickup};
+  t.rows[PKT_KILL] = KILL_ROW;
+  t.rows[PKT_COMMENT] = COMMENT_ROW;
+  t.rows[PKT_VOTE] = {From::Anyone, heard_only};
+  t.rows[PKT_LOBBY_COMMENT] = {From::Anyone, heard_only};
+  t.rows[PKT_JOIN_REQUEST] = {From::Anyone, join_request};
+  for (uint8_t type : {PKT_KEEP_ALIVE, PKT_DROPPED, PKT_PLAYER_ADDED, PKT_LEAVE, PKT_PING})
+    t.rows[type] = {From::Anyone, roster_message};
+  t.rows[PKT_EXITED_MISSION] = {From::RosterAnswered, exited};
+  t.rows[PKT_TEAM] = TEAM_ROW;
+  t.rows[PKT_MISSION_VOTE] = {From::RosterAnswered, vote};
+  t.rows[PKT_CRATER] = {From::Anyone, crater_message};
+  t.rows[PKT_REQUEST_GAME_DATA] = {From::RosterAnswered, game_data_request};
+  t.rows[PKT_GAME_DATA] = {From::Anyone, game_data};
+  t.rows[PKT_GAME_DATA_END] = {From::Anyone, game_data_end};
+  t.rows[PKT_JOINER] = {From::Anyone, joiner};
+  t.rows[PKT_VICTORY] = {From::Anyone, victory_message};
+  t.rows[PKT_PICKUP_TAKEN] = {From::Anyone, pickup_taken};
+  t.rows[PKT_OBJECT_REMOVED] = {From::Roster, object_removed};
+  t.rows[PKT_DRONE_REMOVED] = {From::Roster, drone_removed};
+  t.rows[PKT_IN_MISSION] = IN_MISSION_ROW;
+  t.rows[PKT_MISSION_STATUS] = {From::RosterAnswered, status};
+  t.rows[PKT_SPAWN_PLAYER_BOT] = {From::Anyone, player_bot};
+  t.unread = bad_packet;
+  return t;
+}
+constexpr MessageTable MISSION_MESSAGES = mission_messages();
 
 }  // namespace
 
@@ -392,12 +441,7 @@ void Apply_Pickup_Taken(int sender, int length) {
 }
 
 void Process_Messages() {
-  bool ended = false;
-  for (int length; !ended && (length = net_receive(net_message)) != 0;) {
-    if (length < 0) continue;
-    if (static_cast<uint16_t>(last_sender_id) == own_id && net_message[0] != PKT_JOIN_REQUEST) continue;
-    ended = !dispatch(length);
-  }
+  const bool ended = !Receive_Messages(MISSION_MESSAGES);
   const int32_t errors = ipx_error_counts[0];
   if (!ended && overload_older != 0 && overload_previous > overload_older && errors > overload_previous) {
     fill_screen(0);

@@ -505,7 +505,7 @@ void Take_Team(int sender, int length) {
 }
 
 void Take_Comment(int sender, int length) {
-  if (!in_roster(sender)) return;
+  if (!in_roster(sender) || length < 3) return;
   char* to = player_comments[sender];
   const int n = std::clamp(length - 3, 0, COMMENT_CHARS);
   std::memcpy(to, net_message + 3, static_cast<size_t>(n));

@@ -102,7 +102,7 @@ bool Speaks_For(int sender, int named);
 // alone).
 void Take_Team(int sender, int length);
 // Message 6 or 36 from a roster entry: its comment, 60 characters at most and always ended, and
-// the comment's time.
+// the comment's time. A message too short for the sender's id is dropped.
 void Take_Comment(int sender, int length);
 // Message 5 from roster index `sender`: the kill is recorded when both players are known and
 // the sender speaks for the victim (the machine that ran the dead bot tells of it).

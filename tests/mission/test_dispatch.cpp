@@ -407,6 +407,36 @@ TEST_F(Dispatch, BadTypesAreReportedAndDropped) {
   EXPECT_EQ(roster_count, 5);
 }
 
+// Every message a peer sends shows it alive, not only its keep-alives: a human whose machine
+// only shoots and steers is not timed out. A stranger's shot refreshes nobody.
+TEST_F(Dispatch, AnyMessageFromAPeerRefreshesItsLastHeardTime) {
+  const auto shot = [] {
+    const FireRecord r = {1, {100000, 100000, 2000}, mat_identity, 10201};
+    uint8_t m[FIRE_MESSAGE_BYTES];
+    Encode_Fire_Record(r, m);
+    return Bytes(m, m + sizeof m);
+  };
+  struct Case {
+    const char* what;
+    int node;
+    uint16_t id;
+    Bytes message;
+    int heard;  // the roster entry refreshed, -1 none
+  };
+  const Case cases[] = {
+      {"1 a shot from HOST", NODE + 0, 1, shot(), 0},
+      {"3 an event from TWO", NODE + 2, 3, {PKT_TRIGGER, 7, 0, 0, 0, 0, 0, 0, 0, 0}, 2},
+      {"23 a crater TWO may not make", NODE + 2, 3, crater(100 * 1024, 100 * 1024, 3), 2},
+      {"1 a shot from an unknown node", 20, 3, shot(), -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::fill(std::begin(roster_last_heard), std::end(roster_last_heard), 0);
+    deliver(c.node, c.id, {c.message});
+    for (int r = 0; r < roster_count; ++r) EXPECT_EQ(roster_last_heard[r] != 0, r == c.heard) << r;
+  }
+}
+
 // Snapshot of what no refused message may change.
 struct World {
   std::vector<Bytes> roster_records;
