@@ -13,6 +13,7 @@
 #include "mission/events.h"
 #include "mission/mission.h"
 #include "net/net.h"
+#include "net/receive.h"
 #include "net/roster.h"
 #include "net/session.h"
 #include "platform/bytes.h"
@@ -43,7 +44,7 @@ void send_comment(uint8_t type, const char* text) {
 
 // Message 21: the sender's bot design and its mission vote.
 void take_mission_vote(int sender, int length) {
-  if (length < 13 || !known(sender)) return;
+  if (length < 13) return;
   const uint8_t* m = net_message;
   const int mission = m[4];
   // Every item fits the slot it sits in (an empty gun or mount slot holds 0): the slots of the
@@ -69,96 +70,62 @@ void take_mission_vote(int sender, int length) {
   }
 }
 
-void pump_messages() {
-  for (;;) {
-    const int length = net_receive(net_message);
-    if (length <= 0) {
-      if (length == 0) break;
-      continue;
-    }
-    const uint8_t type = net_message[0];
-    if (static_cast<uint16_t>(last_sender_id) == own_id && type != PKT_JOIN_REQUEST) continue;
-    int sender = NO_ROSTER_SLOT;
-    bool answer_unknown = false;
-    switch (type) {
-      case PKT_BOT_STATE:
-      case PKT_FIRE:
-      case PKT_DRONE_STATE:
-      case PKT_PICKUP_TAKEN:
-      case PKT_OBJECT_REMOVED:
-      case PKT_DRONE_REMOVED: sender = Find_Sender(); break;
-      case PKT_KEEP_ALIVE:
-      case PKT_DROPPED:
-      case PKT_PLAYER_ADDED:
-      case PKT_LEAVE:
-      case PKT_PING: Handle_Roster_Message(length); break;
-      case PKT_COMMENT:
-      case PKT_LOBBY_COMMENT:
-        sender = Find_Sender();
-        if (!known(sender))
-          answer_unknown = true;
-        else if (length >= 3)
-          Take_Comment(sender, length);
-        break;
-      case PKT_JOIN_REQUEST:
-        if (own_index == 0) Handle_Join_Request(length, 1);
-        break;
-      case PKT_EXITED_MISSION:
-        sender = Find_Sender();
-        if (!known(sender)) {
-          answer_unknown = true;
-        } else {
-          if (roster[sender].state != PLAYER_READY) roster[sender].state = PLAYER_EXITED;
-          if (game_options.coop && length >= 4) kill_counts[sender] = net_message[3];
-        }
-        break;
-      case PKT_TEAM: Take_Team(sender = Find_Sender(), length); break;
-      case PKT_MISSION_VOTE:
-        sender = Find_Sender();
-        if (!known(sender))
-          answer_unknown = true;
-        else
-          take_mission_vote(sender, length);
-        break;
-      case PKT_TRIGGER:
-        // An objective event of the cooperative mission under way, from a player of the game.
-        sender = Find_Sender();
-        if (known(sender) && length >= 10 && coop_mission_running && net_message[1] < MAX_EVENTS &&
-            event_rows[net_message[1]].type == EVENT_OBJECTIVE)
-          Run_Event(le::get_i32(net_message + 2), le::get_i32(net_message + 6), net_message[1]);
-        break;
-      case PKT_KILL: {
-        sender = Find_Sender();
-        Take_Kill(sender, length);
-        break;
-      }
-      case PKT_MISSION_STATES:
-        if (Find_Sender() == 0) Receive_Mission_States(net_message, length);
-        break;
-      case PKT_REQUEST_MISSION_STATES:
-        sender = Find_Sender();
-        if (known(sender)) Send_Mission_States(sender);
-        break;
-      case PKT_IN_MISSION:
-        sender = Find_Sender();
-        if (!known(sender))
-          answer_unknown = true;
-        else if (roster[sender].state == PLAYER_LOADING)
-          roster[sender].state = PLAYER_IN_MISSION;
-        break;
-      default: break;
-    }
-    if (known(sender) && sender != own_index)
-      Heard_From(sender);
-    else if (!known(sender) && answer_unknown)
-      Send_Drop_Notice(NO_ROSTER_SLOT);
-  }
+bool exited(const Received& m) {
+  RosterEntry& e = roster[m.sender];
+  if (e.state != PLAYER_READY) e.state = PLAYER_EXITED;
+  if (game_options.coop && m.length >= 4) kill_counts[m.sender] = net_message[3];
+  return true;
 }
+
+bool mission_vote(const Received& m) {
+  take_mission_vote(m.sender, m.length);
+  return true;
+}
+
+// An objective event of the cooperative mission under way, from a player of the game.
+bool trigger(const Received& m) {
+  if (m.length >= 10 && coop_mission_running && net_message[1] < MAX_EVENTS &&
+      event_rows[net_message[1]].type == EVENT_OBJECTIVE)
+    Run_Event(le::get_i32(net_message + 2), le::get_i32(net_message + 6), net_message[1]);
+  return true;
+}
+
+bool join_request(const Received& m) {
+  if (own_index == 0) Handle_Join_Request(m.length, 1);
+  return true;
+}
+
+bool mission_states(const Received& m) {
+  Receive_Mission_States(net_message, m.length);
+  return true;
+}
+
+bool mission_states_request(const Received& m) {
+  Send_Mission_States(m.sender);
+  return true;
+}
+
+constexpr MessageTable lobby_messages() {
+  MessageTable t;
+  for (uint8_t type : {PKT_KEEP_ALIVE, PKT_DROPPED, PKT_PLAYER_ADDED, PKT_LEAVE, PKT_PING}) t.rows[type] = ROSTER_ROW;
+  t.rows[PKT_COMMENT] = t.rows[PKT_LOBBY_COMMENT] = COMMENT_ROW;
+  t.rows[PKT_JOIN_REQUEST] = {From::Anyone, join_request};
+  t.rows[PKT_EXITED_MISSION] = {From::RosterAnswered, exited};
+  t.rows[PKT_TEAM] = TEAM_ROW;
+  t.rows[PKT_MISSION_VOTE] = {From::RosterAnswered, mission_vote};
+  t.rows[PKT_TRIGGER] = {From::Roster, trigger};
+  t.rows[PKT_KILL] = KILL_ROW;
+  t.rows[PKT_MISSION_STATES] = {From::Host, mission_states};
+  t.rows[PKT_REQUEST_MISSION_STATES] = {From::Roster, mission_states_request};
+  t.rows[PKT_IN_MISSION] = IN_MISSION_ROW;
+  return t;
+}
+constexpr MessageTable LOBBY_MESSAGES = lobby_messages();
 
 }  // namespace
 
 void Lobby_Pump() {
-  pump_messages();
+  Receive_Messages(LOBBY_MESSAGES);
   Net_Watch();
   bool anyone_in_mission = false;
   for (int i = 0; i < humans(); ++i) anyone_in_mission |= roster[i].state == PLAYER_IN_MISSION;

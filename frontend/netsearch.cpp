@@ -14,6 +14,7 @@
 #include "mission/profiles.h"
 #include "net/ipx.h"
 #include "net/net.h"
+#include "net/receive.h"
 #include "net/roster.h"
 #include "net/session.h"
 #include "platform/bytes.h"
@@ -78,27 +79,52 @@ void NetSearchScreen::show(const char* text) {
   wait_a_second();
 }
 
+namespace {
+
+NetSearchScreen& screen_of(const Received& m) { return *static_cast<NetSearchScreen*>(m.phase); }
+
+bool searcher(const Received& m) {
+  // Only a searcher's own node counts, so nobody can win the election for another.
+  if (m.length < JOIN_REQUEST_BYTES || (rx_from_ipx && std::memcmp(net_message + 2, rx_source_node, 6) != 0))
+    return true;
+  screen_of(m).lowest_value = std::min(screen_of(m).lowest_value, Node_Value(net_message + 2));
+  return true;
+}
+
+bool rejected(const Received& m) {
+  if (m.length < 5) return true;
+  screen_of(m).result = SEARCH_REJECTED;
+  screen_of(m).reason = le::get_i32(net_message + 1);
+  return false;
+}
+
+bool join_answer(const Received& m) {
+  if (!Apply_Join_Answer(m.length)) return true;
+  screen_of(m).result = SEARCH_SETUP + (m.type - PKT_JOIN_SETUP);
+  return false;
+}
+
+bool roster_tail(const Received& m) {
+  Apply_Roster_Tail(m.length);
+  return true;
+}
+
+// Before a join every machine may use any id, the own one too.
+constexpr MessageTable search_messages() {
+  MessageTable t;
+  t.rows[PKT_JOIN_REQUEST] = {From::Anyone, searcher};
+  t.rows[PKT_REJECTED] = {From::Anyone, rejected};
+  for (uint8_t type : {PKT_JOIN_SETUP, PKT_JOIN_ARMING, PKT_JOIN_IN_PROGRESS}) t.rows[type] = {From::Anyone, join_answer};
+  t.rows[PKT_ROSTER_TAIL] = {From::Anyone, roster_tail};
+  t.own_echoes = true;
+  return t;
+}
+constexpr MessageTable SEARCH_MESSAGES = search_messages();
+
+}  // namespace
+
 void NetSearchScreen::Take_Message(int length) {
-  if (result != SEARCH_NONE || length < 1) return;
-  switch (net_message[0]) {
-    case PKT_JOIN_REQUEST:
-      // Only a searcher's own node counts, so nobody can win the election for another.
-      if (length < JOIN_REQUEST_BYTES || (rx_from_ipx && std::memcmp(net_message + 2, rx_source_node, 6) != 0)) break;
-      lowest_value = std::min(lowest_value, Node_Value(net_message + 2));
-      break;
-    case PKT_REJECTED:
-      if (length < 5) break;
-      result = SEARCH_REJECTED;
-      reason = le::get_i32(net_message + 1);
-      break;
-    case PKT_JOIN_SETUP:
-    case PKT_JOIN_ARMING:
-    case PKT_JOIN_IN_PROGRESS:
-      if (Apply_Join_Answer(length)) result = SEARCH_SETUP + (net_message[0] - PKT_JOIN_SETUP);
-      break;
-    case PKT_ROSTER_TAIL: Apply_Roster_Tail(length); break;
-    default: break;
-  }
+  if (result == SEARCH_NONE && length >= 1) Take_Received(SEARCH_MESSAGES, length, this);
 }
 
 const char* NetSearchScreen::Result_Text() const {
@@ -186,8 +212,7 @@ bool NetSearchScreen::search() {
       requested = true;
     }
     // What follows an answer (the host's news of other joiners) waits for the setup screen.
-    for (int length; result == SEARCH_NONE && (length = net_receive(net_message)) != 0;)
-      if (length > 0) Take_Message(length);
+    Receive_Messages(SEARCH_MESSAGES, this);
     Draw_Mouse_Cursor();
     Front_End_Input(*this);
     const bool down = Click_Down();

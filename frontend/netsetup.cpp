@@ -23,6 +23,7 @@
 #include "mission/mission.h"
 #include "mission/profiles.h"
 #include "net/net.h"
+#include "net/receive.h"
 #include "net/roster.h"
 #include "net/session.h"
 #include "objects/world.h"
@@ -346,95 +347,114 @@ void NetSetupScreen::finish() {
   net_drain();
 }
 
-void NetSetupScreen::Take_Message(int length) {
-  const uint8_t type = net_message[0];
-  const int sender = Find_Sender();
-  const bool known = in_roster(sender);
-  if (known && sender != own_index) Heard_From(sender);
-  switch (type) {
-    case PKT_COMMENT:
-    case PKT_LOBBY_COMMENT:
-      if (known && sender == own_index) {
-        finish();
-      } else if (known) {
-        const int n = std::clamp(length - 3, 0, COMMENT_CHARS);
-        std::memcpy(player_comments[sender], net_message + 3, static_cast<size_t>(n));
-        player_comments[sender][n] = 0;
-        comment_time[sender] = rtl_clock();
-      } else {
-        Send_Drop_Notice(NO_ROSTER_SLOT);
-      }
-      break;
-    case PKT_VOTE: {
-      if (!known || length < 1 + VOTE_RECORD_BYTES) break;
-      const VoteRecord vote = Decode_Vote_Record(net_message + 1);
-      if (Vote_In_Range(vote)) votes[sender] = vote;
-      break;
-    }
-    case PKT_OPTIONS: {
-      if (sender != 0 || length < 1 + VOTE_RECORD_BYTES) break;
-      const VoteRecord options = Decode_Vote_Record(net_message + 1);
-      if (Vote_In_Range(options)) game_options = options;
-      break;
-    }
-    case PKT_JOIN_REQUEST:
-      if (own_index == 0 && ipx_link) {
-        const int added = Handle_Join_Request(length, final_countdown);
-        if (added != NO_ROSTER_SLOT) {
-          row_added(added);
-          selected = Share_Computer_Players(selected);
-        }
-      }
-      break;
-    case PKT_DROPPED:
-    case PKT_LEAVE: {
-      if (length < 3) break;
-      const int named = type == PKT_LEAVE ? sender : Find_Player_Index(le::get_i16(net_message + 1));
-      if (!in_roster(named)) break;
-      if (type == PKT_DROPPED && !Drop_Allowed(named, sender)) break;
-      if (named == own_index) {
-        finish();
-        break;
-      }
-      row_removed(named);
-      Remove_Player(named);
-      selected = Share_Computer_Players(selected);
-      break;
-    }
-    case PKT_PLAYER_ADDED: {
-      const int added = Add_Player_From_Message(length);
-      if (added == NO_ROSTER_SLOT) break;
-      selected = Share_Computer_Players(selected);
-      row_added(added);
-      if (roster[added].state == PLAYER_SETUP) final_countdown = 0;
-      break;
-    }
-    case PKT_TEAM: Take_Team(sender, length); break;
-    case PKT_JOIN_SETUP:
-    case PKT_JOIN_ARMING:
-    case PKT_JOIN_IN_PROGRESS:
-      if (sender == 0) finish();
-      break;
-    case PKT_PING:
-      Send_Drop_Notice(255);
-      send_id(PKT_KEEP_ALIVE);
-      break;
-    case PKT_READY:
-      if (known) roster[sender].state = PLAYER_READY;
-      break;
-    case PKT_IN_MISSION:
-      if (known && roster[sender].state == PLAYER_LOADING) roster[sender].state = PLAYER_IN_MISSION;
-      break;
-    default: break;
+namespace {
+
+NetSetupScreen& screen_of(const Received& m) { return *static_cast<NetSetupScreen*>(m.phase); }
+
+// An own comment coming back means another machine speaks with this one's id: the screen ends.
+bool comment(const Received& m) {
+  if (m.sender == own_index) {
+    screen_of(m).finish();
+    return true;
   }
+  return Take_Comment_Message(m);
 }
 
-void NetSetupScreen::Pump_Messages() {
-  for (int length; !done && (length = net_receive(net_message)) != 0;) {
-    if (length < 0) continue;
-    if (static_cast<uint16_t>(last_sender_id) == own_id && net_message[0] != PKT_JOIN_REQUEST) continue;
-    Take_Message(length);
+bool vote(const Received& m) {
+  if (m.length < 1 + VOTE_RECORD_BYTES) return true;
+  const VoteRecord vote = Decode_Vote_Record(net_message + 1);
+  if (Vote_In_Range(vote)) votes[m.sender] = vote;
+  return true;
+}
+
+bool options(const Received& m) {
+  if (m.length < 1 + VOTE_RECORD_BYTES) return true;
+  const VoteRecord options = Decode_Vote_Record(net_message + 1);
+  if (Vote_In_Range(options)) game_options = options;
+  return true;
+}
+
+bool join_request(const Received& m) {
+  if (own_index == 0 && ipx_link) screen_of(m).joined(Handle_Join_Request(m.length, screen_of(m).final_countdown));
+  return true;
+}
+
+bool removal(const Received& m) {
+  if (m.length < 3) return true;
+  const int named = m.type == PKT_LEAVE ? m.sender : Find_Player_Index(le::get_i16(net_message + 1));
+  if (!in_roster(named)) return true;
+  if (m.type == PKT_DROPPED && !Drop_Allowed(named, m.sender)) return true;
+  screen_of(m).removed(named);
+  return true;
+}
+
+bool player_added(const Received& m) {
+  screen_of(m).added(Add_Player_From_Message(m.length));
+  return true;
+}
+
+bool join_answer(const Received& m) {
+  screen_of(m).finish();
+  return true;
+}
+
+bool ping(const Received&) {
+  Send_Drop_Notice(255);
+  send_id(PKT_KEEP_ALIVE);
+  return true;
+}
+
+bool ready(const Received& m) {
+  roster[m.sender].state = PLAYER_READY;
+  return true;
+}
+
+constexpr MessageTable setup_messages() {
+  MessageTable t;
+  t.rows[PKT_COMMENT] = t.rows[PKT_LOBBY_COMMENT] = {COMMENT_ROW.from, comment};
+  t.rows[PKT_VOTE] = {From::Roster, vote};
+  t.rows[PKT_OPTIONS] = {From::Host, options};
+  t.rows[PKT_JOIN_REQUEST] = {From::Anyone, join_request};
+  t.rows[PKT_DROPPED] = t.rows[PKT_LEAVE] = {From::Anyone, removal};
+  t.rows[PKT_PLAYER_ADDED] = {From::Anyone, player_added};
+  t.rows[PKT_TEAM] = TEAM_ROW;
+  for (uint8_t type : {PKT_JOIN_SETUP, PKT_JOIN_ARMING, PKT_JOIN_IN_PROGRESS}) t.rows[type] = {From::Host, join_answer};
+  t.rows[PKT_PING] = {From::Anyone, ping};
+  t.rows[PKT_READY] = {From::Roster, ready};
+  t.rows[PKT_IN_MISSION] = IN_MISSION_ROW;
+  return t;
+}
+constexpr MessageTable SETUP_MESSAGES = setup_messages();
+
+}  // namespace
+
+void NetSetupScreen::joined(int added) {
+  if (added == NO_ROSTER_SLOT) return;
+  row_added(added);
+  selected = Share_Computer_Players(selected);
+}
+
+void NetSetupScreen::added(int index) {
+  if (index == NO_ROSTER_SLOT) return;
+  selected = Share_Computer_Players(selected);
+  row_added(index);
+  if (roster[index].state == PLAYER_SETUP) final_countdown = 0;
+}
+
+void NetSetupScreen::removed(int named) {
+  if (named == own_index) {
+    finish();
+    return;
   }
+  row_removed(named);
+  Remove_Player(named);
+  selected = Share_Computer_Players(selected);
+}
+
+void NetSetupScreen::Take_Message(int length) { Take_Received(SETUP_MESSAGES, length, this); }
+
+void NetSetupScreen::Pump_Messages() {
+  Receive_Messages(SETUP_MESSAGES, this, [](void* screen) { return !static_cast<NetSetupScreen*>(screen)->done; });
 }
 
 void NetSetupScreen::frame() {

@@ -25,6 +25,12 @@ class NetSetupScreen : public Screen {
   // The actions of a left click on a button (sound aside).
   void Press(int32_t button);
   void Free_Panels();
+  // What the screen's messages do to it: a joiner the host added (NO_ROSTER_SLOT: none), an
+  // entry another machine added, an entry removed (the own one ends the screen), the end.
+  void joined(int added);
+  void added(int index);
+  void removed(int named);
+  void finish();
 
   int32_t selected = 0;     // 0..15 a roster row, 16 the agreed options
   int32_t final_countdown = 0;
@@ -45,7 +51,6 @@ class NetSetupScreen : public Screen {
   void draw_row(int i);
   void draw_options(const VoteRecord& v, int32_t y);
   void draw_panel_marks();
-  void finish();
   uint8_t* panels_[3] = {};
   uint8_t remembered_state_ = 0;
   bool state_remembered_ = false;
