@@ -22,7 +22,7 @@ class SpanWide : public FrameTest {
   void SetUp() override {
     FrameTest::SetUp();
     set_wide_spans(true);
-    if (!wide_spans_enabled()) GTEST_SKIP() << "no wide forms on this processor";
+    if (!wide_spans_enabled()) GTEST_SKIP() << "the processor lacks AVX-512 VBMI: only the plain loops run here";
   }
   void TearDown() override {
     set_wide_spans(true);
