@@ -1,7 +1,5 @@
 #include "units/lightvtol.h"
 
-#include <algorithm>
-
 #include "machine/machine.h"
 #include "net/net.h"
 #include "objects/ai.h"
@@ -14,6 +12,7 @@
 #include "render/marks.h"
 #include "render/terrain.h"
 #include "units/aircraft.h"
+#include "units/unit.h"
 
 namespace {
 
@@ -121,8 +120,7 @@ int LightVtol::Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) {
   // A line-of-fire probe only asks whether something is in the way.
   if (trace_probe) return 1;
   if (!remote_owned) {
-    const int shift = 9 - std::clamp(skill, 0, 9);
-    if (static_cast<int32_t>(rtl_rand() & 1023) < (time_step >> shift)) Acquire_Target();
+    if (static_cast<int32_t>(rtl_rand() & 1023) < (time_step >> Skill_Search_Shift(skill))) Acquire_Target();
   }
   return Report_Hit(*this);
 }

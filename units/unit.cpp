@@ -127,8 +127,7 @@ int UnitShell<Base>::Hit_Segment(FixVector p0, FixVector p1, FixVector* hit) {
     return any ? 1 : 0;
   }
   if (reacts_to_fire_ && !this->remote_owned) {
-    const int shift = 9 - (this->skill < 0 ? 0 : (this->skill > 9 ? 9 : this->skill));
-    if ((rtl_rand() & 1023) < (time_step >> shift)) this->Acquire_Target();
+    if ((rtl_rand() & 1023) < (time_step >> Skill_Search_Shift(this->skill))) this->Acquire_Target();
   }
   bool any = false;
   if (!this->body.hidden && this->body.Hit_Segment(p0, p1, hit, false)) any = true;

@@ -19,6 +19,10 @@ inline FixVector in_axes(const FixMatrix& m, FixVector v) {
   return {vec_dot(m.axis0, v), vec_dot(m.axis1, v), vec_dot(m.axis2, v)};
 }
 
+// The shift that gives a unit of this skill (held to 0..9) its chance of answering a hit by
+// looking for whoever fired: (time_step >> shift) in 1024.
+inline int Skill_Search_Shift(int32_t skill) { return 9 - (skill < 0 ? 0 : skill > 9 ? 9 : skill); }
+
 constexpr int MAX_UNIT_PARTS = 24;
 // A dying unit is removed once its dying counter has run this long, unless its body burnt
 // out first (whole part above 7: 8192 time units).

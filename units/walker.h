@@ -132,9 +132,6 @@ void Attack_With_Twin_Guns(GroundBot& unit, const ModelPart& aimed, WeaponMount&
 // search_shift is negative). The damage goes out at once. Returns 1, the hit.
 int Walker_Struck(GroundBot& unit, int search_shift);
 
-// The shift that gives a walker of this skill its chance of answering a hit.
-inline int Skill_Search_Shift(int32_t skill) { return 9 - (skill < 0 ? 0 : skill > 9 ? 9 : skill); }
-
 // What every walker does alike in two slots: it reports only whether it pushed off something,
 // and it stands while a script makes it wait.
 class Walker : public WalkerSlots<GroundBot> {
