@@ -27,8 +27,6 @@ void place(ModelPart& part, const ModelPart& parent) {
   mat_mul_fast(&parent.orientation, &part.local_orientation, &part.orientation);
 }
 
-int32_t blend(int32_t a, int32_t b, int32_t f) { return a + static_cast<int32_t>((int64_t{b - a} * f) >> 10); }
-
 // Screen point of a camera-space point at depth y > 1024.
 void project(FixVector v, int32_t* sx, int32_t* sy) {
   *sx = 160 + static_cast<int32_t>((int64_t{v.x} * 1024 / v.y * 240) >> 10);
@@ -42,16 +40,9 @@ void Player::Animate(int32_t a, int32_t b, int32_t f) {
   a &= ANIMATION_FRAMES - 1;
   b &= ANIMATION_FRAMES - 1;
   auto pose = [&](ModelPart& part, int k, bool orient) {
-    const AnimationRecord& ra = animation->frames[a][k];
-    const AnimationRecord& rb = animation->frames[b][k];
-    if (orient) {
-      AnimationRecord r;
-      r.angle_x = blend(ra.angle_x, rb.angle_x, f);
-      r.angle_y = blend(ra.angle_y, rb.angle_y, f);
-      r.angle_z = blend(ra.angle_z, rb.angle_z, f);
-      part.local_orientation = Animation_Orientation(r);
-    }
-    part.offset = vec_add(ra.offset, vec_scale(vec_sub(rb.offset, ra.offset), f));
+    const BlendedRecord r = Blend_Record(*animation, a, b, f, k);
+    if (orient) part.local_orientation = mat_from_angles(r.yaw, r.pitch, r.roll);
+    part.offset = r.offset;
   };
   pose(body, 0, true);
   pose(parts[0], 1, dying_time != 0);

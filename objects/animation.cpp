@@ -1,5 +1,6 @@
 #include "objects/animation.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -14,26 +15,53 @@ void Load_Animation(const char* name, int slot) {
   if (slot < 0 || slot >= ANIMATION_SET_COUNT) return;
   std::FILE* file = dos_fopen(name, "rb");
   if (!file) fatal_error("Can't open animation file %s.\n", name);
-  uint8_t bytes[ANIMATION_FILE_BYTES];
+  // One byte more than a set tells a longer file from a whole one.
+  uint8_t bytes[ANIMATION_FILE_BYTES + 1];
   const size_t got = std::fread(bytes, 1, sizeof bytes, file);
   std::fclose(file);
-  if (got != sizeof bytes) fatal_error("%s ends before the end of its animation set.\n", name);
+  if (got < ANIMATION_FILE_BYTES) fatal_error("%s ends before the end of its animation set.\n", name);
+  if (got > ANIMATION_FILE_BYTES) fatal_error("%s is longer than an animation set.\n", name);
   if (!animation_sets[slot]) animation_sets[slot] = new AnimationSet;
   AnimationSet& set = *animation_sets[slot];
   const uint8_t* p = bytes;
+  auto word = [&p](int32_t limit) {
+    const int32_t w = std::clamp(le::get_i32(p), -limit, limit);
+    p += 4;
+    return w;
+  };
   for (auto& frame : set.frames)
     for (AnimationRecord& r : frame) {
-      int32_t* words[6] = {&r.angle_x, &r.angle_y, &r.angle_z, &r.offset.x, &r.offset.y, &r.offset.z};
-      for (int32_t* w : words) {
-        *w = le::get_i32(p);
-        p += 4;
-      }
+      r.angle_x = word(ANIMATION_ANGLE_LIMIT);
+      r.angle_y = word(ANIMATION_ANGLE_LIMIT);
+      r.angle_z = word(ANIMATION_ANGLE_LIMIT);
+      r.offset.x = word(ANIMATION_OFFSET_LIMIT);
+      r.offset.y = word(ANIMATION_OFFSET_LIMIT);
+      r.offset.z = word(ANIMATION_OFFSET_LIMIT);
     }
-  set.step_length = le::get_i32(p);
+  set.step_length = std::clamp(le::get_i32(p), 0, ANIMATION_STEP_LENGTH_MAX);
 }
 
 FixMatrix Animation_Orientation(const AnimationRecord& record) {
   return mat_from_angles(record.angle_y, record.angle_x, record.angle_z);
+}
+
+namespace {
+// Widened before the difference, which two words of a set could overflow.
+int32_t blend(int32_t a, int32_t b, int32_t f) {
+  return static_cast<int32_t>(a + ((static_cast<int64_t>(b) - a) * f >> 10));
+}
+}  // namespace
+
+BlendedRecord Blend_Record(const AnimationSet& set, int32_t from, int32_t to, int32_t fraction, int record) {
+  const AnimationRecord& a = set.frames[from][record];
+  const AnimationRecord& b = set.frames[to][record];
+  BlendedRecord r;
+  r.pitch = blend(a.angle_x, b.angle_x, fraction);
+  r.yaw = blend(a.angle_y, b.angle_y, fraction);
+  r.roll = blend(a.angle_z, b.angle_z, fraction);
+  r.offset = {blend(a.offset.x, b.offset.x, fraction), blend(a.offset.y, b.offset.y, fraction),
+              blend(a.offset.z, b.offset.z, fraction)};
+  return r;
 }
 
 void Load_Animations() {

@@ -24,6 +24,13 @@ struct AnimationSet {
   int32_t step_length = 0;  // how fast ground speed advances the walk cycle
 };
 
+// What a set holds is held to these when it is read: no key frame turns a part more than a
+// whole turn either way or sets it further from its parent than the map is wide, and no
+// stride is backwards or so long that the walk cycle's arithmetic could overflow.
+constexpr int32_t ANIMATION_ANGLE_LIMIT = 4096;
+constexpr int32_t ANIMATION_OFFSET_LIMIT = 512 << 10;
+constexpr int32_t ANIMATION_STEP_LENGTH_MAX = 1 << 16;
+
 // Slots of the player's chassis 1..7 ("player0.ani".."player6.ani"); "player7.ani" is slot 11.
 constexpr int PLAYER_ANIMATION_SLOTS[7] = {17, 18, 19, 6, 7, 8, 10};
 
@@ -31,7 +38,17 @@ constexpr int PLAYER_ANIMATION_SLOTS[7] = {17, 18, 19, 6, 7, 8, 10};
 extern AnimationSet* animation_sets[ANIMATION_SET_COUNT];
 
 // Reads "<name>" of the current directory into the slot's set (made when missing); a file that
-// cannot be opened or is shorter than a set stops the program naming it.
+// cannot be opened or is not exactly a set's size stops the program naming it.
 void Load_Animation(const char* name, int slot);
 // The keyframe orientation of a record: yaw, pitch, roll from angles y, x, z.
 FixMatrix Animation_Orientation(const AnimationRecord& record);
+
+struct BlendedRecord {
+  int32_t pitch = 0, yaw = 0, roll = 0;
+  FixVector offset = zero_vector;
+};
+
+// Record `record` blended from keyframe `from` toward `to` by fraction / 1024 (beyond 1024 it
+// extrapolates). Angles blend as plain integers, never wrapped at a full turn. Both keyframes
+// and the record must lie within the set.
+BlendedRecord Blend_Record(const AnimationSet& set, int32_t from, int32_t to, int32_t fraction, int record);

@@ -33,27 +33,11 @@ FixVector mul_vec_fast(const FixMatrix& m, FixVector v) {
           row(m.axis0.z, m.axis1.z, m.axis2.z)};
 }
 
-int32_t blend(int32_t a, int32_t b, int32_t f) {
-  return static_cast<int32_t>(a + ((static_cast<int64_t>(b) - a) * f >> 10));
-}
-
 bool keyframe_ok(int32_t k) { return k >= 0 && k < ANIMATION_FRAMES; }
 
 int64_t limit_step(int64_t delta) { return std::clamp(delta, -WALK_PHASE_STEP_LIMIT, WALK_PHASE_STEP_LIMIT); }
 
 }  // namespace
-
-BlendedRecord Blend_Record(const AnimationSet& set, int32_t from, int32_t to, int32_t fraction, int record) {
-  const AnimationRecord& a = set.frames[from][record];
-  const AnimationRecord& b = set.frames[to][record];
-  BlendedRecord r;
-  r.pitch = blend(a.angle_x, b.angle_x, fraction);
-  r.yaw = blend(a.angle_y, b.angle_y, fraction);
-  r.roll = blend(a.angle_z, b.angle_z, fraction);
-  r.offset = {blend(a.offset.x, b.offset.x, fraction), blend(a.offset.y, b.offset.y, fraction),
-              blend(a.offset.z, b.offset.z, fraction)};
-  return r;
-}
 
 void Interpolate_Keyframe(const Bot& unit, ModelPart& part, int32_t from, int32_t to, int32_t fraction, int record) {
   if (!unit.animation || !keyframe_ok(from) || !keyframe_ok(to) || record < 0 || record >= ANIMATION_PARTS) return;

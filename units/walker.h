@@ -44,14 +44,6 @@ constexpr int32_t FLINCH_AHEAD = 10, FLINCH_BEHIND = 11, FLINCH_RIGHT = 12, FLIN
 constexpr int32_t AIM_PITCH_MIN = -128, AIM_PITCH_MAX = 256;
 constexpr int32_t AIM_YAW_LIMIT = 512;
 
-struct BlendedRecord {
-  int32_t pitch = 0, yaw = 0, roll = 0;
-  FixVector offset = zero_vector;
-};
-
-// Record `record` blended from keyframe `from` toward `to` by fraction / 1024 (beyond 1024 it
-// extrapolates). Angles blend as plain integers, never wrapped at a full turn.
-BlendedRecord Blend_Record(const AnimationSet& set, int32_t from, int32_t to, int32_t fraction, int record);
 // The record's blend written into the part's local position and orientation.
 void Interpolate_Keyframe(const Bot& unit, ModelPart& part, int32_t from, int32_t to, int32_t fraction, int record);
 

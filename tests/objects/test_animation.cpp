@@ -1,5 +1,5 @@
-// Walk animation sets: the file layout, the slot each file goes to, and the refusal of a file
-// that is missing or short.
+// Walk animation sets: the file layout, the slot each file goes to, the refusal of a file that
+// is missing or not a set's size, and words held to their ranges.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -102,10 +102,56 @@ TEST_F(Animations, RecordsSitAtFrameTimes384PlusPartTimes24) {
   EXPECT_EQ(m.axis1.z, 0);
 }
 
-TEST_F(Animations, MissingOrShortFileStopsNamingIt) {
+TEST_F(Animations, MissingShortOrLongFileStopsNamingIt) {
   write_file(dir / "short.ani", file_bytes(1).substr(0, ANIMATION_FILE_BYTES - 1));
+  write_file(dir / "long.ani", file_bytes(1) + '\0');
   EXPECT_EXIT(Load_Animation("short.ani", 0), testing::ExitedWithCode(1), "short\\.ani ends before");
+  EXPECT_EXIT(Load_Animation("long.ani", 0), testing::ExitedWithCode(1), "long\\.ani is longer");
   EXPECT_EXIT(Load_Animation("gone.ani", 0), testing::ExitedWithCode(1), "gone\\.ani");
+}
+
+TEST_F(Animations, WordsBeyondTheirRangesAreHeldToThem) {
+  // A turn either way for angles, the map's width (512 x 1024) for offsets, 0..65536 for the
+  // stride; values inside stay as they are.
+  struct Case {
+    int32_t word, angle, offset, step;
+  } cases[] = {
+      {INT32_MIN, -4096, -524288, 0},
+      {-4097, -4096, -4097, 0},
+      {-4096, -4096, -4096, 0},
+      {4096, 4096, 4096, 4096},
+      {4097, 4096, 4097, 4097},
+      {524289, 4096, 524288, 65536},
+      {INT32_MAX, 4096, 524288, 65536},
+  };
+  for (const Case& c : cases) {
+    const int32_t words[6] = {c.word, c.word, c.word, c.word, c.word, c.word};
+    write_file(dir / "wide.ani", file_bytes(c.word, 3, 7, words));
+    Load_Animation("wide.ani", 5);
+    const AnimationRecord& r = animation_sets[5]->frames[3][7];
+    EXPECT_EQ(r.angle_x, c.angle) << c.word;
+    EXPECT_EQ(r.angle_y, c.angle) << c.word;
+    EXPECT_EQ(r.angle_z, c.angle) << c.word;
+    EXPECT_EQ(r.offset.x, c.offset) << c.word;
+    EXPECT_EQ(r.offset.y, c.offset) << c.word;
+    EXPECT_EQ(r.offset.z, c.offset) << c.word;
+    EXPECT_EQ(animation_sets[5]->step_length, c.step) << c.word;
+  }
+}
+
+TEST_F(Animations, BlendingTheWidestWordsDoesNotOverflow) {
+  // A set made in memory is not held: half-way from INT32_MIN to INT32_MAX is
+  // INT32_MIN + floor((2^32 - 1) / 2) = -1, and a quarter of the way back down from INT32_MAX
+  // is INT32_MAX - 2^30 = 1073741823.
+  AnimationSet set;
+  set.frames[0][2] = {INT32_MIN, INT32_MAX, INT32_MIN, {INT32_MIN, INT32_MAX, 0}};
+  set.frames[1][2] = {INT32_MAX, INT32_MIN, INT32_MAX, {INT32_MAX, INT32_MIN, 0}};
+  const BlendedRecord half = Blend_Record(set, 0, 1, 512, 2);
+  EXPECT_EQ(half.pitch, -1);
+  EXPECT_EQ(half.yaw, -1);  // the other way: INT32_MAX + floor(-(2^32 - 1) / 2) = 2^31 - 1 - 2^31
+  EXPECT_EQ(half.offset.x, -1);
+  const BlendedRecord quarter = Blend_Record(set, 1, 0, 256, 2);
+  EXPECT_EQ(quarter.pitch, 1073741823);
 }
 
 TEST_F(Animations, StarterSetsAllLoad) {
