@@ -1,15 +1,19 @@
 #include "machine/dosfs.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 #include <vector>
+
+#include "machine/machine.h"
 
 namespace {
 
@@ -25,6 +29,7 @@ struct Drive {
 };
 
 struct DosFs {
+  void (*change_hook)() = nullptr;
   unsigned current_drive = DRIVE_C;
   std::array<Drive, DRIVE_COUNT + 1> drives;  // indexed 1 = A: .. 26 = Z:
   unsigned cd_drive = 0;  // 0: none
@@ -150,11 +155,30 @@ std::vector<std::string> split_host(const std::string& path) {
   return parts;
 }
 
+void before_change() {
+  if (fs().change_hook) fs().change_hook();
+}
+
+// The folder that holds the host path, committed to the disk.
+int commit_folder(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  const int result = ::fsync(fd);
+  ::close(fd);
+  return result == 0 ? 0 : -1;
+}
+
 }  // namespace
+
+void dosfs_set_change_hook(void (*hook)()) { fs().change_hook = hook; }
 
 void dosfs_init() {
   DosFs& state = fs();
+  void (*hook)() = state.change_hook;
   state = DosFs();
+  state.change_hook = hook;
   for (unsigned d = 1; d <= DRIVE_COUNT; ++d) {
     if (d == DRIVE_C) continue;
     char variable[] = "VD_DRIVE_X";
@@ -198,29 +222,71 @@ bool dos_exists(const char* name) {
 }
 
 FILE* dos_fopen(const char* name, const char* mode) {
-  if (mode == nullptr) return nullptr;
+  if (mode == nullptr || (mode[0] != 'r' && mode[0] != 'w' && mode[0] != 'a')) return nullptr;
   Resolved r;
   if (!resolve(name, r)) return nullptr;
-  if (r.drive == fs().cd_drive) {
-    // A disc is read-only; reading a file moves the drive's head to it.
-    for (const char* m = mode; *m != '\0'; ++m) {
-      if (*m == 'w' || *m == 'a' || *m == '+') return nullptr;
-    }
-    FILE* file = std::fopen(host_path(r).c_str(), "rb");
-    if (file && fs().cd.file_read) fs().cd.file_read();
-    return file;
-  }
+  bool update = false;
   // DOS text mode would translate CR/LF; the host has no such mode.
   std::string host_mode;
   for (const char* m = mode; *m != '\0'; ++m) {
+    if (*m == '+') update = true;
     if (*m != 't') host_mode += *m;
   }
-  return std::fopen(host_path(r).c_str(), host_mode.c_str());
+  const bool cd = r.drive == fs().cd_drive;
+  // A disc is read-only.
+  if (cd && (mode[0] != 'r' || update)) return nullptr;
+
+  // Only a regular file opens. Nothing here may wait: a pipe without a writer would block the
+  // open for ever, and a device may never end, so the open does not block and the file's kind
+  // is taken from what was opened, not from its name (which could change in between).
+  if (mode[0] != 'r' || update) before_change();
+  int flags = update ? O_RDWR : mode[0] == 'r' ? O_RDONLY : O_WRONLY;
+  if (mode[0] != 'r') flags |= O_CREAT;
+  if (mode[0] == 'a') flags |= O_APPEND;
+  const int fd = ::open(host_path(r).c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  struct stat st;
+  const bool opened = fd >= 0 && ::fstat(fd, &st) == 0;
+  if (!opened || !S_ISREG(st.st_mode)) {
+    // A folder opened for writing, or a pipe without a reader, fails before it can be looked at.
+    const bool not_a_file = opened || errno == EISDIR || errno == ENXIO;
+    const int reason = !opened ? (errno == ENXIO ? ENODEV : errno) : S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+    if (fd >= 0) ::close(fd);
+    if (not_a_file) con_printf("%s is not a file\n", name);
+    errno = reason;
+    return nullptr;
+  }
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0 ||
+      (mode[0] == 'w' && ::ftruncate(fd, 0) != 0)) {
+    const int reason = errno;
+    ::close(fd);
+    errno = reason;
+    return nullptr;
+  }
+  FILE* file = ::fdopen(fd, host_mode.c_str());
+  if (!file) {
+    const int reason = errno;
+    ::close(fd);
+    errno = reason;
+    return nullptr;
+  }
+  // Reading a file on the disc moves the drive's head to it.
+  if (cd && fs().cd.file_read) fs().cd.file_read();
+  return file;
+}
+
+int dos_commit(FILE* file, const char* name) {
+  Resolved r;
+  if (file == nullptr || !resolve(name, r) || r.drive == fs().cd_drive) return -1;
+  before_change();
+  if (std::fflush(file) != 0 || ::fsync(::fileno(file)) != 0) return -1;
+  return commit_folder(host_path(r));
 }
 
 int dos_remove(const char* name) {
   Resolved r;
   if (!resolve(name, r) || r.drive == fs().cd_drive) return -1;
+  before_change();
   // DOS deletes files only; a directory stays.
   return ::unlink(host_path(r).c_str()) == 0 ? 0 : -1;
 }
@@ -228,6 +294,7 @@ int dos_remove(const char* name) {
 int dos_mkdir(const char* name) {
   Resolved r;
   if (!resolve(name, r) || r.drive == fs().cd_drive) return -1;
+  before_change();
   return ::mkdir(host_path(r).c_str(), 0777) == 0 ? 0 : -1;
 }
 
@@ -239,7 +306,11 @@ int dos_rename(const char* from, const char* to) {
   struct stat st;
   if (::stat(old_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
   if (::stat(new_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return -1;
-  return ::rename(old_path.c_str(), new_path.c_str()) == 0 ? 0 : -1;
+  before_change();
+  if (::rename(old_path.c_str(), new_path.c_str()) != 0) return -1;
+  // What follows a rename may rely on it, so it is on the disk before it counts as done.
+  commit_folder(new_path);
+  return 0;
 }
 
 int dos_chdir(const char* path) {

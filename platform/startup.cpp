@@ -31,10 +31,12 @@ namespace {
 // read.
 constexpr size_t SETTINGS_TEXT_MAX = 65536;
 
-// A word of "dir.flt": blank-delimited, at most 79 characters kept.
-bool read_word(const std::vector<uint8_t>& text, size_t& at, std::string& word) {
+// A word of "dir.flt": blank-delimited, at most 79 characters kept; `line` counts the line
+// ends passed on the way.
+bool read_word(const std::vector<uint8_t>& text, size_t& at, std::string& word, int& line) {
   auto blank = [&](size_t i) { return std::isspace(text[i]) != 0; };
-  while (at < text.size() && blank(at)) ++at;
+  for (; at < text.size() && blank(at); ++at)
+    if (text[at] == '\n') ++line;
   if (at >= text.size()) return false;
   word.clear();
   for (; at < text.size() && !blank(at); ++at) {
@@ -114,15 +116,27 @@ void read_data_dirs() {
     con_printf("dir.flt could not be read (%s); not used\n", std::strerror(errno));
     read = false;
   }
-  if (!file && dos_exists("dir.flt"))
+  // What is not a file has been named as such when it was opened.
+  if (!file && dos_exists("dir.flt") && open_error != EISDIR && open_error != ENODEV)
     con_printf("dir.flt could not be opened (%s); not used\n", std::strerror(open_error));
   if (file) std::fclose(file);
   if (read) {
     std::string word;
-    int entry = 1;
+    int entry = 1, line = 1;
     size_t at = 0;
-    for (; entry < NUM_DATA_DIRS && read_word(text, at, word); ++entry)
+    for (; entry < NUM_DATA_DIRS && read_word(text, at, word, line); ++entry) {
       data_dirs[entry] = resolve_from_start(data_dirs[0], word);
+      // The entry is kept: the files looked for there will name themselves. Not printed
+      // whole, a damaged word could hold anything.
+      std::error_code error;
+      const std::string host = dos_host_path(data_dirs[entry]);
+      if (host.empty() || !std::filesystem::is_directory(host, error)) {
+        std::string shown;
+        for (char c : word) shown += std::isprint(static_cast<unsigned char>(c)) ? c : '?';
+        con_printf("dir.flt line %d: %s is not a folder\n", line, shown.c_str());
+      }
+    }
+    if (entry == 1) con_printf("dir.flt names no folder; the data is looked for in the start directory\n");
     // A short list repeats its last word; an empty one leaves the start directory.
     std::string rest = entry > 1 ? data_dirs[entry - 1] : data_dirs[0];
     for (; entry < NUM_DATA_DIRS; ++entry) data_dirs[entry] = rest;

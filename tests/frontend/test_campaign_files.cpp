@@ -135,9 +135,9 @@ TEST_F(CampaignFileTest, MissionDescriptions) {
   EXPECT_STREQ(Mission_Record(2).description, "Two");
   EXPECT_EQ(Mission_Record(3).description, nullptr);
 
-  // A line that never ends: read in bounded time, cut, and the reading stops there.
-  fs::remove(dir_ / "misdesc.txt");
-  fs::create_symlink("/dev/zero", dir_ / "misdesc.txt");
+  // A line far longer than any description: read in bounded time, cut, and the reading stops
+  // there.
+  write_file(dir_ / "misdesc.txt", std::string(1 << 20, 'x'));
   Load_Mission_Descriptions();
   EXPECT_EQ(description_count, 1);
 

@@ -1,8 +1,10 @@
 #include "machine/dosfs.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -214,6 +216,60 @@ TEST_F(DosFsTest, NewFileKeepsItsCaseAndTextModeWritesBytesAsGiven) {
   std::fclose(f);
   EXPECT_EQ(read_file(root_ / "games" / "player.cfg"), "new");
   EXPECT_FALSE(fs::exists(root_ / "games" / "PLAYER.CFG"));
+}
+
+TEST_F(DosFsTest, OnlyRegularFilesOpenAndTheRestAreRefusedAtOnce) {
+  // A pipe with no writer blocks a plain open for ever: the alarm ends a test that waits.
+  alarm(20);
+  ASSERT_EQ(mkfifo((root_ / "games" / "pipe").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", root_ / "games" / "zero");
+  fs::create_symlink(root_ / "games" / "player.cfg", root_ / "games" / "link.cfg");
+  struct Case {
+    const char* name;
+    int error;  // errno after the refusal
+  } cases[] = {
+      {"D:\\GAMES\\DATA", EISDIR},
+      {"D:\\GAMES\\PIPE", ENODEV},
+      {"D:\\GAMES\\ZERO", ENODEV},
+  };
+  for (const Case& c : cases)
+    for (const char* mode : {"rb", "r", "r+b", "wb", "a", "w+"}) {
+      SCOPED_TRACE(std::string(c.name) + " " + mode);
+      testing::internal::CaptureStdout();
+      errno = 0;
+      EXPECT_EQ(dos_fopen(c.name, mode), nullptr);
+      EXPECT_EQ(errno, c.error);
+      EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(c.name) + " is not a file\n");
+    }
+  alarm(0);
+  EXPECT_TRUE(fs::is_directory(root_ / "games" / "data"));
+
+  // A link to a file is the file; a missing one is refused without a word.
+  FILE* f = dos_fopen("D:\\GAMES\\LINK.CFG", "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(read_all(f), "cfg");
+  std::fclose(f);
+  testing::internal::CaptureStdout();
+  errno = 0;
+  EXPECT_EQ(dos_fopen("D:\\GAMES\\NONE.CFG", "rb"), nullptr);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+  // The modes keep their meaning: "r+" neither empties nor appends, "a" appends, "w" empties.
+  f = dos_fopen("D:\\GAMES\\PLAYER.CFG", "r+b");
+  ASSERT_NE(f, nullptr);
+  std::fputs("C", f);
+  std::fclose(f);
+  EXPECT_EQ(read_file(root_ / "games" / "player.cfg"), "Cfg");
+  f = dos_fopen("D:\\GAMES\\PLAYER.CFG", "a");
+  ASSERT_NE(f, nullptr);
+  std::fputs("!", f);
+  std::fclose(f);
+  EXPECT_EQ(read_file(root_ / "games" / "player.cfg"), "Cfg!");
+  f = dos_fopen("D:\\GAMES\\PLAYER.CFG", "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  EXPECT_EQ(read_file(root_ / "games" / "player.cfg"), "");
 }
 
 TEST_F(DosFsTest, MkdirAndRemove) {

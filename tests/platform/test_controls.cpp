@@ -1,6 +1,9 @@
 // The control bindings: start-up, polling, ramps, capture, and the settings files.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -671,7 +674,7 @@ TEST_F(ControlsTest, SettingsFilesThatNeverEndOrAreFarTooLargeAreNotRead) {
   fs::create_symlink("/dev/zero", dir / "stereo.cfg");
   testing::internal::CaptureStdout();
   load_stereo_config();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), data_dirs[0] + "\\stereo.cfg is too large for a settings file; not read\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), data_dirs[0] + "\\stereo.cfg is not a file\n");
   EXPECT_EQ(sky_parallax, 1);
   EXPECT_EQ(head_tracking, 1);
 
@@ -689,7 +692,6 @@ TEST_F(ControlsTest, SettingsFilesThatNeverEndOrAreFarTooLargeAreNotRead) {
 }
 
 TEST_F(ControlsTest, SettingsThatCannotBeWrittenKeepTheOldFileAndSaySo) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   struct Case {
     const char* file;
     const char* temp;  // where the write goes first
@@ -705,13 +707,31 @@ TEST_F(ControlsTest, SettingsThatCannotBeWrittenKeepTheOldFileAndSaySo) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.file);
     write(k.file, old_bytes);
-    // A full disk: every write to the temporary file fails.
-    fs::create_symlink("/dev/full", dir / k.temp);
-    testing::internal::CaptureStdout();
-    k.save(&c);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), k.said);
+    // A full disk: in a child that may not make a file any longer, every write to the
+    // temporary file fails. What it says comes back through a pipe, which the limit spares.
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit none{0, 0};
+      setrlimit(RLIMIT_FSIZE, &none);
+      dup2(out[1], 1);
+      k.save(&c);
+      std::fflush(stdout);
+      _exit(0);
+    }
+    ::close(out[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) said.append(buffer, size_t(n));
+    ::close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(said, k.said);
     EXPECT_EQ(read(k.file), old_bytes);
-    fs::remove(dir / k.temp);
+    EXPECT_FALSE(fs::exists(dir / k.temp));
     // With room again the file is replaced whole.
     k.save(&c);
     EXPECT_NE(read(k.file), old_bytes);

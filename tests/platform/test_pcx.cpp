@@ -227,13 +227,24 @@ TEST_F(Pcx, HeaderClaimingMoreThanTheDataCanMakeIsRefusedBeforeTheMemoryIsTaken)
 }
 
 TEST_F(Pcx, PicturesAndPalettesLargerThanTheirFormatAreRefusedUnread) {
-  // A link to an endless device, and files one byte past the largest of their kind: a 640x480
-  // picture of one-pixel runs with its palette, and a palette with its 128 shade tables.
+  // A link to an endless device is no file, and files one byte past the largest of their kind
+  // are refused: a 640x480 picture of one-pixel runs with its palette, and a palette with its
+  // 128 shade tables.
   const fs::path endless = dir / "endless.pcx";
   fs::create_symlink("/dev/zero", endless);
   fs::create_symlink("/dev/zero", dir / "endless.pal");
-  EXPECT_EXIT(load_pcx("endless.pcx"), testing::ExitedWithCode(1), "endless\\.pcx is too large for a picture");
-  EXPECT_EXIT(load_palette("endless.pal"), testing::ExitedWithCode(1), "endless\\.pal is too large for a palette");
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        load_pcx("endless.pcx");
+      },
+      testing::ExitedWithCode(1), "endless\\.pcx is not a file\nCan't open endless\\.pcx for reading");
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        load_palette("endless.pal");
+      },
+      testing::ExitedWithCode(1), "endless\\.pal is not a file\nCan't open endless\\.pal, for reading");
   write("big.pcx", pcx_with_data(0, 0, 639, 479, std::string(2 * 640 * 480 + 769 + 1, '\x01')));
   EXPECT_EXIT(load_pcx("big.pcx"), testing::ExitedWithCode(1), "big\\.pcx is too large for a picture");
   write("big.pal", std::string(768 + 128 * 256 + 1, '\0'));

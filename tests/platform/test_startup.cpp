@@ -231,11 +231,18 @@ TEST_F(TempDir, DirFltRelativeEntriesResolveFromTheStartDirectory) {
 }
 
 TEST_F(TempDir, SettingsTextsThatNeverEndOrAreFarTooLargeAreNotRead) {
-  // "dir.flt" linked to an endless device hung the start-up; now it counts as missing.
+  // "dir.flt" linked to an endless device hung the start-up; it is no file, and one far too
+  // large is not read: both count as missing.
   data_dirs[0] = dos_getcwd();
   std::string upper = data_dirs[0];
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   fs::create_symlink("/dev/zero", dir / "dir.flt");
+  testing::internal::CaptureStdout();
+  read_data_dirs();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "dir.flt is not a file\n");
+  for (int i = 1; i < NUM_DATA_DIRS; ++i) EXPECT_EQ(data_dirs[i], upper) << i;
+  fs::remove(dir / "dir.flt");
+  write("dir.flt", std::string(65537, ' '));
   testing::internal::CaptureStdout();
   read_data_dirs();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "dir.flt is too large for a settings file; not read\n");
@@ -250,15 +257,36 @@ TEST_F(TempDir, SettingsTextsThatNeverEndOrAreFarTooLargeAreNotRead) {
 }
 
 TEST_F(TempDir, DirFltThatCannotBeReadIsNamedWithWhatIsWrong) {
-  // A folder by that name opens but reads nothing: it was taken for an empty list, silently.
+  // A folder by that name was taken for an empty list, silently.
   data_dirs[0] = dos_getcwd();
   std::string upper = data_dirs[0];
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   fs::create_directory(dir / "dir.flt");
   testing::internal::CaptureStdout();
   read_data_dirs();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "dir.flt could not be read (Is a directory); not used\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "dir.flt is not a file\n");
   for (int i = 1; i < NUM_DATA_DIRS; ++i) EXPECT_EQ(data_dirs[i], upper) << i;
+}
+
+TEST_F(TempDir, DirFltEntriesThatAreNoFoldersAreNamedWithTheirLines) {
+  // Each word that names no folder is named with its line, shown without the characters a
+  // console cannot show. A list of no word says where the data is looked for.
+  data_dirs[0] = dos_getcwd();
+  fs::create_directory(dir / "data");
+  struct Case {
+    std::string text, said;
+  } cases[] = {
+      {"data\r\n", ""},
+      {"data\r\n\r\nnothere\n  x\x01y data\n",
+       "dir.flt line 3: nothere is not a folder\ndir.flt line 4: x?y is not a folder\n"},
+      {"  \r\n\n", "dir.flt names no folder; the data is looked for in the start directory\n"},
+  };
+  for (const Case& c : cases) {
+    write("dir.flt", c.text);
+    testing::internal::CaptureStdout();
+    read_data_dirs();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.said) << c.text;
+  }
 }
 
 TEST_F(TempDir, DiskProbeTellsAStartDirectoryThatTakesNoFile) {

@@ -501,9 +501,17 @@ TEST_F(Stereo, DriverFileChecks) {
     EXPECT_EQ(dpmi_host_lock_count(), 0);
   }
 
-  // A driver file that never ends is refused unread, with a line on the console.
+  // A driver file that never ends is no file: it is refused unread, with a line on the console.
   fs::remove(dir / STEREO_DRIVER_FILE);
   fs::create_symlink("/dev/zero", dir / STEREO_DRIVER_FILE);
+  stereo_driver = StereoDriverLoad{};
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(load_stereo_driver(), -1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(STEREO_DRIVER_FILE) + " is not a file\n");
+  EXPECT_EQ(dpmi_host_lock_count(), 0);
+  fs::remove(dir / STEREO_DRIVER_FILE);
+  // One byte more than the 16-bit block it is copied to takes is refused unread too.
+  write_driver(std::vector<uint8_t>(0x10000, 0x90));
   stereo_driver = StereoDriverLoad{};
   testing::internal::CaptureStdout();
   EXPECT_EQ(load_stereo_driver(), -1);

@@ -214,14 +214,22 @@ TEST_F(Bitmaps, FilesThatWouldOverrunTheTablesOrEndEarlyAreRefusedByName) {
 
 TEST_F(Bitmaps, LibrariesThatNeverEndOrHoldMoreThanTheirImagesAreRefusedByName) {
   // Linked to an endless device, each used to load as an empty library (count 0, skip 0) or,
-  // for the texture pages, as none.
+  // for the texture pages, as none: now it is no file. A texture library of more than twice
+  // the 500 pages the table takes is no library either.
   for (const char* name : {"endless.lib", "endless.tex"}) fs::create_symlink("/dev/zero", dir / name);
-  EXPECT_EXIT(load_sprite_library("endless.lib", 0), testing::ExitedWithCode(1),
-              "endless\\.lib holds more than its 0 images");
-  EXPECT_EXIT(load_billboard_library("endless.lib", 0), testing::ExitedWithCode(1),
-              "endless\\.lib holds more than its 0 images");
-  EXPECT_EXIT(load_texture_library("endless.tex"), testing::ExitedWithCode(1),
-              "endless\\.tex is too large for a texture library");
+  const auto console_too = [](auto load) {
+    dup2(2, 1);
+    load();
+  };
+  EXPECT_EXIT(console_too([] { load_sprite_library("endless.lib", 0); }), testing::ExitedWithCode(1),
+              "endless\\.lib is not a file\ncan't find endless\\.lib");
+  EXPECT_EXIT(console_too([] { load_billboard_library("endless.lib", 0); }), testing::ExitedWithCode(1),
+              "endless\\.lib is not a file\ncan't find endless\\.lib");
+  EXPECT_EXIT(console_too([] { load_texture_library("endless.tex"); }), testing::ExitedWithCode(1),
+              "endless\\.tex is not a file\nCan't open file endless\\.tex");
+  write("big.tex", "");
+  fs::resize_file(dir / "big.tex", 2 * 500 * 4096 + 1);
+  EXPECT_EXIT(load_texture_library("big.tex"), testing::ExitedWithCode(1), "big\\.tex is too large for a texture library");
 
   // One sprite takes at most its flag and 128 x 128 texels; a billboard exactly its 17 frames.
   const std::string sprite128 = std::string(1, '\x01') + std::string(SPRITE128_BYTES, '\x05');

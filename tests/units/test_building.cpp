@@ -140,8 +140,8 @@ TEST_F(Buildings, ALongLayoutNameIsCutNotOverrun) {
 }
 
 TEST_F(Buildings, BuildingFilesWithoutEndAreRefusedInBoundedTime) {
-  // A device in a file's place: its endless first line is given up within a few kilobytes,
-  // the layout falls back to its side's and the tree is drawn without.
+  // A device in a file's place is no file: the layout falls back to its side's and the tree
+  // is drawn without.
   layout(1, 7, {{11, 0, 1}});
   layout(8, 3, {{4, 0, 1}});
   std::filesystem::create_symlink("/dev/zero", bot("build9.bui"));
@@ -153,8 +153,8 @@ TEST_F(Buildings, BuildingFilesWithoutEndAreRefusedInBoundedTime) {
   const std::string said = testing::internal::GetCapturedStdout();
   EXPECT_EQ(b.body.model, 7);
   EXPECT_EQ(bsp_trees[8], nullptr);
-  EXPECT_NE(said.find("build9.bui is damaged"), std::string::npos) << said;
-  EXPECT_NE(said.find("build8.bsp is damaged"), std::string::npos) << said;
+  EXPECT_NE(said.find("build9.bui is not a file"), std::string::npos) << said;
+  EXPECT_NE(said.find("build8.bsp is not a file"), std::string::npos) << said;
 }
 
 // --- draw-order trees ---
