@@ -8,7 +8,6 @@
 #include "frontend/frontend.h"
 #include "frontend/lobby.h"
 #include "frontend/squad.h"
-#include "machine/dosfs.h"
 #include "machine/machine.h"
 #include "media/sound.h"
 #include "net/net.h"
@@ -16,7 +15,6 @@
 #include "platform/draw2d.h"
 #include "platform/font.h"
 #include "platform/keyboard.h"
-#include "platform/savefile.h"
 #include "platform/video.h"
 
 CryochamberScreen cryochamber_screen;
@@ -118,17 +116,7 @@ bool CryochamberScreen::Save_Game() {
   std::memcpy(old_name, names[slot], sizeof old_name);
   std::snprintf(names[slot], SAVE_NAME_BYTES, "%s", typed);
   // The names change only with the game: a save that cannot be written keeps both as they were.
-  char file[300];
-  Save_File_Name(slot, file, sizeof file);
-  std::vector<uint8_t> old_game;
-  const bool had_game = Read_Small_File(file, SAVE_MAX_BYTES, old_game);
-  bool saved = Write_Save_File(slot);
-  if (saved && !Write_Save_Names(names)) {
-    saved = false;
-    if (had_game) write_file_replacing(file, old_game.data(), old_game.size());
-    else dos_remove(file);
-  }
-  if (!saved) {
+  if (!Write_Saved_Game(slot, names)) {
     std::memcpy(names[slot], old_name, sizeof old_name);
     Set_Message("Save failed");
     return false;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "frontend/campaign.h"
 #include "machine/dosfs.h"
@@ -15,6 +16,7 @@
 #include "units/factory.h"
 
 const char* const EMPTY_SLOT_NAME = "EMPTY";
+const char* const UNNAMED_SLOT_NAME = "Unnamed game";
 
 namespace {
 constexpr int32_t FINAL_MISSION_NUMBER = 50;
@@ -198,11 +200,69 @@ void Save_File_Name(int32_t slot, char* out, size_t out_size) {
   std::snprintf(out, out_size, "%s\\sav%d.sav", data_dirs[0].c_str(), slot);
 }
 
-bool Write_Save_File(int32_t slot) {
-  char name[300];
-  Save_File_Name(slot, name, sizeof name);
-  const std::vector<uint8_t> bytes = Save_Game_Bytes();
-  return write_file_replacing(name, bytes.data(), bytes.size());
+namespace {
+
+// A save writes the slot's game and the names to temporaries of their own, then renames the
+// game and then the names over their files. Renaming the game is the save: once it is done the
+// names follow it, now or, after a stop between the two renames, when the names are next read.
+void pair_temp_names(int32_t slot, char* game, char* names, size_t size) {
+  std::snprintf(game, size, "%s\\sav%d.new", data_dirs[0].c_str(), slot);
+  std::snprintf(names, size, "%s\\names%d.new", data_dirs[0].c_str(), slot);
+}
+
+void names_file(char* out, size_t size) { std::snprintf(out, size, "%s\\filename.sav", data_dirs[0].c_str()); }
+
+constexpr size_t NAMES_FILE_BYTES = MAX_SAVE_SLOTS * SAVE_NAME_BYTES;
+
+std::vector<uint8_t> names_bytes(const char names[MAX_SAVE_SLOTS][SAVE_NAME_BYTES]) {
+  std::vector<uint8_t> bytes(NAMES_FILE_BYTES, 0);
+  for (int i = 0; i < MAX_SAVE_SLOTS; ++i) {
+    const size_t length = strnlen(names[i], SAVE_NAME_BYTES - 1);
+    std::memcpy(bytes.data() + i * SAVE_NAME_BYTES, names[i], length);
+  }
+  return bytes;
+}
+
+// Finishes or undoes a save that stopped part-way, so that every chamber's name and game agree:
+// while the game's temporary is still there the save never happened; once it is gone only the
+// names are left to put in place.
+void settle_saves() {
+  for (int32_t slot = 0; slot < MAX_SAVE_SLOTS; ++slot) {
+    char game[300], names[300], file[300];
+    pair_temp_names(slot, game, names, sizeof game);
+    if (dos_exists(names)) {
+      std::vector<uint8_t> bytes;
+      if (dos_exists(game) || !Read_Small_File(names, NAMES_FILE_BYTES, bytes) || bytes.size() != NAMES_FILE_BYTES) {
+        // The names go first: names without the game's temporary would be put in place.
+        dos_remove(names);
+      } else {
+        names_file(file, sizeof file);
+        dos_rename(names, file);
+      }
+    }
+    if (dos_exists(game)) dos_remove(game);
+  }
+}
+
+}  // namespace
+
+bool Write_Saved_Game(int32_t slot, const char names[MAX_SAVE_SLOTS][SAVE_NAME_BYTES]) {
+  if (slot < 0 || slot >= MAX_SAVE_SLOTS) return false;
+  char game_temp[300], names_temp[300], game[300], names_target[300];
+  pair_temp_names(slot, game_temp, names_temp, sizeof game_temp);
+  Save_File_Name(slot, game, sizeof game);
+  names_file(names_target, sizeof names_target);
+  const std::vector<uint8_t> game_bytes = Save_Game_Bytes();
+  const std::vector<uint8_t> name_bytes = names_bytes(names);
+  if (!write_file_committed(game_temp, game_bytes.data(), game_bytes.size()) ||
+      !write_file_committed(names_temp, name_bytes.data(), name_bytes.size()) || dos_rename(game_temp, game) != 0) {
+    dos_remove(names_temp);
+    dos_remove(game_temp);
+    return false;
+  }
+  // Should this rename fail, the names are put in place the next time they are read.
+  dos_rename(names_temp, names_target);
+  return true;
 }
 
 bool Read_Small_File(const char* dos_name, size_t limit, std::vector<uint8_t>& bytes) {
@@ -251,25 +311,28 @@ void Parse_Save_Names(const uint8_t* data, size_t size, char names[MAX_SAVE_SLOT
 
 void Read_Save_Names(char names[MAX_SAVE_SLOTS][SAVE_NAME_BYTES]) {
   change_directory(data_dirs[0]);
+  settle_saves();
   char file[300];
-  std::snprintf(file, sizeof file, "%s\\filename.sav", data_dirs[0].c_str());
+  names_file(file, sizeof file);
   std::vector<uint8_t> bytes;
   if (!dos_exists(file)) {
     Parse_Save_Names(nullptr, 0, names);
+    // A chamber that holds a game is not offered as empty, whatever became of its name.
+    for (int32_t slot = 0; slot < MAX_SAVE_SLOTS; ++slot) {
+      char game[300];
+      Save_File_Name(slot, game, sizeof game);
+      if (dos_exists(game)) std::snprintf(names[slot], SAVE_NAME_BYTES, "%s", UNNAMED_SLOT_NAME);
+    }
     Write_Save_Names(names);
     return;
   }
-  Read_Small_File(file, MAX_SAVE_SLOTS * SAVE_NAME_BYTES, bytes);
+  Read_Small_File(file, NAMES_FILE_BYTES, bytes);
   Parse_Save_Names(bytes.data(), bytes.size(), names);
 }
 
 bool Write_Save_Names(const char names[MAX_SAVE_SLOTS][SAVE_NAME_BYTES]) {
-  uint8_t bytes[MAX_SAVE_SLOTS * SAVE_NAME_BYTES] = {};
-  for (int i = 0; i < MAX_SAVE_SLOTS; ++i) {
-    const size_t length = strnlen(names[i], SAVE_NAME_BYTES - 1);
-    std::memcpy(bytes + i * SAVE_NAME_BYTES, names[i], length);
-  }
   char file[300];
-  std::snprintf(file, sizeof file, "%s\\filename.sav", data_dirs[0].c_str());
-  return write_file_replacing(file, bytes, sizeof bytes);
+  names_file(file, sizeof file);
+  const std::vector<uint8_t> bytes = names_bytes(names);
+  return write_file_replacing(file, bytes.data(), bytes.size());
 }

@@ -20,6 +20,8 @@ constexpr int SAVE_HEAD_BYTES = 4 + NUM_BOTS * DESIGN_BYTES + STOCK_IDS * STOCK_
 constexpr int SAVE_TAIL_BYTES = 4 + 32 + 142 + 8;
 constexpr int SAVE_MAX_BYTES = SAVE_HEAD_BYTES + 4 * 31 + SAVE_TAIL_BYTES;  // 698
 extern const char* const EMPTY_SLOT_NAME;  // "EMPTY"
+// The name shown for a chamber whose game is there but whose name was lost with "filename.sav".
+extern const char* const UNNAMED_SLOT_NAME;
 
 // A design as files hold it, 29 bytes: gun, mounts 0..3, shield, reactor (int32 each), chassis.
 void Write_Design(uint8_t* out, const BotLoadout& design);
@@ -39,13 +41,17 @@ LoadOutcome Load_Game_Bytes(const uint8_t* data, size_t size);
 
 // "<start directory>\sav<slot>.sav".
 void Save_File_Name(int32_t slot, char* out, size_t out_size);
-// Writes the slot's file whole or not at all; false when it could not be written.
-bool Write_Save_File(int32_t slot);
+// Saves the running game in the slot together with the six names, as one step: after a stop
+// at any point, once the names are read again the slot holds either the old game under its old
+// name or the new game under the new one. False, with neither changed, when it could not be
+// written.
+bool Write_Saved_Game(int32_t slot, const char names[MAX_SAVE_SLOTS][SAVE_NAME_BYTES]);
 // Reads and applies the slot's file.
 LoadOutcome Read_Save_File(int32_t slot);
 
-// The six names from "filename.sav" in the start directory: names cut at 39 characters, records
-// the file lacks read "EMPTY"; a missing file is created with six "EMPTY" names.
+// The six names from "filename.sav" in the start directory, after finishing or undoing a save
+// that stopped part-way: names cut at 39 characters, records the file lacks read "EMPTY". A
+// missing file is created with "EMPTY" for each chamber, or UNNAMED_SLOT_NAME where its game is.
 void Read_Save_Names(char names[MAX_SAVE_SLOTS][SAVE_NAME_BYTES]);
 // Rewrites "filename.sav" whole; false when it could not be written (the old file stays).
 bool Write_Save_Names(const char names[MAX_SAVE_SLOTS][SAVE_NAME_BYTES]);

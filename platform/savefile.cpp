@@ -12,14 +12,19 @@ std::string replacing_temp_name(const char* dos_name) {
   return name + ".$$$";
 }
 
-bool write_file_replacing(const char* dos_name, const void* data, size_t size) {
-  const std::string temp = replacing_temp_name(dos_name);
-  FILE* f = dos_fopen(temp.c_str(), "wb");
+bool write_file_committed(const char* dos_name, const void* data, size_t size) {
+  FILE* f = dos_fopen(dos_name, "wb");
   if (!f) return false;
   bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
-  if (std::fflush(f) != 0) ok = false;
+  if (dos_commit(f, dos_name) != 0) ok = false;
   if (std::fclose(f) != 0) ok = false;
-  if (ok && dos_rename(temp.c_str(), dos_name) == 0) return true;
+  return ok;
+}
+
+bool write_file_replacing(const char* dos_name, const void* data, size_t size) {
+  const std::string temp = replacing_temp_name(dos_name);
+  // Committed first: a rename must never put a name to bytes the disk does not yet hold.
+  if (write_file_committed(temp.c_str(), data, size) && dos_rename(temp.c_str(), dos_name) == 0) return true;
   dos_remove(temp.c_str());
   return false;
 }

@@ -1,6 +1,7 @@
 // The real program saves a won game in a cryochamber and, started again, loads it back: the
 // chamber's name, the same bytes saved to another chamber, and the holoprojector showing the
-// mission the win opened.
+// mission the win opened; chambers whose names were lost, or whose save was cut short, still
+// show the games they hold.
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -73,6 +74,31 @@ TEST_F(CryochamberRun, AWonGameIsSavedAndLoadedBack) {
   for (int i = 0; i < 22; ++i) std::getline(descriptions, line22);
   EXPECT_FALSE(frames_at(again, 94, 123, 252, line22 + "\\n").empty()) << line22;
   expect_capture("holo_loaded", 640, 480);
+
+  // The names file lost: the chambers that hold games are not offered as empty. Then a save
+  // stopped between putting its game and its names in place, as a power cut leaves it: the
+  // chamber is named as its game was saved. Both seen under the cursor in the cryochamber.
+  const std::string to_the_chambers = std::string(SKIP_INTRO) + "1.5 mouse move -2000 -2000\n"
+                                      "2.5 mouse move 140 440\n3 mouse left down\n3.1 mouse left up\n"
+                                      "6.5 mouse move -80 -60\n7 mouse left down\n7.1 mouse left up\n"
+                                      "9 mouse move 274 -100\n"   // (177, 150): chamber 2
+                                      "10 mouse move 598 16\n";  // (476, 158): chamber 3
+  fs::remove(start_ / "filename.sav");
+  fs::remove(start_ / "text.log");
+  ASSERT_EQ(run(to_the_chambers, 11), 0) << console_;
+  const auto unnamed = text_log();
+  EXPECT_FALSE(frames_at(unnamed, 260, 397, 255, "Unnamed game").empty());
+  EXPECT_EQ(read_file(start_ / "filename.sav").substr(80, 80),
+            std::string("Unnamed game") + std::string(28, '\0') + "Unnamed game" + std::string(28, '\0'));
+
+  std::string names = read_file(start_ / "filename.sav");
+  names.replace(80, 40, std::string("GAMMA") + std::string(35, '\0'));
+  write_file(start_ / "names2.new", names);
+  fs::remove(start_ / "text.log");
+  ASSERT_EQ(run(to_the_chambers, 11), 0) << console_;
+  EXPECT_FALSE(frames_at(text_log(), 260, 397, 255, "GAMMA").empty());
+  EXPECT_EQ(read_file(start_ / "filename.sav"), names);
+  EXPECT_FALSE(fs::exists(start_ / "names2.new"));
 }
 
 }  // namespace

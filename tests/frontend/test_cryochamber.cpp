@@ -204,7 +204,7 @@ TEST_F(CryochamberTest, ANewGameAndALostBotStartTheCampaignAgain) {
 TEST_F(CryochamberTest, ASaveThatCannotBeWrittenKeepsFileAndNames) {
   write_file(dir_ / "filename.sav", datagen::encode_save_names({"A", "B", "OLD", "D", "E", "F"}));
   write_file(dir_ / "sav2.sav", "old game");
-  fs::create_directories(dir_ / "sav2.$$$");
+  fs::create_directories(dir_ / "sav2.new");
   Clicks c;
   c.at(0.3, SAVE_X, SAVE_Y).at(0.8, CHAMBER2_X, CHAMBER2_Y).text(1.5, "ALPHA").key(2.5, "Return");
   visit(c, 4);

@@ -1,7 +1,14 @@
 // Saved games: the byte layout of a save, loading with the whole-file check, shorter files of
-// older saves, a network player's load, the chamber names and a save that cannot be written.
+// older saves, a network player's load, the chamber names, a save that cannot be written and
+// one stopped part-way.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "frontend/savegame.h"
@@ -222,7 +229,9 @@ TEST_F(SaveGameTest, ANetworkPlayerWhoIsNotTheHostTakesOnlyBotsAndStock) {
 
 TEST_F(SaveGameTest, SlotFilesGoThroughTheStartFolder) {
   Start_Campaign();
-  ASSERT_TRUE(Write_Save_File(2));
+  char names[MAX_SAVE_SLOTS][SAVE_NAME_BYTES];
+  Read_Save_Names(names);
+  ASSERT_TRUE(Write_Saved_Game(2, names));
   EXPECT_EQ(fs::file_size(dir_ / "sav2.sav"), 670u);
   EXPECT_EQ(Read_Save_File(3), LoadOutcome::Missing);
   EXPECT_EQ(Read_Save_File(2), LoadOutcome::Loaded);
@@ -232,9 +241,87 @@ TEST_F(SaveGameTest, SlotFilesGoThroughTheStartFolder) {
   // A folder where the temporary file goes: the save fails and the old file stays.
   const std::string old = read_file(dir_ / "sav2.sav");
   squad[1].gun = 5;
-  fs::create_directories(dir_ / "sav2.$$$");
-  EXPECT_FALSE(Write_Save_File(2));
+  fs::create_directories(dir_ / "sav2.new");
+  EXPECT_FALSE(Write_Saved_Game(2, names));
   EXPECT_EQ(read_file(dir_ / "sav2.sav"), old);
+}
+
+namespace {
+int changes_left = 0;
+// The program killed as a power cut would stop it, before the disk's next change.
+void cut_power() {
+  if (--changes_left == 0) raise(SIGKILL);
+}
+}  // namespace
+
+TEST_F(SaveGameTest, ASaveStoppedAtAnyStepLeavesEachChamberItsOwnGame) {
+  // Chamber 2 holds a game as "OLDNAME"; a new game is saved there as "NEWNAME" by a child
+  // that is killed before its k-th change to the disk, for k = 1, 2, ... until a save runs
+  // through. When the names are next read, chamber 2 must hold the old game under the old name
+  // or the new game under the new one, and no part-written file may be left.
+  Start_Campaign();
+  squad[1].gun = 3;
+  const std::vector<uint8_t> old_game = Save_Game_Bytes();
+  squad[1].gun = 7;
+  const std::vector<uint8_t> new_game = Save_Game_Bytes();
+  ASSERT_NE(old_game, new_game);
+  const std::string old_names = datagen::encode_save_names({"A", "B", "OLDNAME", "D", "EMPTY", "F"});
+  bool rolled_back = false, rolled_forward = false;
+  int k = 1;
+  for (;; ++k) {
+    SCOPED_TRACE("killed before change " + std::to_string(k));
+    write_file(dir_ / "sav2.sav", std::string(old_game.begin(), old_game.end()));
+    write_file(dir_ / "filename.sav", old_names);
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+      char names[MAX_SAVE_SLOTS][SAVE_NAME_BYTES];
+      Parse_Save_Names(reinterpret_cast<const uint8_t*>(old_names.data()), old_names.size(), names);
+      std::snprintf(names[2], SAVE_NAME_BYTES, "NEWNAME");
+      changes_left = k;
+      dosfs_set_change_hook(cut_power);
+      _exit(Write_Saved_Game(2, names) ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    ASSERT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
+
+    char names[MAX_SAVE_SLOTS][SAVE_NAME_BYTES];
+    Read_Save_Names(names);
+    const std::string game = read_file(dir_ / "sav2.sav");
+    const bool old_pair = std::string(names[2]) == "OLDNAME" && game == std::string(old_game.begin(), old_game.end());
+    const bool new_pair = std::string(names[2]) == "NEWNAME" && game == std::string(new_game.begin(), new_game.end());
+    EXPECT_TRUE(old_pair || new_pair) << names[2];
+    EXPECT_STREQ(names[4], "EMPTY");
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(entry.is_directory() || name == "sav2.sav" || name == "filename.sav") << name;
+    }
+    if (!killed) {
+      EXPECT_TRUE(new_pair);
+      break;
+    }
+    rolled_back = rolled_back || old_pair;
+    rolled_forward = rolled_forward || new_pair;
+  }
+  // Both temporaries written and committed, and two renames: every stop before the game's
+  // rename undoes the save, the stop between the renames completes it.
+  EXPECT_GE(k, 7);
+  EXPECT_TRUE(rolled_back);
+  EXPECT_TRUE(rolled_forward);
+}
+
+TEST_F(SaveGameTest, AChamberWhoseGameIsThereIsNotOfferedAsEmpty) {
+  // "filename.sav" lost, the games of chambers 1 and 4 still there.
+  write_file(dir_ / "sav1.sav", std::string(670, '\0'));
+  write_file(dir_ / "sav4.sav", std::string(670, '\0'));
+  char names[MAX_SAVE_SLOTS][SAVE_NAME_BYTES];
+  Read_Save_Names(names);
+  const char* const expected[MAX_SAVE_SLOTS] = {"EMPTY", "Unnamed game", "EMPTY", "EMPTY", "Unnamed game", "EMPTY"};
+  for (int i = 0; i < MAX_SAVE_SLOTS; ++i) EXPECT_STREQ(names[i], expected[i]) << i;
+  EXPECT_EQ(read_file(dir_ / "filename.sav"),
+            datagen::encode_save_names({"EMPTY", "Unnamed game", "EMPTY", "EMPTY", "Unnamed game", "EMPTY"}));
 }
 
 TEST_F(SaveGameTest, NamesAreCutAndMissingRecordsReadEmpty) {
