@@ -11,6 +11,7 @@
 #include "frontend/frontend.h"
 #include "frontend/lobby.h"
 #include "frontend/savegame.h"
+#include "machine/dosfs.h"
 #include "machine/machine.h"
 #include "media/sound.h"
 #include "mission/mission.h"
@@ -234,10 +235,24 @@ bool Apply_Equipment(const uint8_t* data, size_t size) {
 }
 
 bool Load_Equipment(int32_t mission) {
+  constexpr size_t BYTES = 4 * NUM_BOTS + 4 * NUM_ITEMS;
   char path[300];
   std::snprintf(path, sizeof path, "%s\\world_6\\miss%d\\equip.dat", data_dirs[17].c_str(), mission);
   std::vector<uint8_t> bytes;
-  Read_Small_File(path, 4 * NUM_BOTS + 4 * NUM_ITEMS, bytes);
+  const bool whole = Read_Small_File(path, BYTES, bytes);
+  // A damaged file is named; what it holds is still taken as far as it goes.
+  if (!whole && !bytes.empty()) {
+    con_printf("%s is longer than %zu bytes\n", path, BYTES);
+  } else if (whole && bytes.size() != BYTES) {
+    con_printf("%s holds %zu bytes, not %zu\n", path, bytes.size(), BYTES);
+  } else if (whole) {
+    int bots = 0;
+    for (int b = 0; b < NUM_BOTS; ++b) {
+      if (bytes[4 * b] > NUM_CHASSIS) con_printf("%s gives bot %d chassis %d\n", path, b + 1, bytes[4 * b]);
+      if (bytes[4 * b] >= 1 && bytes[4 * b] <= NUM_CHASSIS) ++bots;
+    }
+    if (bots == 0) con_printf("%s gives the squad no bot\n", path);
+  }
   return Apply_Equipment(bytes.data(), bytes.size());
 }
 
@@ -487,12 +502,17 @@ void ArmingBayScreen::Load_Chassis() {
   char file[300];
   design_file(file, sizeof file);
   std::vector<uint8_t> bytes;
-  if (!Read_Small_File(file, DESIGN_BYTES, bytes) || bytes.size() < static_cast<size_t>(DESIGN_BYTES)) {
+  const bool whole = Read_Small_File(file, DESIGN_BYTES, bytes);
+  // A file of another size counts as not found; one that is there is named on the console.
+  if (!whole || bytes.size() < static_cast<size_t>(DESIGN_BYTES)) {
+    if (!whole && !bytes.empty()) con_printf("%s is longer than a design\n", file);
+    else if (dos_exists(file)) con_printf("%s is shorter than a design\n", file);
     Show_Message("file not found");
     return;
   }
   BotLoadout design = *bot;
   if (!Parse_Design_File(bytes.data(), bytes.size(), design)) {
+    con_printf("%s holds no design\n", file);
     Show_Message("file damaged");
     return;
   }

@@ -1,5 +1,6 @@
 #include "frontend/films.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -259,7 +260,8 @@ void ClosingScreen::Leave() { skip_transition = 1; }
 
 // --- Credits ---
 
-size_t Decode_Credits(const uint8_t* data, size_t size, char* out, size_t out_size) {
+size_t Decode_Credits(const uint8_t* data, size_t size, char* out, size_t out_size, bool* ended) {
+  if (ended) *ended = false;
   if (!out || out_size == 0) return 0;
   const size_t limit = out_size - 1;
   size_t length = 0;
@@ -278,8 +280,10 @@ size_t Decode_Credits(const uint8_t* data, size_t size, char* out, size_t out_si
     bit ^= 1;
   }
   out[length] = '\0';
-  // The text ends at its own terminator.
-  return std::strlen(out);
+  // The text ends at its own terminator, the last byte its bits give.
+  const size_t text_length = std::strlen(out);
+  if (ended) *ended = text_length + 1 == length && length < limit;
+  return text_length;
 }
 
 void CreditsScreen::Enter() {
@@ -298,7 +302,14 @@ void CreditsScreen::Enter() {
     while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0 && bytes.size() < CREDITS_BYTES * 8 * 2)
       bytes.insert(bytes.end(), chunk, chunk + n);
     std::fclose(f);
-    Decode_Credits(bytes.data(), bytes.size(), text, CREDITS_BYTES);
+    bool ended = false;
+    const size_t length = Decode_Credits(bytes.data(), bytes.size(), text, CREDITS_BYTES, &ended);
+    // The text is shown as it is; a damaged one is named.
+    const bool text_only = std::all_of(text, text + length, [](char c) {
+      return (c >= 32 && c < 127) || c == '\n' || c == '\r' || c == '\t';
+    });
+    if (!ended) con_printf("credits.fnd is damaged: its text does not end where its bits do\n");
+    else if (!text_only) con_printf("credits.fnd is damaged: it holds what is not text\n");
   }
   Load_Screen_Picture("credits");
 }

@@ -65,8 +65,9 @@ extern ClosingScreen closing_screen;
 extern CreditsScreen credits_screen;
 
 // The text of "credits.fnd" bytes into `out` (`out_size` bytes with its terminator): runs of
-// equal bits, 0-bits first, the bits filling bytes from the top bit down. Returns the length.
-size_t Decode_Credits(const uint8_t* data, size_t size, char* out, size_t out_size);
+// equal bits, 0-bits first, the bits filling bytes from the top bit down. Returns the length;
+// `*ended` (when given) tells whether the text's own terminator was the last byte of the bits.
+size_t Decode_Credits(const uint8_t* data, size_t size, char* out, size_t out_size, bool* ended = nullptr);
 
 // Back to the start state (tests and benchmarks).
 void films_reset();

@@ -9,6 +9,7 @@
 
 #include "frontend/campaign_state.h"
 #include "machine/dosfs.h"
+#include "machine/machine.h"
 #include "mission/mission.h"
 #include "net/net.h"
 #include "objects/bot.h"
@@ -99,14 +100,17 @@ void default_key_points() {
   brief_key_point_count = 0;
 }
 
-// At most `limit` bytes from the start of the file; none when it is missing.
-std::vector<uint8_t> read_prefix(const char* name, size_t limit) {
+// At most `limit` bytes from the start of the file; none when it is missing. `*file_size`
+// (when given) gets the whole file's size, -1 when it did not open.
+std::vector<uint8_t> read_prefix(const char* name, size_t limit, long* file_size = nullptr) {
   std::vector<uint8_t> bytes;
+  if (file_size) *file_size = -1;
   FILE* f = dos_fopen(name, "rb");
   if (!f) return bytes;
   std::fseek(f, 0, SEEK_END);
   const long whole = std::ftell(f);
   std::fseek(f, 0, SEEK_SET);
+  if (file_size) *file_size = whole;
   bytes.resize(whole > 0 ? std::min(size_t(whole), limit) : 0);
   bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
   std::fclose(f);
@@ -172,7 +176,19 @@ void Parse_Brief_Key_Points(const uint8_t* data, size_t size) {
 }
 
 void Load_Brief_Key_Points() {
-  std::vector<uint8_t> bytes = read_prefix("brief.dat", KEY_FILE_LIMIT);
+  long size = 0;
+  std::vector<uint8_t> bytes = read_prefix("brief.dat", KEY_FILE_LIMIT, &size);
+  // The flight takes what the file holds; a file that is not its count's size is named.
+  if (size >= 0 && bytes.size() < 4) {
+    con_printf("brief.dat ends before its count\n");
+  } else if (size >= 0) {
+    const int32_t count = le::get_i32(bytes.data());
+    const long wanted = 4 + (long(count) + 1) * KEY_POINT_BYTES;
+    if (count < 0 || count >= MAX_KEY_POINTS)
+      con_printf("brief.dat counts %d key points, not 0..%d\n", count, MAX_KEY_POINTS - 1);
+    else if (size != wanted)
+      con_printf("brief.dat holds %ld bytes; its %d key points take %ld\n", size, count, wanted);
+  }
   Parse_Brief_Key_Points(bytes.data(), bytes.size());
 }
 

@@ -137,7 +137,7 @@ void start_up(int argc, char** argv) {
   change_directory(data_dirs[11] + "\\textures");
   con_printf("Loading Texture libraries\n");
   load_texture_library("texlib.tex");
-  check_poly_texture_pages();
+  check_poly_texture_pages("texlib.tex");
   change_directory(data_dirs[0]);
 
   Load_Animations();

@@ -8,6 +8,7 @@
 #include "media/cdaudio.h"
 #include "media/sound.h"
 #include "mission/mission.h"
+#include "mission/text_tables.h"
 #include "platform/startup.h"
 
 char* cue_texts[MAX_CUES] = {};
@@ -55,7 +56,8 @@ void Clear_Cues() {
 
 void Load_Cues() {
   cue_count = 1;
-  FILE* file = dos_fopen("cues.txt", "r");
+  bool unreadable = false;
+  FILE* file = text_tables::Open_Table("cues.txt", false, &unreadable);
   if (!file) {
     cue_count = -1;
     return;

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "machine/dosfs.h"
 #include "machine/machine.h"
 #include "media/cdaudio.h"
 #include "media/sound.h"
@@ -204,12 +203,13 @@ void Parse_Event_Line(const char* line, int32_t row_number) {
   row.y = fields[7] * 1024;
 }
 
-void Load_Events(const char* name) {
+bool Load_Events(const char* name) {
   mission_outcome = 0;
   outcome_text[0] = 0;
   for (EventRow& row : event_rows) empty_row(row);
-  FILE* file = dos_fopen(name, "r");
-  if (!file) return;
+  bool unreadable = false;
+  FILE* file = Open_Table(name, true, &unreadable);
+  if (!file) return !unreadable;
   char line[EVENT_LINE_SIZE];
   Read_Line(file, line, sizeof line);
   // Rows 1..68: the console owns the last one.
@@ -225,13 +225,15 @@ void Load_Events(const char* name) {
     ++n;
   }
   std::fclose(file);
+  return true;
 }
 
-void Load_Timed_Events(const char* name) {
+bool Load_Timed_Events(const char* name) {
   for (TimedEvent& t : timed_events) t = TimedEvent{};
   timed_event_count = 0;
-  FILE* file = dos_fopen(name, "r");
-  if (!file) return;
+  bool unreadable = false;
+  FILE* file = Open_Table(name, true, &unreadable);
+  if (!file) return !unreadable;
   char line[EVENT_LINE_SIZE];
   Read_Line(file, line, sizeof line);
   int32_t count = Line_Count(line);
@@ -256,17 +258,19 @@ void Load_Timed_Events(const char* name) {
     ++i;
   }
   std::fclose(file);
+  return true;
 }
 
-void Load_Objectives(const char* name) {
+bool Load_Objectives(const char* name) {
   objective_count = 0;
   for (Objective& o : objectives) {
     o = Objective{};
     std::memset(o.text, ' ', 81);
     o.text[81] = 0;
   }
-  FILE* file = dos_fopen(name, "r");
-  if (!file) return;
+  bool unreadable = false;
+  FILE* file = Open_Table(name, true, &unreadable);
+  if (!file) return !unreadable;
   char line[EVENT_LINE_SIZE + 100];
   Read_Line(file, line, sizeof line);
   int32_t count = Line_Count(line);
@@ -301,6 +305,7 @@ void Load_Objectives(const char* name) {
     if (line[1] >= '0' && line[1] <= '9') sky_number = sky_number * 10 + (line[1] - '0');
   }
   std::fclose(file);
+  return true;
 }
 
 int32_t Check_Mission_Outcome() {

@@ -67,10 +67,12 @@ void Clear_Fired_Events();
 void Net_Send_Event(int32_t x, int32_t y, int32_t row);
 void Run_Timed_Events();
 
-void Load_Events(const char* name);
+// The folder's tables: a missing one leaves its table empty; each is false only when its file
+// is there but could not be read (the console has named it).
+bool Load_Events(const char* name);
 void Parse_Event_Line(const char* line, int32_t row);
-void Load_Timed_Events(const char* name);
-void Load_Objectives(const char* name);
+bool Load_Timed_Events(const char* name);
+bool Load_Objectives(const char* name);
 // +1 complete, -1 failed, 0 running, seen from the local player's team.
 int32_t Check_Mission_Outcome();
 

@@ -141,7 +141,7 @@ bool Load_Mission_Layout() {
   if (!joining) object_id_counter = 1;
 
   std::vector<uint8_t> bytes;
-  if (!read_layout(LAYOUT_FILE, &bytes)) return refuse("is missing");
+  if (!read_layout(LAYOUT_FILE, &bytes)) return refuse(dos_exists(LAYOUT_FILE) ? "could not be read" : "is missing");
   if (bytes.size() < size_t(LAYOUT_HEADER_BYTES + MAX_START_SLOTS * START_SLOT_BYTES))
     return refuse("is shorter than its header and start slots");
   const int32_t bots = read_i32(bytes, 0), buildings = read_i32(bytes, 4), objects = read_i32(bytes, 8);
@@ -152,11 +152,11 @@ bool Load_Mission_Layout() {
   if (zones > MAX_TRIGGER_ZONES) return refuse("has more than 50 trigger zones");
   if (bots > MAX_RECORDS || buildings > MAX_RECORDS || objects > MAX_RECORDS)
     return refuse("has more than 65535 records of a kind");
-  const uint64_t needed = uint64_t(LAYOUT_HEADER_BYTES) + MAX_START_SLOTS * START_SLOT_BYTES +
-                          uint64_t(bots) * LAYOUT_BOT_BYTES + uint64_t(buildings) * LAYOUT_BUILDING_BYTES +
-                          uint64_t(objects) * LAYOUT_OBJECT_BYTES + uint64_t(waypoint_count) * LAYOUT_WAYPOINT_BYTES +
-                          uint64_t(zones) * LAYOUT_ZONE_BYTES;
-  if (bytes.size() < needed) return refuse("is shorter than its counts");
+  if (bytes.size() < layout_length(bytes)) return refuse("is shorter than its counts");
+  // Zeros throughout give no start slot and nothing to do: a mission that could never end.
+  if (std::all_of(bytes.begin(), bytes.begin() + LAYOUT_HEADER_BYTES + MAX_START_SLOTS * START_SLOT_BYTES,
+                  [](uint8_t b) { return b == 0; }))
+    return refuse("holds only zeros: no start slot and nothing placed");
 
   trigger_zone_count = zones;
   fog_mode = read_i32(bytes, 20);
@@ -245,20 +245,21 @@ bool Load_Mission_Layout() {
   return true;
 }
 
-void Load_Mission_Data() {
+bool Load_Mission_Data() {
   std::memset(mission_counters, 0, sizeof mission_counters);
-  Load_Events("trig.dat");
+  bool read = Load_Events("trig.dat");
   for (int32_t slot = 0; slot < NUM_BOT_SCRIPTS; ++slot) {
     char name[24];  // room for any int the format could print
     std::snprintf(name, sizeof name, "%dbot.dat", slot);
-    Load_Bot_Script(name, slot);
+    read = Load_Bot_Script(name, slot) && read;
   }
-  Load_Objectives("winc.dat");
-  Load_Timed_Events("time.dat");
+  read = Load_Objectives("winc.dat") && read;
+  read = Load_Timed_Events("time.dat") && read;
   std::vector<uint8_t> bytes;
   mission_checksum = 0;
   if (read_layout(LAYOUT_FILE, &bytes))
     for (uint8_t b : bytes) mission_checksum += b;
+  return read;
 }
 
 void layout_reset() {

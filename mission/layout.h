@@ -44,8 +44,9 @@ Player* Place_Player(int32_t code, int32_t slot, uint8_t team, int32_t id);
 bool Load_Mission_Layout();
 
 // The counters, events, bot scripts, objectives, timed events and the checksum of "miss.mis",
-// in that order.
-void Load_Mission_Data();
+// in that order. False when a table that is there could not be read: the mission cannot be
+// played as it was made.
+bool Load_Mission_Data();
 
 // Back to the start state (tests and benchmarks).
 void layout_reset();

@@ -55,10 +55,10 @@ int rank_in(const uint8_t (&list)[PROFILE_LIST_ENTRIES], int32_t item) {
 bool empty_or_spent(const WeaponMount& m) { return m.weapon_type == 0 || (m.ammo == 0 && !m.recharges); }
 
 // Up to and including the first 0, at most a full list.
-void read_list(FILE* file, uint8_t (&list)[PROFILE_LIST_ENTRIES]) {
+void read_list(FILE* file, uint8_t (&list)[PROFILE_LIST_ENTRIES], bool* found) {
   std::fill(std::begin(list), std::end(list), uint8_t{0});
   for (uint8_t& entry : list) {
-    entry = Read_Profile_Number(file);
+    entry = Read_Profile_Number(file, found);
     if (entry == 0) break;
   }
 }
@@ -78,7 +78,7 @@ int Pick_Profile_Slot() {
   return i;
 }
 
-uint8_t Read_Profile_Number(FILE* file) {
+uint8_t Read_Profile_Number(FILE* file, bool* found) {
   int c = std::fgetc(file);
   for (int n = 0; n < MAX_NUMBER_BYTES && (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'); ++n)
     c = std::fgetc(file);
@@ -89,6 +89,7 @@ uint8_t Read_Profile_Number(FILE* file) {
   }
   if (c < '0' || c > '9') {
     if (c != EOF) std::ungetc(c, file);
+    if (found) *found = false;
     return 0;
   }
   // Only the low 8 bits are kept, so the sum may wrap freely.
@@ -127,13 +128,16 @@ AiProfile* Load_AI_Profile(AiProfile* profile, int slot, int roster_index) {
     std::memcpy(roster[roster_index].name, name, sizeof name);
   }
 
-  profile->skill = held(Read_Profile_Number(file), 0, MAX_SKILL);
-  read_list(file, profile->primary);
-  read_list(file, profile->secondary);
-  for (uint8_t& c : profile->chassis) c = held(Read_Profile_Number(file), 1, 7);
-  for (uint8_t& r : profile->reactor) r = FIRST_REACTOR + held(Read_Profile_Number(file), 0, MAX_LEVEL);
-  for (uint8_t& s : profile->shield) s = FIRST_SHIELD + held(Read_Profile_Number(file), 0, MAX_LEVEL);
+  // A number that is not there leaves its 0 (held to its range), and the file is named.
+  bool whole = true;
+  profile->skill = held(Read_Profile_Number(file, &whole), 0, MAX_SKILL);
+  read_list(file, profile->primary, &whole);
+  read_list(file, profile->secondary, &whole);
+  for (uint8_t& c : profile->chassis) c = held(Read_Profile_Number(file, &whole), 1, 7);
+  for (uint8_t& r : profile->reactor) r = FIRST_REACTOR + held(Read_Profile_Number(file, &whole), 0, MAX_LEVEL);
+  for (uint8_t& s : profile->shield) s = FIRST_SHIELD + held(Read_Profile_Number(file, &whole), 0, MAX_LEVEL);
   std::fclose(file);
+  if (!whole) con_printf("%s is damaged: a number is missing\n", path);
 
   if (roster_index >= 0 && roster_index < MAX_PLAYERS)
     roster[roster_index].chassis = profile->chassis[std::clamp(chassis_class, 0, CHASSIS_CLASSES - 1)];

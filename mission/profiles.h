@@ -43,8 +43,9 @@ int Pick_Profile_Slot();
 // chassis; marks the slot used. Null, with nothing changed, for a slot outside 0..15. A file that
 // cannot be opened stops the program.
 AiProfile* Load_AI_Profile(AiProfile* profile, int slot, int roster_index);
-// The next decimal number of the file, as its low 8 bits; 0 when no number follows.
-uint8_t Read_Profile_Number(FILE* file);
+// The next decimal number of the file, as its low 8 bits; 0 when no number follows, which
+// also clears `*found` when given.
+uint8_t Read_Profile_Number(FILE* file, bool* found = nullptr);
 // The next allowed weapon of the list after `after` (from the head when 0); 0 when none is left
 // or `after` is not in the list.
 uint8_t Next_Primary_Weapon(const AiProfile* profile, uint8_t after);

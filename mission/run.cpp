@@ -193,12 +193,14 @@ void load_mission() {
   std::snprintf(folder, sizeof folder, "%s\\world_%d\\miss%d", world_dir().c_str(), current_world, current_mission);
   change_directory(folder);
   Load_Cues();
-  Load_Mission_Data();
+  const bool tables_read = Load_Mission_Data();
   Load_Terrain_Maps();
   clip_window = {0, 318, 0, 198};
   set_pilot_voices();
-  // The results screen names a folder whose layout was refused; the console has said why.
-  if (Load_Mission_Layout())
+  // The results screen names a folder whose layout or tables were refused; the console has
+  // said which and why. Without its tables a mission could not be won or lost as it was made,
+  // so it is not placed at all.
+  if (tables_read && Load_Mission_Layout())
     refused_mission_folder[0] = 0;
   else
     std::snprintf(refused_mission_folder, sizeof refused_mission_folder, "%s", folder);
@@ -206,10 +208,10 @@ void load_mission() {
   map_camera_yaw = 0;
   map_camera_distance = 204800;
   // A layout that could not be read leaves no bot to fly: the mission ends before it starts.
-  // A joiner's bot comes with the world it is sent.
-  mission_done = local_player || joining ? 0 : 1;
+  // A joiner's bot comes with the world it is sent, but not to a folder without its tables.
+  mission_done = (local_player || joining) && tables_read ? 0 : 1;
   mission_result = 0;
-  if (joining) {
+  if (joining && !mission_done) {
     Receive_Game_Data();
     if (!local_player) mission_done = 1;
   }

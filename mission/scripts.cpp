@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "machine/dosfs.h"
 #include "mission/mission.h"
 #include "mission/text_tables.h"
 
@@ -28,10 +27,11 @@ uint8_t command_of(char letter) {
 
 }  // namespace
 
-void Load_Bot_Script(const char* name, int32_t slot) {
-  if (slot < 0 || slot >= NUM_BOT_SCRIPTS) return;
-  FILE* file = dos_fopen(name, "r");
-  if (!file) return;
+bool Load_Bot_Script(const char* name, int32_t slot) {
+  if (slot < 0 || slot >= NUM_BOT_SCRIPTS) return true;
+  bool unreadable = false;
+  FILE* file = Open_Table(name, true, &unreadable);
+  if (!file) return !unreadable;
   char line[SCRIPT_LINE_SIZE];
   Read_Line(file, line, sizeof line);
   int32_t count = Line_Count(line);
@@ -62,6 +62,7 @@ void Load_Bot_Script(const char* name, int32_t slot) {
     ++n;
   }
   std::fclose(file);
+  return true;
 }
 
 void scripts_reset() {

@@ -1,26 +1,79 @@
 #include "mission/text_tables.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "machine/dosfs.h"
 #include "machine/machine.h"
+#include "machine/readfile.h"
 
 namespace text_tables {
 
-int32_t Line_Count(const char* first_line) {
+namespace {
+
+// The count of the first line's 8th and 9th characters; false when the line is shorter or
+// they are not a number.
+bool count_of(const char* first_line, int32_t* count) {
   // The line end is not one of the line's characters.
-  if (std::strcspn(first_line, "\r\n") < 9) return 0;
-  int32_t count = 0;
+  if (std::strcspn(first_line, "\r\n") < 9) return false;
+  *count = 0;
   bool any = false;
   for (int i = 7; i <= 8; ++i) {
     const char c = first_line[i];
     if (c >= '0' && c <= '9') {
-      count = count * 10 + (c - '0');
+      *count = *count * 10 + (c - '0');
       any = true;
     } else if (!(c == ' ' && !any)) {
       break;
     }
   }
-  return count;
+  return any;
+}
+
+// Tables hold printable characters, tabs, line ends and DOS's end-of-file mark.
+bool is_text(uint8_t c) { return c >= 32 || c == '\t' || c == '\n' || c == '\r' || c == 26; }
+
+}  // namespace
+
+int32_t Line_Count(const char* first_line) {
+  int32_t count = 0;
+  return count_of(first_line, &count) ? count : 0;
+}
+
+FILE* Open_Table(const char* name, bool counted, bool* unreadable) {
+  // No table of a mission folder comes near this.
+  constexpr size_t TABLE_BYTES_MAX = size_t(1) << 20;
+  FILE* file = dos_fopen(name, "rb");
+  if (!file) {
+    // What is there but does not open is unreadable; dos_fopen has named what is not a file.
+    const int reason = errno;
+    if (dos_exists(name)) {
+      if (reason != EISDIR && reason != ENODEV) con_printf("%s could not be read (%s)\n", name, std::strerror(reason));
+      *unreadable = true;
+    }
+    return nullptr;
+  }
+  std::vector<uint8_t> bytes;
+  const char* wrong = nullptr;
+  if (!read_bounded(file, TABLE_BYTES_MAX, bytes)) wrong = "is too long for a table";
+  else if (std::ferror(file)) wrong = "could not be read";
+  else if (!std::all_of(bytes.begin(), bytes.end(), is_text)) wrong = "is not text";
+  else if (counted) {
+    // The count's characters are all of the first line that matters.
+    const std::string first(bytes.begin(), bytes.begin() + std::min<size_t>(bytes.size(), 10));
+    int32_t count = 0;
+    if (!count_of(first.c_str(), &count)) wrong = "has no row count in its first line";
+  }
+  if (wrong || std::fseek(file, 0, SEEK_SET) != 0) {
+    con_printf("%s %s\n", name, wrong ? wrong : "could not be read");
+    std::fclose(file);
+    *unreadable = true;
+    return nullptr;
+  }
+  return file;
 }
 
 void Report_Short_Table(const char* name, int32_t rows, int32_t count) {

@@ -11,6 +11,12 @@ namespace text_tables {
 // they are not a number.
 int32_t Line_Count(const char* first_line);
 
+// Opens a table of the mission folder for its lines (null when there is none to read). A
+// missing table is no table and says nothing. One that is there but cannot be read as a table
+// (not a file, not text, far too long, or, when `counted`, a first line without its count)
+// gets one console line naming it and sets `*unreadable`.
+FILE* Open_Table(const char* name, bool counted, bool* unreadable);
+
 // The next line into `line` (`size` bytes with the terminator); false at the end of the file.
 bool Read_Line(FILE* file, char* line, int size);
 

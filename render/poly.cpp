@@ -2,6 +2,8 @@
 #include "render/poly.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -35,6 +37,20 @@ int32_t read_i32(FILE* file) {
   if (std::fread(b, 1, 4, file) != 4)
     fatal_error("%s ends before the end of model %d\n", load_name.c_str(), poly_load_index);
   return le::get_i32(b);
+}
+
+// A model the file cannot hold: the console names the file, then the program stops with what
+// is wrong with the model.
+[[noreturn]] void refuse_model(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void refuse_model(const char* format, ...) {
+  char message[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(message, sizeof message, format, args);
+  va_end(args);
+  con_printf("%s holds a damaged model:\n", load_name.c_str());
+  fatal_error("%s", message);
+  std::abort();  // fatal_error does not come back
 }
 
 uint8_t read_u8(FILE* file) {
@@ -104,9 +120,9 @@ Polyhedron* read_polyhedron(FILE* file) {
   if (vertex_count == 0 || face_count == 0) return nullptr;
   // The drawers' working buffers hold 100 vertices and 100 faces.
   if (vertex_count < 0 || vertex_count > MAX_MODEL_VERTICES)
-    fatal_error("Poly %d uses %d verticies (max %d)\n", poly_load_index, vertex_count, MAX_MODEL_VERTICES);
+    refuse_model("Poly %d uses %d verticies (max %d)\n", poly_load_index, vertex_count, MAX_MODEL_VERTICES);
   if (face_count < 0 || face_count > MAX_MODEL_FACES)
-    fatal_error("Poly %d has %d sides (max %d)\n", poly_load_index, face_count, MAX_MODEL_FACES);
+    refuse_model("Poly %d has %d sides (max %d)\n", poly_load_index, face_count, MAX_MODEL_FACES);
 
   auto model = std::make_unique<Polyhedron>(vertex_count, face_count);
   for (int32_t i = 0; i < vertex_count; ++i) {
@@ -123,7 +139,7 @@ Polyhedron* read_polyhedron(FILE* file) {
     PolyFace& face = model->faces[f];
     const int32_t corners = read_i32(file);
     if (corners > MAX_FACE_VERTICES || corners < 0)
-      fatal_error("Poly %d Side %d uses %d (max 10) verticies\n", poly_load_index, f, corners);
+      refuse_model("Poly %d Side %d uses %d (max 10) verticies\n", poly_load_index, f, corners);
     face.vertex_count = corners;
     face.colour = read_i32(file);
     face.texture_page = read_i32(file);
@@ -133,7 +149,7 @@ Polyhedron* read_polyhedron(FILE* file) {
     // No library holds more pages than this; the loaded count is checked once the texture
     // library is in (check_poly_texture_pages) and at every draw.
     if (is_textured(face.face_type) && (face.texture_page < 0 || face.texture_page >= MAX_TEXTURE_PAGES))
-      fatal_error("Poly %d Side %d uses texture page %d (max %d)\n", poly_load_index, f, face.texture_page,
+      refuse_model("Poly %d Side %d uses texture page %d (max %d)\n", poly_load_index, f, face.texture_page,
                   MAX_TEXTURE_PAGES - 1);
     for (int32_t c = 0; c < corners; ++c) {
       face.corner[c] = static_cast<uint8_t>(read_i32(file));
@@ -142,7 +158,7 @@ Polyhedron* read_polyhedron(FILE* file) {
       face.corner_extra[c] = static_cast<uint8_t>(read_i32(file));
       // The stored low byte is what the drawers index with.
       if (face.corner[c] >= vertex_count)
-        fatal_error("Poly %d Side %d corner %d uses vertex %d of %d\n", poly_load_index, f, c, face.corner[c],
+        refuse_model("Poly %d Side %d corner %d uses vertex %d of %d\n", poly_load_index, f, c, face.corner[c],
                     vertex_count);
     }
   }
@@ -186,14 +202,15 @@ Polyhedron* require_polyhedron(int32_t model) {
   return poly;
 }
 
-void check_poly_texture_pages() {
+void check_poly_texture_pages(const char* texture_file) {
   for (int32_t m = 0; m < MAX_POLYHEDRA; ++m) {
     const Polyhedron* poly = poly_list[m];
     if (!poly) continue;
     for (int32_t f = 0; f < poly->face_count; ++f) {
       const PolyFace& face = poly->faces[f];
       if (is_textured(face.face_type) && (face.texture_page < 0 || face.texture_page >= texture_page_count))
-        fatal_error("Poly %d Side %d uses texture page %d of %d\n", m, f, face.texture_page, texture_page_count);
+        fatal_error("Poly %d Side %d of %s uses texture page %d of the %d in %s\n", m, f, load_name.c_str(),
+                    face.texture_page, texture_page_count, texture_file);
     }
   }
 }

@@ -114,9 +114,10 @@ Polyhedron* require_polyhedron(int32_t model);
 Polyhedron* find_polyhedron(int32_t model);
 
 // Stops the program through fatal_error naming the model and face when a textured face names
-// a page beyond the `texture_page_count` pages loaded. For start-up, once both libraries are
-// loaded; until then a face with such a page draws flat in its stored colour.
-void check_poly_texture_pages();
+// a page beyond the `texture_page_count` pages loaded from `texture_file` (named on the
+// console with the polyhedron library). For start-up, once both libraries are loaded; until
+// then a face with such a page draws flat in its stored colour.
+void check_poly_texture_pages(const char* texture_file);
 
 // --- Drawing settings ---
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "objects/modelpart.h"
 
@@ -16,7 +17,9 @@ class PartLayoutFile {
   PartLayoutFile& operator=(const PartLayoutFile&) = delete;
 
   // Opens "<bot data directory>\<name>" and reads the record count; false when the file
-  // cannot be opened (the parts then keep their placements).
+  // cannot be opened (the parts then keep their placements). A file that ends before a record
+  // its reader takes, or whose record holds no orientation, is named on the console once a
+  // run; its reader goes on with what it holds.
   bool Open(const char* name);
   // The record count the file claims; readers bound it by their own part counts.
   int32_t Count() const { return count_; }
@@ -32,7 +35,12 @@ class PartLayoutFile {
   // Reads the 12 words of a record; returns how many of them the file still held.
   int Read_Record(int32_t words[12]);
 
+  // The console line for what is wrong with the file, the first time this run.
+  void Report(const char* what, int record);
+
   FILE* file_ = nullptr;
+  std::string path_;
+  int records_read_ = 0;
   int32_t count_ = 0;
   FixVector pivot_ = zero_vector;
 };

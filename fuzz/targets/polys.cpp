@@ -14,7 +14,7 @@ FUZZ_FILE("world1.pol") {
   }
   frame_buffer = frame_memory;
   load_poly_library("world1.pol");
-  check_poly_texture_pages();
+  check_poly_texture_pages("texlib.tex");
   const FixMatrix turned = mat_from_angles(300, -200, 100);
   for (Polyhedron* model : poly_list) {
     if (!model) continue;

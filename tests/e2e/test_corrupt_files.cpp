@@ -1,6 +1,8 @@
-// Damaged data and settings files read at start-up: the real program must stop with a message
-// that says what is wrong, or carry on, but never crash or trip a sanitizer.
+// Damaged data and settings files read at start-up and by a mission: the real program must
+// stop with a message that says what is wrong, or carry on, but never crash, hang or trip a
+// sanitizer; a pipe, a folder or a device in a file's place is named as no file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/main_road.h"
+#include "tests/support/program_run.h"
 #include "tests/support/starter_cache.h"
 #include "tools/datagen.h"
 
@@ -20,7 +24,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum class Damage { Truncate, Fill, PutI32, PutU16 };
+// The first four change what the file holds; the others put something that is no file in
+// its place: a pipe that no one writes, a folder, an endless device.
+enum class Damage { Truncate, Fill, PutI32, PutU16, Fifo, Folder, Device };
 
 struct Case {
   const char* file;  // relative to the start directory
@@ -52,6 +58,10 @@ std::string damaged(std::string bytes, const Case& c) {
     case Damage::Fill:
       for (size_t i = at; i < bytes.size() && i < at + size_t(c.length); ++i) bytes[i] = '\xFF';
       break;
+    case Damage::Fifo:
+    case Damage::Folder:
+    case Damage::Device:
+      break;
     case Damage::PutI32:
     case Damage::PutU16: {
       const int n = c.damage == Damage::PutI32 ? 4 : 2;
@@ -65,7 +75,8 @@ std::string damaged(std::string bytes, const Case& c) {
 }
 
 std::string describe(const Case& c) {
-  const char* kinds[] = {"truncate at", "FFh run at", "int32 at", "uint16 at"};
+  const char* kinds[] = {"truncate at", "FFh run at", "int32 at", "uint16 at", "a pipe", "a folder", "a device"};
+  if (c.damage >= Damage::Fifo) return std::string(c.file) + ": " + kinds[int(c.damage)];
   return std::string(c.file) + ": " + kinds[int(c.damage)] + " " + std::to_string(c.at) +
          (c.damage == Damage::Fill ? " length " + std::to_string(c.length) : "") +
          (c.damage == Damage::PutI32 || c.damage == Damage::PutU16 ? " = " + std::to_string(c.value) : "");
@@ -115,7 +126,17 @@ class CorruptFiles : public testing::Test {
     const fs::path path = start / c.file;
     const std::string original = read_all(path);
     ASSERT_FALSE(original.empty());
-    write_all(path, damaged(original, c));
+    const bool no_file = c.damage >= Damage::Fifo;
+    if (!no_file) {
+      write_all(path, damaged(original, c));
+    } else {
+      fs::remove(path);
+      if (c.damage == Damage::Fifo) {
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+      }
+      if (c.damage == Damage::Folder) fs::create_directory(path);
+      if (c.damage == Damage::Device) fs::create_symlink("/dev/zero", path);
+    }
 
     std::string command = "cd '" + start.string() + "' && VD_QUIT_AFTER=1 VD_DISPLAY=headless VD_CLOCK=virtual '" +
                           VD_TEST_BINARY_DIR + "/vandrake' 2>'" + errors_path().string() + "'";
@@ -127,6 +148,7 @@ class CorruptFiles : public testing::Test {
     while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) console.append(buffer, n);
     const int status = pclose(pipe);
     const std::string errors = read_all(errors_path());
+    fs::remove_all(path);
     write_all(path, original);
 
     // The shell reports a signal as 128 + its number.
@@ -135,8 +157,10 @@ class CorruptFiles : public testing::Test {
     EXPECT_TRUE(code == 0 || code == 1) << "exit " << code << "\n" << errors;
     EXPECT_EQ(errors.find("AddressSanitizer"), std::string::npos) << errors;
     EXPECT_EQ(errors.find("runtime error:"), std::string::npos) << errors;
-    if (code == 1) {
+    // What is no file is named as such whether or not the program goes on.
+    if (code == 1 || no_file) {
       std::string wanted = *c.names ? c.names : fs::path(c.file).filename().string();
+      if (no_file) wanted = fs::path(c.file).filename().string() + " is not a file";
       EXPECT_TRUE(console.find(wanted) != std::string::npos || errors.find(wanted) != std::string::npos)
           << "no mention of " << wanted << "\nstdout:\n" << console << "\nstderr:\n" << errors;
     }
@@ -156,10 +180,13 @@ TEST_F(CorruptFiles, StartUpFilesNeverCrashTheProgram) {
   const char* const FONT = "GAMEDATA/graphics/font.pcx";
   const char* const SVGA = "GAMEDATA/graphics/svgafont.pcx";
 
+  const char* const ANI = "GAMEDATA/animate/player0.ani";
   const Case cases[] = {
-      // A damaged "dir.flt" points the data somewhere else: the polyhedron library goes missing.
-      {"dir.flt", Damage::Truncate, 0, 0, 0, "world1.pol"},
-      {"dir.flt", Damage::Fill, 0, 5000, 0, "world1.pol"},
+      // A damaged "dir.flt" points the data somewhere else: the polyhedron library goes missing,
+      // and the console has said which entry of which line is no folder.
+      {"dir.flt", Damage::Truncate, 0, 0, 0, "dir.flt names no folder"},
+      {"dir.flt", Damage::Fill, 0, 5000, 0, "dir.flt line 1: "},
+      {"dir.flt", Damage::Fifo, 0},
       // Damaged at its start only, the library still loads; the walk animations are the first
       // files missed.
       {"dir.flt", Damage::Fill, 3, 1, 0, "biped0.ani"},
@@ -172,19 +199,31 @@ TEST_F(CorruptFiles, StartUpFilesNeverCrashTheProgram) {
       {"player.cfg", Damage::Fill, 4, 335},  // every field FFh: NaN calibration, -1 everywhere
       {"player.cfg", Damage::PutI32, 76, 0, INT32_MIN},
       {"player.cfg", Damage::PutI32, 331, 0, 1},  // a head tracker that is not there
+      {"player.cfg", Damage::Fifo, 0},
+      {"options.cfg", Damage::Folder, 0},
+      {"hmiset.cfg", Damage::Device, 0},
       {POL, Damage::Truncate, 0},
       {POL, Damage::Truncate, model.first_face + 10},
-      // Counts out of range are refused naming the model.
-      {POL, Damage::PutI32, model.counts, 0, INT32_MAX, "Poly"},
-      {POL, Damage::PutI32, model.counts, 0, -7, "Poly"},
-      {POL, Damage::PutI32, model.counts + 4, 0, INT32_MIN, "Poly"},
-      {POL, Damage::PutI32, model.first_face, 0, 1 << 30, "Poly"},    // corner count
-      {POL, Damage::PutI32, model.first_face + 15, 0, 0xFF, "Poly"},  // first corner's vertex
-      {POL, Damage::Fill, model.first_face, 15, 0, "Poly"},           // corners -1, type FFh
-      // Too few pages: the textured faces that name the lost ones are refused.
-      {TEX, Damage::Truncate, 0, 0, 0, "Poly"},
-      {TEX, Damage::Truncate, 4097, 0, 0, "Poly"},
+      // Counts out of range are refused naming the library and the model.
+      {POL, Damage::PutI32, model.counts, 0, INT32_MAX, "world1.pol holds a damaged model"},
+      {POL, Damage::PutI32, model.counts, 0, -7, "world1.pol holds a damaged model"},
+      {POL, Damage::PutI32, model.counts + 4, 0, INT32_MIN, "world1.pol holds a damaged model"},
+      {POL, Damage::PutI32, model.first_face, 0, 1 << 30, "world1.pol holds a damaged model"},    // corner count
+      {POL, Damage::PutI32, model.first_face + 15, 0, 0xFF, "world1.pol holds a damaged model"},  // a vertex
+      {POL, Damage::Fill, model.first_face, 15, 0, "world1.pol holds a damaged model"},  // corners -1, type FFh
+      {POL, Damage::Fifo, 0},
+      // Too few pages: the textured faces that name the lost ones are refused, naming both.
+      {TEX, Damage::Truncate, 0, 0, 0, "of world1.pol uses texture page"},
+      {TEX, Damage::Truncate, 4097, 0, 0, "in texlib.tex"},
       {TEX, Damage::Fill, 0, 9000},
+      {TEX, Damage::Folder, 0},
+      // A walk animation not exactly a set's size; words beyond their ranges are held.
+      {ANI, Damage::Truncate, 6147, 0, 0, "player0.ani ends before"},
+      {ANI, Damage::PutI32, 6148, 0, 0, "player0.ani is longer"},
+      {ANI, Damage::Fill, 0, 6148},
+      {ANI, Damage::Device, 0},
+      {"GAMEDATA/SOUND8/button1.wav", Damage::Folder, 0},
+      {"GAMEDATA/SOUND8/button1.wav", Damage::Device, 0},
       {FONT, Damage::Truncate, 0},
       {FONT, Damage::Truncate, 300},
       {FONT, Damage::Truncate, -769},
@@ -196,6 +235,61 @@ TEST_F(CorruptFiles, StartUpFilesNeverCrashTheProgram) {
       {SVGA, Damage::PutU16, 8, 0, 0xFFFF},
       {SVGA, Damage::PutU16, 6, 0, 0xFFFF},
       {SVGA, Damage::Fill, 128, 2000},
+      {FONT, Damage::Fifo, 0},
   };
   for (const Case& c : cases) check(c);
 }
+
+namespace {
+
+class CorruptMission : public programrun::ProgramRun {};
+
+TEST_F(CorruptMission, ATableOrLayoutThatCannotBeReadEndsTheMissionBeforePlayNamingIt) {
+  // World 1's first mission launched with one file of its folder damaged. A layout or table
+  // that is there but cannot be read would leave a mission that cannot be won or lost as it
+  // was made: the results screen says the mission could not be read, the console names the
+  // file. Cue texts that cannot be read only lose their texts: the mission is played.
+  const fs::path folder = start_ / "GAMEDATA" / "world_1" / "miss1";
+  std::string random(600, '\0');
+  uint32_t state = 74;
+  for (char& c : random) c = char((state = state * 1664525u + 1013904223u) >> 24);
+  struct Case {
+    const char* file;
+    Damage damage;
+    std::string bytes;  // what the file holds, for Fill
+    const char* said;
+    bool played;
+  } cases[] = {
+      {"trig.dat", Damage::Fill, random, "trig.dat is not text", false},
+      {"winc.dat", Damage::Fill, std::string(300, '\0'), "winc.dat is not text", false},
+      {"time.dat", Damage::Fill, "no count\r\n", "time.dat has no row count", false},
+      {"0bot.dat", Damage::Folder, "", "0bot.dat is not a file", false},
+      {"1bot.dat", Damage::Fifo, "", "1bot.dat is not a file", false},
+      {"miss.mis", Damage::Fill, std::string(216, '\0'), "miss.mis holds only zeros", false},
+      {"cues.txt", Damage::Fill, random, "cues.txt is not text", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path path = folder / c.file;
+    const std::string original = read_all(path);
+    fs::remove(path);
+    if (c.damage == Damage::Fill) write_all(path, c.bytes);
+    if (c.damage == Damage::Folder) fs::create_directory(path);
+    if (c.damage == Damage::Fifo) {
+      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    }
+    fs::remove(start_ / "text.log");
+    EXPECT_EQ(run(std::string(LAUNCH_FIRST_MISSION), 14), 0) << console_;
+    fs::remove_all(path);
+    write_all(path, original);
+
+    EXPECT_NE(console_.find(c.said), std::string::npos) << console_;
+    bool refused = false;
+    for (const programrun::LoggedText& t : text_log())
+      refused = refused || (t.x == 25 && t.y == 184 && t.text.rfind("Could not read the mission in ", 0) == 0 &&
+                            t.text.find("world_1\\miss1") != std::string::npos);
+    EXPECT_EQ(refused, !c.played) << console_;
+  }
+}
+
+}  // namespace

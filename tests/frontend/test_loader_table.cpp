@@ -1,8 +1,9 @@
 // Every loader of outside input against the files no one should hand it: missing, empty, cut
-// short, a pipe that never ends and a sparse 4 GiB file. Each load runs in a child process, so
-// a hang or a crash is its own row's failure; it must end within seconds, without growing by
-// more than a few megabytes, and say what is wrong naming the file (where the file may be
-// left out or empty, quietly going on is right too).
+// short, random bytes of the right size, a device that never ends, a pipe that no one writes,
+// a folder and a sparse 4 GiB file. Each load runs in a child process, so a hang or a crash is
+// its own row's failure; it must end within seconds, without growing by more than a few
+// megabytes, and say what is wrong naming the file (where the file may be left out or the
+// format takes what it holds, quietly going on is right too).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -14,7 +15,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -24,7 +24,6 @@
 #include <functional>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "frontend/arming.h"
@@ -67,8 +66,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum Column { MISSING, EMPTY, TRUNCATED, ENDLESS, SPARSE, COLUMNS };
-const char* const COLUMN_NAMES[COLUMNS] = {"missing", "empty", "truncated", "endless", "sparse 4 GiB"};
+enum Column { MISSING, EMPTY, TRUNCATED, RANDOM, ENDLESS, FIFO, FOLDER, SPARSE, COLUMNS };
+const char* const COLUMN_NAMES[COLUMNS] = {"missing", "empty",    "truncated", "random",
+                                           "endless", "fifo",     "folder",    "sparse 4 GiB"};
 constexpr unsigned bit(Column c) { return 1u << c; }
 
 constexpr int SECONDS_ALLOWED = 20;
@@ -141,8 +141,25 @@ class LoaderTable : public testing::Test {
         std::ofstream(l.path, std::ios::binary) << good.substr(0, good.size() / 2);
         break;
       }
+      case RANDOM: {
+        // As long as the good file, so that only what it holds is wrong; the same bytes each run.
+        std::string bytes(row.source ? read_all(starter / row.source).size() : 4096, '\0');
+        uint32_t state = 0x9E3779B9u ^ uint32_t(bytes.size());
+        for (char& c : bytes) {
+          state = state * 1664525u + 1013904223u;
+          c = char(state >> 24);
+        }
+        std::ofstream(l.path, std::ios::binary) << bytes;
+        break;
+      }
       case ENDLESS:
+        fs::create_symlink("/dev/zero", l.path);
+        break;
+      case FIFO:
         mkfifo(l.path.c_str(), 0600);
+        break;
+      case FOLDER:
+        fs::create_directories(l.path);
         break;
       case SPARSE: {
         const int fd = ::open(l.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -165,7 +182,7 @@ class LoaderTable : public testing::Test {
       ::close(out[0]);
       dup2(out[1], 1);
       dup2(out[1], 2);
-      child_load(row, column, l.folder, l.path);
+      child_load(row, l.folder);
     }
     ::close(out[1]);
     l.out = out[0];
@@ -206,17 +223,8 @@ class LoaderTable : public testing::Test {
     }
   }
 
-  [[noreturn]] static void child_load(const Row& row, Column column, const fs::path& folder, const fs::path& path) {
+  [[noreturn]] static void child_load(const Row& row, const fs::path& folder) {
     signal(SIGPIPE, SIG_IGN);
-    // The pipe's writer: zeros for as long as anyone reads.
-    if (column == ENDLESS) {
-      std::thread([path] {
-        const int fd = ::open(path.c_str(), O_WRONLY);
-        static const char zeros[65536] = {};
-        while (fd >= 0 && ::write(fd, zeros, sizeof zeros) > 0) {
-        }
-      }).detach();
-    }
     MachineSettings settings;
     settings.display = DisplayKind::Headless;
     settings.clock = ClockKind::Virtual;
@@ -239,14 +247,12 @@ class LoaderTable : public testing::Test {
 };
 
 TEST_F(LoaderTable, EveryLoaderEndsWithAClearMessageInBoundedMemoryAndTime) {
-  // Quiet is right where the file may be left out, where it is a list that may be empty or
-  // cut anywhere, where zeros read as a record or table with nothing in it, and where the
-  // game takes what a short file holds (the rest keeps its defaults).
+  // Quiet is right where the file may be left out, where the format takes whatever it holds
+  // (text, colours, texels, words held to their ranges), and where a short file keeps the
+  // rest of its defaults. A device, a pipe or a folder is never a file: every loader names it.
   const unsigned OPTIONAL = bit(MISSING);
-  const unsigned EMPTY_LIST = bit(MISSING) | bit(EMPTY);
-  const unsigned ZEROS = bit(ENDLESS) | bit(SPARSE);
-  const unsigned ANY = bit(MISSING) | bit(EMPTY) | bit(TRUNCATED) | ZEROS;
-  const unsigned TABLE = OPTIONAL | bit(EMPTY) | ZEROS;  // only one cut short is named
+  const unsigned SHORT_TAKEN = bit(EMPTY) | bit(TRUNCATED);
+  const unsigned CONTENT = OPTIONAL | SHORT_TAKEN | bit(RANDOM) | bit(SPARSE);
   auto mission_tables = [] { Load_Mission_Data(); };
   const Row rows[] = {
       {"miss.mis", "GAMEDATA/world_1/miss1/miss.mis",
@@ -256,35 +262,34 @@ TEST_F(LoaderTable, EveryLoaderEndsWithAClearMessageInBoundedMemoryAndTime) {
          Load_Mission_Layout();
          local_player = nullptr;
          Free_World_Lists();
-       },
-       ZEROS},
+       }},
       // The map's markers: the mission's own load names the file.
-      {"miss.mis", "GAMEDATA/world_1/miss1/miss.mis", [] { Read_Map_Markers(); }, ANY},
-      {"trig.dat", "GAMEDATA/world_1/miss1/trig.dat", mission_tables, TABLE},
-      {"time.dat", "GAMEDATA/world_1/miss1/time.dat", mission_tables, TABLE},
-      {"winc.dat", "GAMEDATA/world_1/miss1/winc.dat", mission_tables, TABLE},
-      {"0bot.dat", "GAMEDATA/world_1/miss1/0bot.dat", mission_tables, TABLE},
-      // Names of cue samples: a name cut short is named when its sample fails to load.
-      {"cues.txt", "GAMEDATA/world_1/miss1/cues.txt", [] { Load_Cues(); }, ANY},
+      {"miss.mis", "GAMEDATA/world_1/miss1/miss.mis", [] { Read_Map_Markers(); }, CONTENT},
+      {"trig.dat", "GAMEDATA/world_1/miss1/trig.dat", mission_tables, OPTIONAL},
+      {"time.dat", "GAMEDATA/world_1/miss1/time.dat", mission_tables, OPTIONAL},
+      {"winc.dat", "GAMEDATA/world_1/miss1/winc.dat", mission_tables, OPTIONAL},
+      {"0bot.dat", "GAMEDATA/world_1/miss1/0bot.dat", mission_tables, OPTIONAL},
+      // A list of texts that may be empty or end anywhere.
+      {"cues.txt", "GAMEDATA/world_1/miss1/cues.txt", [] { Load_Cues(); }, OPTIONAL | SHORT_TAKEN},
       {"brief.dat", "GAMEDATA/world_1/miss1/brief.dat",
        [] {
          Init_Brief_Key_Points();
          Load_Brief_Key_Points();
        },
-       ANY},
+       OPTIONAL},
       {"abrief.txt", "GAMEDATA/world_1/miss1/abrief.txt",
        [] {
          Load_Briefing_Pages();
          Free_Briefing_Pages();
        },
-       ANY},
+       CONTENT},
       {"topo.pcx", "GAMEDATA/world_1/miss1/topo.pcx", [] { Load_Terrain_Maps(); }},
       {"misdesc.txt", "GAMEDATA/world_1/misdesc.txt",
        [] {
          Load_Mission_Descriptions();
          Free_Mission_Descriptions();
        },
-       ANY},
+       CONTENT},
       {"WORLD_6/branch.dat", "GAMEDATA/world_6/branch.dat",
        [] {
          data_dirs[17] = data_dirs[0];
@@ -297,7 +302,7 @@ TEST_F(LoaderTable, EveryLoaderEndsWithAClearMessageInBoundedMemoryAndTime) {
          New_Game();
          Load_Equipment(1);
        },
-       ANY},
+       OPTIONAL},
       {"bot/build77.bsp", "GAMEDATA/bot/build0.bsp",
        [] {
          building_reset();
@@ -311,36 +316,38 @@ TEST_F(LoaderTable, EveryLoaderEndsWithAClearMessageInBoundedMemoryAndTime) {
          Building building(77);
        },
        OPTIONAL},
+      // As the gun turret reads it: the body and eleven parts.
       {"layout.ebt", "GAMEDATA/bot/agun.ebt",
        [] {
          PartLayoutFile file;
          if (!file.Open("layout.ebt")) return;
-         ModelPart body;
-         file.Read_Pivot(body);
+         ModelPart parts[12];
+         file.Read_Pivot(parts[0]);
+         for (int i = 1; i < 12; ++i) file.Read_Part(parts[i]);
        },
-       ANY},
+       OPTIONAL},
       {"BOT/AI0.CPU", "GAMEDATA/BOT/AI0.CPU",
        [] {
          profiles_reset();
          AiProfile profile;
          if (Load_AI_Profile(&profile, 0, 0)) Free_Profile_Slot(&profile);
-       },
-       ANY & ~bit(MISSING)},
-      {"player0.ani", "GAMEDATA/animate/player0.ani", [] { Load_Animation("player0.ani", 17); }, ZEROS},
+       }},
+      {"player0.ani", "GAMEDATA/animate/player0.ani", [] { Load_Animation("player0.ani", 17); }, bit(RANDOM)},
       {"world1.pol", "GAMEDATA/polys/world1.pol",
        [] {
          graphics_init();
          load_poly_library("world1.pol");
        }},
       {"texlib.tex", "GAMEDATA/textures/texlib.tex", [] { load_texture_library("texlib.tex"); },
-       bit(EMPTY) | bit(TRUNCATED)},
+       SHORT_TAKEN | bit(RANDOM)},
       {"weapons.lib", "GAMEDATA/bitmaps/weapons.lib", [] { load_billboard_library("weapons.lib", 0); }},
       {"expl64.lib", "GAMEDATA/bitmaps/expl64.lib", [] { load_sprite_library("expl64.lib", 0); }},
       {"font.pcx", "GAMEDATA/graphics/font.pcx", [] { load_font("font.pcx"); }},
       {"arming.pcx", "GAMEDATA/SCREENS/arming.pcx", [] { std::free(load_pcx("arming.pcx")); }},
-      {"arm.pal", "GAMEDATA/SCREENS/arm.pal", [] { load_palette("arm.pal"); }},
+      {"arm.pal", "GAMEDATA/SCREENS/arm.pal", [] { load_palette("arm.pal"); }, bit(RANDOM)},
+            // Bytes without a WAVE header play as a raw sample.
       {"sample.wav", "GAMEDATA/SOUND8/23f.wav", [] { Free_Sample(Load_Sample("sample.wav")); },
-       bit(TRUNCATED)},
+       bit(TRUNCATED) | bit(RANDOM)},
       {"MOVIES/intro.mve", "GAMEDATA/MOVIES/intro.mve",
        [] {
          graphics_init();
@@ -353,7 +360,7 @@ TEST_F(LoaderTable, EveryLoaderEndsWithAClearMessageInBoundedMemoryAndTime) {
          graphics_init();
          credits_screen.Enter();
        },
-       ANY},
+       OPTIONAL},
       {"fuzz.chs", "heavy.chs",
        [] {
          Start_Campaign();
@@ -361,21 +368,21 @@ TEST_F(LoaderTable, EveryLoaderEndsWithAClearMessageInBoundedMemoryAndTime) {
          std::snprintf(design_name, sizeof design_name, "fuzz");
          arming_bay_screen.Load_Chassis();
        },
-       ANY},
+       OPTIONAL},
       {"sav0.sav", nullptr,
        [] {
          data_dirs[17] = data_dirs[0];
          Start_Campaign();
          Read_Save_File(0);
        },
-       ANY},
+       CONTENT},
       {"filename.sav", nullptr,
        [] {
          char names[MAX_SAVE_SLOTS][SAVE_NAME_BYTES];
          Read_Save_Names(names);
        },
-       ANY},
-      {"dir.flt", "dir.flt", [] { read_data_dirs(); }, OPTIONAL | bit(EMPTY) | bit(TRUNCATED)},
+       CONTENT},
+      {"dir.flt", "dir.flt", [] { read_data_dirs(); }, OPTIONAL | SHORT_TAKEN},
       {"hmiset.cfg", "hmiset.cfg", [] { Init_Sound_Driver(); }},
       {"player.cfg", "player.cfg",
        [] {
@@ -383,16 +390,16 @@ TEST_F(LoaderTable, EveryLoaderEndsWithAClearMessageInBoundedMemoryAndTime) {
          init_controls(&record);
          close_controls(&record);
        },
-       OPTIONAL | bit(EMPTY) | bit(TRUNCATED)},
-      {"stereo.cfg", nullptr, [] { load_stereo_config(); }, OPTIONAL | bit(EMPTY)},
+       OPTIONAL | SHORT_TAKEN | bit(RANDOM)},
+      {"stereo.cfg", nullptr, [] { load_stereo_config(); }, OPTIONAL | bit(EMPTY) | bit(RANDOM)},
       {"SVRDOS32.DRV", nullptr,
        [] {
          stereo_driver.no_driver_file = 0;
          load_stereo_driver();
        },
-       OPTIONAL | bit(EMPTY)},
-      {"options.cfg", "options.cfg", [] { Read_Options_Cfg(); }, OPTIONAL},
-      {"graphix.cfg", "graphix.cfg", [] { Read_Graphix_Cfg(); }, OPTIONAL},
+       OPTIONAL | bit(EMPTY) | bit(RANDOM)},
+      {"options.cfg", "options.cfg", [] { Read_Options_Cfg(); }, OPTIONAL | bit(RANDOM)},
+      {"graphix.cfg", "graphix.cfg", [] { Read_Graphix_Cfg(); }, OPTIONAL | bit(RANDOM)},
       {"vdrake.ini", nullptr,
        [] {
          char program[] = "vandrake";
@@ -402,7 +409,7 @@ TEST_F(LoaderTable, EveryLoaderEndsWithAClearMessageInBoundedMemoryAndTime) {
          read_options(ini, 1, argv);
          if (ini) std::fclose(ini);
        },
-       EMPTY_LIST},
+       OPTIONAL | bit(EMPTY) | bit(RANDOM)},
   };
   // A few rows at a time load side by side, every column in a folder of its own.
   constexpr size_t ROWS_AT_ONCE = 4;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "net/net.h"
@@ -158,16 +159,34 @@ TEST_F(Layout, DamagedLayoutsAreRefusedBeforeAnythingIsPlaced) {
   EXPECT_NE(testing::internal::GetCapturedStdout().find("miss.mis"), std::string::npos);
 }
 
-TEST_F(Layout, AnEndlessLayoutIsReadOnlyAsFarAsItsCounts) {
-  // A device without end in the layout's place reads as zero counts and zero slots: the
-  // player alone, at cell (0, 0), and a checksum of 0, in bounded time and memory.
-  std::filesystem::create_symlink("/dev/zero", dir_ / "miss.mis");
-  ASSERT_TRUE(Load_Mission_Layout());
-  EXPECT_EQ(start_slot_x[0], 0);
-  EXPECT_TRUE(units().empty());
-  mission_checksum = 99;
-  Load_Mission_Data();
-  EXPECT_EQ(mission_checksum, 0u);
+TEST_F(Layout, ZerosOrADeviceInTheLayoutsPlaceAreRefused) {
+  // Zeros give no start slot and nothing placed: a mission that could never end. Past the
+  // counts nothing is read, so a sparse file of 4 GiB costs no more than its header.
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    const char* said;
+  } cases[] = {
+      {"zeros", [&] { write_file(dir_ / "miss.mis", std::string(216, '\0')); }, "miss.mis holds only zeros"},
+      {"sparse 4 GiB",
+       [&] {
+         write_file(dir_ / "miss.mis", "");
+         std::filesystem::resize_file(dir_ / "miss.mis", uintmax_t(4) << 30);
+       },
+       "miss.mis holds only zeros"},
+      {"an endless device", [&] { std::filesystem::create_symlink("/dev/zero", dir_ / "miss.mis"); },
+       "miss.mis is not a file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(dir_ / "miss.mis");
+    c.make();
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(Load_Mission_Layout());
+    EXPECT_NE(testing::internal::GetCapturedStdout().find(c.said), std::string::npos);
+    EXPECT_TRUE(units().empty());
+  }
+  std::filesystem::remove(dir_ / "miss.mis");
 }
 
 TEST_F(Layout, EveryPositionIsHeldToTheMapsCells) {

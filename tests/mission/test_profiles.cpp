@@ -1,6 +1,9 @@
 // Computer-player profiles: slots, the profile file, the weapon choices, and the fit a network
 // computer player takes from its profile.
+#include <unistd.h>
+
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "machine/machine.h"
@@ -200,6 +203,7 @@ TEST_F(Profiles, LoadHoldsWhatAFileGetsWrong) {
     std::string text;
     const char* name;
     uint8_t skill, first_gun, first_launcher, chassis0, reactor2, shield1;
+    bool damaged = false;  // a number is missing: the console names the file
   };
   std::string twenty_one;
   for (int i = 0; i < 21; ++i) twenty_one += "4 ";
@@ -209,9 +213,9 @@ TEST_F(Profiles, LoadHoldsWhatAFileGetsWrong) {
       {"the name ends at a carriage return", "Vex\rtail\n6 1 0 50 0 1 1 1 0 0 0 0 0 0\n", "Vex", 6, 1, 50, 1, 103, 100},
       {"out-of-range values are held", "X\n12 1 0 50 0 0 9 3 7 7 200 -1 5 1\n", "X", 9, 1, 50, 1, 105, 102},
       {"numbers keep their low 8 bits", "X\n259 257 0 306 0 1 1 1 0 0 0 0 0 0\n", "X", 3, 1, 50, 1, 103, 100},
-      {"a file that ends early gives 0", "Short\n7 2\n", "Short", 7, 2, 0, 1, 103, 100},
+      {"a file that ends early gives 0", "Short\n7 2\n", "Short", 7, 2, 0, 1, 103, 100, true},
       {"a list stops at 20 entries", "X\n4 " + twenty_one + "0 2 2 2 1 1 1 1 1 1\n", "X", 4, 4, 4, 2, 104, 101},
-      {"a word that is no number ends the numbers", "X\n8 1 0 fifty 50 0\n", "X", 8, 1, 0, 1, 103, 100},
+      {"a word that is no number ends the numbers", "X\n8 1 0 fifty 50 0\n", "X", 8, 1, 0, 1, 103, 100, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -219,7 +223,10 @@ TEST_F(Profiles, LoadHoldsWhatAFileGetsWrong) {
     std::memset(roster[0].name, 'Z', sizeof roster[0].name);
     write_profile(2, c.text);
     AiProfile p;
+    testing::internal::CaptureStdout();
     ASSERT_EQ(Load_AI_Profile(&p, 2, 0), &p);
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(said.find("AI2.CPU is damaged: a number is missing\n") != std::string::npos, c.damaged) << said;
     EXPECT_STREQ(roster[0].name, c.name);
     EXPECT_EQ(p.skill, c.skill);
     EXPECT_EQ(p.primary[0], c.first_gun);
@@ -231,15 +238,27 @@ TEST_F(Profiles, LoadHoldsWhatAFileGetsWrong) {
 }
 
 TEST_F(Profiles, AProfileWithoutEndIsReadInBoundedTime) {
-  // A device in the file's place: the name line is given up within a few kilobytes, and the
-  // numbers, all missing, are held to their lowest.
-  std::filesystem::create_symlink("/dev/zero", dir_ / "bot" / "AI2.CPU");
+  // A megabyte of zeros without a line end: the name line is given up within a few
+  // kilobytes, and the numbers, all missing, are held to their lowest; the file is named.
+  std::ofstream(dir_ / "bot" / "AI2.CPU", std::ios::binary) << std::string(1 << 20, '\0');
   AiProfile p;
+  testing::internal::CaptureStdout();
   ASSERT_EQ(Load_AI_Profile(&p, 2, 0), &p);
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_NE(said.find("AI2.CPU is damaged: a number is missing\n"), std::string::npos) << said;
   EXPECT_STREQ(roster[0].name, "");
   EXPECT_EQ(p.skill, 0);
   EXPECT_EQ(p.primary[0], 0);
   EXPECT_EQ(p.chassis[0], 1);
+  // A device in the file's place is no file, and a profile that is not there stops the program.
+  std::filesystem::remove(dir_ / "bot" / "AI2.CPU");
+  std::filesystem::create_symlink("/dev/zero", dir_ / "bot" / "AI2.CPU");
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        Load_AI_Profile(&p, 2, 0);
+      },
+      testing::ExitedWithCode(1), "AI2\\.CPU is not a file\nCould not open .*AI2\\.CPU");
 }
 
 TEST_F(Profiles, LoadRefusesASlotOutsideTheTable) {

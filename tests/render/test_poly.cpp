@@ -172,17 +172,19 @@ TEST_F(PolyLibrary, FaultyFilesStopNamingTheModelOrTheFile) {
     const char* message;
   } cases[] = {
       {library({{12, with_face(3, datagen::poly_face({0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2}, 1))}}),
-       "Poly 12 Side 3 uses 11 \\(max 10\\) verticies"},
-      {library({{7, datagen::encode_poly_record(many_vertices)}}), "Poly 7 uses 101 verticies \\(max 100\\)"},
-      {library({{8, datagen::encode_poly_record(many_faces)}}), "Poly 8 has 101 sides \\(max 100\\)"},
-      {library({{9, counts(-3, 4)}}), "Poly 9 uses -3 verticies"},
-      {library({{9, counts(4, -1)}}), "Poly 9 has -1 sides"},
+       "world1\\.pol holds a damaged model:\nPoly 12 Side 3 uses 11 \\(max 10\\) verticies"},
+      {library({{7, datagen::encode_poly_record(many_vertices)}}),
+       "world1\\.pol holds a damaged model:\nPoly 7 uses 101 verticies \\(max 100\\)"},
+      {library({{8, datagen::encode_poly_record(many_faces)}}),
+       "world1\\.pol holds a damaged model:\nPoly 8 has 101 sides \\(max 100\\)"},
+      {library({{9, counts(-3, 4)}}), "world1\\.pol holds a damaged model:\nPoly 9 uses -3 verticies"},
+      {library({{9, counts(4, -1)}}), "world1\\.pol holds a damaged model:\nPoly 9 has -1 sides"},
       {library({{10, with_face(1, datagen::poly_face({0, 1, 8}, 1))}}),
-       "Poly 10 Side 1 corner 2 uses vertex 8 of 8"},
+       "world1\\.pol holds a damaged model:\nPoly 10 Side 1 corner 2 uses vertex 8 of 8"},
       {library({{11, with_face(0, datagen::poly_face({0, 1, 2}, 1, datagen::FACE_TEXTURED, 500))}}),
-       "Poly 11 Side 0 uses texture page 500"},
+       "world1\\.pol holds a damaged model:\nPoly 11 Side 0 uses texture page 500"},
       {library({{11, with_face(2, datagen::poly_face({0, 1, 2}, 1, datagen::FACE_TEXTURED_MASKED, -1))}}),
-       "Poly 11 Side 2 uses texture page -1"},
+       "world1\\.pol holds a damaged model:\nPoly 11 Side 2 uses texture page -1"},
       {whole.substr(0, whole.size() - 8), "world1\\.pol ends before the end of model 999"},
       {whole.substr(0, 5 * 8 + 100), "world1\\.pol ends before the end of model 5"},
       {std::string(), "world1\\.pol ends before the end of model 0"},
@@ -192,14 +194,26 @@ TEST_F(PolyLibrary, FaultyFilesStopNamingTheModelOrTheFile) {
   };
   for (const Case& c : cases) {
     write(c.bytes);
-    EXPECT_EXIT(load_poly_library("world1.pol"), testing::ExitedWithCode(1), c.message) << c.message;
+    // The console's line first, then the message.
+    EXPECT_EXIT(
+        {
+          dup2(2, 1);
+          load_poly_library("world1.pol");
+        },
+        testing::ExitedWithCode(1), c.message)
+        << c.message;
   }
 }
 
 TEST_F(PolyLibrary, LibraryThatNeverEndsIsRefused) {
   // Linked to an endless device it used to load as 1000 empty records and carry on.
   fs::create_symlink("/dev/zero", dir / "world1.pol");
-  EXPECT_EXIT(load_poly_library("world1.pol"), testing::ExitedWithCode(1), "world1\\.pol holds more than its 1000 models");
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        load_poly_library("world1.pol");
+      },
+      testing::ExitedWithCode(1), "world1\\.pol is not a file\nworld1\\.pol not found");
 }
 
 TEST_F(PolyLibrary, AnyPageOnAnUntexturedFaceLoads) {
@@ -240,8 +254,9 @@ TEST_F(PolyLibrary, TexturePagesAreCheckedAgainstTheLoadedLibrary) {
   load_poly_library("world1.pol");
   const int32_t saved = texture_page_count;
   texture_page_count = 4;
-  check_poly_texture_pages();  // page 3 of 4 is there
+  check_poly_texture_pages("texlib.tex");  // page 3 of 4 is there
   texture_page_count = 3;
-  EXPECT_EXIT(check_poly_texture_pages(), testing::ExitedWithCode(1), "Poly 6 Side 0 uses texture page 3 of 3");
+  EXPECT_EXIT(check_poly_texture_pages("texlib.tex"), testing::ExitedWithCode(1),
+              "Poly 6 Side 0 of world1\\.pol uses texture page 3 of the 3 in texlib\\.tex");
   texture_page_count = saved;
 }

@@ -889,7 +889,7 @@ TEST_F(PolyDraw, StarterModelsLoadAndDrawInsideTheWindow) {
   load_poly_library("world1.pol");
   ASSERT_EQ(dos_chdir(textures.c_str()), 0);
   load_texture_library("texlib.tex");
-  check_poly_texture_pages();  // every textured face names a loaded page
+  check_poly_texture_pages("texlib.tex");  // every textured face names a loaded page
 
   clip_window = {20, 299, 15, 180};
   int models = 0;
