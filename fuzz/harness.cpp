@@ -10,6 +10,7 @@
 #include "machine/dosfs.h"
 #include "machine/machine.h"
 #include "platform/startup.h"
+#include "render/poly.h"
 
 namespace {
 
@@ -31,6 +32,16 @@ void remove_start_dir() {
 }
 
 }  // namespace
+
+void fuzz_fill_models() {
+  static Polyhedron* cube = [] {
+    auto* p = new Polyhedron(8, 0);
+    for (int i = 0; i < 8; ++i) p->vertices[i] = {(i & 1) ? 512 : -512, (i & 2) ? 512 : -512, (i & 4) ? 512 : -512};
+    return p;
+  }();
+  for (Polyhedron*& model : poly_list)
+    if (!model) model = cube;
+}
 
 void fuzz_setup() {
   static bool done = false;

@@ -22,6 +22,8 @@ void fuzz_setup();
 std::string fuzz_path(const char* name);
 // Writes the bytes as a file of the start directory.
 void fuzz_write(const char* name, const uint8_t* data, size_t size);
+// Fills every empty model slot with a bare cube, enough for units to fit their parts to.
+void fuzz_fill_models();
 // Runs `body`; a failure exit inside it comes back here. The machine's current directory and
 // the data directories are put back afterwards, so the next input starts where this one did.
 void fuzz_run(const std::function<void()>& body);

@@ -2,7 +2,6 @@
 #include "render/poly.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -39,19 +38,8 @@ int32_t read_i32(FILE* file) {
   return le::get_i32(b);
 }
 
-// A model the file cannot hold: the console names the file, then the program stops with what
-// is wrong with the model.
-[[noreturn]] void refuse_model(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void refuse_model(const char* format, ...) {
-  char message[256];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(message, sizeof message, format, args);
-  va_end(args);
-  con_printf("%s holds a damaged model:\n", load_name.c_str());
-  fatal_error("%s", message);
-  std::abort();  // fatal_error does not come back
-}
+// Before the message of a model the file cannot hold, the console names the file.
+void name_damaged_library() { con_printf("%s holds a damaged model:\n", load_name.c_str()); }
 
 uint8_t read_u8(FILE* file) {
   uint8_t b;
@@ -119,10 +107,14 @@ Polyhedron* read_polyhedron(FILE* file) {
   const int32_t face_count = read_i32(file);
   if (vertex_count == 0 || face_count == 0) return nullptr;
   // The drawers' working buffers hold 100 vertices and 100 faces.
-  if (vertex_count < 0 || vertex_count > MAX_MODEL_VERTICES)
-    refuse_model("Poly %d uses %d verticies (max %d)\n", poly_load_index, vertex_count, MAX_MODEL_VERTICES);
-  if (face_count < 0 || face_count > MAX_MODEL_FACES)
-    refuse_model("Poly %d has %d sides (max %d)\n", poly_load_index, face_count, MAX_MODEL_FACES);
+  if (vertex_count < 0 || vertex_count > MAX_MODEL_VERTICES) {
+    name_damaged_library();
+    fatal_error("Poly %d uses %d verticies (max %d)\n", poly_load_index, vertex_count, MAX_MODEL_VERTICES);
+  }
+  if (face_count < 0 || face_count > MAX_MODEL_FACES) {
+    name_damaged_library();
+    fatal_error("Poly %d has %d sides (max %d)\n", poly_load_index, face_count, MAX_MODEL_FACES);
+  }
 
   auto model = std::make_unique<Polyhedron>(vertex_count, face_count);
   for (int32_t i = 0; i < vertex_count; ++i) {
@@ -138,8 +130,10 @@ Polyhedron* read_polyhedron(FILE* file) {
   for (int32_t f = 0; f < face_count; ++f) {
     PolyFace& face = model->faces[f];
     const int32_t corners = read_i32(file);
-    if (corners > MAX_FACE_VERTICES || corners < 0)
-      refuse_model("Poly %d Side %d uses %d (max 10) verticies\n", poly_load_index, f, corners);
+    if (corners > MAX_FACE_VERTICES || corners < 0) {
+      name_damaged_library();
+      fatal_error("Poly %d Side %d uses %d (max 10) verticies\n", poly_load_index, f, corners);
+    }
     face.vertex_count = corners;
     face.colour = read_i32(file);
     face.texture_page = read_i32(file);
@@ -148,18 +142,22 @@ Polyhedron* read_polyhedron(FILE* file) {
     read_u8(file);
     // No library holds more pages than this; the loaded count is checked once the texture
     // library is in (check_poly_texture_pages) and at every draw.
-    if (is_textured(face.face_type) && (face.texture_page < 0 || face.texture_page >= MAX_TEXTURE_PAGES))
-      refuse_model("Poly %d Side %d uses texture page %d (max %d)\n", poly_load_index, f, face.texture_page,
+    if (is_textured(face.face_type) && (face.texture_page < 0 || face.texture_page >= MAX_TEXTURE_PAGES)) {
+      name_damaged_library();
+      fatal_error("Poly %d Side %d uses texture page %d (max %d)\n", poly_load_index, f, face.texture_page,
                   MAX_TEXTURE_PAGES - 1);
+    }
     for (int32_t c = 0; c < corners; ++c) {
       face.corner[c] = static_cast<uint8_t>(read_i32(file));
       face.tex_u[c] = static_cast<uint8_t>(read_i32(file));
       face.tex_v[c] = static_cast<uint8_t>(read_i32(file));
       face.corner_extra[c] = static_cast<uint8_t>(read_i32(file));
       // The stored low byte is what the drawers index with.
-      if (face.corner[c] >= vertex_count)
-        refuse_model("Poly %d Side %d corner %d uses vertex %d of %d\n", poly_load_index, f, c, face.corner[c],
+      if (face.corner[c] >= vertex_count) {
+        name_damaged_library();
+        fatal_error("Poly %d Side %d corner %d uses vertex %d of %d\n", poly_load_index, f, c, face.corner[c],
                     vertex_count);
+      }
     }
   }
   index_faces(*model);

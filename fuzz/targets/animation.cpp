@@ -4,23 +4,15 @@
 #include "objects/animation.h"
 #include "objects/world.h"
 #include "platform/fade.h"
-#include "render/poly.h"
 #include "units/biped.h"
 
 // The set as the loader takes it, then a player's bot (chassis 1 walks with this file's slot)
 // and a walker posed with it through every pair of key frames, and both walked a step.
 FUZZ_FILE("player0.ani") {
   Load_Animation("player0.ani", 17);
-  const AnimationSet* set = animation_sets[17];
+  AnimationSet* set = animation_sets[17];
   if (!set) return;
-  // Every model is a bare cube: the parts need a model to fit their bounds to.
-  static Polyhedron* cube = [] {
-    auto* p = new Polyhedron(8, 0);
-    for (int i = 0; i < 8; ++i) p->vertices[i] = {(i & 1) ? 512 : -512, (i & 2) ? 512 : -512, (i & 4) ? 512 : -512};
-    return p;
-  }();
-  for (Polyhedron*& model : poly_list)
-    if (!model) model = cube;
+  fuzz_fill_models();
   world_reset();
   Init_World_Lists();
   auto* bot = new Player(101);

@@ -9,21 +9,14 @@
 #include "net/net.h"
 #include "objects/world.h"
 #include "platform/keyboard.h"
-#include "render/poly.h"
 
 // A line as the keyboard leaves it when Enter completes it (at most 60 characters, no zero
 // byte), run by the console with the player's bot on the map; an odd first byte makes it a
 // network game, where the line also goes out as a comment.
 FUZZ_BYTES(data, size) {
   if (size == 0) return;
-  // Every model is a bare cube, enough for the bot and whatever the words spawn.
-  static Polyhedron* cube = [] {
-    auto* p = new Polyhedron(8, 0);
-    for (int i = 0; i < 8; ++i) p->vertices[i] = {(i & 1) ? 512 : -512, (i & 2) ? 512 : -512, (i & 4) ? 512 : -512};
-    return p;
-  }();
-  for (Polyhedron*& model : poly_list)
-    if (!model) model = cube;
+  // Enough models for the bot and whatever the words spawn.
+  fuzz_fill_models();
   world_reset();
   Init_World_Lists();
   events_reset();
