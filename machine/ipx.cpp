@@ -153,14 +153,30 @@ void settle(Peer& p) {
   }
 }
 
+// A datagram speaks for the slot whose port sent it, from a host of the network, and for no
+// other: the card knows each slot's port, so a stranger cannot take a member's place.
+bool sent_by_slot(const UdpSender& from, int slot) {
+  const Card& c = card();
+  return from.port == c.port_base + slot && std::find(c.hosts.begin(), c.hosts.end(), from.host) != c.hosts.end();
+}
+
+// An IPX packet carries the node of the slot that sent it.
+bool from_own_node(const uint8_t* packet, int slot) {
+  uint8_t node[6];
+  net_slot_node(slot, node);
+  return std::memcmp(packet + IPX_SRC_NODE, node, 6) == 0;
+}
+
 void read_datagrams() {
   Card& c = card();
   uint8_t in[NET_ENVELOPE_BYTES + IPX_MAX_PACKET_BYTES + 1];
+  UdpSender from;
   for (;;) {
-    const long n = c.port.receive(in, sizeof in);
+    const long n = c.port.receive(in, sizeof in, &from);
     if (n < 0) break;
     NetEnvelope e;
     if (n > long(NET_ENVELOPE_BYTES + IPX_MAX_PACKET_BYTES) || !net_get_envelope(in, size_t(n), e)) continue;
+    if (!sent_by_slot(from, e.slot)) continue;
     Peer& p = c.peers[e.slot];
     p.heard = RealClock::now();
     p.heard_once = true;
@@ -174,6 +190,7 @@ void read_datagrams() {
     settle(p);
     const size_t size = size_t(n) - NET_ENVELOPE_BYTES;
     if (c.cut || size < IPX_HEADER_BYTES || c.waiting.size() >= MAX_WAITING) continue;
+    if (!from_own_node(in + NET_ENVELOPE_BYTES, e.slot)) continue;
     Waiting w;
     w.packet.assign(in + NET_ENVELOPE_BYTES, in + n);
     w.due_us = syncing() && e.slot < c.sync ? e.time_us + c.latency_us : -1;

@@ -6,7 +6,9 @@
 //
 // The card of slot VD_NET_SLOT has the node (slot + 1, 0, 0, 0, 0, 0) and binds UDP port
 // VD_NET_PORT_BASE + slot on 127.0.0.1 (every interface when VD_NET_PEERS names other hosts);
-// with the port taken there is no driver. Packets travel as machine/netwire.h says. A send
+// with the port taken there is no driver. Packets travel as machine/netwire.h says; one that
+// does not come from the port of the slot its envelope names, or whose IPX source node is not
+// that slot's, is dropped, so no program can speak as another machine's card. A send
 // completes at once (a fragment outside 30..576 bytes: FDh); a packet for a socket the
 // receiver has not open is dropped; packets wait for a posted listen, at most 256 of them.
 // Received packets are handed to listens when the machine pumps: at clock reads, waits, port

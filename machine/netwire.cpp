@@ -85,10 +85,18 @@ void UdpPort::send(const std::string& host, int port, const uint8_t* data, size_
   (void)::sendto(fd_, data, size, 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
 }
 
-long UdpPort::receive(uint8_t* data, size_t room) {
+long UdpPort::receive(uint8_t* data, size_t room, UdpSender* from) {
   if (fd_ < 0) return -1;
-  ssize_t n = ::recv(fd_, data, room, MSG_TRUNC);
+  sockaddr_in a{};
+  socklen_t size = sizeof a;
+  ssize_t n = ::recvfrom(fd_, data, room, MSG_TRUNC, reinterpret_cast<sockaddr*>(&a), &size);
   if (n < 0) return -1;
+  if (from) {
+    char text[INET_ADDRSTRLEN] = {};
+    const bool v4 = a.sin_family == AF_INET && inet_ntop(AF_INET, &a.sin_addr, text, sizeof text);
+    from->host = v4 ? text : "";
+    from->port = v4 ? ntohs(a.sin_port) : 0;
+  }
   return static_cast<long>(n);
 }
 

@@ -55,6 +55,12 @@ inline void put_be32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
 }
 
+// Where a datagram came from: a dotted IPv4 address and a port.
+struct UdpSender {
+  std::string host;
+  int port = 0;
+};
+
 // One UDP port on this host, non-blocking. Only IPv4 addresses in dotted form are taken.
 class UdpPort {
  public:
@@ -69,7 +75,8 @@ class UdpPort {
   // Errors are silent loss, as on a network.
   void send(const std::string& host, int port, const uint8_t* data, size_t size);
   // One waiting datagram (its size), or -1 when none waits. At most `room` bytes are kept.
-  long receive(uint8_t* data, size_t room);
+  // `from` (when given) gets the sender's IPv4 address and port.
+  long receive(uint8_t* data, size_t room, UdpSender* from = nullptr);
   // Waits up to `ms` milliseconds of real time for a datagram to wait.
   bool wait_readable(int ms);
 

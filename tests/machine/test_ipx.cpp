@@ -1,8 +1,13 @@
 // The stand-in network card: the installation check beside the CD extensions, the IPX
-// driver's socket, send, listen and address calls, and packets between slots over UDP.
+// driver's socket, send, listen and address calls, and packets between slots over UDP, each taken
+// only from the slot that sent it.
 #include "machine/ipx.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <vector>
@@ -298,6 +303,56 @@ TEST_F(IpxCard, AtMost256PacketsWaitAndJunkIsIgnored) {
   usleep(50000);
   ipx_pump();
   EXPECT_EQ(ipx_card_waiting(), 256);
+}
+
+// The card knows every slot's port: a packet is taken only from the port of the slot its
+// envelope names and with that slot's node as its IPX source. Whoever copies a member's
+// envelope and node from another port (another machine's, or one outside the network) is not
+// that member.
+TEST_F(IpxCard, APacketSpeaksOnlyForTheSlotWhosePortSentIt) {
+  ASSERT_NO_FATAL_FAILURE(open_beside_peer());
+  UdpPort slot2;
+  ASSERT_TRUE(slot2.bind(base + 2));
+  const int stranger = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);  // any free port
+  ASSERT_GE(stranger, 0);
+  auto send_from = [&](int from, const std::vector<uint8_t>& d) {
+    if (from == 1) peer.send("127.0.0.1", base, d.data(), d.size());
+    if (from == 2) slot2.send("127.0.0.1", base, d.data(), d.size());
+    if (from < 0) {
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_port = htons(static_cast<uint16_t>(base));
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      (void)::sendto(stranger, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    }
+  };
+  struct Case {
+    const char* what;
+    int port_slot;      // the slot whose port sends, -1 a port of no slot
+    int envelope_slot;  // the slot the envelope names
+    int node_slot;      // the slot whose node the IPX header names
+    bool taken;
+  };
+  const Case cases[] = {
+      {"slot 1 as itself", 1, 1, 1, true},
+      {"slot 1 with slot 2's node", 1, 1, 2, false},
+      {"slot 2 as slot 1", 2, 1, 1, false},
+      {"slot 2 naming itself with slot 1's node", 2, 2, 1, false},
+      {"a port of no slot as slot 1", -1, 1, 1, false},
+      {"slot 2 as itself", 2, 2, 2, true},
+  };
+  int waiting = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> d = datagram(c.envelope_slot, 0x6900, {7});
+    net_slot_node(c.node_slot, d.data() + NET_ENVELOPE_BYTES + IPX_SRC_NODE);
+    send_from(c.port_slot, d);
+    usleep(20000);
+    ipx_pump();
+    waiting += c.taken ? 1 : 0;
+    EXPECT_EQ(ipx_card_waiting(), waiting);
+  }
+  ::close(stranger);
 }
 
 TEST_F(IpxCard, CutLosesPacketsBothWaysUntilRestored) {
