@@ -180,8 +180,7 @@ void shut_down() {
   Free_Animations();
   if (debug_mode) {
     write_net_stats();
-    for (int type = 0; type < 3; ++type)
-      if (ipx_error_counts[type]) con_printf("IPX neterrors type %d: %d\n", type, ipx_error_counts[type]);
+    for (int type = 0; type < 3; ++type) con_printf("IPX neterrors type %d: %d\n", type, ipx_error_counts[type]);
   }
   cd_stop_at_exit();
 }

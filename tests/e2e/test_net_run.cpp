@@ -1,6 +1,6 @@
 // Two copies of the game side by side on one machine, as two players on the stand-in network
 // run them: each in a start folder and network slot of its own, in debug mode, ends by itself
-// and leaves its network statistics in its own folder.
+// and leaves its network statistics in its own folder and its receive-error counts on its console.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -36,7 +36,10 @@ TEST(NetRun, TwoGamesSideBySideEachKeepTheirOwnStatistics) {
     const std::string console = run.console(slot);
     EXPECT_NE(console.find("Handle set to PLAYER" + std::to_string(slot + 1) + "\n"), std::string::npos) << console;
     EXPECT_NE(console.find("Debug mode\n"), std::string::npos) << console;
-    EXPECT_EQ(console.find("IPX neterrors"), std::string::npos) << console;
+    // The three receive-error counters, each printed though none rose.
+    EXPECT_NE(console.find("IPX neterrors type 0: 0\nIPX neterrors type 1: 0\nIPX neterrors type 2: 0\n"),
+              std::string::npos)
+        << console;
     EXPECT_EQ(netlaunch::slurp(run.dir(slot) / "stats.log"), quiet) << "slot " << slot;
   }
 }

@@ -122,7 +122,9 @@ TEST_F(Program, OptionsFromIniAndCommandLine) {
   EXPECT_EQ(r.console, std::string("Checking parameters/VDRAKE.INI\nHandle set to Tester\nDebug mode\n"
                                    "Using socket 6905\nNo CD Audio\n") +
                            (std::string(startup_lines).substr(std::strlen("Checking parameters/VDRAKE.INI\n"))) +
-                           shutdown_lines);
+                           shutdown_lines +
+                           // In debug mode the three IPX receive-error counters follow, zero or not.
+                           "IPX neterrors type 0: 0\nIPX neterrors type 1: 0\nIPX neterrors type 2: 0\n");
   EXPECT_EQ(r.exit_code, 0);
 }
 
