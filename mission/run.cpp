@@ -57,6 +57,15 @@ const std::string& world_dir() {
 
 bool network_game() { return play_mode != 0; }
 
+// The console line closed: the lobby leaves it open for chat, and an open line would take the
+// mission's letter keys.
+void close_console_line() {
+  typed_line[0] = 0;
+  typed_length = 0;
+  enter_count = 0;
+  line_done = 0;
+}
+
 // Chooses the design to fly; false when no design has a chassis in single player (then the
 // player is told and sent to the cryochamber).
 bool choose_design() {
@@ -140,6 +149,7 @@ void start_visual() {
 }
 
 void set_up() {
+  close_console_line();
   frame_clock = rtl_clock();
   esc_countdown = 0;
   joining = 0;
@@ -284,11 +294,7 @@ void clean_up() {
   send_interval = 100;
   difficulty = saved_difficulty;
   key_help = 0;
-  // A console line still open would swallow the next mission's letter keys.
-  typed_line[0] = 0;
-  typed_length = 0;
-  enter_count = 0;
-  line_done = 0;
+  close_console_line();
   save_stereo_config();
   current_screen = network_game() && game_mode == 2 ? SCREEN_KILL_SCORES : SCREEN_RESULTS;
   cd_stop();

@@ -395,7 +395,9 @@ TEST_F(LobbyRun, EscTwiceOnTheKillScoresLeavesTheGame) {
 
 // Two machines vote a cooperative game in world 5 at the normal difficulty and launch its first
 // mission; the first walks into the win zone, both are told the mission is complete, leave it
-// and see the results, and their worlds' digests at the end agree, each running its share.
+// and see the results, and their worlds' digests at the end agree, each running its share. The
+// second presses the target key (T) as its mission begins: the chat line the lobby kept open
+// is closed then, so the key is a control and nothing is typed.
 TEST_F(LobbyRun, ACooperativeMissionIsWonByOneWalkingIntoTheWinZone) {
   prepare(2);
   for (int slot : {0, 1}) {
@@ -406,13 +408,27 @@ TEST_F(LobbyRun, ACooperativeMissionIsWonByOneWalkingIntoTheWinZone) {
     run_->script(slot, click_at(12, COOP.x, COOP.y) + click_at(12.5, WORLD_UP.x, WORLD_UP.y) +
                            click_at(14, READY.x, READY.y) +
                            click_at(23, SHIP_ROOM_LAUNCH.x, SHIP_ROOM_LAUNCH.y) +
-                           (slot == 0 ? "30 key Up down\n38 key Up up\n" : "") + escape_at(39));
+                           (slot == 0 ? "30 key Up down\n38 key Up up\n" : "") +
+                           (slot == 1 ? "21.5 key T down\n21.6 key T up\n22.2 key T down\n22.3 key T up\n" : "") +
+                           escape_at(39));
   play(50, 2);
   std::string digests[2];
   for (int slot : {0, 1}) {
     SCOPED_TRACE(slot);
-    ASSERT_NO_FATAL_FAILURE(expect_coop_mission_won(log(slot), run_->logs()));
+    const auto l = log(slot);
+    ASSERT_NO_FATAL_FAILURE(expect_coop_mission_won(l, run_->logs()));
     digests[slot] = mission_digest(run_->console(slot));
+    // No console line in the mission: neither the lobby's "_" nor a typed "T_".
+    const int launch = frames_at(l, 50, 300, 255, "Launching mission 1 (NORMAL)").at(0);
+    for (const LoggedText& t : l)
+      if (t.frame > launch && t.x == 10 && t.y == 5) ADD_FAILURE() << t.frame << " " << t.text;
+    if (slot == 1) {
+      // The mission's clock was running within the second before the first press.
+      const auto clock = frames_at(l, 157, 2, 252, "0:00");
+      ASSERT_FALSE(clock.empty());
+      EXPECT_GT(clock.front(), 20.5 * 70);
+      EXPECT_LT(clock.front(), 21.5 * 70);
+    }
   }
   expect_one_world_shared(digests);
 }
