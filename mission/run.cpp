@@ -272,6 +272,7 @@ void clean_up() {
   if (network_game() && mission_result == 0 &&
       ((game_mode == 2 && no_regeneration) || (game_mode == 1 && team_game && (local_team == 0 || game_options.world == 5))))
     Check_Team_Victory(own_index);
+  Credit_Dying_Units();
   if (network_game()) send_exit_message();
   store_bot_loadout_hook();
   calibrate_allowed = 0;

@@ -161,7 +161,10 @@ void Area_Damage(int32_t x, int32_t y, int32_t z, int32_t radius, int32_t damage
       GameObject* o = n->object;
       if (layer == 0 && spared_id != NO_NET_ID && o->net_id == spared_id) continue;
       const int32_t d = Scale_Damage(damage, damage_class, o->armour_class);
-      if (o->Blast_Hit(centre, radius, d) && layer == 0 && o->dying_time == 0)
+      // A unit the last hit has already destroyed starts dying only in its next update: a
+      // blast in between (a neighbour's death, a fire) must not take that hit's kill.
+      const bool destroyed = o->body.damage > o->body.damage_limit;
+      if (o->Blast_Hit(centre, radius, d) && layer == 0 && o->dying_time == 0 && !destroyed)
         static_cast<Bot*>(o)->last_attacker = owner_id;
     }
   }

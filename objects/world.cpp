@@ -558,6 +558,15 @@ bool any_flagged() {
 
 }  // namespace
 
+void Credit_Dying_Units() {
+  const int teams = active_teams();
+  for (int t = 0; t < teams; ++t)
+    for (const ObjectListNode* n = world_lists[t]; n; n = n->next) {
+      const auto* unit = static_cast<const Bot*>(n->object);
+      if (unit && unit->net_id <= NO_NET_ID && (unit->remove || unit->dying_time != 0)) credit_kill(unit);
+    }
+}
+
 void Remove_Dead_Objects() {
   if (!any_flagged()) return;
   Drop_Dead_References(false);

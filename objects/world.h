@@ -103,6 +103,10 @@ void Update_Radar();
 // Deletes every object whose remove flag is set, announcing units and buildings simulated
 // here to the other machines and crediting kills.
 void Remove_Dead_Objects();
+// End of mission, before the kill counts are read: credits the units whose removal the end
+// cuts short (flagged, or in their death sequence), as their removal would have; players'
+// bots are not units of this count.
+void Credit_Dying_Units();
 // End of mission: deletes every object and node. The caller clears the grid.
 void Free_World_Lists();
 // Units of team lists 0..team_count-1, then buildings of lists 16 and 17; null for NO_NET_ID.

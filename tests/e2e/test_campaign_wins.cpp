@@ -2,7 +2,7 @@
 // input (tests/e2e/scripts/<name>.txt, from the launch on) walks, turns, targets and fires,
 // never opens the console, and leaves with the one exit key a won mission takes. The text log
 // shows the mission-complete line in the cockpit, and the results screen every objective
-// complete under the mission's verdict.
+// complete under the mission's verdict and the count of the units the pilot destroyed.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -38,7 +38,8 @@ class CampaignWins : public CampaignRun {
     return false;
   }
 
-  void win(int mission, const std::string& name) {
+  // The mission won by the recorded play, with `kills` units destroyed by the pilot's fire.
+  void win(int mission, const std::string& name, int kills) {
     install_campaign_mission(1, mission);
     double leave = 0;
     const std::string play = read_play(name, &leave);
@@ -67,13 +68,15 @@ class CampaignWins : public CampaignRun {
             << m.objectives[i].text;
       }
     }
+    // The results count every unit the pilot's fire destroyed, the last one too.
+    EXPECT_TRUE(shown_at(log, 300, 380, std::to_string(kills) + " kills"));
   }
 };
 
-TEST_F(CampaignWins, FirstStepsWalkToTheMarkerAndShootBothPracticeWalkers) { win(1, "first_steps"); }
+TEST_F(CampaignWins, FirstStepsWalkToTheMarkerAndShootBothPracticeWalkers) { win(1, "first_steps", 2); }
 
-TEST_F(CampaignWins, FourLegsTurnAfterTheFourLeggedWalkerAndShootItDown) { win(2, "four_legs"); }
+TEST_F(CampaignWins, FourLegsTurnAfterTheFourLeggedWalkerAndShootItDown) { win(2, "four_legs", 1); }
 
-TEST_F(CampaignWins, BunkerRowBringDownBothBunkers) { win(3, "bunker_row"); }
+TEST_F(CampaignWins, BunkerRowBringDownBothBunkers) { win(3, "bunker_row", 0); }
 
 }  // namespace

@@ -282,6 +282,21 @@ TEST_F(Fire, ABlastScalesByTheBlastRowAndCreditsOnlyTheLiving) {
   EXPECT_EQ(soft->body.damage, 781 + 1000);
 }
 
+// A shot has destroyed a unit, which starts dying in its next update; a blast of no one's in
+// between (a neighbour's death blast, a fire) leaves the kill with the shot. On a unit still
+// standing such a blast takes the credit from whoever hit it before.
+TEST_F(Fire, ABlastAfterTheKillingHitLeavesTheKillWithTheHit) {
+  GroundBot* destroyed = unit_at(100000, 100000);
+  GroundBot* standing = unit_at(101000, 100000);
+  for (GroundBot* u : {destroyed, standing}) u->last_attacker = 104;
+  destroyed->body.damage = destroyed->body.damage_limit + 1;
+  fill_grid();
+  Area_Damage(100500, 100000, 1024, 5000, 1000, 0, Blast_Damage_Class);
+  EXPECT_EQ(destroyed->last_attacker, 104);
+  EXPECT_EQ(standing->last_attacker, 0);
+  EXPECT_GT(standing->body.damage, 0);
+}
+
 TEST_F(Fire, ABlastSearchesOnlyItsOwnCell) {
   GroundBot* near_unit = unit_at(3 * CELL + 1000, 100000);
   GroundBot* far_unit = unit_at(5 * CELL + 1000, 100000);  // its block is cells 4..6
