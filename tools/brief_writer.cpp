@@ -6,7 +6,9 @@
 #include <filesystem>
 
 #include "platform/bytes.h"
+#include "tools/campaign_writer.h"
 #include "tools/datagen.h"
+#include "tools/mission_design.h"
 
 namespace datagen {
 
@@ -57,20 +59,6 @@ KeyPoint looking_at(Spot target, Spot from, double back, double height, int32_t 
   return k;
 }
 
-const char* place_in_campaign(int world, int mission) {
-  if (world == 1 && mission == 1) return "Your first drop on this world. Learn the ground before the enemy learns you.";
-  if (world == 1 && mission == 19) return "The last stronghold on this world. Win here and the fleet moves on.";
-  if (world == 2 && mission == 1) return "The fleet has reached a new world. The enemy here is better armed.";
-  if (world == 2 && mission == 27) return "The enemy's final stand. Everything has led to this.";
-  if (world == 4) return "A training ground: no campaign rides on it.";
-  if (world == 5) return "A proving ground: the rewards are yours, the graph stays as it is.";
-  return "Each win opens the way to the missions beyond it.";
-}
-
-std::string count_word(size_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 }  // namespace
 
 std::string encode_key_points(const std::vector<KeyPoint>& points) {
@@ -102,25 +90,13 @@ MissionBriefing starter_briefing(int world, int mission, const MissionFolder& de
   const Spot enemy = l.bots.empty() ? Spot{256, 256} : centre_of_bots(l);
   const Spot installations = l.buildings.size() > 1 ? centre_of_installations(l) : enemy;
 
-  b.summary = "WORLD " + std::to_string(world) + "  MISSION " + std::to_string(mission) + "\n\n" +
-              place_in_campaign(world, mission) + "\n\nObjectives:\n";
-  for (const ObjectiveLine& o : design.objectives) {
-    b.summary += "- " + o.text;
-    if (o.target > 1) b.summary += " (" + std::to_string(o.target) + ")";
-    b.summary += "\n";
+  const MissionDesign* d = mission_design(world, mission);
+  if (d) {
+    b.summary = briefing_summary(*d);
+    b.pages = briefing_pages(*d);
+    b.win = won_debriefing(*d);
+    b.loss = lost_debriefing(*d);
   }
-  const size_t installation_count = l.buildings.size() > 1 ? l.buildings.size() - 1 : 0;
-  // The side's own units (types 100 and up) are no enemies.
-  const size_t enemy_count =
-      static_cast<size_t>(std::count_if(l.bots.begin(), l.bots.end(), [](const LayoutBot& u) { return u.type < 100; }));
-  b.summary += "\nIntelligence reports " + count_word(enemy_count, "enemy unit", "enemy units") + " and " +
-               count_word(installation_count, "installation", "installations") +
-               ". Your command post stands near the drop zone.\n";
-
-  const std::string first_goal = design.objectives.empty() ? "Survive." : design.objectives.front().text;
-  b.pages = {"Drop zone. " + first_goal,
-             "Enemy forces: " + count_word(enemy_count, "unit", "units") + " on patrol.",
-             "Targets: " + count_word(installation_count, "installation", "installations") + ". Keep the post standing."};
 
   // Over the drop zone towards the enemy, along to the patrols, over the installations, and
   // home to a wide view of the drop zone: three to six key points; world 4's last mission a
@@ -140,21 +116,13 @@ MissionBriefing starter_briefing(int world, int mission, const MissionFolder& de
   static const std::vector<int32_t> PAGES[7] = {{}, {1}, {}, {1, 2, 2}, {1, 2, 3, 3}, {1, 1, 2, 3, 3}, {1, 1, 2, 3, 3, 3}};
   for (size_t i = 0; i < count; ++i) b.key_points[i].page = PAGES[count][i];
 
-  if (world == 1 || world == 2) {
-    b.win = "Well done, pilot. The patrols are scrap and the installations burn.\n\n"
-            "The command post held. Command is already planning the next drop.\n\n" +
-            std::string(world == 1 && mission == 19 ? "This world is ours. The fleet is leaving orbit."
-                                                    : "Check the holoprojector for the missions now open.");
-    b.loss = "The mission failed.\n\nThe enemy still holds the ground. Repair, rearm and try again: "
-             "the command post must not fall a second time.";
-  }
   return b;
 }
 
 bool write_starter_briefings(const std::string& data_folder) {
   namespace fs = std::filesystem;
   bool ok = true;
-  for (int world : {1, 2, 4, 5})
+  for (int world : STARTER_WORLDS)
     for (int mission = 1; mission <= LAST_MISSION && ok; ++mission) {
       const fs::path folder = fs::path(data_folder) / ("world_" + std::to_string(world)) / ("miss" + std::to_string(mission));
       if (!fs::exists(folder / "miss.mis")) continue;

@@ -1,7 +1,8 @@
 // The briefing files of a mission folder: the summary "info.txt", the camera's key points
 // "brief.dat", the spoken pages' lines "abrief.txt" and the debriefing texts "winbrief.txt" and
-// "losbrief.txt"; and the general loss text of the text folder. The starter missions' briefings
-// are drawn from what each mission holds: its objectives, its forces and its place in the campaign.
+// "losbrief.txt"; and the general loss text of the text folder. The starter missions'
+// texts come from the missions' design records (tools/mission_design.h), the camera's flight from
+// where each mission puts its forces.
 #pragma once
 
 #include <cstdint>

@@ -5,16 +5,9 @@
 
 #include "platform/bytes.h"
 #include "tools/datagen.h"
+#include "tools/mission_design.h"
 
 namespace datagen {
-
-namespace {
-constexpr const char* PLACES[] = {"the river crossing", "the northern ridge", "the mining camp", "the old fortress",
-                                  "the canyon pass",    "the power station",  "the supply depot", "the crater rim",
-                                  "the radar hill",     "the southern plain", "the pipeline",     "the landing field"};
-constexpr const char* TASKS[] = {"Clear the patrols from", "Destroy the installations at", "Hold",
-                                 "Scout and report on", "Break the siege of", "Strike the convoy near"};
-}  // namespace
 
 bool write_mission_descriptions(const std::string& path, const std::vector<std::string>& lines) {
   std::string text;
@@ -51,11 +44,8 @@ int starter_mission_count(int world) {
 }
 
 std::string starter_mission_description(int world, int mission) {
-  const char* kind = world == 4 ? "Free-for-all" : world == 5 ? "Cooperative" : world == 6 ? "Custom" : "Campaign";
-  char line[200];
-  std::snprintf(line, sizeof line, "%s mission %d: %s %s.", kind, mission, TASKS[(world + mission) % 6],
-                PLACES[(world * 5 + mission * 7) % 12]);
-  return line;
+  const MissionDesign* d = mission_design(world, mission);
+  return d ? mission_line(*d) : "";
 }
 
 std::vector<BranchRecord> starter_branches() {

@@ -17,18 +17,6 @@ namespace datagen {
 
 namespace {
 
-bool is_walker(int32_t t) { return (t >= 0 && t <= 5) || (t >= 18 && t <= 20) || t == 28 || t == 29; }
-bool is_worker(int32_t t) { return t >= 9 && t <= 11; }
-bool is_turret(int32_t t) { return t >= 15 && t <= 17; }
-bool is_mine(int32_t t) { return t >= 25 && t <= 27; }
-bool is_enemy_craft(int32_t t) { return (t >= 12 && t <= 14) || t == 23 || t == 24; }
-bool is_own_craft(int32_t t) { return (t >= 103 && t <= 105) || (t >= 118 && t <= 120); }
-bool is_tank(int32_t t) { return (t >= 109 && t <= 111) || t == 113 || t == 114 || (t >= 139 && t <= 141); }
-bool is_tripod(int32_t t) { return t >= 106 && t <= 108; }
-bool is_segmented(int32_t t) { return t >= 121 && t <= 128; }
-bool is_cargo(int32_t t) { return t == 112 || (t >= 115 && t <= 117); }
-bool is_squad_mate(int32_t t) { return t >= 131 && t <= 137; }  // a computer-driven bot of the squad
-
 struct Cell {
   int32_t x, y;
 };
@@ -95,6 +83,9 @@ std::vector<ScriptLine> wait_lines(int32_t frames) {
 }
 
 constexpr int32_t FRAMES_PER_SECOND = 16;  // nominal frames of 60 ms, rounded down
+// A raid's first wave sets off this many seconds in, the next ones this far apart, and each
+// gathers this long half way.
+constexpr int RAID_FIRST = 30, RAID_GAP = 45, RAID_GATHER = 20;
 
 // Where things stand: the base at the start, the site ahead, along the forward axis f and the
 // side axis s (f turned a quarter to the left).
@@ -102,6 +93,7 @@ struct Ground {
   Cell base;
   double fx, fy, sx, sy;
   int32_t distance;
+  double spread = 40;  // degrees off the forward axis that raiders may come from
   Cell at(double forward, double side) const {
     return {static_cast<int32_t>(std::lround(base.x + fx * forward + sx * side)),
             static_cast<int32_t>(std::lround(base.y + fy * forward + sy * side))};
@@ -121,6 +113,13 @@ Ground ground_of(const MissionDesign& d) {
   if (d.kind == MissionKind::Training || d.kind == MissionKind::Arena) {
     g.base = {256, 150};
     g.fx = 0, g.fy = 1;
+  } else if (d.landscape == 5) {
+    // The test ground's ridge (rows 251..261) is too steep to walk: base and site share a side
+    // of it, the way between them running along it.
+    const bool north = (d.world + d.mission) % 2 == 0;
+    g.base = north ? Cell{120, 384} : Cell{392, 128};
+    g.fx = north ? 1 : -1, g.fy = 0;
+    g.spread = 18;
   } else {
     static const Cell corners[4] = {{140, 140}, {372, 140}, {372, 372}, {140, 372}};
     const int corner = (d.world * 5 + d.mission) % 4;
@@ -134,7 +133,7 @@ Ground ground_of(const MissionDesign& d) {
   g.distance = d.kind == MissionKind::Training ? 40 : early ? 90 : 130 + (d.mission % 3) * 20;
   // The mantis sees 150 cells: its ground lies beyond that, so it does not come for a pilot who
   // has not gone looking for it.
-  if (std::find(d.units.begin(), d.units.end(), 20) != d.units.end()) g.distance = 200;
+  if (force_count(d, 20) > 0) g.distance = 200;
   return g;
 }
 
@@ -165,26 +164,28 @@ void build_showcase(const MissionDesign& d, Builder& b) {
   b.m.events.clear();
   b.m.objectives.clear();
   b.m.cues.clear();
-  // The pilot watches from the south, clear of both sides.
+  // The pilot watches from the south, clear of both sides; at the walkers' show from behind the
+  // side's buildings, within sight and radar reach of the walkers' row.
   for (int i = 0; i < 16; ++i) b.m.layout.slots[i] = {150 + (i % 4) * 8, 150 + (i / 4) * 6, 0};
+  if (d.mission == 2)
+    for (int i = 0; i < 16; ++i)
+      b.m.layout.slots[i] = {196 + (i % 4) * 8, walkermission::BUILDING_ROW - 18 - (i / 4) * 6, 0};
   if (d.mission == 3)
     for (int i = 0; i < 16; ++i) b.m.layout.slots[i] = {80 + (i % 4) * 6, 160 + (i / 4) * 6, 0};
-  const int32_t open = b.cue(std::string(d.name) + ": " + d.summary);
+  const int32_t open = b.cue(opening_cue(d));
   b.m.timed.push_back({0, open});
+  const DesignObjective goal = mission_objectives(d).front();
+  const int32_t obj = b.objective(0, 0, 0, goal.text);
+  const int32_t r = b.count_row(obj);
   int32_t targets = 0;
-  if (d.mission == 2) {
-    const int32_t obj = b.objective(0, 0, 0, "Destroy every walker.");
-    const int32_t r = b.count_row(obj);
+  if (goal.role == ObjectiveRole::Units) {
     for (LayoutBot& bot : b.m.layout.bots)
       if (bot.type < 100) bot.row1 = r, ++targets;
-    b.m.objectives[static_cast<size_t>(obj - 1)].target = targets;
   } else {
-    const int32_t obj = b.objective(0, 0, 0, "Destroy the enemy's buildings.");
-    const int32_t r = b.count_row(obj);
     for (LayoutBuilding& bl : b.m.layout.buildings)
       if (bl.type < 100) bl.row1 = r, ++targets;
-    b.m.objectives[static_cast<size_t>(obj - 1)].target = targets;
   }
+  b.m.objectives[static_cast<size_t>(obj - 1)].target = targets;
 }
 
 }  // namespace
@@ -212,27 +213,36 @@ MissionFolder starter_mission(int world, int mission) {
   if (d.kind != MissionKind::Arena) b.m.layout.slots[0] = {g.base.x, g.base.y, g.ahead()};
 
   // The opening, at once; a tip a minute later.
-  char opening[200];
-  std::snprintf(opening, sizeof opening, "%s. %s", d.name, d.won);
-  b.m.timed.push_back({0, b.cue(opening, voiced ? 1 : 0)});
+  b.m.timed.push_back({0, b.cue(opening_cue(d), voiced ? 1 : 0)});
+
+  // The objectives as the design lists them, each with the row that moves it.
+  int32_t marker_row = 0, units_row = 0, building_row = 0, beacon_row = 0, crossing_row = 0, delivered_row = 0,
+          post_row = 0, convoy_row = 0, cargo_lost = 0;
+  for (const DesignObjective& o : mission_objectives(d)) {
+    const int32_t n = b.objective(o.start, o.target, o.must_hold ? 1 : 0, o.text);
+    switch (o.role) {
+      case ObjectiveRole::Marker: marker_row = b.count_row(n, false, 1); break;
+      case ObjectiveRole::Units: units_row = b.count_row(n); break;
+      case ObjectiveRole::Buildings: building_row = b.count_row(n); break;
+      case ObjectiveRole::Beacon: beacon_row = b.count_row(n); break;
+      case ObjectiveRole::Crossing: crossing_row = b.count_row(n, false, 1); break;
+      case ObjectiveRole::Delivered: delivered_row = b.count_row(n, false, o.target); break;
+      case ObjectiveRole::Post: post_row = b.count_row(n, true, 1); break;
+      case ObjectiveRole::Convoy: convoy_row = b.count_row(n, true); break;
+      case ObjectiveRole::Cargo: cargo_lost = b.count_row(n, true); break;
+    }
+  }
 
   // The side's buildings: the command post beside the start, the others in a row behind it.
   std::vector<int32_t> own_buildings, enemy_buildings;
   for (int32_t t : d.buildings) (t >= 100 ? own_buildings : enemy_buildings).push_back(t);
-  const bool post_must_hold = d.kind == MissionKind::Hold || d.kind == MissionKind::AirRaid || world == 5;
-  int32_t post_objective = 0;
   Cell depot = g.site(-25, 30);
   for (size_t i = 0; i < own_buildings.size(); ++i) {
     const int32_t t = own_buildings[i];
-    int32_t death = 0;
-    if (t == 100 && post_must_hold) {
-      post_objective = b.objective(1, 1, 1, "Keep the command post standing.");
-      death = b.count_row(post_objective, true, 1);
-    }
     const int k = static_cast<int>(i) - 1;
     Cell c = i == 0 ? g.at(4, 14) : g.at(-22.0 - 14 * (k / 4), 14 * (k % 4 - 1.5));
     if (d.kind == MissionKind::Escort && i == 1) c = depot;  // the depot the vehicles drive to
-    b.building(t, c, death, g.back());
+    b.building(t, c, t == 100 ? post_row : 0, g.back());
   }
   // Supplies at the base, a burning wreck on the way.
   for (int i = 0; i < 3; ++i) {
@@ -245,14 +255,6 @@ MissionFolder starter_mission(int world, int mission) {
   }
 
   // The enemy's buildings at the site, the wide core behind them.
-  int32_t building_objective = 0, building_row = 0;
-  const bool buildings_count = d.kind == MissionKind::Strike || d.kind == MissionKind::TankColumn ||
-                               d.kind == MissionKind::MineField || d.kind == MissionKind::Arena;
-  if (buildings_count && !enemy_buildings.empty()) {
-    const char* text = d.kind == MissionKind::MineField ? "Destroy the signal post." : "Destroy the enemy's buildings.";
-    building_objective = b.objective(0, static_cast<int32_t>(enemy_buildings.size()), 0, text);
-    building_row = b.count_row(building_objective);
-  }
   for (size_t i = 0; i < enemy_buildings.size(); ++i) {
     const int32_t t = enemy_buildings[i];
     const double side = 18.0 * (static_cast<double>(i) - (enemy_buildings.size() - 1) / 2.0);
@@ -263,14 +265,16 @@ MissionFolder starter_mission(int world, int mission) {
     b.m.layout.objects.push_back({350 + (mission % 3) * 10, c.x, c.y});  // a fuel fire at the site
   }
 
-  // Units by role.
-  std::vector<int32_t> walkers, craft;
-  for (int32_t t : d.units)
+  // Units by role, one entry a unit.
+  std::vector<int32_t> units, walkers, craft;
+  for (const Force& f : d.units)
+    for (int k = 0; k < f.count; ++k) units.push_back(f.type);
+  for (int32_t t : units)
     if (is_walker(t)) walkers.push_back(t);
     else if (is_enemy_craft(t)) craft.push_back(t);
 
   const int32_t hold = b.script({{'W', 999, -1}, {'L', 1, -1}});
-  // Each raider's own warning, shown as it sets off.
+  // Each wave's own warning, shown as it sets off.
   auto warning_row = [&](const std::string& text) { return b.cue("Warning: " + text, voiced ? 3 : 0); };
   // A patrol ring round a point.
   auto ring_script = [&](Cell centre, int32_t r) {
@@ -278,144 +282,151 @@ MissionFolder starter_mission(int world, int mission) {
     const int32_t w2 = b.waypoint({centre.x - r, centre.y}), w3 = b.waypoint({centre.x, centre.y - r});
     return b.script({{'G', w0, -1}, {'G', w1, -1}, {'G', w2, -1}, {'G', w3, -1}, {'L', 1, -1}});
   };
+  // Units that set off in turn go in at most three waves (or one each when there are no more):
+  // a wave shares its script, its warning and its way.
+  auto wave_of = [](size_t i, size_t n) {
+    const size_t per_wave = (n + 2) / 3;
+    return static_cast<int>(i / per_wave);
+  };
+  auto wave_size = [](int wave, size_t n) {
+    const size_t per_wave = (n + 2) / 3;
+    return static_cast<int>(std::min(per_wave, n - static_cast<size_t>(wave) * per_wave));
+  };
 
   // The walkers.
   if (!walkers.empty()) {
     switch (d.kind) {
       case MissionKind::Training: {
-        const int32_t marker_objective = b.objective(0, 1, 0, "Walk to the supply crate at the survey marker.");
         const Cell marker = g.at(20, 0);
-        b.m.layout.zones.push_back({b.count_row(marker_objective, false, 1), marker.x, marker.y, 4});
+        b.m.layout.zones.push_back({marker_row, marker.x, marker.y, 4});
         b.m.layout.objects.push_back({200 + 51, marker.x, marker.y});
-        const int32_t obj = b.objective(0, 2, 0, "Destroy both practice walkers.");
-        const int32_t r = b.count_row(obj);
         const int32_t passive = b.script({{'P', 999, -1}, {'L', 1, -1}});
-        b.bot(walkers[0], g.site(0, 0), passive, r, 0, g.back());
-        b.bot(walkers[0], g.site(12, 0), passive, r, 0, g.back());
+        for (size_t i = 0; i < walkers.size(); ++i)
+          b.bot(walkers[i], g.site(12.0 * static_cast<double>(i), 0), passive, units_row, 0, g.back());
         break;
       }
       case MissionKind::Hold: {
-        const int32_t obj = b.objective(0, static_cast<int32_t>(walkers.size()), 0, "Destroy every raider.");
-        const int32_t r = b.count_row(obj);
         const int32_t lose = b.row({"lose", 0, 0, 0, 0, 0, 99, 0, 0, "A raider reached the base."});
         const int32_t gate = b.waypoint(g.at(10, 0));
+        std::vector<int32_t> scripts;
         for (size_t i = 0; i < walkers.size(); ++i) {
-          const double side = (i % 2 ? 1 : -1) * (40.0 + 10 * (i / 2));
-          const Cell from = g.site(20, side);
-          const int32_t mid = b.waypoint(g.at(g.distance / 2.0, side / 2));
-          char text[120];
-          std::snprintf(text, sizeof text, "a raider has set off for the base from the %s. Intercept it.",
-                        compass(g, from));
-          std::vector<ScriptLine> s = wait_lines(static_cast<int32_t>(30 + 45 * i) * FRAMES_PER_SECOND);
-          s.push_back({'T', warning_row(text), -1});
-          s.push_back({'G', mid, -1});
-          s.push_back({'G', gate, -1});
-          s.push_back({'T', lose, -1});
-          s.push_back({'W', 999, -1});
-          s.push_back({'L', static_cast<int32_t>(s.size()), -1});
-          b.bot(walkers[i], from, b.script(s), r, 0, g.back());
+          const int wave = wave_of(i, walkers.size());
+          const int in_wave = static_cast<int>(i) - wave * ((static_cast<int>(walkers.size()) + 2) / 3);
+          // The waves come from different quarters, each on its own line to the base.
+          const double QUARTERS[] = {-g.spread, g.spread, 0};
+          const double a = QUARTERS[wave % 3] * M_PI / 180, reach = g.distance + 20 + 8.0 * in_wave;
+          const Cell from = g.at(reach * std::cos(a), reach * std::sin(a));
+          if (static_cast<size_t>(wave) == scripts.size()) {
+            const int32_t mid = b.waypoint(g.at(g.distance / 2.0 * std::cos(a), g.distance / 2.0 * std::sin(a)));
+            const int n = wave_size(wave, walkers.size());
+            char text[120];
+            std::snprintf(text, sizeof text, "%s set off for the base from the %s. Intercept %s.",
+                          n == 1 ? "a raider has" : "raiders have", compass(g, from), n == 1 ? "it" : "them");
+            std::vector<ScriptLine> s = wait_lines(static_cast<int32_t>(RAID_FIRST + RAID_GAP * wave) * FRAMES_PER_SECOND);
+            s.push_back({'T', warning_row(text), -1});
+            s.push_back({'G', mid, -1});
+            // It gathers half way before the last push: the pilot who sets out at the warning
+            // meets it there.
+            s.push_back({'W', RAID_GATHER * FRAMES_PER_SECOND, -1});
+            s.push_back({'G', gate, -1});
+            s.push_back({'T', lose, -1});
+            s.push_back({'W', 999, -1});
+            s.push_back({'L', static_cast<int32_t>(s.size()), -1});
+            scripts.push_back(b.script(s));
+          }
+          b.bot(walkers[i], from, scripts[static_cast<size_t>(wave)], units_row, 0, g.back());
         }
         break;
       }
       case MissionKind::Convoy:
       case MissionKind::Escort: {
         const bool convoy = d.kind == MissionKind::Convoy;
-        const int32_t obj = convoy ? b.objective(0, static_cast<int32_t>(walkers.size() + craft.size()), 0,
-                                                 "Destroy every interceptor.")
-                                   : 0;
-        const int32_t r = convoy ? b.count_row(obj) : 0;
         const Cell target = convoy ? g.at(40, 0) : g.at(g.distance / 2.0, 15);
         const int32_t meet = b.waypoint(target);
+        std::vector<int32_t> scripts;
         for (size_t i = 0; i < walkers.size(); ++i) {
-          const double side = (i % 2 ? 1 : -1) * (45.0 + 8 * i);
+          const int wave = wave_of(i, walkers.size());
+          const double side = (wave % 2 ? 1 : -1) * (45.0 + 8 * wave) + 6.0 * static_cast<double>(i % 2);
           const Cell from = g.site(0, side);
+          if (static_cast<size_t>(wave) == scripts.size()) {
+            char text[120];
+            std::snprintf(text, sizeof text, "walkers from the %s are heading for the %s.", compass(g, from),
+                          convoy ? "convoy" : "supply road");
+            std::vector<ScriptLine> s = wait_lines(static_cast<int32_t>(20 + 30 * wave) * FRAMES_PER_SECOND);
+            s.push_back({'T', warning_row(text), -1});
+            s.push_back({'G', meet, -1});
+            s.push_back({'R', 40, -1});
+            s.push_back({'L', static_cast<int32_t>(s.size() - 1), -1});
+            scripts.push_back(b.script(s));
+          }
+          b.bot(walkers[i], from, scripts[static_cast<size_t>(wave)], convoy ? units_row : 0, 0, g.back());
+        }
+        break;
+      }
+      case MissionKind::Beacon: {
+        // The beacon calls them in waves, a minute apart, each after its warning.
+        const Cell at = g.site(-10, 0);
+        const int32_t wave = ring_script(g.site(-30, 0), 14);
+        int minute = 2;
+        for (const Force& f : d.units) {
+          if (!is_walker(f.type)) continue;
           char text[120];
-          std::snprintf(text, sizeof text, "walkers from the %s are heading for the %s.", compass(g, from),
-                        convoy ? "convoy" : "supply road");
-          std::vector<ScriptLine> s = wait_lines(static_cast<int32_t>(20 + 30 * i) * FRAMES_PER_SECOND);
-          s.push_back({'T', warning_row(text), -1});
-          s.push_back({'G', meet, -1});
-          s.push_back({'R', 40, -1});
-          s.push_back({'L', static_cast<int32_t>(s.size() - 1), -1});
-          b.bot(walkers[i], from, b.script(s), r, 0, g.back());
+          std::snprintf(text, sizeof text, "the beacon has called in %s from the %s.",
+                        f.count == 1 ? "another walker" : "more walkers", compass(g, at));
+          const int32_t w = b.cue("Warning: " + std::string(text));
+          b.m.timed.push_back({minute, w});
+          for (int k = 0; k < f.count; ++k)
+            b.m.timed.push_back({minute, b.row({"spawn_bot", f.type, wave, 0, 0, 0, 1, at.x + 6 * k, at.y, ""})});
+          ++minute;
         }
         break;
       }
       default: {
-        // Hunt, Night, and the guards of a site.
-        const bool hunted = d.kind == MissionKind::Hunt || d.kind == MissionKind::Night ||
-                            (d.kind == MissionKind::Strike && enemy_buildings.empty());
-        const int32_t obj =
-            hunted ? b.objective(0, static_cast<int32_t>(walkers.size()), 0,
-                                 walkers.size() == 1 ? "Destroy the walker." : "Destroy the walker group.")
-                   : 0;
-        const int32_t r = hunted ? b.count_row(obj) : 0;
-        if (d.kind == MissionKind::Beacon) {
-          // The beacon calls them in waves, a minute apart, each after its warning.
-          const Cell at = g.site(-10, 0);
-          const int32_t wave = ring_script(g.site(-30, 0), 14);
-          for (size_t i = 0; i < walkers.size(); ++i) {
-            char text[120];
-            std::snprintf(text, sizeof text, "the beacon has called in another walker from the %s.",
-                          compass(g, at));
-            const int32_t w = b.cue("Warning: " + std::string(text));
-            const int32_t spawn = b.row({"spawn_bot", walkers[i], wave, 0, 0, 0, 1, at.x, at.y, ""});
-            b.m.timed.push_back({static_cast<int32_t>(2 + i), w});
-            b.m.timed.push_back({static_cast<int32_t>(2 + i), spawn});
-          }
-          break;
-        }
+        // Hunt, Night, and the guards of a site: a group on its patrol ring.
+        const bool hunted = d.kind == MissionKind::Hunt || d.kind == MissionKind::Night;
         const int32_t patrol = ring_script(g.site(-12, 0), 16);
         for (size_t i = 0; i < walkers.size(); ++i)
           b.bot(walkers[i], g.site(-12 + 6 * static_cast<double>(i), -8 + 8 * static_cast<double>(i % 3)), patrol,
-                r, 0, g.back());
+                hunted ? units_row : 0, 0, g.back());
         break;
       }
     }
   }
 
-  // The enemy's aircraft strike the base, each after its warning.
+  // The enemy's aircraft strike the base in waves, each after its warning.
   if (!craft.empty()) {
     const bool raid = d.kind == MissionKind::AirRaid;
-    const int32_t obj = raid ? b.objective(0, static_cast<int32_t>(craft.size()), 0, "Destroy every raiding craft.") : 0;
-    const int32_t r = raid ? b.count_row(obj) : 0;
     const int32_t over = b.waypoint(g.at(12, -6)), away = b.waypoint(g.site(-20, 0));
+    std::vector<int32_t> scripts;
     for (size_t i = 0; i < craft.size(); ++i) {
-      const Cell from = g.site(-10, (i % 2 ? 1 : -1) * (20.0 + 10 * i));
-      char text[120];
-      std::snprintf(text, sizeof text, "enemy aircraft from the %s are heading for the base.", compass(g, from));
-      std::vector<ScriptLine> s = wait_lines(static_cast<int32_t>(25 + 45 * i) * FRAMES_PER_SECOND);
-      s.push_back({'T', warning_row(text), -1});
-      const int32_t loop = static_cast<int32_t>(s.size() + 1);
-      s.push_back({'G', over, -1});
-      s.push_back({'S', 1, -1});
-      s.push_back({'W', 40, -1});
-      s.push_back({'G', away, -1});
-      s.push_back({'L', loop, -1});
-      b.bot(craft[i], from, b.script(s), r, 0, g.back());
+      const int wave = wave_of(i, craft.size());
+      const Cell from = g.site(-10, (wave % 2 ? 1 : -1) * (20.0 + 10 * wave) + 8.0 * static_cast<double>(i % 2));
+      if (static_cast<size_t>(wave) == scripts.size()) {
+        char text[120];
+        std::snprintf(text, sizeof text, "enemy aircraft from the %s are heading for the base.", compass(g, from));
+        std::vector<ScriptLine> s = wait_lines(static_cast<int32_t>(25 + 45 * wave) * FRAMES_PER_SECOND);
+        s.push_back({'T', warning_row(text), -1});
+        const int32_t loop = static_cast<int32_t>(s.size() + 1);
+        s.push_back({'G', over, -1});
+        s.push_back({'S', 1, -1});
+        s.push_back({'W', 40, -1});
+        s.push_back({'G', away, -1});
+        s.push_back({'L', loop, -1});
+        scripts.push_back(b.script(s));
+      }
+      b.bot(craft[i], from, scripts[static_cast<size_t>(wave)], raid || d.kind == MissionKind::Convoy ? units_row : 0,
+            0, g.back());
     }
   }
 
   // The rest by type.
-  int32_t convoy_objective = 0, convoy_row = 0, cargo_objective = 0, cargo_lost = 0, delivered = 0;
-  int cargo_count = 0, convoy_count = 0, tank_index = 0, tripod_index = 0, craft_index = 0, turret_index = 0,
-      mine_index = 0, cargo_index = 0, worker_index = 0, convoy_index = 0, mate_index = 0;
-  for (int32_t t : d.units) {
-    if (is_segmented(t)) ++convoy_count;
+  int cargo_count = 0, tank_index = 0, tripod_index = 0, craft_index = 0, turret_index = 0, mine_index = 0,
+      cargo_index = 0, worker_index = 0, convoy_index = 0, mate_index = 0;
+  for (int32_t t : units)
     if (is_cargo(t)) ++cargo_count;
-  }
-  if (convoy_count > 0) {
-    convoy_objective = b.objective(convoy_count, 1, 1, "Keep the convoy running.");
-    convoy_row = b.count_row(convoy_objective, true);
-  }
-  if (cargo_count > 0) {
-    delivered = b.objective(0, cargo_count, 0, "Bring the supplies to the depot.");
-    cargo_objective = b.objective(cargo_count, cargo_count, 1, "Lose none of the supplies.");
-    cargo_lost = b.count_row(cargo_objective, true);
-  }
   const int32_t mines_at = 45;
-  int32_t beacon_objective = 0;
-  for (int32_t t : d.units) {
+  int32_t column = 0;  // the tanks' shared script
+  for (int32_t t : units) {
     if (is_walker(t) || is_enemy_craft(t)) continue;
     if (is_turret(t)) {
       const int i = turret_index++;
@@ -423,32 +434,27 @@ MissionFolder starter_mission(int world, int mission) {
     } else if (is_worker(t)) {
       const int i = worker_index++;
       const int32_t wander = b.script({{'G', b.waypoint(g.site(-5, 0)), -1}, {'R', 60, -1}, {'L', 1, -1}});
-      const int32_t obj = 0;
-      b.bot(t, g.site(-4, 8.0 * i - 4), wander, obj, 0, g.back());
+      b.bot(t, g.site(-4, 8.0 * i - 4), wander, 0, 0, g.back());
     } else if (is_mine(t)) {
       // A field across the way, three rows deep, the kinds mixed.
-      const int count = d.kind == MissionKind::MineField ? 15 / static_cast<int>(std::count_if(
-                                                                d.units.begin(), d.units.end(), is_mine))
-                                                         : 3;
-      for (int k = 0; k < count; ++k, ++mine_index) {
-        const int row = mine_index % 3, column = mine_index / 3;
-        b.bot(t, g.at(mines_at + row * 10, (column - 2) * 9 + (row % 2) * 4), hold, 0, 0, 0);
-      }
+      const int row = mine_index % 3, at_column = mine_index / 3;
+      ++mine_index;
+      b.bot(t, g.at(mines_at + row * 10, (at_column - 2) * 9 + (row % 2) * 4), hold, 0, 0, 0);
     } else if (t == 32) {
-      beacon_objective = b.objective(0, 1, 0, "Destroy the beacon.");
-      b.bot(t, g.site(-10, 0), hold, b.count_row(beacon_objective), 0, g.back());
+      b.bot(t, g.site(-10, 0), hold, beacon_row, 0, g.back());
     } else if (is_tank(t)) {
       const int i = tank_index++;
-      const Cell at = g.at(6 + 8 * (i / 2), (i % 2 ? 1 : -1) * 12.0);
       if (d.kind == MissionKind::TankColumn) {
-        std::vector<ScriptLine> s = {{'W', 60, -1},
-                                     {'G', b.waypoint(g.at(g.distance / 2.0, (i % 2 ? 1 : -1) * 10.0)), -1},
-                                     {'G', b.waypoint(g.site(-28, (i % 2 ? 1 : -1) * 10.0)), -1},
-                                     {'W', 999, -1},
-                                     {'L', 4, -1}};
-        b.bot(t, at, b.script(s), 0, 0, g.ahead());
+        // In column: one behind another on the way to the site, all on the one route.
+        if (column == 0)
+          column = b.script({{'W', 60, -1},
+                             {'G', b.waypoint(g.at(g.distance / 2.0, 10.0)), -1},
+                             {'G', b.waypoint(g.site(-28, 10.0)), -1},
+                             {'W', 999, -1},
+                             {'L', 4, -1}});
+        b.bot(t, g.at(6 - 10.0 * i, 12), column, 0, 0, g.ahead());
       } else {
-        b.bot(t, at, hold, 0, 0, g.ahead());
+        b.bot(t, g.at(6 + 8 * (i / 2), (i % 2 ? 1 : -1) * 12.0), hold, 0, 0, g.ahead());
       }
     } else if (is_tripod(t)) {
       const int i = tripod_index++;
@@ -463,30 +469,31 @@ MissionFolder starter_mission(int world, int mission) {
       const int32_t w0 = b.waypoint(g.at(15, 35)), w1 = b.waypoint(g.at(70, 35));
       const int32_t w2 = b.waypoint(g.at(70, -35)), w3 = b.waypoint(g.at(15, -35));
       const int32_t s = b.script({{'G', w0, -1}, {'G', w1, -1}, {'G', w2, -1}, {'G', w3, -1}, {'L', 1, -1}});
-      const int i = convoy_index++;  // spaced along the loop's first leg
-      b.bot(t, g.at(15 + 12.0 * i, 35), s, convoy_row, 0, g.ahead());
+      // In line on the loop's last leg, the first at its first corner, each behind the one
+      // before, so that none has to pass another to reach the corner.
+      const int i = convoy_index++;
+      b.bot(t, g.at(15, 35 - 12.0 * i), s, convoy_row, 0, g.heading(g.sx, g.sy));
     } else if (is_squad_mate(t)) {
       // Beside the pilot's start, facing the site; it finds its own targets.
       const int i = mate_index++;
       b.bot(t, g.at(-2, (i % 2 ? 1 : -1) * (8.0 + 6 * (i / 2))), hold, 0, 0, g.ahead());
     } else if (is_cargo(t)) {
       const int i = cargo_index++;
-      const int32_t arrived = b.count_row(delivered, false, cargo_count);
       std::vector<ScriptLine> s = wait_lines(30 * FRAMES_PER_SECOND);
       s.push_back({'G', b.waypoint(g.at(g.distance / 2.0, 15)), -1});
       s.push_back({'G', b.waypoint({depot.x, depot.y}), -1});
-      s.push_back({'T', arrived, -1});
+      s.push_back({'T', delivered_row, -1});
       s.push_back({'P', 999, -1});
       s.push_back({'L', static_cast<int32_t>(s.size()), -1});
       b.bot(t, g.at(-4 - 8.0 * i, 8), b.script(s), cargo_lost, 0, g.ahead());
     }
   }
+  (void)cargo_count;
 
   // The far side of a mine field.
   if (d.kind == MissionKind::MineField) {
-    const int32_t obj = b.objective(0, 1, 0, "Cross the mine field.");
     const Cell far = g.at(mines_at + 35, 0);
-    b.m.layout.zones.push_back({b.count_row(obj, false, 1), far.x, far.y, 12});
+    b.m.layout.zones.push_back({crossing_row, far.x, far.y, 12});
   }
 
   // Timed rows, each placed in play: a tip after a minute, lightning over the site in the
@@ -503,8 +510,6 @@ MissionFolder starter_mission(int world, int mission) {
     const Cell c = g.at(-4, 16);
     b.m.timed.push_back({4, b.row({"spawn_debris", 200 + PICKUP_ITEMS[mission % 6], 0, 0, 0, 0, 1, c.x, c.y, ""})});
   }
-  (void)post_objective;
-  (void)convoy_objective;
   return b.m;
 }
 

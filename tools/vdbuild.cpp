@@ -1,11 +1,18 @@
-// Writes the starter data set: vdbuild <start directory>
+// Writes the starter data set: vdbuild <start directory>. vdbuild --missions prints the table
+// of the starter missions (tools/MISSIONS.md) from their design records.
 #include <cstdio>
+#include <cstring>
 
 #include "tools/datagen.h"
+#include "tools/mission_design.h"
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--missions") == 0) {
+    std::fputs(datagen::missions_table().c_str(), stdout);
+    return 0;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: vdbuild <start directory>\n");
+    std::fprintf(stderr, "usage: vdbuild <start directory> | vdbuild --missions\n");
     return 2;
   }
   if (!datagen::build_starter_data(argv[1])) return 1;

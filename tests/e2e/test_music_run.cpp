@@ -51,7 +51,7 @@ TEST_F(MusicRun, TheHoloprojectorsMusicNeverStopsForLong) {
   ASSERT_EQ(run(script, 53), 0) << console_;
   const auto log = text_log();
   EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const LoggedText& t) {
-    return t.x == 94 && t.y == 123 && t.text.rfind("Campaign mission 1:", 0) == 0;  // the description
+    return t.x == 94 && t.y == 123 && t.text.rfind("First Steps:", 0) == 0;  // the description
   })) << "not in the holoprojector";
   // In the holoprojector from 7.1 s: from 15 s on, at most 1.5 s of silence at a time.
   const size_t silence = longest_silence(start_ / "music.wav", 7.1 + 15, 7.1 + 45);

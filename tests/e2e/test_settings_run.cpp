@@ -15,6 +15,7 @@
 #include "tests/support/main_road.h"
 #include "tests/support/patrol_mission.h"
 #include "tests/support/program_run.h"
+#include "tools/mission_design.h"
 #include "tools/sound_writer.h"
 
 namespace {
@@ -357,7 +358,8 @@ std::vector<std::string> texts_at(const std::vector<LoggedText>& log, int x, int
 }
 
 bool holo_shows_mission(const std::vector<LoggedText>& log, int mission) {
-  const std::string prefix = "Campaign mission " + std::to_string(mission) + ":";
+  // The line begins with the mission's title.
+  const std::string prefix = std::string(datagen::mission_design(1, mission)->name) + ":";
   for (const std::string& t : texts_at(log, 94, 123, 252))
     if (t.rfind(prefix, 0) == 0) return true;
   return false;

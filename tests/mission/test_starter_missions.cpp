@@ -92,15 +92,17 @@ TEST_F(StarterMissions, EveryFolderHoldsWhatItsDesignSays) {
       ASSERT_NE(d, nullptr);
       EXPECT_FALSE(std::string(d->name).empty());
       EXPECT_FALSE(std::string(d->summary).empty());
-      EXPECT_FALSE(std::string(d->won).empty());
+      EXPECT_FALSE(std::string(d->goal).empty());
       EXPECT_FALSE(std::string(d->lost).empty());
       load(world, mission);
 
-      // Types and sides: what stands is what the record brings; the enemy's below 100.
-      std::set<int32_t> unit_types, building_types;
+      // Forces and sides: what stands is what the record brings, as many of each type as it
+      // says; the enemy's below 100.
+      std::map<int32_t, int> unit_counts;
+      std::set<int32_t> building_types;
       Reach reach;
       for (Bot* b : placed_units()) {
-        unit_types.insert(b->type);
+        ++unit_counts[b->type];
         // Mines are no one's: they lie in the side's list as team 16.
         const bool mine = b->type >= 25 && b->type <= 27;
         EXPECT_EQ(b->team, mine ? 16 : b->type < 100 ? 1 : 0) << "type " << b->type;
@@ -127,12 +129,14 @@ TEST_F(StarterMissions, EveryFolderHoldsWhatItsDesignSays) {
       for (int32_t row = 1; row < CONSOLE_EVENT_ROW; ++row) {
         const EventRow& r = event_rows[row];
         if (r.limit == 0 || r.type != EVENT_SPAWN_BOT) continue;
-        unit_types.insert(r.a);
+        ++unit_counts[r.a];
         reach.slots.insert(r.b);
         reach.rows.insert(r.c);
         reach.rows.insert(r.e);
       }
-      EXPECT_EQ(unit_types, std::set<int32_t>(d->units.begin(), d->units.end()));
+      std::map<int32_t, int> design_counts;
+      for (const datagen::Force& f : d->units) design_counts[f.type] += f.count;
+      EXPECT_EQ(unit_counts, design_counts);
       EXPECT_EQ(building_types, std::set<int32_t>(d->buildings.begin(), d->buildings.end()));
       if (world == 1 || world == 2 || world == 5) {
         EXPECT_EQ(command_posts, 1);
@@ -274,6 +278,27 @@ TEST_F(StarterMissions, TheFirstMissionKeepsEveryEnemyOutOfReachOfTheStart) {
     const BotScriptLine& first = bot_scripts[1 * NUM_BOT_SCRIPTS + b->script_slot];
     EXPECT_EQ(first.command, 8);
   }
+}
+
+// The walkers' show puts the pilot where the show is: the row stands ahead of him within the
+// radar's reach (140 cells across, 100 ahead), its nearest walkers within the 63 cells the view
+// reaches.
+TEST_F(StarterMissions, TheWalkersShowStartsThePilotWithinSightOfTheWalkers) {
+  load(6, 2);
+  const int32_t sx = start_slot_x[0] * CELL, sy = start_slot_y[0] * CELL;
+  EXPECT_EQ(start_slot_heading[0], 0);  // facing +y
+  int walkers = 0, in_view = 0;
+  for (Bot* b : units()) {
+    if (b->team != 1) continue;
+    ++walkers;
+    const int64_t across = b->position.x - sx, ahead = b->position.y - sy;
+    EXPECT_GT(ahead, 0) << "type " << b->type << " stands behind the pilot";
+    EXPECT_LT(ahead, 100 * CELL) << "type " << b->type;
+    EXPECT_LT(std::abs(across), 140 * CELL) << "type " << b->type;
+    in_view += across * across + ahead * ahead < int64_t{63 * CELL} * (63 * CELL);
+  }
+  EXPECT_EQ(walkers, 14);
+  EXPECT_GE(in_view, 3);
 }
 
 }  // namespace

@@ -1,0 +1,219 @@
+// Every text a pilot reads about a starter mission, as the starter data holds it: the
+// holoprojector's line, the briefing's summary and spoken pages, the objectives, the cockpit's
+// cues and the debriefings of a win and a loss. Each names its own mission's title and its
+// objectives, and no other mission's title; a win's debriefing names the equipment it brings.
+// The table of the missions in tools/MISSIONS.md is the one their records make.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/starter_cache.h"
+#include "tools/campaign_writer.h"
+#include "tools/mission_design.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out.push_back(line);
+  }
+  return out;
+}
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string lower_first(std::string s) {
+  if (!s.empty()) s[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[0])));
+  return s;
+}
+std::string without_stop(std::string s) {
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  return s;
+}
+
+struct Titled {
+  int world, mission;
+  std::string title;
+};
+
+class MissionTexts : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // One copy of the starter data for the suite: its tests only read it.
+    dir_ = new fs::path(fs::temp_directory_path() / ("vd_texts_" + std::to_string(::getpid())));
+    fs::remove_all(*dir_);
+    ASSERT_TRUE(vd_test::install_starter_data(*dir_));
+  }
+  static void TearDownTestSuite() {
+    fs::remove_all(*dir_);
+    delete dir_;
+  }
+
+  static std::vector<Titled> every_mission() {
+    std::vector<Titled> out;
+    for (int world : datagen::STARTER_WORLDS)
+      for (int mission = 1; mission <= datagen::starter_mission_count(world); ++mission) {
+        const datagen::MissionDesign* d = datagen::mission_design(world, mission);
+        out.push_back({world, mission, d ? d->name : ""});
+      }
+    return out;
+  }
+
+  static fs::path folder(int world, int mission) {
+    return *dir_ / "GAMEDATA" / ("world_" + std::to_string(world)) / ("miss" + std::to_string(mission));
+  }
+
+  // The objectives as the folder's "winc.dat" lists them: "current,target,must_hold,text;".
+  static std::vector<std::string> objectives(int world, int mission) {
+    std::vector<std::string> out;
+    const std::vector<std::string> lines = lines_of(read_file(folder(world, mission) / "winc.dat"));
+    for (size_t i = 1; i < lines.size(); ++i) {
+      const std::string& l = lines[i];
+      if (l.empty() || l[0] == ';' || l.find(',') == std::string::npos) continue;
+      size_t at = 0;
+      for (int field = 0; field < 3; ++field) at = l.find(',', at) + 1;
+      out.push_back(l.substr(at, l.rfind(';') - at));
+    }
+    return out;
+  }
+
+  static fs::path* dir_;
+};
+
+fs::path* MissionTexts::dir_ = nullptr;
+
+// A text that names no mission's title but its own's.
+void expect_only_own_title(const std::string& text, const Titled& own, const std::vector<Titled>& all,
+                           const char* what) {
+  EXPECT_TRUE(has(text, own.title)) << what << " does not name " << own.title << ":\n" << text;
+  for (const Titled& other : all)
+    if (other.title != own.title) {
+      EXPECT_FALSE(has(text, other.title)) << what << " names " << other.title << ":\n" << text;
+    }
+}
+
+// The titles tell the missions apart: none is part of another.
+TEST_F(MissionTexts, EveryMissionHasATitleOfItsOwn) {
+  const std::vector<Titled> all = every_mission();
+  for (const Titled& a : all) {
+    EXPECT_FALSE(a.title.empty()) << "world " << a.world << " mission " << a.mission;
+    for (const Titled& b : all)
+      if (&a != &b) {
+        EXPECT_FALSE(has(a.title, b.title)) << a.title << " holds " << b.title;
+      }
+  }
+}
+
+TEST_F(MissionTexts, EachTextNamesItsOwnMissionAndObjectivesAndNoOther) {
+  const std::vector<Titled> all = every_mission();
+  for (const Titled& m : all) {
+    SCOPED_TRACE("world " + std::to_string(m.world) + " mission " + std::to_string(m.mission) + ", " + m.title);
+    const datagen::MissionDesign* d = datagen::mission_design(m.world, m.mission);
+    ASSERT_NE(d, nullptr);
+    const fs::path f = folder(m.world, m.mission);
+    const std::vector<std::string> orders = objectives(m.world, m.mission);
+    ASSERT_FALSE(orders.empty());
+    // The order the mission is won by is among them.
+    EXPECT_NE(std::find(orders.begin(), orders.end(), std::string(d->goal)), orders.end());
+
+    // The holoprojector's line, its title first, then every order.
+    const std::vector<std::string> descriptions =
+        lines_of(read_file(f.parent_path() / "misdesc.txt"));
+    ASSERT_GE(descriptions.size(), static_cast<size_t>(m.mission));
+    const std::string line = descriptions[static_cast<size_t>(m.mission - 1)];
+    EXPECT_EQ(line.rfind(m.title + ":", 0), 0u) << line;
+    expect_only_own_title(line, m, all, "the holoprojector's line");
+    for (const std::string& o : orders) EXPECT_TRUE(has(line, lower_first(without_stop(o)))) << line << "\n" << o;
+
+    // The briefing's summary and its spoken pages.
+    const std::string summary = read_file(f / "info.txt");
+    expect_only_own_title(summary, m, all, "info.txt");
+    for (const std::string& o : orders) EXPECT_TRUE(has(summary, o)) << summary << "\n" << o;
+    const std::string pages = read_file(f / "abrief.txt");
+    EXPECT_EQ(pages.rfind(m.title, 0), 0u) << pages;
+    expect_only_own_title(pages, m, all, "abrief.txt");
+    for (const std::string& o : orders) EXPECT_TRUE(has(pages, o)) << pages << "\n" << o;
+    EXPECT_TRUE(has(pages, d->lost)) << pages;
+
+    // The cockpit: the opening cue gives the title and the order; no cue names another mission.
+    const std::vector<std::string> cues = lines_of(read_file(f / "cues.txt"));
+    ASSERT_FALSE(cues.empty());
+    EXPECT_EQ(cues[0].rfind(m.title, 0), 0u) << cues[0];
+    EXPECT_TRUE(has(cues[0], d->goal)) << cues[0];
+    for (const std::string& c : cues)
+      for (const Titled& other : all)
+        if (other.title != m.title) {
+          EXPECT_FALSE(has(c, other.title)) << c;
+        }
+
+    // The debriefings.
+    const std::string won = read_file(f / "winbrief.txt"), lost = read_file(f / "losbrief.txt");
+    EXPECT_EQ(won.rfind(m.title, 0), 0u) << won;
+    EXPECT_EQ(lost.rfind(m.title, 0), 0u) << lost;
+    expect_only_own_title(won, m, all, "winbrief.txt");
+    expect_only_own_title(lost, m, all, "losbrief.txt");
+    for (const std::string& o : orders) EXPECT_TRUE(has(won, lower_first(without_stop(o)))) << won << "\n" << o;
+    EXPECT_TRUE(has(lost, lower_first(d->goal))) << lost;
+    EXPECT_TRUE(has(lost, d->lost)) << lost;
+  }
+}
+
+// What a win's debriefing says it brings is what the campaign gives for it: worlds 1, 2 and 5
+// by their graphs' reward lists, world 6 by its branch file.
+TEST_F(MissionTexts, AWinsDebriefingNamesTheEquipmentItBrings) {
+  struct Case {
+    int world, mission;
+    std::vector<std::string> names;  // empty: no new equipment
+  } cases[] = {
+      {1, 1, {"18 pack small rockets"}},
+      {1, 22, {}},
+      {1, 3, {"8 pack large rockets", "Light Laser"}},
+      {1, 20, {"a new chassis of type 2"}},
+      {2, 1, {"Light Plasma Gun", "8 pack large rockets"}},
+      {4, 1, {}},
+      {5, 1, {"a new chassis of type 2", "Lvl 2 Reactor", "Combat Laser", "120mm Howitzer"}},
+      {6, 2, {"30mm Cannon", "a new chassis of type 2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("world " + std::to_string(c.world) + " mission " + std::to_string(c.mission));
+    const std::string won = read_file(folder(c.world, c.mission) / "winbrief.txt");
+    if (c.names.empty()) {
+      EXPECT_TRUE(has(won, "no new equipment")) << won;
+    }
+    for (const std::string& n : c.names) EXPECT_TRUE(has(won, n)) << won;
+  }
+}
+
+// tools/MISSIONS.md is the table the design records make (vdbuild --missions): what it lists
+// for the first missions, and that it is the records' table as they stand.
+TEST_F(MissionTexts, TheMissionTableIsMadeFromTheRecords) {
+  const std::string table = read_file(fs::path(VD_TEST_SOURCE_DIR) / "tools" / "MISSIONS.md");
+  EXPECT_TRUE(has(table, "| 1 | 1 | First Steps | Two light walkers | - | Walk to the survey marker. Destroy both "
+                         "practice walkers. | day |"));
+  EXPECT_TRUE(has(table, "| 1 | 4 | Outpost Defence | Two light walkers and a twin-laser walker | - | Destroy every "
+                         "raider. Keep the command post standing. | dusk |"));
+  EXPECT_EQ(table, datagen::missions_table()) << "run: vdbuild --missions > tools/MISSIONS.md";
+}
+
+}  // namespace
