@@ -1,34 +1,30 @@
 // Every starter mission of worlds 1 and 2 played by a pilot who launches it and does nothing for
-// two minutes of machine time: the program runs on without a fault, and a mission lost in that
-// time, by its verdict or by the pilot's bot destroyed, has warned of its cause first
-// ("Warning: ..." on the message line). Two of them are known for their outcome: the first
-// mission, which nothing ends, and a base lost to a raider.
+// two minutes of machine time: the program runs on without a fault, and the mission comes to what
+// its design says (tests/support/idle_outcome.h): a mission lost in that time, by its verdict or
+// by the pilot's bot destroyed, has warned of its cause first ("Warning: ..." on the message
+// line); a raid on an undefended base is lost; a mission that sends nothing against the base is
+// not.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "tests/support/campaign_run.h"
+#include "tests/support/idle_outcome.h"
 #include "tools/campaign_writer.h"
 
 namespace {
 
 using namespace programrun;
 
-enum class Outcome { Either, Held, Lost };
-
 struct IdleCase {
   int world, mission;
-  Outcome expected;  // what two idle minutes must come to
 };
 
 std::vector<IdleCase> worlds_one_and_two() {
   std::vector<IdleCase> out;
   for (int world : {1, 2})
-    for (int mission = 1; mission <= datagen::starter_mission_count(world); ++mission)
-      out.push_back({world, mission, world == 1 && mission == 1 ? Outcome::Held
-                                     : world == 1 && mission == 4 ? Outcome::Lost
-                                                                  : Outcome::Either});
+    for (int mission = 1; mission <= datagen::starter_mission_count(world); ++mission) out.push_back({world, mission});
   return out;
 }
 
@@ -48,8 +44,9 @@ TEST_P(IdleCampaignRun, TwoIdleMinutesEndOnlyInALossThatWasWarnedOf) {
   int failed = first_frame_starting(log, "MISSION FAILED");
   for (const LoggedText& t : log)
     if (t.text.find("RUNNER DESTROYED") != std::string::npos && (failed == 0 || t.frame < failed)) failed = t.frame;
-  if (c.expected != Outcome::Either) {
-    EXPECT_EQ(failed != 0, c.expected == Outcome::Lost);
+  const idlerun::Idle expected = idlerun::expected(*datagen::mission_design(c.world, c.mission));
+  if (expected != idlerun::Idle::Either) {
+    EXPECT_EQ(failed != 0, expected == idlerun::Idle::Lost);
   }
   if (failed == 0) {
     EXPECT_FALSE(frames_at(log, 157, 2, 252, "1:59").empty()) << "the mission did not run two minutes";

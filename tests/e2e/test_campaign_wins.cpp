@@ -1,5 +1,6 @@
-// The real program on world 1's first three missions, each won by play alone: a pilot's recorded
-// input (tests/e2e/scripts/<name>.txt, from the launch on) walks, turns, targets and fires,
+// The real program on world 1's first five missions and world 2's first two, each won by play
+// alone: a pilot's recorded input (tests/e2e/scripts/<name>.txt, from the launch on) walks, turns
+// with the mouse, targets and fires in bursts,
 // never opens the console, and leaves with the one exit key a won mission takes. The text log
 // shows the mission-complete line in the cockpit, and the results screen every objective
 // complete under the mission's verdict and the count of the units the pilot destroyed.
@@ -39,8 +40,8 @@ class CampaignWins : public CampaignRun {
   }
 
   // The mission won by the recorded play, with `kills` units destroyed by the pilot's fire.
-  void win(int mission, const std::string& name, int kills) {
-    install_campaign_mission(1, mission);
+  void win(int world, int mission, const std::string& name, int kills) {
+    install_campaign_mission(world, mission);
     double leave = 0;
     const std::string play = read_play(name, &leave);
     ASSERT_GT(leave, 8);
@@ -57,7 +58,7 @@ class CampaignWins : public CampaignRun {
     EXPECT_TRUE(shown_at(log, 92, 170, "MISSION COMPLETE"));
     // Each objective's row on the results screen (14 rows apart from 35) says it is complete,
     // with its full count beside it where it counts more than one.
-    const datagen::MissionFolder m = datagen::starter_mission(1, mission);
+    const datagen::MissionFolder m = datagen::starter_mission(world, mission);
     ASSERT_FALSE(m.objectives.empty());
     for (size_t i = 0; i < m.objectives.size(); ++i) {
       const int row = 14 * static_cast<int>(i + 1) + 21;
@@ -73,10 +74,21 @@ class CampaignWins : public CampaignRun {
   }
 };
 
-TEST_F(CampaignWins, FirstStepsWalkToTheMarkerAndShootBothPracticeWalkers) { win(1, "first_steps", 2); }
+TEST_F(CampaignWins, FirstStepsWalkToTheMarkerAndShootBothPracticeWalkers) { win(1, 1, "first_steps", 2); }
 
-TEST_F(CampaignWins, FourLegsTurnAfterTheFourLeggedWalkerAndShootItDown) { win(2, "four_legs", 1); }
+TEST_F(CampaignWins, FourLegsTurnAfterTheFourLeggedWalkerAndShootItDown) { win(1, 2, "four_legs", 1); }
 
-TEST_F(CampaignWins, BunkerRowBringDownBothBunkers) { win(3, "bunker_row", 0); }
+// The bunkers are buildings, and the turret is left standing: no unit is destroyed.
+TEST_F(CampaignWins, BunkerRowBringDownBothBunkers) { win(1, 3, "bunker_row", 0); }
+
+// Each of the three raiders is met on its way and destroyed by the pilot.
+TEST_F(CampaignWins, OutpostDefenceMeetEachRaiderAsItComes) { win(1, 4, "outpost_defence", 3); }
+
+TEST_F(CampaignWins, SecondLineStopTheLightAndFourLeggedRaiders) { win(1, 5, "second_line", 3); }
+
+// The patrol's three walkers, all to the pilot's fire.
+TEST_F(CampaignWins, LandfallDestroyThePatrol) { win(2, 1, "landfall", 3); }
+
+TEST_F(CampaignWins, GunshipStrikeBringDownBothGunships) { win(2, 2, "gunship_strike", 2); }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Every mission of worlds 1 and 2, loaded as the mission run loads it (cues, tables, terrain,
 // layout, with the starter models and unit and building plans) and played on the virtual clock by
-// a pilot who does nothing for two minutes, without drawing: the world runs on without a fault,
-// and a mission lost in that time, by its verdict or by the pilot's bot destroyed, has put a
-// warning of its cause ("Warning: ...") on the message line first.
+// a pilot who does nothing for two minutes, without drawing: the world runs on without a fault, a
+// raid on an undefended base is lost in that time, a mission that sends nothing against the base
+// is not, and a loss comes only after a warning of its cause ("Warning: ...") on the message line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,8 +17,10 @@
 #include "mission/frame.h"
 #include "mission/terrain_load.h"
 #include "tests/mission/player_fixture.h"
+#include "tests/support/idle_outcome.h"
 #include "tools/building_writer.h"
 #include "tools/campaign_writer.h"
+#include "tools/mission_design.h"
 #include "tools/ebt_writer.h"
 #include "tools/mission_writer.h"
 #include "tools/models.h"
@@ -120,10 +122,22 @@ class CampaignIdle : public PlayerTest {
     return out;
   }
 
+  // Two idle minutes of every mission of the world come to what its design says
+  // (tests/support/idle_outcome.h).
   void play_world(int world) {
     for (int mission = 1; mission <= datagen::starter_mission_count(world); ++mission) {
       SCOPED_TRACE("world " + std::to_string(world) + " mission " + std::to_string(mission));
+      const datagen::MissionDesign* d = datagen::mission_design(world, mission);
+      ASSERT_NE(d, nullptr);
       const Outcome o = play_idle(world, mission);
+      const idlerun::Idle e = idlerun::expected(*d);
+      if (e == idlerun::Idle::Held) {
+        EXPECT_EQ(o.lost_frame, 0) << "lost " << o.lost_frame / FRAMES_PER_SECOND << " s in";
+        continue;
+      }
+      if (e == idlerun::Idle::Lost) {
+        EXPECT_GT(o.lost_frame, 0) << "a raid that nobody stops was not lost";
+      }
       if (o.lost_frame == 0) continue;
       EXPECT_GT(o.warned_frame, 0) << "lost without a warning, " << o.lost_frame / FRAMES_PER_SECOND << " s in";
       EXPECT_LT(o.warned_frame, o.lost_frame);
