@@ -43,8 +43,12 @@ constexpr int32_t PICKUP_SEARCH = 4096;
 constexpr uint32_t END_WAIT_MS = 2000;
 constexpr int32_t KEEP_LOAD = -1;
 
-// The IPX receive-error counter at the last two frames.
+// The overruns of the game's own traffic (below) at the last two frames.
 int32_t overload_older = 0, overload_previous = 0;
+// The rises of IPX receive error 0 in frames whose datagrams came mostly from the roster's
+// humans, and the counter as the last frame left it. A stranger's flood fills the listens too,
+// but what it sends is thrown away and must not end the game.
+int32_t member_overruns = 0, last_receive_errors = 0;
 // The player ids a world transfer was sent to: one transfer each.
 int16_t served_joiners[MAX_PLAYERS] = {};
 int served_count = 0;
@@ -442,7 +446,11 @@ void Apply_Pickup_Taken(int sender, int length) {
 
 void Process_Messages() {
   const bool ended = !Receive_Messages(MISSION_MESSAGES);
-  const int32_t errors = ipx_error_counts[0];
+  const DatagramSources from = net_take_datagram_sources();
+  const int32_t rise = std::max(ipx_error_counts[0] - last_receive_errors, 0);
+  last_receive_errors = ipx_error_counts[0];
+  if (from.members >= from.strangers) member_overruns += rise;
+  const int32_t errors = member_overruns;
   if (!ended && overload_older != 0 && overload_previous > overload_older && errors > overload_previous) {
     fill_screen(0);
     end_network_game("Too slow to handle packet traffic - exiting game");
@@ -454,6 +462,7 @@ void Process_Messages() {
 
 void dispatch_reset() {
   overload_older = overload_previous = 0;
+  member_overruns = last_receive_errors = 0;
   served_count = 0;
   std::fill(std::begin(served_joiners), std::end(served_joiners), int16_t{0});
 }

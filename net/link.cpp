@@ -33,6 +33,17 @@ constexpr int LENGTH_BYTES = 2;
 constexpr int SERIAL_RUN_MAX = 80;
 constexpr int STATS_LOGGED_TYPES = 50;
 
+// Datagrams read over IPX since the dispatcher last took the counts, by their senders.
+DatagramSources datagram_sources;
+
+// Whether another human of the roster has this node as its send address.
+bool member_node(const uint8_t* node) {
+  const int humans = std::clamp<int32_t>(human_count, 0, MAX_PLAYERS);
+  for (int i = 0; i < humans; ++i)
+    if (i != own_index && std::memcmp(roster[i].send_address, node, 6) == 0) return true;
+  return false;
+}
+
 uint16_t send_position = 1;
 uint8_t send_count = 0;
 int recv_length = 0;
@@ -275,6 +286,7 @@ int net_receive(uint8_t* buffer) {
       const int n = ipx_get_packet(recv_buffer, rx_source_node);
       if (n <= 0) return 0;
       if (debug_mode) ++net_frame_received;
+      ++(member_node(rx_source_node) ? datagram_sources.members : datagram_sources.strangers);
       recv_length = n;
       recv_count = recv_buffer[0];
       recv_read = 0;
@@ -299,6 +311,12 @@ int net_receive(uint8_t* buffer) {
     if (debug_mode && buffer[0] < NET_COUNTED_TYPES) ++net_type_counts[buffer[0]].received;
     return length - ID_BYTES;
   }
+}
+
+DatagramSources net_take_datagram_sources() {
+  const DatagramSources taken = datagram_sources;
+  datagram_sources = {};
+  return taken;
 }
 
 void net_drain() {
@@ -447,6 +465,7 @@ void net_link_reset() {
   empty_send_buffer();
   recv_length = recv_count = recv_read = 0;
   recv_position = 1;
+  datagram_sources = {};
   clear_net_stats();
   net_packet_stats = NetPacketStats{};
 }

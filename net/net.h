@@ -195,6 +195,12 @@ void Send_To_In_Mission(int length);
 // waits, -2 for a serial message that did not decode. A datagram whose layout is broken is
 // dropped from the bad message on (counted as IPX error 2).
 int net_receive(uint8_t* buffer);
+// Datagrams read over IPX since the last call, by their senders: the other humans of the
+// roster, or anybody else. The counts start again from 0.
+struct DatagramSources {
+  int32_t members = 0, strangers = 0;
+};
+DatagramSources net_take_datagram_sources();
 // Reads and drops everything that waits.
 void net_drain();
 // Closes the IPX socket and the serial port the login opened, and leaves the network game.

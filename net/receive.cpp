@@ -30,12 +30,14 @@ bool sender_passes(From from, int sender) {
 bool Take_Received(const MessageTable& table, int length, void* phase) {
   const uint8_t type = net_message[0];
   if (!table.own_echoes && static_cast<uint16_t>(last_sender_id) == own_id && type != PKT_JOIN_REQUEST) return true;
-  if (!known_type(type)) return table.unread ? table.unread(type) : true;
   // Looked up before the handler runs: a handler may remove entries and move the rest.
   const int sender = Find_Sender();
+  // A stranger's junk is dropped unseen: only a player's bad packet is worth a word.
+  const auto unread = [&] { return in_roster(sender) && table.unread ? table.unread(type) : true; };
+  if (!known_type(type)) return unread();
   if (in_roster(sender) && sender != own_index) Heard_From(sender);
   const MessageRow& row = table.rows[type];
-  if (!row.take) return table.unread ? table.unread(type) : true;
+  if (!row.take) return unread();
   if (!sender_passes(row.from, sender)) return true;
   return row.take({type, length, sender, phase});
 }

@@ -34,8 +34,8 @@ struct MessageRow {
 
 struct MessageTable {
   MessageRow rows[PKT_TYPES] = {};
-  // A type outside the table, or one the phase does not read; null to drop it. False ends the
-  // reading.
+  // A type outside the table, or one the phase does not read, from a roster entry (a
+  // stranger's is dropped); null to drop it. False ends the reading.
   bool (*unread)(uint8_t type) = nullptr;
   // The phase reads messages carrying its own id too (the search, before ids are handed out).
   // Otherwise only an own join request is read: the host elects itself by it.

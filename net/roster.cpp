@@ -533,7 +533,6 @@ bool Loadout_In_Range(uint8_t chassis, uint8_t main_gun, const uint8_t* mounts, 
 bool Drop_Allowed(int named, int sender) {
   if (!in_roster(named)) return false;
   const int h = humans();
-  if (named == own_index && !in_roster(sender) && h == 1) return true;
   if (roster[named].state == PLAYER_COMPUTER || named >= h) return sender == 0;
   return sender == 0 || (in_roster(sender) && h > 0 && sender == (named + 1) % h);
 }

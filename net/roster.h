@@ -88,8 +88,8 @@ bool Apply_Roster_Tail(int length);
 // refreshes its last-heard time; unknown senders get a drop notice. False for other types.
 bool Handle_Roster_Message(int length);
 // Whether `sender` (a roster index, NO_ROSTER_SLOT when unknown) may drop the entry `named`:
-// the host anybody, a human's watcher (the next human in the ring) that human, and a machine
-// left without another human may hear its own drop from anybody.
+// the host anybody, and a human's watcher (the next human in the ring) that human. Nobody
+// outside the roster may: not even a lone player's drop comes from a stranger.
 bool Drop_Allowed(int named, int sender);
 // Message 5 in net_message: the roster indexes of the victim (bytes 1-2) and the killer (bytes
 // 3-4), the last match of each; true only when both are found.

@@ -178,8 +178,9 @@ TEST_F(LeaveRun, ASilentPlayerIsTimedOutAfter4001TicksAndItsShareTakenOver) {
 // A third machine (the vdpeer tool) floods both machines of a two-player anarchy game from the
 // setup screen through the mission and the kill scores with broken datagrams and messages of
 // every type, at wrong lengths, with out-of-range fields and forged sender ids (the two players'
-// own among them). Both play on undisturbed, finish and return to the setup screen; the flooder
-// is in nobody's roster and its join requests are refused.
+// own among them), and for five seconds of the mission with 150 such datagrams a frame, more than
+// the listens hold. Both play on undisturbed, are told of none of it, finish and return to the
+// setup screen; the flooder is in nobody's roster and its join requests are refused.
 TEST_F(LeaveRun, AFloodOfBrokenAndForgedMessagesChangesNothing) {
   prepare(3, {2}, "vd_flood");
   for (int slot : {0, 1}) {
@@ -188,7 +189,8 @@ TEST_F(LeaveRun, AFloodOfBrokenAndForgedMessagesChangesNothing) {
     ASSERT_TRUE(run_->start(slot, VD_TEST_BINARY_DIR "/vandrake", {},
                             {"VD_CLOCK=virtual", "VD_QUIT_AFTER=50", "VD_NET_SYNC=3"}));
   }
-  ASSERT_TRUE(run_->start(2, VD_TEST_BINARY_DIR "/vdpeer", {"--humans", "2", "--seconds", "47", "--flood", "8"},
+  ASSERT_TRUE(run_->start(2, VD_TEST_BINARY_DIR "/vdpeer",
+                          {"--humans", "2", "--seconds", "47", "--flood", "8", "--burst", "30", "--burst-end", "35"},
                           {"VD_CLOCK=virtual", "VD_NET_SYNC=3"}));
   ASSERT_TRUE(run_->wait(240)) << run_->logs();
   for (int slot = 0; slot < 3; ++slot) EXPECT_EQ(run_->exit_code(slot), 0) << run_->logs();
@@ -209,12 +211,13 @@ TEST_F(LeaveRun, AFloodOfBrokenAndForgedMessagesChangesNothing) {
     EXPECT_EQ(rows(l, frames_at(l, 231, 432, 255, "FINAL").at(0) - 1),
               (std::vector<std::string>{"PLAYER1 ", "PLAYER2 "}));
     EXPECT_EQ(frames_at(l, 50, 300, 255, "Launching mission 1 ").size(), 1u) << run_->logs();
-    // The mission's dispatcher saw the types it never takes in a mission.
-    for (int type : {8, 12, 13, 18, 19, 20, 22, 30, 31, 35})
-      EXPECT_TRUE(shows(l, "Bad packet received: type " + std::to_string(type))) << type;
+    // The burst came during the mission.
+    const auto mission = frames_at(l, 157, 2, 252, "0:00");
+    ASSERT_FALSE(mission.empty());
+    EXPECT_LT(mission.front(), 30 * 70);
     for (const char* never : {"Ejected from game by", "PLAYER1 exited game", "PLAYER2 exited game", "timed out",
                               "Game severely unsynchronized", "Inconsistent mission information",
-                              "Too slow to handle packet traffic - exiting game", "killed by"})
+                              "Too slow to handle packet traffic - exiting game", "killed by", "Bad packet received"})
       for (const LoggedText& t : l) EXPECT_EQ(t.text.find(never), std::string::npos) << t.frame << " " << t.text;
     // Both finished; the kill scores list the two of them and nobody else.
     const auto finished = frames_at(l, 320, 252, 255, "PLAYER2 finished");
@@ -229,6 +232,14 @@ TEST_F(LeaveRun, AFloodOfBrokenAndForgedMessagesChangesNothing) {
     d[slot] = digest(slot);
     ASSERT_FALSE(d[slot].line.empty()) << run_->console(slot);
     EXPECT_EQ(d[slot].bots(), 2) << d[slot].line;
+    // The burst filled every listen again and again: what would end the game had the players
+    // sent it.
+    const std::string console = run_->console(slot);
+    int overruns = 0;
+    const size_t at = console.find("IPX neterrors type 0: ");
+    ASSERT_NE(at, std::string::npos) << console;
+    ASSERT_EQ(std::sscanf(console.c_str() + at, "IPX neterrors type 0: %d", &overruns), 1);
+    EXPECT_GT(overruns, 3) << console;
   }
   EXPECT_EQ(d[0].world(), d[1].world());
   EXPECT_EQ(d[0].here + d[1].here, d[0].shared()) << d[0].line << "\n" << d[1].line;

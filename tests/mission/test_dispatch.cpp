@@ -1,11 +1,14 @@
 // The mission's message pump on a small world: each message type from the peers of a
 // four-player game, what it refuses from the wrong sender or with values out of range, the kill
 // counts of a cooperative game, and the ways it ends the game.
+#include <unistd.h>
+
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "machine/ipx.h"
 #include "machine/machine.h"
 #include "mission/dispatch.h"
 #include "mission/frame.h"
@@ -41,7 +44,7 @@ class Dispatch : public PlayerTest {
   void SetUp() override {
     PlayerTest::SetUp();
     MachineSettings s = headless_machine();
-    s.net_port_base = test_port_base();
+    s.net_port_base = port_base_ = test_port_base();
     machine_init(s);
     dpmi_init();
     net_reset();
@@ -212,6 +215,7 @@ class Dispatch : public PlayerTest {
   }
 
   Player* bots_[5] = {};
+  int port_base_ = 0;
   Bot* unit_ = nullptr;
   SyncedObject* building_ = nullptr;
 };
@@ -405,6 +409,11 @@ TEST_F(Dispatch, BadTypesAreReportedAndDropped) {
     EXPECT_EQ(std::string(message_text), "Bad packet received: type " + std::to_string(type));
   }
   EXPECT_EQ(roster_count, 5);
+  // A stranger's, or one under a player's id from another node, is dropped unseen.
+  message_text[0] = 0;
+  deliver(20, 99, {Bytes(20, 40)});
+  deliver(NODE + 2, 1, {Bytes(20, 41)});
+  EXPECT_EQ(std::string(message_text), "");
 }
 
 // Every message a peer sends shows it alive, not only its keep-alives: a human whose machine
@@ -644,6 +653,70 @@ TEST_F(Dispatch, ARisingErrorCountOverThreeFramesEndsTheGame) {
     EXPECT_EQ(queued(PKT_LEAVE), c.ends);
   }
   ipx_error_counts[0] = 0;
+}
+
+// The overrun exit counts the frames whose datagrams came mostly from the game's players: a
+// stranger filling the listens every frame is thrown away and ends nothing. Each frame 70
+// datagrams come over the network from one peer, more than the 63 listens hold.
+TEST_F(Dispatch, OnlyThePlayersOwnTrafficOverrunningEndsTheGame) {
+  constexpr int TWO_SLOT = NODE + 2 - 1, STRANGER_SLOT = 19;  // node = slot + 1
+  struct Case {
+    const char* what;
+    std::vector<int> slots;  // per frame, the slot that floods it
+    bool ends;
+  };
+  const Case cases[] = {
+      {"a player's", {TWO_SLOT, TWO_SLOT, TWO_SLOT}, true},
+      {"a stranger's", {STRANGER_SLOT, STRANGER_SLOT, STRANGER_SLOT, STRANGER_SLOT}, false},
+      {"a stranger's between a player's", {TWO_SLOT, STRANGER_SLOT, TWO_SLOT, STRANGER_SLOT}, false},
+  };
+  int32_t sequence = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dispatch_reset();
+    mission_done = net_abort = 0;
+    Clear_Queued_Messages();
+    for (int slot : c.slots) {
+      WirePeer peer(port_base_, slot);
+      ASSERT_TRUE(peer.bound());
+      const uint16_t id = slot == TWO_SLOT ? 3 : 99;
+      for (int k = 0; k < 70; ++k)
+        peer.send_ipx(0, IPX_SOCKET_BASE, ++sequence, WirePeer::datagram({id_message(PKT_KEEP_ALIVE, id)}, id));
+      usleep(30000);
+      ipx_pump();
+      Process_Messages();
+    }
+    EXPECT_EQ(mission_done, c.ends ? 1 : 0);
+    EXPECT_EQ(queued(PKT_LEAVE), c.ends);
+  }
+}
+
+// The others have gone: this machine is the one human left, with the computer players it runs.
+// A drop notice naming it counts only from a player of the game, which no stranger is, not even
+// the host it dropped.
+TEST_F(Dispatch, NoStrangerDropsALonePlayer) {
+  Remove_Player(2);
+  Remove_Player(0);
+  ASSERT_EQ(own_index, 0);
+  ASSERT_EQ(human_count, 1);
+  struct Case {
+    const char* what;
+    int node;
+    uint16_t id;
+  };
+  const Case cases[] = {
+      {"the host it dropped, from its node", NODE + 0, 1},
+      {"a machine nobody knows", 20, 99},
+      {"under a computer player's id", 20, 4},
+  };
+  const World before = World::take();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    deliver(c.node, c.id, {id_message(PKT_DROPPED, 2)});
+    EXPECT_TRUE(World::take() == before);
+    EXPECT_EQ(mission_done, 0);
+    EXPECT_EQ(net_abort, 0);
+  }
 }
 
 TEST_F(Dispatch, AStatusFromAnotherMissionOrTheHostsOtherLayoutEndsTheGame) {
