@@ -574,6 +574,9 @@ std::vector<DesignObjective> mission_objectives(const MissionDesign& d) {
 }
 
 std::string mission_line(const MissionDesign& d) {
+  // An arena's line is read only in the network setup screen, which shows one short line of
+  // it: the arena's name.
+  if (d.world == 4) return d.name;
   std::vector<std::string> orders;
   for (const DesignObjective& o : mission_objectives(d)) orders.push_back(lower_first(clause(o.text)));
   std::string line = std::string(d.name) + ": ";

@@ -93,7 +93,8 @@ int enemy_craft_count(const MissionDesign& d);
 int enemy_building_count(const MissionDesign& d);
 
 // The texts a pilot reads about the mission, each made from its record:
-// the holoprojector's line ("misdesc.txt"), at most 199 characters, its title first;
+// the holoprojector's line ("misdesc.txt"), at most 199 characters, its title first (an
+// arena's, read only on the network setup screen, is its title alone);
 std::string mission_line(const MissionDesign& d);
 // the briefing's spoken pages ("abrief.txt"), page 1 first, and its summary ("info.txt");
 std::vector<std::string> briefing_pages(const MissionDesign& d);

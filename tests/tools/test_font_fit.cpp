@@ -353,4 +353,28 @@ TEST_F(FontFit, EveryDebriefingTextKeepsToTheGlass) {
   }
 }
 
+TEST_F(FontFit, EveryArenaLineFitsTheSetupScreensMissionField) {
+  // The network setup screen draws the voted arena's line at (36, 406), a 640x480 place, in
+  // the window 15..98 x 80..180: one line, nothing cut off.
+  const std::filesystem::path data = dir_ / "starter";
+  ASSERT_TRUE(vd_test::install_starter_data(data));
+  std::FILE* f = std::fopen((data / "GAMEDATA" / "world_4" / "misdesc.txt").string().c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  char line[256];
+  int arenas = 0;
+  while (std::fgets(line, sizeof line, f)) {
+    std::string text = line;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    if (text.empty()) continue;
+    ++arenas;
+    const Ink whole = ink_of(text, 36, 406, true, {0, 318, 0, 198}, true);
+    const Ink shown = ink_of(text, 36, 406, true, {15, 98, 80, 180}, true);
+    ASSERT_FALSE(whole.empty()) << text;
+    EXPECT_EQ(shown.x1, whole.x1) << text << " is cut off: " << shown << " of " << whole;
+    EXPECT_LT(whole.y1 - whole.y0, 16) << text << " wrapped: " << whole;
+  }
+  std::fclose(f);
+  EXPECT_GT(arenas, 0);
+}
+
 }  // namespace

@@ -137,14 +137,19 @@ TEST_F(MissionTexts, EachTextNamesItsOwnMissionAndObjectivesAndNoOther) {
     // The order the mission is won by is among them.
     EXPECT_NE(std::find(orders.begin(), orders.end(), std::string(d->goal)), orders.end());
 
-    // The holoprojector's line, its title first, then every order.
+    // The holoprojector's line, its title first, then every order. An arena's line is shown
+    // only on the network setup screen, as the arena's name.
     const std::vector<std::string> descriptions =
         lines_of(read_file(f.parent_path() / "misdesc.txt"));
     ASSERT_GE(descriptions.size(), static_cast<size_t>(m.mission));
     const std::string line = descriptions[static_cast<size_t>(m.mission - 1)];
-    EXPECT_EQ(line.rfind(m.title + ":", 0), 0u) << line;
-    expect_only_own_title(line, m, all, "the holoprojector's line");
-    for (const std::string& o : orders) EXPECT_TRUE(has(line, lower_first(without_stop(o)))) << line << "\n" << o;
+    if (m.world == 4) {
+      EXPECT_EQ(line, m.title);
+    } else {
+      EXPECT_EQ(line.rfind(m.title + ":", 0), 0u) << line;
+      expect_only_own_title(line, m, all, "the holoprojector's line");
+      for (const std::string& o : orders) EXPECT_TRUE(has(line, lower_first(without_stop(o)))) << line << "\n" << o;
+    }
 
     // The briefing's summary and its spoken pages.
     const std::string summary = read_file(f / "info.txt");
