@@ -433,6 +433,52 @@ TEST_F(LobbyRun, ACooperativeMissionIsWonByOneWalkingIntoTheWinZone) {
   expect_one_world_shared(digests);
 }
 
+// A cooperative mission whose objective wants both of two walkers destroyed, each worth one
+// through its death row; the first destroys itself (every copy the four players' game gave it)
+// five seconds in, the second stands. On each of the four machines the objective reads 1/2 and
+// the mission never completes; leaving, each sees it incomplete, and their worlds agree: the
+// second walker's two copies.
+TEST_F(LobbyRun, OneOfTwoWalkersDestroyedCountsOnceOnEachOfFourMachines) {
+  prepare(4);
+  for (int slot = 0; slot < 4; ++slot) {
+    ini(slot, "-debug");
+    datagen::MissionFolder m;
+    const datagen::MissionFolder starter = datagen::starter_mission(5, 1);
+    for (int i = 0; i < 16; ++i) m.layout.slots[i] = starter.layout.slots[i];
+    m.sky = starter.sky;
+    m.objectives.push_back({0, 2, 0, "Destroy both practice walkers."});
+    m.events.push_back({"mission", 1, 0, 1, 0, 0, 99, 0, 0, ""});
+    m.scripts.push_back({{'P', 80, -1}, {'D', 0, -1}});
+    m.scripts.push_back({{'P', 999, -1}, {'L', 1, -1}});
+    // Ids 1 and 6: three copies and two in a game of four.
+    m.layout.bots.push_back({0, 250, 450, 0, 1, 0, 0});
+    m.layout.bots.push_back({0, 270, 450, 1, 1, 0, 0});
+    ASSERT_TRUE(datagen::write_mission_folder((run_->dir(slot) / "GAMEDATA" / "world_5" / "miss1").string(), m));
+    run_->script(slot, click_at(12, COOP.x, COOP.y) + click_at(12.5, WORLD_UP.x, WORLD_UP.y) +
+                           click_at(14, READY.x, READY.y) + click_at(23, SHIP_ROOM_LAUNCH.x, SHIP_ROOM_LAUNCH.y) +
+                           "36 key F5 down\n36.1 key F5 up\n37 capture coop_one_of_two\n" + escape_at(39) + escape_at(39.5));
+  }
+  play(44, 4);
+  std::string world;
+  for (int slot = 0; slot < 4; ++slot) {
+    SCOPED_TRACE(slot);
+    const auto l = log(slot);
+    ASSERT_EQ(frames_at(l, 50, 300, 255, "Launching mission 1 (NORMAL)").size(), 1u) << run_->logs();
+    EXPECT_TRUE(frames_of(l, "MISSION COMPLETE PRESS ESC TO EXIT").empty());
+    // The objectives view: the count beside the objective, and the mission's state below.
+    EXPECT_FALSE(frames_of(l, "1/2").empty());
+    EXPECT_TRUE(frames_of(l, "2/2").empty());
+    EXPECT_FALSE(frames_of(l, "MISSION INCOMPLETE").empty());
+    const std::string digest = mission_digest(run_->console(slot));
+    ASSERT_NE(digest.find(" here "), std::string::npos) << run_->console(slot);
+    const std::string lists = digest.substr(0, digest.find(" here ")) + digest.substr(digest.find(" hash "));
+    if (slot == 0) world = lists;
+    EXPECT_EQ(lists, world);
+  }
+  EXPECT_NE(world.find(" 1:2 "), std::string::npos) << world;
+  programrun::expect_capture_in(run_->dir(0) / "captures", "coop_one_of_two", 320, 200);
+}
+
 }  // namespace
 
 namespace {

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "mission/dispatch.h"
+#include "mission/events.h"
+#include "mission/mission.h"
 #include "mission/profiles.h"
 #include "net/roster.h"
 #include "net/session.h"
@@ -187,6 +189,98 @@ TEST_F(Drones, NoHumanInTheMissionKeepsTheRanks) {
   EXPECT_EQ(roster[1].host, 1);
   EXPECT_EQ(in_game_humans, 2);
   EXPECT_EQ(odd->remote_owned, 0);
+}
+
+// A cooperative objective that wants two walkers destroyed, each worth one through its death
+// row, and the two walkers as the layout spawns them (ids 5 apart), with copies by the number of
+// players of which only a spawn's first carries the row. One walker destroyed, every copy of
+// it, counts one on every machine: on the owner of each copy, and on a machine that holds a copy
+// as a drone and hears its owner's state with the body destroyed and then its removal. Only the
+// second walker's first copy destroyed as well completes the objective, though with four
+// humans a copy of it still stands.
+TEST_F(Drones, OneWalkerOfTwoCountsOnceOnEveryMachineWhateverTheHumans) {
+  constexpr int32_t ROW = 3, FIRST = 1, SECOND = 6;
+  struct Case {
+    int humans, own;
+    int first_copies, second_copies;  // id 1 and id 6 (mod 3: 1 and 0) by the copies' rule
+  };
+  const Case cases[] = {{1, 0, 1, 1}, {2, 0, 2, 1}, {2, 1, 2, 1}, {4, 0, 3, 2}, {4, 3, 3, 2}};
+  const auto copies_of = [](int32_t id) {
+    int n = 0;
+    for (ObjectListNode* l = world_lists[1]; l; l = l->next)
+      if (l->object && l->object->net_id >= id && l->object->net_id < id + 5) ++n;
+    return n;
+  };
+  const auto frames = [](int n) {
+    for (int i = 0; i < n; ++i) {
+      Update_World_Objects();
+      Remove_Dead_Objects();
+    }
+  };
+  // The copy destroyed as its machine learns of it.
+  const auto destroy = [](int32_t id) {
+    Bot* u = static_cast<Bot*>(Find_Object_By_Id(id));
+    ASSERT_NE(u, nullptr) << id;
+    if (!u->remote_owned) {
+      u->body.damage = u->body.damage_limit + 1;
+      return;
+    }
+    BotNetState s = u->net_state;
+    s.id = id;
+    s.part_damage[0] = 0xFFFF;
+    uint8_t state[BOT_STATE_MESSAGE_BYTES];
+    Encode_Bot_State(s, state);
+    Apply_Bot_State(state, sizeof state);
+  };
+  const auto removed = [](int32_t id) {
+    const uint8_t notice[6] = {PKT_OBJECT_REMOVED, static_cast<uint8_t>(id), 0, 0, 0, 1};
+    Apply_Object_Removed(notice, sizeof notice);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.humans << " humans, this machine " << c.own);
+    Free_World_Lists();
+    Init_World_Lists();
+    roster_count = human_count = c.humans;
+    for (int i = 0; i < c.humans; ++i) human(i, "PILOT", PLAYER_IN_MISSION, static_cast<int16_t>(i + 1));
+    own_index = c.own;
+    game_mode = 1;
+    team_game = 0;
+    difficulty = 1;
+    frame_clock = 0;
+    Assign_Drones(0, own_index);
+    for (EventRow& r : event_rows) r = EventRow{};
+    event_rows[ROW].type = EVENT_OBJECTIVE;
+    event_rows[ROW].a = 1;
+    event_rows[ROW].c = 1;
+    event_rows[ROW].limit = 99;
+    objective_count = 1;
+    objectives[1].current = 0;
+    objectives[1].target = 2;
+    objectives[1].must_hold = 0;
+    mission_outcome = 0;
+    Spawn_Bot(0, 200 * 1024, 200 * 1024, 0, 0, ROW, 0, 0, FIRST);
+    Spawn_Bot(0, 240 * 1024, 200 * 1024, 0, 0, ROW, 0, 0, SECOND);
+    ASSERT_EQ(copies_of(FIRST), c.first_copies);
+    ASSERT_EQ(copies_of(SECOND), c.second_copies);
+
+    for (int32_t id = FIRST; id < FIRST + c.first_copies; ++id) destroy(id);
+    frames(20);
+    for (int32_t id = FIRST; id < FIRST + c.first_copies; ++id)
+      if (Bot* u = static_cast<Bot*>(Find_Object_By_Id(id)); u && u->remote_owned) removed(id);
+    frames(600);
+    EXPECT_EQ(copies_of(FIRST), 0);
+    EXPECT_EQ(copies_of(SECOND), c.second_copies);
+    EXPECT_EQ(objectives[1].current, 1);
+    EXPECT_EQ(Check_Mission_Outcome(), 0);
+
+    destroy(SECOND);
+    frames(20);
+    if (Find_Object_By_Id(SECOND)) removed(SECOND);
+    frames(600);
+    EXPECT_EQ(objectives[1].current, 2);
+    EXPECT_EQ(Check_Mission_Outcome(), 1);
+    EXPECT_EQ(copies_of(SECOND), c.second_copies - 1);
+  }
 }
 
 // Two humans (this machine is 0), three computer players with profiles and bots; one leaves.
