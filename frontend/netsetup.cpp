@@ -520,6 +520,12 @@ void NetSetupScreen::frame() {
       countdown_start = now;
       enable_vote_set(false);
       selected = AGREED_ROW;
+      // The last ready came with its player's last vote, after the last tally: the host counts
+      // it before the options are fixed.
+      if (own_index == 0) {
+        Tally_Options(&selected);
+        send_options();
+      }
     }
   }
   if (serial_link && entries() < 2) {

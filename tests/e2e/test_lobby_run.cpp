@@ -84,6 +84,28 @@ TEST_F(LobbyRun, FourJoinVoteChatAndStartAnAnarchyGame) {
   programrun::expect_capture_in(run_->dir(3) / "captures", "lobby", 640, 480);
 }
 
+// Both machines want computer players: the host two from the start, the other four, clicked
+// in the second before it presses ready, so that its last wish travels with its ready. The host
+// counts that wish as the countdown starts: (2 + 4) / 2 = three computer players on both.
+TEST_F(LobbyRun, AWishChangedJustBeforeReadyIsCounted) {
+  prepare(2);
+  run_->script(0, click_at(11, MORE_CPUS.x, MORE_CPUS.y) + click_at(11.5, MORE_CPUS.x, MORE_CPUS.y) +
+                      click_at(13, READY.x, READY.y));
+  std::string late;
+  for (int k = 0; k < 4; ++k) late += click_at(16 + 0.25 * k, MORE_CPUS.x, MORE_CPUS.y);
+  run_->script(1, late + click_at(17, READY.x, READY.y));
+  play(24, 2);
+  for (int slot : {0, 1}) {
+    SCOPED_TRACE(slot);
+    const auto l = log(slot);
+    const auto final_frames = frames_at(l, 231, 432, 255, "FINAL");
+    ASSERT_FALSE(final_frames.empty()) << run_->logs();
+    EXPECT_EQ(rows(l, final_frames.back()).size(), 5u) << testing::PrintToString(rows(l, final_frames.back()));
+    const auto three = frames_at(l, 567, 445, 255, "3");
+    EXPECT_NE(std::find(three.begin(), three.end(), final_frames.back()), three.end());
+  }
+}
+
 // A player under a name already in the game is refused, and so is one who comes when the roster
 // is full of humans and computer players.
 TEST_F(LobbyRun, ATakenNameAndAFullGameAreRefused) {
