@@ -124,6 +124,11 @@ class Sender {
 
 bool is_player_bot(const GameObject* o) { return o->net_id > PLAYER_ID_FLOOR && dynamic_cast<const Player*>(o); }
 
+// A player's bot in its death: the other machines drop theirs at the end of the sequence, and
+// only its own pilot's machine keeps the hidden wreck while the pilot waits to fly again. Like
+// an explosion it is of the moment: no joiner is handed it and no digest counts it.
+bool player_wreck(const GameObject* o) { return o->dying_time != 0 && is_player_bot(o); }
+
 void send_unit(Sender& sender, Bot* unit) {
   GameDataRecord r;
   r.position = unit->position;
@@ -442,7 +447,7 @@ void Send_Game_Data() {
   Sender sender(joiner);
   for (int list = 0; list < MAX_TEAMS; ++list)
     for (ObjectListNode* n = world_lists[list]; n; n = n->next)
-      if (!n->object->remove) send_unit(sender, static_cast<Bot*>(n->object));
+      if (!n->object->remove && !player_wreck(n->object)) send_unit(sender, static_cast<Bot*>(n->object));
   for (int list : {LIST_ENEMY_BUILDINGS, LIST_PLAYER_BUILDINGS}) {
     if (!world_lists[list]) continue;
     for (ObjectListNode* n = world_lists[list]->next; n; n = n->next) {
@@ -596,7 +601,7 @@ const char* World_Digest(const char* when) {
     if (list == LIST_PROJECTILES) continue;  // shots are of the moment
     for (ObjectListNode* n = world_lists[list]; n; n = n->next) {
       const GameObject* o = n->object;
-      if (!o || o->remove) continue;
+      if (!o || o->remove || (list < MAX_TEAMS && player_wreck(o))) continue;
       if (list == LIST_EFFECTS && (o->type < FIRST_PICKUP_TYPE || o->type >= FIRST_FIRE_TYPE)) continue;
       ++counts[list];
       // Pickups and thrown mines take ids of each machine's own.

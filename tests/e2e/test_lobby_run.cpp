@@ -20,9 +20,9 @@ using namespace netgame;
 
 class LobbyRun : public NetGameRun {
  protected:
-  void join_running_mission();
+  void join_running_mission(const std::string& host_in_mission = "");
 
-  std::string transfer_world_;
+  std::string transfer_world_, transfer_hash_;
 };
 
 // Four machines started together: the lowest node hosts and the others join it in one order
@@ -197,14 +197,15 @@ TEST_F(LobbyRun, ASilentPlayerTimesOutAndLearnsOfItsDropWhenHeardAgain) {
 // Two players play an anarchy mission; half a minute into it a third logs in from the station,
 // joins the running game, is handed the world and plays on. Every machine prints the same world
 // after the transfer ("digest transfer"), each with its own share of it run here.
-void LobbyRun::join_running_mission() {
+void LobbyRun::join_running_mission(const std::string& host_in_mission) {
   constexpr Point LAUNCH{313, 13};
   // No timed tip takes the message line from the news of the joiner.
   for (int slot = 0; slot < 3; ++slot)
     ASSERT_TRUE(datagen::write_timed_events((run_->dir(slot) / "GAMEDATA" / "world_4" / "miss1" / "time.dat").string(), {}));
   for (int slot : {0, 1}) {
     ini(slot, "-debug");
-    run_->script(slot, click_at(12, READY.x, READY.y) + click_at(21, LAUNCH.x, LAUNCH.y));
+    run_->script(slot, click_at(12, READY.x, READY.y) + click_at(21, LAUNCH.x, LAUNCH.y) +
+                           (slot == 0 ? host_in_mission : ""));
   }
   ini(2, "-debug");
   std::string late = std::string(TO_LOGIN) + click_at(55, NETWORK_LOGIN.x, NETWORK_LOGIN.y);
@@ -227,8 +228,9 @@ void LobbyRun::join_running_mission() {
     const std::string line = console.substr(at, console.find('\n', at) - at);
     const std::string world = line.substr(0, line.find(" here "));
     here += std::stoi(line.substr(line.find(" here ") + 6));
-    if (slot == 0) transfer_world_ = world;
+    if (slot == 0) transfer_world_ = world, transfer_hash_ = line.substr(line.find(" hash "));
     EXPECT_EQ(world, transfer_world_) << slot;
+    EXPECT_EQ(line.substr(line.find(" hash ")), transfer_hash_) << slot;
   }
   EXPECT_NE(transfer_world_.find(" 2:1"), std::string::npos) << "the joiner's bot in team list 2: " << transfer_world_;
   // Units and buildings (lists 0..17; 19 holds the pickups) add up to the shares.
@@ -244,6 +246,27 @@ void LobbyRun::join_running_mission() {
 TEST_F(LobbyRun, APlayerJoiningARunningAnarchyMissionIsHandedTheWorld) {
   prepare(3, {2});
   join_running_mission();
+}
+
+// The host's pilot ejects before the third player comes and waits to fly again (regeneration is
+// on). Only the host keeps its wreck, hidden, and hands it to nobody: the three machines print
+// one world after the transfer.
+TEST_F(LobbyRun, AJoinerIsNotHandedTheWreckOfAPilotWaitingToFlyAgain) {
+  prepare(3, {2});
+  // Ctrl-X ejects; long after the transfer the fire button brings a fresh bot.
+  join_running_mission("60 key Left Ctrl down\n60.1 key X down\n60.2 key X up\n60.3 key Left Ctrl up\n" +
+                       click_at(95, 320, 240));
+  EXPECT_EQ(transfer_world_.find(" 0:"), std::string::npos) << "no bot of PLAYER1 in team list 0: " << transfer_world_;
+  // The fresh bot is everybody's: the three end the mission with one world again, its bot in it.
+  std::string end;
+  for (int slot = 0; slot < 3; ++slot) {
+    const std::string digest = mission_digest(run_->console(slot));
+    ASSERT_NE(digest.find(" here "), std::string::npos) << slot;
+    const std::string world = digest.substr(0, digest.find(" here ")) + digest.substr(digest.find(" hash "));
+    if (slot == 0) end = world;
+    EXPECT_EQ(world, end) << slot;
+  }
+  EXPECT_NE(end.find(" 0:1 "), std::string::npos) << end;
 }
 
 // 600 units take the sender 18 pauses of a second; its keep-alive at each tells the joiner and
