@@ -70,6 +70,26 @@ void take_mission_vote(int sender, int length) {
   }
 }
 
+// Messages 37 and 38: the sender plays a mission (Take_Received has noted one that was loading
+// as in it). One whose votes went astray is counted as having voted, so that a vote screen does
+// not wait for a vote it no longer sends: in an anarchy game it is in the mission, whose status
+// names the mission it voted for; in a cooperative one, where only a vote counts, it has voted
+// (a status may come from the last cooperative mission still being finished, so only 37 counts).
+bool in_mission(const Received& m) {
+  RosterEntry& e = roster[m.sender];
+  if (m.sender >= humans() || e.state == PLAYER_IN_MISSION) return true;
+  if (game_mode == 2) {
+    e.state = PLAYER_IN_MISSION;
+    if (m.type != PKT_MISSION_STATUS || m.length < 10) return true;
+    const int32_t mission = le::get_i32(net_message + 2), world = le::get_i32(net_message + 6);
+    if (world == current_world && mission >= 1 && mission <= mission_count)
+      votes[m.sender].mission = static_cast<uint8_t>(mission);
+  } else if (m.type == PKT_IN_MISSION && e.state != PLAYER_LOADING) {
+    e.state = PLAYER_VOTED;
+  }
+  return true;
+}
+
 bool exited(const Received& m) {
   RosterEntry& e = roster[m.sender];
   if (e.state != PLAYER_READY) e.state = PLAYER_EXITED;
@@ -117,7 +137,8 @@ constexpr MessageTable lobby_messages() {
   t.rows[PKT_KILL] = KILL_ROW;
   t.rows[PKT_MISSION_STATES] = {From::Host, mission_states};
   t.rows[PKT_REQUEST_MISSION_STATES] = {From::Roster, mission_states_request};
-  t.rows[PKT_IN_MISSION] = IN_MISSION_ROW;
+  t.rows[PKT_IN_MISSION] = {IN_MISSION_ROW.from, in_mission};
+  t.rows[PKT_MISSION_STATUS] = {From::Roster, in_mission};
   return t;
 }
 constexpr MessageTable LOBBY_MESSAGES = lobby_messages();
@@ -135,6 +156,7 @@ void Lobby_Pump() {
     if (static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(roster_last_heard[own_index])) >
         interval) {
       roster_last_heard[own_index] = now;
+      Repeat_Mission_Vote();
       send_comment(PKT_LOBBY_COMMENT, player_comments[own_index]);
     }
   }

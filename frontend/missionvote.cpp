@@ -43,23 +43,6 @@ bool voted(uint8_t state) {
   return anarchy() && (state == PLAYER_IN_MISSION || state == PLAYER_EXITED || state == PLAYER_COMPUTER);
 }
 
-// Message 21: own id, the design's chassis, the voted mission and difficulty, main gun, the four
-// mounts, reactor and shield.
-void send_vote() {
-  const BotLoadout& bot = squad[std::clamp(current_bot, 1, NUM_BOTS)];
-  const VoteRecord& own = votes[std::clamp<int32_t>(own_index, 0, MAX_PLAYERS - 1)];
-  uint8_t bytes[12];
-  le::store_u16(bytes, own_id);
-  bytes[2] = bot.chassis;
-  bytes[3] = static_cast<uint8_t>(current_mission);
-  bytes[4] = own.difficulty;
-  bytes[5] = static_cast<uint8_t>(bot.gun);
-  for (int k = 0; k < 4; ++k) bytes[6 + k] = static_cast<uint8_t>(bot.mount[k]);
-  bytes[10] = static_cast<uint8_t>(bot.reactor);
-  bytes[11] = static_cast<uint8_t>(bot.shield);
-  Send_Message_All(Build_Message(PKT_MISSION_VOTE, 1, static_cast<const void*>(bytes), 12));
-}
-
 void send_leave() {
   uint8_t id[2];
   le::store_u16(id, own_id);
@@ -154,7 +137,7 @@ void MissionVoteScreen::Run() {
   while (!coop_mission_running && !done && !machine_quit_requested()) {
     const int32_t now = rtl_clock();
     if (now - last_vote_sent > send_interval) {
-      send_vote();
+      Send_Mission_Vote(static_cast<uint8_t>(current_mission));
       last_vote_sent = now;
     }
     Draw_Background();

@@ -76,6 +76,16 @@ int humans() { return std::clamp<int32_t>(human_count, 0, entries()); }
 bool in_roster(int i) { return i >= 0 && i < entries(); }
 bool hosted_here(int i) { return in_roster(i) && i >= humans() && roster[i].host == own_index; }
 uint8_t own_state() { return in_roster(own_index) ? roster[own_index].state : 0; }
+
+// Whether another human is on a setup screen, voting or ready: the only screen that reads
+// message 30 (a mission counts it as a bad packet, so a joiner of a running game does not
+// repeat it to the players).
+bool another_at_setup() {
+  for (int i = 0; i < humans(); ++i)
+    if (i != own_index && (roster[i].state == PLAYER_SETUP || roster[i].state == PLAYER_READY)) return true;
+  return false;
+}
+
 VoteRecord& own_vote() { return votes[std::clamp<int32_t>(own_index, 0, MAX_PLAYERS - 1)]; }
 int32_t since(int32_t now, int32_t then) {
   return static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(then));
@@ -505,6 +515,9 @@ void NetSetupScreen::frame() {
     if (!final_countdown) send_vote();
     roster_last_heard[own_index] = now;
     send_comment();
+    // Readiness goes with every keep-alive while it holds: the others start their countdowns
+    // on it, and one lost message 30 would leave them waiting while this machine counts down.
+    if (own_state() == PLAYER_READY && another_at_setup()) send_id(PKT_READY);
     if (own_index == 0 && !final_countdown) {
       Tally_Options(&selected);
       send_options();

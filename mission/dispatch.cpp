@@ -285,10 +285,6 @@ bool pickup(const Received& m) {
   return true;
 }
 
-// Votes and lobby comments are for the screens between missions; here they only show the
-// sender alive.
-bool heard_only(const Received&) { return true; }
-
 bool join_request(const Received& m) {
   if (own_index == 0) Handle_Join_Request(m.length, 1);
   return true;
@@ -385,8 +381,10 @@ constexpr MessageTable mission_messages() {
   t.rows[PKT_PICKUP] = {From::Roster, pickup};
   t.rows[PKT_KILL] = KILL_ROW;
   t.rows[PKT_COMMENT] = COMMENT_ROW;
-  t.rows[PKT_VOTE] = {From::Anyone, heard_only};
-  t.rows[PKT_LOBBY_COMMENT] = {From::Anyone, heard_only};
+  // Votes and lobby comments are for the screens between missions; here they only show the
+  // sender alive.
+  t.rows[PKT_VOTE] = {From::Anyone, Heard_Only};
+  t.rows[PKT_LOBBY_COMMENT] = {From::Anyone, Heard_Only};
   t.rows[PKT_JOIN_REQUEST] = {From::Anyone, join_request};
   for (uint8_t type : {PKT_KEEP_ALIVE, PKT_DROPPED, PKT_PLAYER_ADDED, PKT_LEAVE, PKT_PING})
     t.rows[type] = {From::Anyone, roster_message};

@@ -8,6 +8,7 @@
 #include "machine/machine.h"
 #include "mission/mission.h"
 #include "net/net.h"
+#include "net/roster.h"
 #include "net/session.h"
 #include "platform/font.h"
 
@@ -43,6 +44,8 @@ void Net_Keep_Alive(uint8_t type, uint8_t reset) {
   const int32_t now = rtl_clock();
   if (static_cast<uint32_t>(now) - static_cast<uint32_t>(keep_alive_clock) >
       static_cast<uint32_t>(KEEP_ALIVE_INTERVALS * send_interval)) {
+    // The vote goes with it while loading: a peer still on its vote screen may have missed it.
+    Repeat_Mission_Vote();
     send_id_message(type);
     keep_alive_clock = now;
   }

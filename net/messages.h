@@ -73,6 +73,18 @@ constexpr MessageKind MESSAGE_KINDS[PKT_TYPES] = {
     {63, 63, Route::All},        {3, 3, Route::All},         {26, 26, Route::All},      {11, 11, Route::All},
 };
 
+// Whether only a machine that has loaded its mission sends the type: its message 37, and what
+// its mission's frames send (states, shots, events, kills, craters, removals, its status).
+constexpr bool Sent_While_Playing(uint8_t type) {
+  switch (type) {
+    case PKT_BOT_STATE: case PKT_FIRE: case PKT_DRONE_STATE: case PKT_TRIGGER: case PKT_PICKUP:
+    case PKT_KILL: case PKT_CRATER: case PKT_PICKUP_TAKEN: case PKT_OBJECT_REMOVED:
+    case PKT_DRONE_REMOVED: case PKT_IN_MISSION: case PKT_MISSION_STATUS: case PKT_SPAWN_PLAYER_BOT:
+      return true;
+    default: return false;
+  }
+}
+
 // Copies the message's fields in net_message, from byte 1 on, into `count` destinations given
 // as pairs (void* destination, int byte count). False, with nothing copied, when the fields
 // reach past the `received` bytes of the message.

@@ -35,7 +35,10 @@ bool Take_Received(const MessageTable& table, int length, void* phase) {
   // A stranger's junk is dropped unseen: only a player's bad packet is worth a word.
   const auto unread = [&] { return in_roster(sender) && table.unread ? table.unread(type) : true; };
   if (!known_type(type)) return unread();
-  if (in_roster(sender) && sender != own_index) Heard_From(sender);
+  if (in_roster(sender) && sender != own_index) {
+    Heard_From(sender);
+    if (Sent_While_Playing(type)) Heard_Playing(sender);
+  }
   const MessageRow& row = table.rows[type];
   if (!row.take) return unread();
   if (!sender_passes(row.from, sender)) return true;
@@ -65,10 +68,7 @@ bool Take_Kill_Message(const Received& m) {
   return true;
 }
 
-bool Take_In_Mission_Message(const Received& m) {
-  if (roster[m.sender].state == PLAYER_LOADING) roster[m.sender].state = PLAYER_IN_MISSION;
-  return true;
-}
+bool Heard_Only(const Received&) { return true; }
 
 bool Take_Roster_Message(const Received& m) {
   Handle_Roster_Message(m.length);

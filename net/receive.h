@@ -43,8 +43,9 @@ struct MessageTable {
 };
 
 // Takes the message in net_message (`length` bytes without the sender's id): a message of a
-// known type from a roster entry other than the own refreshes its last-heard time, whether or
-// not the phase reads the type. False when the handler ended the reading.
+// known type from a roster entry other than the own refreshes its last-heard time, and one only
+// a machine in its mission sends shows that entry loaded (Heard_Playing), whether or not the
+// phase reads the type. False when the handler ended the reading.
 bool Take_Received(const MessageTable& table, int length, void* phase = nullptr);
 // Reads what waits, message by message, while `reading(phase)` holds (null: always). Messages
 // that did not decode are skipped. False when a handler ended the reading.
@@ -57,12 +58,12 @@ bool Take_Comment_Message(const Received& message);
 bool Take_Team_Message(const Received& message);
 // Message 5: a kill the sender speaks for (Take_Kill).
 bool Take_Kill_Message(const Received& message);
-// Message 37: a roster entry that was loading is in the mission.
-bool Take_In_Mission_Message(const Received& message);
+// A row whose message only shows its sender alive (and, for 37, playing: Take_Received notes it).
+bool Heard_Only(const Received& message);
 // Messages 10, 14, 15, 17 and 29 (Handle_Roster_Message).
 bool Take_Roster_Message(const Received& message);
 constexpr MessageRow COMMENT_ROW = {From::RosterAnswered, Take_Comment_Message};
 constexpr MessageRow TEAM_ROW = {From::Anyone, Take_Team_Message};
 constexpr MessageRow KILL_ROW = {From::Anyone, Take_Kill_Message};
-constexpr MessageRow IN_MISSION_ROW = {From::RosterAnswered, Take_In_Mission_Message};
+constexpr MessageRow IN_MISSION_ROW = {From::RosterAnswered, Heard_Only};
 constexpr MessageRow ROSTER_ROW = {From::Anyone, Take_Roster_Message};

@@ -32,6 +32,9 @@ constexpr int TEAM_NUMBERS = 16;
 
 int32_t last_ping_clock = 0;
 bool pinged_yet = false;
+// The last message 21 sent, without its type byte.
+uint8_t last_vote[12] = {};
+bool vote_sent = false;
 char label[COMMENT_BYTES + 40];
 
 int entries() { return std::clamp<int32_t>(roster_count, 0, MAX_PLAYERS); }
@@ -661,6 +664,30 @@ void Send_Keep_Alive(int intervals) {
   roster_last_heard[own_index] = now;
 }
 
+void Heard_Playing(int index) {
+  if (in_roster(index) && roster[index].state == PLAYER_LOADING) roster[index].state = PLAYER_IN_MISSION;
+}
+
+void Send_Mission_Vote(uint8_t mission) {
+  if (!in_roster(own_index)) return;
+  const RosterEntry& own = roster[own_index];
+  le::store_u16(last_vote, own_id);
+  last_vote[2] = own.chassis;
+  last_vote[3] = mission;
+  last_vote[4] = votes[own_index].difficulty;
+  last_vote[5] = own.main_gun;
+  std::memcpy(last_vote + 6, own.mounts, 4);
+  last_vote[10] = own.reactor;
+  last_vote[11] = own.shield;
+  vote_sent = true;
+  Send_Message_All(Build_Message(PKT_MISSION_VOTE, 1, static_cast<const void*>(last_vote), 12));
+}
+
+void Repeat_Mission_Vote() {
+  if (vote_sent && own_state() == PLAYER_LOADING)
+    Send_Message_All(Build_Message(PKT_MISSION_VOTE, 1, static_cast<const void*>(last_vote), 12));
+}
+
 void Send_Keep_Alive_Now() {
   if (play_mode == 0) return;
   send_id_message(PKT_KEEP_ALIVE, static_cast<int16_t>(own_id), false);
@@ -675,6 +702,7 @@ void roster_reset() {
   rx_from_ipx = 0;
   last_ping_clock = 0;
   pinged_yet = false;
+  vote_sent = false;
   tail_pending = false;
   std::memset(pending_tail_node, 0, sizeof pending_tail_node);
 }

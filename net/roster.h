@@ -132,5 +132,15 @@ void Send_Keep_Alive_Now();
 // Notes that a roster entry was heard from now (never moving the time back).
 void Heard_From(int index);
 
+// A roster entry heard playing its mission (its message 37, or what only a mission sends): one
+// still counted as loading has loaded, though its one message 37 went astray.
+void Heard_Playing(int index);
+// Message 21, the own mission vote, to all: own id, the own entry's chassis, `mission`, the own
+// difficulty vote, main gun, the four mounts, reactor and shield. Repeat_Mission_Vote sends the
+// last one again while the own entry is loading: the vote screen stops sending once every vote
+// is in here, and a peer that missed its copies would wait for it for ever.
+void Send_Mission_Vote(uint8_t mission);
+void Repeat_Mission_Vote();
+
 // Back to the start state (tests).
 void roster_reset();

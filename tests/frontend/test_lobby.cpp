@@ -161,6 +161,94 @@ TEST_F(Lobby, AMissionVoteOutsideItsRangesIsRefused) {
   }
 }
 
+// A peer heard playing. One counted as loading is in the mission on its message 37 or anything
+// only a mission sends, not on a keep-alive. One whose votes went astray counts as having voted:
+// in an anarchy game it is in the mission, and a status of this world names the mission it
+// voted for; in a cooperative game it has voted on its message 37, while a status may come from
+// the last mission still being finished.
+TEST_F(Lobby, APeerHeardPlayingHasLoadedAndCountsAsVoted) {
+  mission_count = 5;
+  current_world = 4;
+  const uint16_t one = OWN_ID + 1;
+  const auto said = [&](uint8_t type, size_t length) {
+    std::vector<uint8_t> m(length, 0);
+    m[0] = type;
+    m[1] = uint8_t(one);
+    m[2] = uint8_t(one >> 8);
+    return m;
+  };
+  // Message 38: chassis, mission, world, bot id, team, reactor, shield, gun, mounts, checksum.
+  const auto status = [](uint8_t mission, uint8_t world) {
+    std::vector<uint8_t> m(26, 0);
+    m[0] = PKT_MISSION_STATUS;
+    m[1] = 3;
+    m[2] = mission;
+    m[6] = world;
+    return m;
+  };
+  struct Case {
+    const char* what;
+    int32_t mode;
+    uint8_t before;
+    std::vector<uint8_t> message;
+    uint8_t after;
+    int vote;
+  };
+  const Case cases[] = {
+      {"37 from a loading peer", 1, PLAYER_LOADING, said(PKT_IN_MISSION, 3), PLAYER_IN_MISSION, 1},
+      {"a bot state from a loading peer", 1, PLAYER_LOADING, said(PKT_BOT_STATE, 82), PLAYER_IN_MISSION, 1},
+      {"a keep-alive from a loading peer", 1, PLAYER_LOADING, said(PKT_KEEP_ALIVE, 3), PLAYER_LOADING, 1},
+      {"cooperative: 37 from one that left the last mission", 1, PLAYER_EXITED, said(PKT_IN_MISSION, 3),
+       PLAYER_VOTED, 1},
+      {"cooperative: a status from one that left it", 1, PLAYER_EXITED, status(3, 4), PLAYER_EXITED, 1},
+      {"anarchy: 37 from one that voted", 2, PLAYER_VOTED, said(PKT_IN_MISSION, 3), PLAYER_IN_MISSION, 1},
+      {"anarchy: a status names its mission", 2, PLAYER_EXITED, status(3, 4), PLAYER_IN_MISSION, 3},
+      {"anarchy: a status from another world", 2, PLAYER_EXITED, status(3, 5), PLAYER_IN_MISSION, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    game_mode = c.mode;
+    roster[1].state = c.before;
+    votes[1].mission = 1;
+    from(1, one, {c.message});
+    EXPECT_EQ(roster[1].state, c.after);
+    EXPECT_EQ(votes[1].mission, c.vote);
+  }
+}
+
+// The vote screen stops sending its vote once it has every vote; while this machine loads, its
+// keep-alive carries the vote again, byte for byte.
+TEST_F(Lobby, TheKeepAliveCarriesTheVoteWhileLoading) {
+  RosterEntry& own = roster[0];
+  own.chassis = 3;
+  own.main_gun = 1;
+  own.mounts[0] = 51;
+  own.reactor = 103;
+  own.shield = 100;
+  votes[0].difficulty = 2;
+  own.state = PLAYER_VOTED;
+  Send_Mission_Vote(4);
+  const std::vector<uint8_t> vote = {PKT_MISSION_VOTE, OWN_ID & 0xFF, OWN_ID >> 8, 3, 4, 2, 1, 51, 0, 0, 0, 103, 100};
+  const auto keep_alive = [&] {
+    roster_last_heard[0] = rtl_clock() - 201;  // a keep-alive is due, whoever plays
+    for (int i = 1; i < 3; ++i) roster_last_heard[i] = rtl_clock() + 100000;  // nobody times out
+    Clear_Queued_Messages();
+    Lobby_Pump();
+    std::vector<std::vector<uint8_t>> votes_sent;
+    int comments = 0;
+    for (const auto& m : Queued_Messages()) comments += m[0] == PKT_LOBBY_COMMENT;
+    EXPECT_EQ(comments, 1);
+    for (const auto& m : Queued_Messages())
+      if (m[0] == PKT_MISSION_VOTE) votes_sent.push_back(std::vector<uint8_t>(m.begin(), m.begin() + 13));
+    return votes_sent;
+  };
+  EXPECT_TRUE(keep_alive().empty()) << "on the vote screen, which sends its own";
+  own.state = PLAYER_LOADING;
+  EXPECT_EQ(keep_alive(), std::vector<std::vector<uint8_t>>{vote});
+  own.state = PLAYER_IN_MISSION;
+  EXPECT_TRUE(keep_alive().empty());
+}
+
 // Message 3 between missions: an objective event of the cooperative mission under way, from a
 // player of the game, on a row of the table.
 TEST_F(Lobby, ATriggerRunsOnlyAnObjectiveRowOfTheRunningCooperativeMission) {
