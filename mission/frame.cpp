@@ -517,6 +517,20 @@ void Check_Outcome() {
   }
 }
 
+bool Everyone_Loaded(int32_t waited) {
+  const bool too_long = waited > net_timeout * send_interval;
+  bool loaded = true;
+  // From the last: a drop moves the entries behind it.
+  for (int32_t r = std::min<int32_t>(human_count, MAX_PLAYERS) - 1; r >= 0; --r)
+    if (r != own_index && roster[r].state == 8) {
+      if (too_long)
+        Drop_Timed_Out(r);
+      else
+        loaded = false;
+    }
+  return loaded;
+}
+
 void Wait_For_Peers() {
   const int32_t step = svga_mode ? 30 : 10;
   const FixVector at = {0, svga_mode ? 2956 : 1478, -98};
@@ -525,9 +539,8 @@ void Wait_For_Peers() {
   for (int32_t r = 0; r < human_count && r < MAX_PLAYERS; ++r) roster_last_heard[r] = now;
   Net_Keep_Alive(PKT_IN_MISSION, 1);
   for (;;) {
-    bool loaded = true;
-    for (int32_t r = 0; r < human_count && r < MAX_PLAYERS; ++r)
-      if (r != own_index && roster[r].state == 8) loaded = false;
+    const bool loaded =
+        Everyone_Loaded(static_cast<int32_t>(static_cast<uint32_t>(rtl_clock()) - static_cast<uint32_t>(now)));
     if (loaded || mission_done) break;
     yaw += step, pitch += step, roll += step;
     light_level = 32;

@@ -69,6 +69,11 @@ int32_t Mission_Music_Track();
 void Mission_Frame();
 // Network game from the start: waits until no other human is still loading.
 void Wait_For_Peers();
+// Whether no other human is still loading, after the wait has lasted `waited` ticks. A peer
+// still loading once the time a silent one is dropped after has passed is dropped ("timed
+// out"), though it is heard: waiting on would strand this machine, and playing on without it
+// would part the worlds.
+bool Everyone_Loaded(int32_t waited);
 
 // The front end's services the mission uses; the front end sits above the mission, so the
 // program sets these (until then they do nothing, or give the binding table's name).

@@ -65,16 +65,21 @@ void Check_Net_Timeouts() {
   if (watched < 0 || watched == own_index || watched >= entries()) return;
   const int32_t silence = since(frame_clock, roster_last_heard[watched]);
   if (silence > net_timeout * send_interval) {
-    const RosterEntry& gone = roster[watched];
-    std::snprintf(message_text, sizeof message_text, "%.*s %s", static_cast<int>(strnlen(gone.name, sizeof gone.name)),
-                  gone.name, "timed out");
-    message_timer = TIMED_OUT_TIME;
-    const uint8_t id[2] = {static_cast<uint8_t>(gone.id), static_cast<uint8_t>(static_cast<uint16_t>(gone.id) >> 8)};
-    Send_Message_All(Build_Message(PKT_DROPPED, 1, static_cast<const void*>(id), 2));
-    Remove_Player(watched);
+    Drop_Timed_Out(watched);
   } else if (silence > net_timeout_half * send_interval) {
     Ping_Player(watched);
   }
+}
+
+void Drop_Timed_Out(int32_t index) {
+  if (index < 0 || index >= entries() || index == own_index) return;
+  const RosterEntry& gone = roster[index];
+  std::snprintf(message_text, sizeof message_text, "%.*s %s", static_cast<int>(strnlen(gone.name, sizeof gone.name)),
+                gone.name, "timed out");
+  message_timer = TIMED_OUT_TIME;
+  const uint8_t id[2] = {static_cast<uint8_t>(gone.id), static_cast<uint8_t>(static_cast<uint16_t>(gone.id) >> 8)};
+  Send_Message_All(Build_Message(PKT_DROPPED, 1, static_cast<const void*>(id), 2));
+  Remove_Player(index);
 }
 
 void Answer_Ping() {

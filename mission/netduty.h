@@ -16,6 +16,9 @@ extern int32_t keep_alive_clock;
 void Net_Keep_Alive(uint8_t type, uint8_t reset);
 // Once per frame: the own heartbeat, then the watch on one peer (pinged, then dropped).
 void Check_Net_Timeouts();
+// Drops a peer that stayed away too long: "<name> timed out" on the message line, message 14
+// naming it to everybody, and its roster entry removed.
+void Drop_Timed_Out(int32_t index);
 // The reply to a peer's ping: a keep-alive with the local network id.
 void Answer_Ping();
 // Network games only: one status line per participant.

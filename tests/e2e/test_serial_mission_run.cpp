@@ -33,6 +33,14 @@ class SerialMissionRun : public NetGameRun {
     run_->script(0, std::string(TO_LOGIN) + click_at(4, SERIAL_LOGIN.x, SERIAL_LOGIN.y) + red);
     run_->script(1, std::string(TO_LOGIN) + click_at(4.3, SERIAL_LOGIN.x, SERIAL_LOGIN.y) + blue);
   }
+  // The same at 9600 baud, chosen on the login's options page; the logins at 4.5 and 4.8 s.
+  void scripts_at_9600(const std::string& red, const std::string& blue) {
+    constexpr Point OPTIONS{311, 252}, BAUD_9600{199, 218}, BACK{320, 357};
+    const std::string login = std::string(TO_LOGIN) + click_at(3.4, OPTIONS.x, OPTIONS.y) +
+                              click_at(3.7, BAUD_9600.x, BAUD_9600.y) + click_at(4, BACK.x, BACK.y);
+    run_->script(0, login + click_at(4.5, SERIAL_LOGIN.x, SERIAL_LOGIN.y) + red);
+    run_->script(1, login + click_at(4.8, SERIAL_LOGIN.x, SERIAL_LOGIN.y) + blue);
+  }
   void play_cable(int seconds, const std::string& noise = "0") {
     const int cable = free_tcp_port();
     const std::string ends[2] = {"VD_COM2=listen:" + local(cable), "VD_COM2=connect:" + local(cable)};
@@ -145,6 +153,30 @@ TEST_F(SerialMissionRun, AnAnarchyMissionEndsOnMatchingKillScreens) {
   ASSERT_FALSE(waiting.empty());
   EXPECT_LT(waiting.back(), frames_at(l0, 320, 252, 255, "BLUE finished").front());
   EXPECT_FALSE(frames_of(log(1), "RED exited mission").empty());
+}
+
+// An anarchy game at 9600 baud on a line with one bit in a thousand wrong. RED leaves the arming
+// bay at 19 s, BLUE at 22 s: BLUE launches at once and waits for RED, which launches when BLUE's
+// vote arrives and, finding BLUE's message 37 there, goes straight into its mission; its one 37
+// is all that tells BLUE. In this run the noise once took it, and BLUE waited for good while RED
+// played alone. Both reach the mission and print one world when they quit at 36 s, or, should
+// one be dropped, both are told.
+TEST_F(SerialMissionRun, OnANoisyLineAtNineThousandSixHundredBaudBothPlayOrBothAreTold) {
+  prepare_cable();
+  for (int slot : {0, 1}) ini(slot, "-debug");
+  const std::string ready = click_at(10, READY.x, READY.y);
+  scripts_at_9600(ready + escape_at(19), ready + escape_at(22));
+  play_cable(36, "1000");
+  const auto l0 = log(0), l1 = log(1);
+  EXPECT_FALSE(frames_at(l0, 185, 213, 255, "9600").empty()) << "the rate chosen: " << run_->dir(0);
+  for (const auto* l : {&l0, &l1}) EXPECT_EQ(frames_at(*l, 50, 300, 255, "Launching mission 1 ").size(), 1u);
+  const bool told = (shows(l0, "BLUE timed out") && shows(l1, "Ejected from game by RED")) ||
+                    (shows(l1, "RED timed out") && shows(l0, "Ejected from game by BLUE"));
+  if (told) return;
+  for (const auto* l : {&l0, &l1})
+    EXPECT_LT(frames_of(*l, "WAITING FOR OTHER PLAYERS TO FINISH LOADING").size(), 70u) << run_->logs();
+  std::string digests[2] = {mission_digest(run_->console(0)), mission_digest(run_->console(1))};
+  expect_one_world_shared(digests);
 }
 
 // A cooperative game over the cable goes to the ship room; RED, the host, loads a world 1 game

@@ -17,6 +17,7 @@
 #include "platform/keyboard.h"
 #include "mission/visual.h"
 #include "render/sky.h"
+#include "net/roster.h"
 #include "net/session.h"
 #include "tests/mission/player_fixture.h"
 #include "tests/support/png_read.h"
@@ -434,6 +435,33 @@ TEST_F(FrameTest, WaitingForALoadingPeerLetsTimeRunUntilTheWaitEnds) {
   Wait_For_Peers();
   EXPECT_GT(rtl_clock(), 0);
   EXPECT_TRUE(mission_done != 0 || roster[1].state != 8);
+}
+
+// Three humans; this machine (index 1) waits for index 2, heard all along but still loading.
+// The wait holds it up to 20 x 200 ticks and drops it after that, as the watch drops a silent
+// peer; the one already in the mission stays.
+TEST_F(FrameTest, APeerStillLoadingWhenTheDropTimeHasPassedIsDropped) {
+  play_mode = 1;
+  send_interval = 200;
+  net_timeout = 20;
+  human_count = roster_count = 3;
+  own_index = 1;
+  const uint8_t states[3] = {7, 8, 8};
+  for (int i = 0; i < 3; ++i) {
+    roster[i] = RosterEntry{};
+    roster[i].state = states[i];
+    roster[i].id = static_cast<int16_t>(10 + i);
+    std::snprintf(roster[i].name, sizeof roster[i].name, "P%d", i);
+  }
+  message_text[0] = 0;
+  EXPECT_FALSE(Everyone_Loaded(4000));
+  EXPECT_EQ(roster_count, 3);
+  EXPECT_STREQ(message_text, "");
+  EXPECT_TRUE(Everyone_Loaded(4001));
+  EXPECT_EQ(roster_count, 2);
+  EXPECT_EQ(roster[0].id, 10);
+  EXPECT_EQ(roster[1].id, 11);
+  EXPECT_STREQ(message_text, "P2 timed out");
 }
 
 }  // namespace
