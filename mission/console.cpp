@@ -166,12 +166,16 @@ bool every_game_word(const std::string& w, int32_t n, int32_t m) {
     }
   } else if (w == "SKYPARALLAX" || w == "SKY_PARALLAX") {
     sky_parallax = n;
+    hold_stereo_values();
   } else if (w == "SHIFTPARALLAX" || w == "SHIFT_PARALLAX") {
     shift_parallax = n;
+    hold_stereo_values();
   } else if (w == "TERRAINPARALLAX" || w == "TERRAIN_PARALLAX") {
     terrain_parallax = n;
+    hold_stereo_values();
   } else if (w == "COCKPITPARALLAX" || w == "COCKPIT_PARALLAX") {
     cockpit_parallax = n;
+    hold_stereo_values();
   } else if (w == "HEADTRACKING") {
     head_tracking = n;
   } else if (w == "DEFAULT_PARALLAX" || w == "DEFAULTPARALLAX") {

@@ -564,6 +564,14 @@ void load_stereo_config() {
   if (!read_settings_file(dos_path("stereo.cfg").c_str(), bytes)) return;
   FieldReader f{bytes};
   for (int32_t* v : {&sky_parallax, &shift_parallax, &cockpit_parallax, &terrain_parallax, &head_tracking}) f.i32(*v);
+  hold_stereo_values();
+}
+
+void hold_stereo_values() {
+  sky_parallax = std::clamp(sky_parallax, 0, 160);
+  shift_parallax = std::clamp(shift_parallax, 0, 160);
+  cockpit_parallax = std::clamp(cockpit_parallax, 0, 1024);
+  terrain_parallax = std::clamp(terrain_parallax, 0, 1024);
 }
 
 void save_stereo_config() {

@@ -161,6 +161,11 @@ void reset_axes(Controls* record);
 bool keys_changed();
 void clear_keys();
 bool ctrl_x_held();
-// A missing "stereo.cfg", or one over 64 KB, leaves the values as they are.
+// A missing "stereo.cfg", or one over 64 KB, leaves the values as they are; what it holds is
+// held to what the views can use (hold_stereo_values).
 void load_stereo_config();
+// Holds the stereo values wherever they come from: the eye shifts of the sky and the image in
+// pixels to 0..160, half the 320-wide view (the image shift reads that far beside the frame);
+// the eye offsets in world units to 0..1024, one map cell.
+void hold_stereo_values();
 void save_stereo_config();

@@ -308,8 +308,11 @@ void Building::Compute_Extents() {
   FixVector size = vec_sub(box_max, box_min);
   size.z = 0;
   radius = vec_length_fast(size) / 2;
-  body.offset.x -= static_cast<int32_t>((int64_t{box_max.x} + box_min.x) / 2);
-  body.offset.y -= static_cast<int32_t>((int64_t{box_max.y} + box_min.y) / 2);
+  // Positions wrap as everywhere in the world's fixed point: a damaged layout's far-off parts
+  // give a strange building, not an overflow.
+  using fixmath_detail::wrap_sub;
+  body.offset.x = wrap_sub(body.offset.x, static_cast<int32_t>((int64_t{box_max.x} + box_min.x) / 2));
+  body.offset.y = wrap_sub(body.offset.y, static_cast<int32_t>((int64_t{box_max.y} + box_min.y) / 2));
 }
 
 void Building::Place_Part(int i) { place_from(body, parts[i]); }

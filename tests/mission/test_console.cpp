@@ -19,6 +19,7 @@
 #include "net/net.h"
 #include "objects/pickup.h"
 #include "objects/world.h"
+#include "platform/controls.h"
 #include "platform/keyboard.h"
 #include "platform/startup.h"
 #include "render/bitmaps.h"
@@ -157,6 +158,20 @@ TEST_F(Console, ClippingPlanesTakeOnly1To119) {
     EXPECT_EQ(POLY_CLIPPING_PLANE, c.poly) << c.line;
     EXPECT_EQ(REAR_CLIPPING_PLANE, c.rear) << c.line;
   }
+}
+
+TEST_F(Console, ParallaxWordsAreHeldAsTheStereoFileIs) {
+  // The same holding as a loaded "stereo.cfg": pixel shifts 0..160, eye offsets 0..1024.
+  type("SHIFTPARALLAX 99999");
+  EXPECT_EQ(shift_parallax, 160);
+  type("SKY_PARALLAX -3");
+  EXPECT_EQ(sky_parallax, 0);
+  type("TERRAINPARALLAX 1025");
+  EXPECT_EQ(terrain_parallax, 1024);
+  type("COCKPIT_PARALLAX 12");
+  EXPECT_EQ(cockpit_parallax, 12);
+  type("DEFAULT_PARALLAX");
+  EXPECT_EQ(shift_parallax, 5);
 }
 
 TEST_F(Console, DropGivesUpTheWeaponOfSecondaryMountNMinusOne) {

@@ -747,18 +747,28 @@ TEST_F(ControlsTest, StereoConfig) {
   head_tracking = 1;
   load_stereo_config();  // missing: the values stay
   EXPECT_EQ(terrain_parallax, 120);
-  write("stereo.cfg", std::string("\x02\0\0\0\xFF\xFF\xFF\xFF\x0B\0\0\0\x00\x01\0\0\0\0\0\0", 20));
+  write("stereo.cfg", std::string("\x02\0\0\0\x07\0\0\0\x0B\0\0\0\x00\x01\0\0\0\0\0\0", 20));
   load_stereo_config();
   EXPECT_EQ(sky_parallax, 2);
-  EXPECT_EQ(shift_parallax, -1);
+  EXPECT_EQ(shift_parallax, 7);
   EXPECT_EQ(cockpit_parallax, 11);
   EXPECT_EQ(terrain_parallax, 256);
   EXPECT_EQ(head_tracking, 0);
   fs::remove(dir / "stereo.cfg");
   save_stereo_config();
-  EXPECT_EQ(read("stereo.cfg"), std::string("\x02\0\0\0\xFF\xFF\xFF\xFF\x0B\0\0\0\x00\x01\0\0\0\0\0\0", 20));
+  EXPECT_EQ(read("stereo.cfg"), std::string("\x02\0\0\0\x07\0\0\0\x0B\0\0\0\x00\x01\0\0\0\0\0\0", 20));
   write("stereo.cfg", std::string("\x09\0\0\0\x08\0", 6));  // short: the rest stays
   load_stereo_config();
   EXPECT_EQ(sky_parallax, 9);
-  EXPECT_EQ(shift_parallax, -1);
+  EXPECT_EQ(shift_parallax, 7);
+
+  // Words past what the views can use are held: the pixel shifts to half the 320-wide view
+  // (a negative image shift would read before the frame), the eye offsets to one map cell.
+  write("stereo.cfg", std::string("\xA1\0\0\0\xFF\xFF\xFF\xFF\x01\x04\0\0\0\0\0\x80\x05\0\0\0", 20));
+  load_stereo_config();
+  EXPECT_EQ(sky_parallax, 160);   // 161
+  EXPECT_EQ(shift_parallax, 0);   // -1
+  EXPECT_EQ(cockpit_parallax, 1024);  // 1025
+  EXPECT_EQ(terrain_parallax, 0);     // INT32_MIN
+  EXPECT_EQ(head_tracking, 5);
 }
