@@ -3,40 +3,46 @@
 // sanitizer; a pipe, a folder or a device in a file's place is named as no file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "tests/support/main_road.h"
 #include "tests/support/program_run.h"
-#include "tests/support/starter_cache.h"
-#include "tools/datagen.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The first four change what the file holds; the others put something that is no file in
+// What is done to a file. The first five change what it holds, Empty, Cut and Random replace
+// it whole; the others take it away, make it a 4 GiB hole or put something that is no file in
 // its place: a pipe that no one writes, a folder, an endless device.
-enum class Damage { Truncate, Fill, PutI32, PutU16, Fifo, Folder, Device };
+enum class Damage {
+  Truncate, Fill, PutI32, PutU16, Replace,
+  Empty, Cut, Random,
+  Missing, Sparse, Fifo, Folder, Device
+};
 
 struct Case {
-  const char* file;  // relative to the start directory
+  std::string file;  // relative to the start directory
   Damage damage;
-  long at;           // a negative offset counts from the end of the file
-  long length = 0;   // bytes of FFh for Fill
-  int64_t value = 0; // for PutI32 / PutU16
-  // What an exit with 1 must mention (stdout or stderr); the file's own name when empty.
+  long at = 0;            // a negative offset counts from the end of the file
+  long length = 0;        // bytes of FFh for Fill
+  int64_t value = 0;      // for PutI32 / PutU16
+  // What the run must mention (stdout, stderr or the screen); the file's own name when empty.
   const char* names = "";
+  std::string bytes = {};  // what the file holds instead, for Replace
 };
+
+bool no_file(Damage d) { return d == Damage::Fifo || d == Damage::Folder || d == Damage::Device; }
 
 std::string read_all(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -48,6 +54,7 @@ void write_all(const fs::path& path, const std::string& bytes) {
   out << bytes;
 }
 
+// The bytes a damaged file holds in place of `bytes`.
 std::string damaged(std::string bytes, const Case& c) {
   size_t at = c.at < 0 ? bytes.size() - size_t(-c.at) : size_t(c.at);
   at = std::min(at, bytes.size());
@@ -58,28 +65,72 @@ std::string damaged(std::string bytes, const Case& c) {
     case Damage::Fill:
       for (size_t i = at; i < bytes.size() && i < at + size_t(c.length); ++i) bytes[i] = '\xFF';
       break;
-    case Damage::Fifo:
-    case Damage::Folder:
-    case Damage::Device:
-      break;
     case Damage::PutI32:
     case Damage::PutU16: {
-      const int n = c.damage == Damage::PutI32 ? 4 : 2;
+      const size_t n = c.damage == Damage::PutI32 ? 4 : 2;
       if (bytes.size() < at + n) bytes.resize(at + n);
       const auto v = static_cast<uint32_t>(c.value);
-      for (int i = 0; i < n; ++i) bytes[at + i] = static_cast<char>(v >> (8 * i));
+      for (size_t i = 0; i < n; ++i) bytes[at + i] = static_cast<char>(v >> (8 * i));
       break;
     }
+    case Damage::Replace:
+      return c.bytes;
+    case Damage::Empty:
+      return {};
+    case Damage::Cut:
+      bytes.resize(bytes.size() / 2);
+      break;
+    case Damage::Random: {
+      // The same bytes on every run, so that a failure comes back.
+      uint32_t state = uint32_t(std::hash<std::string>{}(c.file));
+      for (char& b : bytes) b = char((state = state * 1664525u + 1013904223u) >> 24);
+      break;
+    }
+    default:
+      break;
   }
   return bytes;
 }
 
+const char* damage_name(Damage d) {
+  const char* names[] = {"truncated", "FFh run", "int32", "uint16", "replaced", "empty", "cut in half",
+                         "random bytes", "missing", "a sparse 4 GiB file", "a pipe", "a folder", "an endless device"};
+  return names[int(d)];
+}
+
 std::string describe(const Case& c) {
-  const char* kinds[] = {"truncate at", "FFh run at", "int32 at", "uint16 at", "a pipe", "a folder", "a device"};
-  if (c.damage >= Damage::Fifo) return std::string(c.file) + ": " + kinds[int(c.damage)];
-  return std::string(c.file) + ": " + kinds[int(c.damage)] + " " + std::to_string(c.at) +
-         (c.damage == Damage::Fill ? " length " + std::to_string(c.length) : "") +
-         (c.damage == Damage::PutI32 || c.damage == Damage::PutU16 ? " = " + std::to_string(c.value) : "");
+  std::string s = c.file + ": " + damage_name(c.damage);
+  if (c.damage <= Damage::PutU16) s += " at " + std::to_string(c.at);
+  if (c.damage == Damage::Fill) s += " length " + std::to_string(c.length);
+  if (c.damage == Damage::PutI32 || c.damage == Damage::PutU16) s += " = " + std::to_string(c.value);
+  return s;
+}
+
+// Puts `c`'s damage in place of its file under `start`.
+void put_damage(const fs::path& start, const Case& c) {
+  const fs::path path = start / c.file;
+  const std::string original = read_all(path);
+  fs::remove(path);
+  switch (c.damage) {
+    case Damage::Missing:
+      break;
+    case Damage::Sparse:
+      std::ofstream(path, std::ios::binary).close();
+      fs::resize_file(path, uintmax_t(4) << 30);
+      break;
+    case Damage::Fifo:
+      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
+      break;
+    case Damage::Folder:
+      fs::create_directory(path);
+      break;
+    case Damage::Device:
+      fs::create_symlink("/dev/zero", path);
+      break;
+    default:
+      write_all(path, damaged(original, c));
+      break;
+  }
 }
 
 // Offsets into "world1.pol": the first model with faces, its vertex count and its first face.
@@ -103,76 +154,91 @@ PolyRecord first_model(const std::string& pol) {
   return {};
 }
 
-class CorruptFiles : public testing::Test {
+// How long one run may take, sanitizers included, before it counts as hung.
+constexpr int SECONDS_ALLOWED = 60;
+
+// World 1's first mission launched, the program quits soon after its first frame.
+constexpr double MISSION_OPEN = 7.6;
+
+// The real program run with files damaged, each put back afterwards.
+class DamagedRun : public programrun::ProgramRun {
  protected:
   void SetUp() override {
-    start = fs::temp_directory_path() / ("vd_corrupt_" + std::to_string(::getpid()) + "_" +
-                                         testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(start);
-    ASSERT_TRUE(vd_test::install_starter_data(start.string()));
+    ProgramRun::SetUp();
     // The starter set has no "vdrake.ini"; one with every option that takes a value.
-    write_all(start / "vdrake.ini", "-handle Tester\r\n-socket 5\r\n-timeout 30\r\n-control 123\r\n-nocd\r\n");
-  }
-  void TearDown() override {
-    fs::remove_all(start);
-    fs::remove(errors_path());
+    write_all(start_ / "vdrake.ini", "-handle Tester\r\n-socket 5\r\n-timeout 30\r\n-control 123\r\n-nocd\r\n");
   }
 
-  fs::path errors_path() const { return start.parent_path() / (start.filename().string() + ".stderr"); }
+  // Runs the script with every case's damage in place; returns the exit code.
+  int run_damaged(const std::vector<Case>& cases, const std::string& script, double quit_after) {
+    std::vector<std::string> originals;
+    for (const Case& c : cases) {
+      EXPECT_TRUE(fs::is_regular_file(start_ / c.file)) << c.file;
+      originals.push_back(read_all(start_ / c.file));
+      put_damage(start_, c);
+    }
+    console_.clear();
+    fs::remove(start_ / "text.log");
+    const int code = run(script, quit_after, SECONDS_ALLOWED);
+    log_ = text_log();
+    for (size_t i = 0; i < cases.size(); ++i) {
+      fs::remove_all(start_ / cases[i].file);
+      write_all(start_ / cases[i].file, originals[i]);
+    }
+    return code;
+  }
 
-  // Runs the program with `c`'s file damaged, then puts the file back.
+  // The run ended by itself, with 0 or with the 1 of a refusal, and no sanitizer spoke.
+  void expect_clean_end(int code) const {
+    if (code == -1) return;  // killed, or not started: failed already
+    EXPECT_TRUE(code == 0 || code == 1) << "exit " << code << "\n" << errors_;
+    EXPECT_EQ(errors_.find("Sanitizer"), std::string::npos) << errors_;
+    EXPECT_EQ(errors_.find("runtime error:"), std::string::npos) << errors_;
+  }
+
+  // The text was said on the console, the error output or the screen.
+  bool said(const std::string& text) const {
+    if (console_.find(text) != std::string::npos || errors_.find(text) != std::string::npos) return true;
+    return std::any_of(log_.begin(), log_.end(),
+                       [&](const programrun::LoggedText& t) { return t.text.find(text) != std::string::npos; });
+  }
+
+  // The mission's clock shows: it is played.
+  bool played() const { return !programrun::frames_at(log_, 157, 2, 252, "0:00").empty(); }
+
+  // The results screen says world 1's first mission could not be read.
+  bool refused() const {
+    return std::any_of(log_.begin(), log_.end(), [](const programrun::LoggedText& t) {
+      return t.x == 25 && t.y == 184 && t.text.rfind("Could not read the mission in ", 0) == 0 &&
+             t.text.find("world_1\\miss1") != std::string::npos;
+    });
+  }
+
+  std::string output() const { return "\nstdout:\n" + console_ + "\nstderr:\n" + errors_; }
+
+  std::vector<programrun::LoggedText> log_;
+};
+
+class CorruptFiles : public DamagedRun {
+ protected:
+  // The start-up with `c`'s file damaged: it ends cleanly, or with a message naming the file;
+  // what is no file is named as such whether or not the program goes on.
   void check(const Case& c) {
     SCOPED_TRACE(describe(c));
-    const fs::path path = start / c.file;
-    const std::string original = read_all(path);
-    ASSERT_FALSE(original.empty());
-    const bool no_file = c.damage >= Damage::Fifo;
-    if (!no_file) {
-      write_all(path, damaged(original, c));
-    } else {
-      fs::remove(path);
-      if (c.damage == Damage::Fifo) {
-        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-      }
-      if (c.damage == Damage::Folder) fs::create_directory(path);
-      if (c.damage == Damage::Device) fs::create_symlink("/dev/zero", path);
-    }
-
-    std::string command = "cd '" + start.string() + "' && VD_QUIT_AFTER=1 VD_DISPLAY=headless VD_CLOCK=virtual '" +
-                          VD_TEST_BINARY_DIR + "/vandrake' 2>'" + errors_path().string() + "'";
-    std::string console;
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) console.append(buffer, n);
-    const int status = pclose(pipe);
-    const std::string errors = read_all(errors_path());
-    fs::remove_all(path);
-    write_all(path, original);
-
-    // The shell reports a signal as 128 + its number.
-    ASSERT_TRUE(WIFEXITED(status)) << errors;
-    const int code = WEXITSTATUS(status);
-    EXPECT_TRUE(code == 0 || code == 1) << "exit " << code << "\n" << errors;
-    EXPECT_EQ(errors.find("AddressSanitizer"), std::string::npos) << errors;
-    EXPECT_EQ(errors.find("runtime error:"), std::string::npos) << errors;
-    // What is no file is named as such whether or not the program goes on.
-    if (code == 1 || no_file) {
+    const int code = run_damaged({c}, "", 1);
+    expect_clean_end(code);
+    if (code == 1 || no_file(c.damage)) {
       std::string wanted = *c.names ? c.names : fs::path(c.file).filename().string();
-      if (no_file) wanted = fs::path(c.file).filename().string() + " is not a file";
-      EXPECT_TRUE(console.find(wanted) != std::string::npos || errors.find(wanted) != std::string::npos)
-          << "no mention of " << wanted << "\nstdout:\n" << console << "\nstderr:\n" << errors;
+      if (no_file(c.damage)) wanted = fs::path(c.file).filename().string() + " is not a file";
+      EXPECT_TRUE(said(wanted)) << "no mention of " << wanted << output();
     }
   }
-
-  fs::path start;
 };
 
 }  // namespace
 
 TEST_F(CorruptFiles, StartUpFilesNeverCrashTheProgram) {
-  const std::string pol = read_all(start / "GAMEDATA/polys/world1.pol");
+  const std::string pol = read_all(start_ / "GAMEDATA/polys/world1.pol");
   const PolyRecord model = first_model(pol);
   ASSERT_GT(model.first_face, 0);
   const char* const POL = "GAMEDATA/polys/world1.pol";
@@ -242,54 +308,242 @@ TEST_F(CorruptFiles, StartUpFilesNeverCrashTheProgram) {
 
 namespace {
 
-class CorruptMission : public programrun::ProgramRun {};
+// The fault table: each file a start-up and world 1's first mission open, in each way a file
+// can be lost, damaged or be no file at all. Every run ends in time, naming the file, or plays
+// on where the file's absence or damage may pass without a word. The first five damages put
+// bytes, or none, before the loaders; the last three are refused when the file is opened.
+const Damage FAULTS[] = {Damage::Missing, Damage::Empty, Damage::Cut,  Damage::Random,
+                         Damage::Sparse,  Damage::Device, Damage::Fifo, Damage::Folder};
 
-TEST_F(CorruptMission, ATableOrLayoutThatCannotBeReadEndsTheMissionBeforePlayNamingIt) {
-  // World 1's first mission launched with one file of its folder damaged. A layout or table
-  // that is there but cannot be read would leave a mission that cannot be won or lost as it
-  // was made: the results screen says the mission could not be read, the console names the
-  // file. Cue texts that cannot be read only lose their texts: the mission is played.
-  const fs::path folder = start_ / "GAMEDATA" / "world_1" / "miss1";
-  std::string random(600, '\0');
-  uint32_t state = 74;
-  for (char& c : random) c = char((state = state * 1664525u + 1013904223u) >> 24);
-  struct Case {
-    const char* file;
-    Damage damage;
-    std::string bytes;  // what the file holds, for Fill
-    const char* said;
-    bool played;
-  } cases[] = {
-      {"trig.dat", Damage::Fill, random, "trig.dat is not text", false},
-      {"winc.dat", Damage::Fill, std::string(300, '\0'), "winc.dat is not text", false},
-      {"time.dat", Damage::Fill, "no count\r\n", "time.dat has no row count", false},
-      {"0bot.dat", Damage::Folder, "", "0bot.dat is not a file", false},
-      {"1bot.dat", Damage::Fifo, "", "1bot.dat is not a file", false},
-      {"miss.mis", Damage::Fill, std::string(216, '\0'), "miss.mis holds only zeros", false},
-      {"cues.txt", Damage::Fill, random, "cues.txt is not text", true},
+// A run under the sanitizers costs some three times as much. There the table keeps to what a
+// sanitizer can catch: the damages a loader reads (what is no file leaves a loader as a missing
+// file does, and hangs and names are the normal build's to show), and the files one loader reads
+// in one place share those damages out, so that every file and every damage is run, not every
+// pairing.
+constexpr size_t SANITIZED_KINDS = 5;
+
+unsigned bit(Damage d) { return 1u << int(d); }
+
+// What follows once the file is named.
+enum class Then {
+  Any,      // the program ends, or plays on
+  PlaysOn,  // the mission is played all the same
+  Refused,  // the mission is not played: its results screen says it could not be read
+};
+
+// Files damaged together: files whose damage the game plays on through share a run.
+struct Row {
+  std::vector<std::string> files;
+  unsigned silent = 0;  // the damages that may pass without a word, the mission played
+  Then then = Then::Any;
+  const char* when_missing = nullptr;  // what names the file's absence instead of its name
+  unsigned kept = 0;  // for Refused: the damages named while the mission is played with what is left
+  const char* set = nullptr;  // rows of files one loader reads in one place
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SANITIZED = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+#else
+constexpr bool SANITIZED = false;
+#endif
+
+// Whether row `i` of a set of `n` meets the damage FAULTS[k] in a sanitized run.
+bool shares(size_t i, size_t n, size_t k) {
+  return n >= SANITIZED_KINDS ? i % SANITIZED_KINDS == k : i == k % n;
+}
+
+std::vector<std::string> under(const std::string& folder, std::vector<std::string> names, const char* suffix) {
+  for (std::string& n : names) n = folder + "/" + n + suffix;
+  return names;
+}
+
+std::vector<Row> start_up_rows() {
+  const unsigned MISSING = bit(Damage::Missing), EMPTY = bit(Damage::Empty), CUT = bit(Damage::Cut),
+                 RANDOM = bit(Damage::Random);
+  std::vector<Row> rows = {
+      // Options and settings: lines that are no option are passed over; a settings file
+      // missing, short or of no known version leaves the settings as they are or the defaults,
+      // and any nine words are options.
+      {{"vdrake.ini"}, MISSING | EMPTY | CUT | RANDOM, Then::PlaysOn},
+      {{"player.cfg"}, MISSING | EMPTY | CUT | RANDOM, Then::PlaysOn},
+      {{"options.cfg"}, MISSING | RANDOM, Then::PlaysOn},
+      // Without the list the data is looked for in the start directory, where it is not; a
+      // short list repeats its last folder.
+      {{"dir.flt"}, CUT, Then::Any, "world1.pol"},
+      {{"hmiset.cfg"}},
+      {{"GAMEDATA/polys/world1.pol"}},
+      // Pages without a header: any bytes are texels.
+      {{"GAMEDATA/textures/texlib.tex"}, RANDOM},
+      {{"GAMEDATA/graphics/font.pcx"}, 0, Then::Any, nullptr, 0, "fonts"},
+      {{"GAMEDATA/graphics/svgafont.pcx"}, 0, Then::Any, nullptr, 0, "fonts"},
+      // A film that is not there is not played; the player stops the title's films before
+      // they reach a cut.
+      {under("GAMEDATA/MOVIES", {"intro", "film7"}, ".mve"), MISSING | CUT, Then::PlaysOn},
+      // The sounds of the screens and the mission, in one run: one missing is named and not
+      // played; any bytes are a raw sample, a cut one plays what it holds.
+      {under("GAMEDATA/SOUND8",
+             {"button1", "space1",  "puwepn1", "dropwpen", "scr_wr",  "compclk", "exp2",    "exp6",    "dooropen",
+              "smlasr2", "smlasr3", "smlasr4", "misgrnd",  "smmiss2", "enemy3",  "bot1_09", "lhitp3",  "cock01",
+              "bot1_03", "bot1_02", "bot1_11", "bot1_12",  "bot1_06", "pr3f",    "impact2", "button3", "bad05",
+              "bad02",   "bldexpl1", "smgat1", "smgat4",   "smgat3",  "smgat2",  "dryspin"},
+             ".wav"),
+       CUT | RANDOM, Then::PlaysOn},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
-    const fs::path path = folder / c.file;
-    const std::string original = read_all(path);
-    fs::remove(path);
-    if (c.damage == Damage::Fill) write_all(path, c.bytes);
-    if (c.damage == Damage::Folder) fs::create_directory(path);
-    if (c.damage == Damage::Fifo) {
-      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-    }
-    fs::remove(start_ / "text.log");
-    EXPECT_EQ(run(std::string(LAUNCH_FIRST_MISSION), 14), 0) << console_;
-    fs::remove_all(path);
-    write_all(path, original);
+  // Any words of an animation set are held to their ranges.
+  for (const std::string& f : under("GAMEDATA/animate",
+                                    {"biped0", "biped1", "biped2", "biped3", "biped4", "mantis", "player0",
+                                     "player1", "player2", "player3", "player4", "player5", "player6", "player7",
+                                     "quadped0", "quadped1", "quadped2", "scorpion", "seeth", "worker0"},
+                                    ".ani"))
+    rows.push_back({{f}, RANDOM, Then::Any, nullptr, 0, "animations"});
+  return rows;
+}
 
-    EXPECT_NE(console_.find(c.said), std::string::npos) << console_;
-    bool refused = false;
-    for (const programrun::LoggedText& t : text_log())
-      refused = refused || (t.x == 25 && t.y == 184 && t.text.rfind("Could not read the mission in ", 0) == 0 &&
-                            t.text.find("world_1\\miss1") != std::string::npos);
-    EXPECT_EQ(refused, !c.played) << console_;
+std::vector<Row> mission_rows() {
+  const unsigned MISSING = bit(Damage::Missing), EMPTY = bit(Damage::Empty), CUT = bit(Damage::Cut),
+                 RANDOM = bit(Damage::Random);
+  std::vector<Row> rows = {
+      // As the settings of the start-up; the stereo values are held to what the views can use.
+      {{"graphix.cfg"}, MISSING | RANDOM, Then::PlaysOn},
+      {{"stereo.cfg"}, MISSING | EMPTY | CUT | RANDOM, Then::PlaysOn},
+      {under("GAMEDATA/MOVIES", {"film4", "film18"}, ".mve"), MISSING, Then::PlaysOn},
+      // A voice cue that is not there is not registered, nor are the numbered ones after it;
+      // any bytes are a raw sample.
+      {{"GAMEDATA/CUES/W1M1T1.wav"}, MISSING | CUT | RANDOM, Then::PlaysOn, nullptr, 0, "cues"},
+      {{"GAMEDATA/CUES/W1M1T2.wav"}, MISSING | CUT | RANDOM, Then::PlaysOn, nullptr, 0, "cues"},
+      {under("GAMEDATA/CUES", {"W1M1T3", "W1M1WIN", "W1M1LOS"}, ".wav"), MISSING | CUT | RANDOM, Then::PlaysOn,
+       nullptr, 0, "cues"},
+      // A table that is not there has no rows; one that is there but cannot be read leaves a
+      // mission that cannot be won or lost as it was made. One cut short keeps the rows it holds.
+      {under("GAMEDATA/world_1/miss1", {"trig", "time", "winc", "0bot", "1bot"}, ".dat"), MISSING, Then::Refused,
+       nullptr, CUT},
+      {{"GAMEDATA/world_1/miss1/miss.mis"}, 0, Then::Refused},
+      {{"GAMEDATA/world_1/miss1/cues.txt"}, MISSING | EMPTY | CUT, Then::PlaysOn},
+      {{"GAMEDATA/world_1/miss1/topo.pcx"}, 0, Then::Any, nullptr, 0, "terrain"},
+      {{"GAMEDATA/world_1/miss1/topc.pcx"}, 0, Then::Any, nullptr, 0, "terrain"},
+      // A building without its files takes another's, or stands as a bare body.
+      {under("GAMEDATA/bot", {"build100", "build162"}, ".bsp"), MISSING, Then::PlaysOn, nullptr, 0, "buildings"},
+      {under("GAMEDATA/bot", {"build100", "build162"}, ".bui"), MISSING, Then::PlaysOn, nullptr, 0, "buildings"},
+      {under("GAMEDATA/bot", {"build100", "build162"}, ".ebt"), MISSING, Then::PlaysOn, nullptr, 0, "buildings"},
+  };
+  for (const char* f : {"cweap", "expl64", "weapons"})
+    rows.push_back({{std::string("GAMEDATA/bitmaps/") + f + ".lib"}, 0, Then::Any, nullptr, 0, "bitmaps"});
+  for (const char* f : {"spacstat", "spacexit", "shiproom", "trandrop", "sky0", "cock3201", "tacVGA"})
+    rows.push_back({{std::string("GAMEDATA/SCREENS/") + f + ".pcx"}, 0, Then::Any, nullptr, 0, "pictures"});
+  // Any bytes are a palette.
+  for (const char* f : {"spacstat", "shiproom", "trandrop", "sky0"})
+    rows.push_back({{std::string("GAMEDATA/SCREENS/") + f + ".pal"}, RANDOM, Then::Any, nullptr, 0, "palettes"});
+  return rows;
+}
+
+// A part of the table under one damage: its own test, so that the parts run side by side.
+struct Part {
+  Damage damage;
+  bool mission;  // the files the mission opens, else those of the start-up
+};
+
+void PrintTo(const Part& part, std::ostream* out) {
+  *out << damage_name(part.damage) << (part.mission ? " in the mission" : " at start-up");
+}
+
+std::vector<Part> parts() {
+  std::vector<Part> all;
+  for (Damage d : FAULTS)
+    for (bool mission : {false, true}) all.push_back({d, mission});
+  return all;
+}
+
+std::string part_name(const testing::TestParamInfo<Part>& info) {
+  const char* names[] = {"", "", "", "", "", "Empty", "Cut", "Random", "Missing", "Sparse", "Fifo", "Folder", "Endless"};
+  return std::string(names[int(info.param.damage)]) + (info.param.mission ? "InTheMission" : "AtStartUp");
+}
+
+size_t kind_of(Damage d) { return size_t(std::find(std::begin(FAULTS), std::end(FAULTS), d) - std::begin(FAULTS)); }
+
+class FaultTable : public DamagedRun, public testing::WithParamInterface<Part> {
+ protected:
+  void SetUp() override {
+    if (SANITIZED && kind_of(GetParam().damage) >= SANITIZED_KINDS)
+      GTEST_SKIP() << "refused at the open: run in the normal build";
+    DamagedRun::SetUp();
+    // The stereo settings are read when a mission starts; the starter set has none. The
+    // values a first start has.
+    std::string stereo;
+    for (int32_t v : {1, 5, 10, 120, 1})
+      for (int i = 0; i < 4; ++i) stereo += char(uint32_t(v) >> (8 * i));
+    write_all(start_ / "stereo.cfg", stereo);
+  }
+};
+
+}  // namespace
+
+TEST_P(FaultTable, EveryFileEndsInTimeNamedOrPlaysOn) {
+  const Damage damage = GetParam().damage;
+  const size_t kind = kind_of(damage);
+  const std::vector<Row> rows = GetParam().mission ? mission_rows() : start_up_rows();
+  std::map<std::string, size_t> set_sizes, set_index;
+  for (const Row& row : rows)
+    if (row.set) ++set_sizes[row.set];
+  for (const Row& row : rows) {
+    const bool shared_out = row.set && !shares(set_index[row.set]++, set_sizes[row.set], kind);
+    if (SANITIZED && shared_out) continue;
+    std::vector<Case> cases;
+    for (const std::string& f : row.files) cases.push_back({f, damage});
+    SCOPED_TRACE(describe(cases[0]) + (cases.size() > 1 ? " and " + std::to_string(cases.size() - 1) + " more" : ""));
+    // Every run takes the main road to the mission, so that what the start-up lets pass meets
+    // the screens and the mission that use it.
+    const int code = run_damaged(cases, LAUNCH_FIRST_MISSION, MISSION_OPEN);
+    expect_clean_end(code);
+    const bool silent_allowed = row.silent & bit(damage);
+    bool named_all = true;
+    for (const std::string& f : row.files) {
+      std::string wanted = fs::path(f).filename().string();
+      if (no_file(damage)) wanted += " is not a file";
+      if (damage == Damage::Missing && row.when_missing) wanted = row.when_missing;
+      const bool named = said(wanted);
+      named_all = named_all && named;
+      EXPECT_TRUE(named || silent_allowed) << "no mention of " << wanted << output();
+    }
+    if (!named_all) {
+      EXPECT_TRUE(played()) << "passed without a word, but the mission was not played" << output();
+    } else if (row.then == Then::PlaysOn || (row.then == Then::Refused && (row.kept & bit(damage)))) {
+      EXPECT_TRUE(played()) << "named, but the mission was not played" << output();
+    } else if (row.then == Then::Refused) {
+      EXPECT_TRUE(refused()) << "named, but the results screen does not say so" << output();
+    }
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(Faults, FaultTable, testing::ValuesIn(parts()), part_name);
+
+namespace {
+
+class CorruptMission : public DamagedRun {};
+
 }  // namespace
+
+TEST_F(CorruptMission, ATableOrLayoutThatCannotBeReadEndsTheMissionBeforePlayNamingIt) {
+  // Contents the fault table does not make: zeros, a count that is no number, a layout with
+  // nothing placed. The mission could not be won or lost as it was made.
+  const std::string folder = "GAMEDATA/world_1/miss1/";
+  const Case cases[] = {
+      {folder + "winc.dat", Damage::Replace, 0, 0, 0, "winc.dat is not text", std::string(300, '\0')},
+      {folder + "time.dat", Damage::Replace, 0, 0, 0, "time.dat has no row count", "no count\r\n"},
+      {folder + "miss.mis", Damage::Replace, 0, 0, 0, "miss.mis holds only zeros", std::string(216, '\0')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const int code = run_damaged({c}, LAUNCH_FIRST_MISSION, MISSION_OPEN);
+    EXPECT_EQ(code, 0) << output();
+    expect_clean_end(code);
+    EXPECT_TRUE(said(c.names)) << output();
+    EXPECT_TRUE(refused()) << output();
+    EXPECT_FALSE(played()) << output();
+  }
+}

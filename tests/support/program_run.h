@@ -7,10 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -99,19 +101,31 @@ class ProgramRun : public testing::Test {
     if (!std::getenv("VD_KEEP")) fs::remove_all(start_);
   }
 
-  // Runs the program on the script; returns its exit code and keeps its console output.
-  int run(const std::string& script, int quit_after) {
+  // Runs the program on the script; returns its exit code and keeps its console and error
+  // output. A run still going after `seconds_allowed` is killed and fails the test (the caller's
+  // trace says which run); its result is then -1.
+  int run(const std::string& script, double quit_after, int seconds_allowed = 600) {
     std::ofstream(start_ / "script.txt") << script;
+    char quit[32];
+    std::snprintf(quit, sizeof quit, "%g", quit_after);
     const std::string command = "cd '" + start_.string() +
-                                "' && VD_DISPLAY=headless VD_CLOCK=virtual VD_QUIT_AFTER=" + std::to_string(quit_after) +
-                                " VD_INPUT=script.txt VD_CAPTURE=captures VD_TEXT_LOG=text.log '" VD_TEST_BINARY_DIR
-                                "/vandrake' 2>/dev/null";
+                                "' && VD_DISPLAY=headless VD_CLOCK=virtual VD_QUIT_AFTER=" + quit +
+                                " VD_INPUT=script.txt VD_CAPTURE=captures VD_TEXT_LOG=text.log timeout -s KILL " +
+                                std::to_string(seconds_allowed) + " '" VD_TEST_BINARY_DIR "/vandrake' 2>errors.txt";
+    errors_.clear();
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return -1;
     char buffer[4096];
     size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) console_.append(buffer, n);
     const int status = pclose(pipe);
+    std::ifstream errors(start_ / "errors.txt", std::ios::binary);
+    errors_.assign(std::istreambuf_iterator<char>(errors), {});
+    // The shell reports the kill as 128 + its number.
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGKILL) {
+      ADD_FAILURE() << "still running after " << seconds_allowed << " s; killed";
+      return -1;
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
@@ -134,6 +148,7 @@ class ProgramRun : public testing::Test {
 
   fs::path start_;
   std::string console_;
+  std::string errors_;  // the last run's
 };
 
 }  // namespace programrun
