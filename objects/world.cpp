@@ -15,6 +15,7 @@
 #include "objects/bot.h"
 #include "objects/fire.h"
 #include "objects/unit_index.h"
+#include "platform/sanitized.h"
 #include "platform/startup.h"
 #include "render/camera.h"
 #include "render/terrain.h"
@@ -32,17 +33,7 @@
 namespace {
 
 // Sanitized builds take every node from the heap, so that a node used after its free is caught.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool POOLED_NODES = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool POOLED_NODES = false;
-#else
-constexpr bool POOLED_NODES = true;
-#endif
-#else
-constexpr bool POOLED_NODES = true;
-#endif
+constexpr bool POOLED_NODES = !ADDRESS_SANITIZED;
 
 union FreeNode {
   FreeNode* next;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sanitized.h"
 #include "tests/support/main_road.h"
 #include "tests/support/program_run.h"
 
@@ -341,18 +342,6 @@ struct Row {
   const char* set = nullptr;  // rows of files one loader reads in one place
 };
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool SANITIZED = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool SANITIZED = true;
-#else
-constexpr bool SANITIZED = false;
-#endif
-#else
-constexpr bool SANITIZED = false;
-#endif
-
 // Whether row `i` of a set of `n` meets the damage FAULTS[k] in a sanitized run.
 bool shares(size_t i, size_t n, size_t k) {
   return n >= SANITIZED_KINDS ? i % SANITIZED_KINDS == k : i == k % n;
@@ -469,7 +458,7 @@ size_t kind_of(Damage d) { return size_t(std::find(std::begin(FAULTS), std::end(
 class FaultTable : public DamagedRun, public testing::WithParamInterface<Part> {
  protected:
   void SetUp() override {
-    if (SANITIZED && kind_of(GetParam().damage) >= SANITIZED_KINDS)
+    if (ADDRESS_SANITIZED && kind_of(GetParam().damage) >= SANITIZED_KINDS)
       GTEST_SKIP() << "refused at the open: run in the normal build";
     DamagedRun::SetUp();
     // The stereo settings are read when a mission starts; the starter set has none. The
@@ -492,7 +481,7 @@ TEST_P(FaultTable, EveryFileEndsInTimeNamedOrPlaysOn) {
     if (row.set) ++set_sizes[row.set];
   for (const Row& row : rows) {
     const bool shared_out = row.set && !shares(set_index[row.set]++, set_sizes[row.set], kind);
-    if (SANITIZED && shared_out) continue;
+    if (ADDRESS_SANITIZED && shared_out) continue;
     std::vector<Case> cases;
     for (const std::string& f : row.files) cases.push_back({f, damage});
     SCOPED_TRACE(describe(cases[0]) + (cases.size() > 1 ? " and " + std::to_string(cases.size() - 1) + " more" : ""));
