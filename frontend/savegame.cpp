@@ -202,9 +202,9 @@ void Save_File_Name(int32_t slot, char* out, size_t out_size) {
 
 namespace {
 
-// A save writes the slot's game and the names to temporaries of their own, then renames the
-// game and then the names over their files. Renaming the game is the save: once it is done the
-// names follow it, now or, after a stop between the two renames, when the names are next read.
+// A save writes the slot's game and the names as a pair, the game first: once the game is in
+// place the names follow it, now or, after a stop, when they are next read. The names'
+// temporary is the slot's own, so that what a stopped save left tells which game it belongs to.
 void pair_temp_names(int32_t slot, char* game, char* names, size_t size) {
   std::snprintf(game, size, "%s\\sav%d.new", data_dirs[0].c_str(), slot);
   std::snprintf(names, size, "%s\\names%d.new", data_dirs[0].c_str(), slot);
@@ -223,24 +223,14 @@ std::vector<uint8_t> names_bytes(const char names[MAX_SAVE_SLOTS][SAVE_NAME_BYTE
   return bytes;
 }
 
-// Finishes or undoes a save that stopped part-way, so that every chamber's name and game agree:
-// while the game's temporary is still there the save never happened; once it is gone only the
-// names are left to put in place.
+// Finishes or undoes a save that stopped part-way, so that every chamber's name and game agree.
 void settle_saves() {
+  char file[300];
+  names_file(file, sizeof file);
   for (int32_t slot = 0; slot < MAX_SAVE_SLOTS; ++slot) {
-    char game[300], names[300], file[300];
+    char game[300], names[300];
     pair_temp_names(slot, game, names, sizeof game);
-    if (dos_exists(names)) {
-      std::vector<uint8_t> bytes;
-      if (dos_exists(game) || !Read_Small_File(names, NAMES_FILE_BYTES, bytes) || bytes.size() != NAMES_FILE_BYTES) {
-        // The names go first: names without the game's temporary would be put in place.
-        dos_remove(names);
-      } else {
-        names_file(file, sizeof file);
-        dos_rename(names, file);
-      }
-    }
-    if (dos_exists(game)) dos_remove(game);
+    settle_file_pair(game, file, names);
   }
 }
 
@@ -254,15 +244,8 @@ bool Write_Saved_Game(int32_t slot, const char names[MAX_SAVE_SLOTS][SAVE_NAME_B
   names_file(names_target, sizeof names_target);
   const std::vector<uint8_t> game_bytes = Save_Game_Bytes();
   const std::vector<uint8_t> name_bytes = names_bytes(names);
-  if (!write_file_committed(game_temp, game_bytes.data(), game_bytes.size()) ||
-      !write_file_committed(names_temp, name_bytes.data(), name_bytes.size()) || dos_rename(game_temp, game) != 0) {
-    dos_remove(names_temp);
-    dos_remove(game_temp);
-    return false;
-  }
-  // Should this rename fail, the names are put in place the next time they are read.
-  dos_rename(names_temp, names_target);
-  return true;
+  return write_file_pair({game, game_temp, game_bytes.data(), game_bytes.size()},
+                         {names_target, names_temp, name_bytes.data(), name_bytes.size()});
 }
 
 bool Read_Small_File(const char* dos_name, size_t limit, std::vector<uint8_t>& bytes) {

@@ -4,6 +4,27 @@
 
 #include "machine/dosfs.h"
 
+namespace {
+
+// Writes every file to its temporary, then renames them over their files in order. Each is
+// committed before any rename: a rename must never put a name to bytes the disk does not yet
+// hold. The first rename is the change itself; until it is done every temporary is removed on
+// failure, the later ones first, so that a stop part-way never leaves a later temporary
+// without the first's (settle_file_pair would take it for a finished change).
+bool write_through_temps(const FileWrite* files, size_t count) {
+  bool ok = true;
+  for (size_t i = 0; i < count && ok; ++i) ok = write_file_committed(files[i].temp, files[i].data, files[i].size);
+  if (ok && dos_rename(files[0].temp, files[0].name) == 0) {
+    // A later rename that fails is settled when the files are next read.
+    for (size_t i = 1; i < count; ++i) dos_rename(files[i].temp, files[i].name);
+    return true;
+  }
+  for (size_t i = count; i-- > 0;) dos_remove(files[i].temp);
+  return false;
+}
+
+}  // namespace
+
 std::string replacing_temp_name(const char* dos_name) {
   std::string name = dos_name;
   const size_t slash = name.find_last_of("\\/:");
@@ -23,8 +44,21 @@ bool write_file_committed(const char* dos_name, const void* data, size_t size) {
 
 bool write_file_replacing(const char* dos_name, const void* data, size_t size) {
   const std::string temp = replacing_temp_name(dos_name);
-  // Committed first: a rename must never put a name to bytes the disk does not yet hold.
-  if (write_file_committed(temp.c_str(), data, size) && dos_rename(temp.c_str(), dos_name) == 0) return true;
-  dos_remove(temp.c_str());
-  return false;
+  const FileWrite file{dos_name, temp.c_str(), data, size};
+  return write_through_temps(&file, 1);
+}
+
+bool write_file_pair(const FileWrite& first, const FileWrite& second) {
+  const FileWrite files[2] = {first, second};
+  return write_through_temps(files, 2);
+}
+
+void settle_file_pair(const char* first_temp, const char* second_name, const char* second_temp) {
+  if (dos_exists(first_temp)) {
+    // The second goes first: left alone, it would be put in place by the next settle.
+    if (dos_exists(second_temp)) dos_remove(second_temp);
+    dos_remove(first_temp);
+  } else if (dos_exists(second_temp)) {
+    dos_rename(second_temp, second_name);
+  }
 }

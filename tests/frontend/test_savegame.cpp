@@ -1,10 +1,6 @@
 // Saved games: the byte layout of a save, loading with the whole-file check, shorter files of
 // older saves, a network player's load, the chamber names, a save that cannot be written and
 // one stopped part-way.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +11,7 @@
 #include "machine/dosfs.h"
 #include "platform/startup.h"
 #include "tests/frontend/frontend_fixture.h"
+#include "tests/support/power_cut.h"
 #include "tools/campaign_writer.h"
 #include "tools/save_writer.h"
 
@@ -246,14 +243,6 @@ TEST_F(SaveGameTest, SlotFilesGoThroughTheStartFolder) {
   EXPECT_EQ(read_file(dir_ / "sav2.sav"), old);
 }
 
-namespace {
-int changes_left = 0;
-// The program killed as a power cut would stop it, before the disk's next change.
-void cut_power() {
-  if (--changes_left == 0) raise(SIGKILL);
-}
-}  // namespace
-
 TEST_F(SaveGameTest, ASaveStoppedAtAnyStepLeavesEachChamberItsOwnGame) {
   // Chamber 2 holds a game as "OLDNAME"; a new game is saved there as "NEWNAME" by a child
   // that is killed before its k-th change to the disk, for k = 1, 2, ... until a save runs
@@ -272,20 +261,13 @@ TEST_F(SaveGameTest, ASaveStoppedAtAnyStepLeavesEachChamberItsOwnGame) {
     SCOPED_TRACE("killed before change " + std::to_string(k));
     write_file(dir_ / "sav2.sav", std::string(old_game.begin(), old_game.end()));
     write_file(dir_ / "filename.sav", old_names);
-    std::fflush(stdout);
-    const pid_t child = fork();
-    if (child == 0) {
+    const bool killed = powercut::cut_before_change(k, [&] {
       char names[MAX_SAVE_SLOTS][SAVE_NAME_BYTES];
       Parse_Save_Names(reinterpret_cast<const uint8_t*>(old_names.data()), old_names.size(), names);
       std::snprintf(names[2], SAVE_NAME_BYTES, "NEWNAME");
-      changes_left = k;
-      dosfs_set_change_hook(cut_power);
-      _exit(Write_Saved_Game(2, names) ? 0 : 3);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-    ASSERT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
+      return Write_Saved_Game(2, names);
+    });
+    if (HasFailure()) break;
 
     char names[MAX_SAVE_SLOTS][SAVE_NAME_BYTES];
     Read_Save_Names(names);
