@@ -283,12 +283,20 @@ LoadOutcome Read_Save_File(int32_t slot) {
 void Parse_Save_Names(const uint8_t* data, size_t size, char names[MAX_SAVE_SLOTS][SAVE_NAME_BYTES]) {
   for (int i = 0; i < MAX_SAVE_SLOTS; ++i) {
     const size_t at = static_cast<size_t>(i) * SAVE_NAME_BYTES;
-    if (!data || size < at + SAVE_NAME_BYTES) {
+    const size_t held = data && size > at ? std::min(size - at, static_cast<size_t>(SAVE_NAME_BYTES)) : 0;
+    const uint8_t* record = held ? data + at : nullptr;
+    // A whole record's text ends at its 39th character at the latest; a cut one must hold its end.
+    size_t length = 0;
+    while (length < held && length < SAVE_NAME_BYTES - 1u && record[length] != 0) ++length;
+    bool named = length < held && (record[length] == 0 || held == static_cast<size_t>(SAVE_NAME_BYTES));
+    // Only what the name box can type is a name; other bytes are a damaged record.
+    for (size_t k = 0; named && k < length; ++k) named = record[k] >= ' ' && record[k] <= '~';
+    if (!named) {
       std::snprintf(names[i], SAVE_NAME_BYTES, "%s", EMPTY_SLOT_NAME);
       continue;
     }
-    std::memcpy(names[i], data + at, SAVE_NAME_BYTES);
-    names[i][SAVE_NAME_BYTES - 1] = 0;
+    std::memcpy(names[i], record, length);
+    names[i][length] = 0;
   }
 }
 
@@ -297,20 +305,19 @@ void Read_Save_Names(char names[MAX_SAVE_SLOTS][SAVE_NAME_BYTES]) {
   settle_saves();
   char file[300];
   names_file(file, sizeof file);
+  const bool missing = !dos_exists(file);
   std::vector<uint8_t> bytes;
-  if (!dos_exists(file)) {
-    Parse_Save_Names(nullptr, 0, names);
-    // A chamber that holds a game is not offered as empty, whatever became of its name.
-    for (int32_t slot = 0; slot < MAX_SAVE_SLOTS; ++slot) {
-      char game[300];
-      Save_File_Name(slot, game, sizeof game);
-      if (dos_exists(game)) std::snprintf(names[slot], SAVE_NAME_BYTES, "%s", UNNAMED_SLOT_NAME);
-    }
-    Write_Save_Names(names);
-    return;
-  }
-  Read_Small_File(file, NAMES_FILE_BYTES, bytes);
+  if (!missing) Read_Small_File(file, NAMES_FILE_BYTES, bytes);
   Parse_Save_Names(bytes.data(), bytes.size(), names);
+  // A chamber that holds a game is never offered as empty, whatever became of its name: the
+  // next save rewrites every name, and would otherwise write this one off for good.
+  for (int32_t slot = 0; slot < MAX_SAVE_SLOTS; ++slot) {
+    char game[300];
+    Save_File_Name(slot, game, sizeof game);
+    if (std::strcmp(names[slot], EMPTY_SLOT_NAME) == 0 && dos_exists(game))
+      std::snprintf(names[slot], SAVE_NAME_BYTES, "%s", UNNAMED_SLOT_NAME);
+  }
+  if (missing) Write_Save_Names(names);
 }
 
 bool Write_Save_Names(const char names[MAX_SAVE_SLOTS][SAVE_NAME_BYTES]) {

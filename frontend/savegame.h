@@ -20,7 +20,7 @@ constexpr int SAVE_HEAD_BYTES = 4 + NUM_BOTS * DESIGN_BYTES + STOCK_IDS * STOCK_
 constexpr int SAVE_TAIL_BYTES = 4 + 32 + 142 + 8;
 constexpr int SAVE_MAX_BYTES = SAVE_HEAD_BYTES + 4 * 31 + SAVE_TAIL_BYTES;  // 698
 extern const char* const EMPTY_SLOT_NAME;  // "EMPTY"
-// The name shown for a chamber whose game is there but whose name was lost with "filename.sav".
+// The name shown for a chamber whose game is there but whose name "filename.sav" no longer gives.
 extern const char* const UNNAMED_SLOT_NAME;
 
 // A design as files hold it, 29 bytes: gun, mounts 0..3, shield, reactor (int32 each), chassis.
@@ -50,12 +50,14 @@ bool Write_Saved_Game(int32_t slot, const char names[MAX_SAVE_SLOTS][SAVE_NAME_B
 LoadOutcome Read_Save_File(int32_t slot);
 
 // The six names from "filename.sav" in the start directory, after finishing or undoing a save
-// that stopped part-way: names cut at 39 characters, records the file lacks read "EMPTY". A
-// missing file is created with "EMPTY" for each chamber, or UNNAMED_SLOT_NAME where its game is.
+// that stopped part-way (Parse_Save_Names). A chamber whose game is there but whose record gives
+// no name, or "EMPTY", is named UNNAMED_SLOT_NAME, however the file was damaged. A missing file
+// is created with these names.
 void Read_Save_Names(char names[MAX_SAVE_SLOTS][SAVE_NAME_BYTES]);
 // Rewrites "filename.sav" whole; false when it could not be written (the old file stays).
 bool Write_Save_Names(const char names[MAX_SAVE_SLOTS][SAVE_NAME_BYTES]);
-// The names of a "filename.sav" image, as Read_Save_Names takes them.
+// The names of a "filename.sav" image: each cut at 39 characters; a record the image lacks, cut
+// before its name ends, or holding what the name box cannot type, reads "EMPTY".
 void Parse_Save_Names(const uint8_t* data, size_t size, char names[MAX_SAVE_SLOTS][SAVE_NAME_BYTES]);
 
 // Reads a whole file of at most `limit` bytes; false when it does not open or is longer.

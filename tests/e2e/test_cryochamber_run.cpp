@@ -1,20 +1,25 @@
 // The real program saves a won game in a cryochamber and, started again, loads it back: the
 // chamber's name, the same bytes saved to another chamber, and the holoprojector showing the
 // mission the win opened; chambers whose names were lost, or whose save was cut short, still
-// show the games they hold.
+// show the games they hold, whatever became of the names file, and keep them through the next
+// save.
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "tests/support/hands.h"
 #include "tests/support/main_road.h"
 #include "tests/support/program_run.h"
 #include "tests/support/test_support.h"
+#include "tools/save_writer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using programrun::frames_at;
 using programrun::frames_of;
+using programrun::LoggedText;
 
 class CryochamberRun : public programrun::ProgramRun {};
 
@@ -99,6 +104,101 @@ TEST_F(CryochamberRun, AWonGameIsSavedAndLoadedBack) {
   EXPECT_FALSE(frames_at(text_log(), 260, 397, 255, "GAMMA").empty());
   EXPECT_EQ(read_file(start_ / "filename.sav"), names);
   EXPECT_FALSE(fs::exists(start_ / "names2.new"));
+}
+
+// A place in the first hot area of each chamber 0..5.
+constexpr int CHAMBER_AT[6][2] = {{31, 190}, {117, 133}, {177, 150}, {476, 158}, {547, 146}, {548, 388}};
+
+// A place in no hot area.
+constexpr int AWAY[2] = {320, 100};
+
+// The names drawn under the cursor from frame `from` up to frame `to`, one for each stay of the
+// cursor on a chamber.
+std::vector<std::string> hovered_names(const std::vector<LoggedText>& log, int from, int to) {
+  std::vector<std::string> names;
+  int last = -2;
+  for (const LoggedText& t : log) {
+    if (t.x != 260 || t.y != 397 || t.colour != 255 || t.frame < from || t.frame >= to) continue;
+    if (names.empty() || names.back() != t.text || t.frame > last + 1) names.push_back(t.text);
+    last = t.frame;
+  }
+  return names;
+}
+
+TEST_F(CryochamberRun, ADamagedNamesFileNeverCostsASavedGame) {
+  // Games in chambers 1, 2 and 4, named "ONE", "TWO" and "FOUR" until the names file was
+  // damaged. The cryochamber opens with the cursor on chamber 0; it rests on chambers 1, 2 and 4
+  // in turn, and a game is saved to chamber 3 as "NEW". Out to the ship room and back (on
+  // chamber 0 again), the cursor rests on chambers 1, 2, 4 and 3, and chamber 2's game is loaded.
+  datagen::SavedGame game;  // world 1 with no bots, mission 1 open
+  game.states.assign(24, 0);
+  game.states[0] = 1;
+  const std::string game_bytes = datagen::encode_saved_game(game);
+  const std::string names = datagen::encode_save_names({"EMPTY", "ONE", "TWO", "EMPTY", "FOUR", "EMPTY"});
+  std::string random(240, '\0');
+  uint32_t state = 12345;
+  for (char& b : random) b = char((state = state * 1664525u + 1013904223u) >> 24);
+
+  Hands h;
+  h.text(SKIP_INTRO).to_corner(1.5).click(2.5, 80, 230).click(6.9, 40, 200);  // the cryochamber
+  double t = 9;
+  for (int c : {1, 2, 4}) {
+    h.move(t, CHAMBER_AT[c][0], CHAMBER_AT[c][1]).move(t + 0.5, AWAY[0], AWAY[1]);
+    t += 1;
+  }
+  h.click(12, 444, 444).click(12.5, CHAMBER_AT[3][0], CHAMBER_AT[3][1]);  // Save, chamber 3
+  h.text("13.3 type NEW\n14 key Return down\n14.1 key Return up\n");
+  h.text("15 key Escape down\n15.1 key Escape up\n").click(16.5, 40, 200);  // the ship room, back
+  t = 18.5;
+  for (int c : {1, 2, 4, 3}) {
+    h.move(t, CHAMBER_AT[c][0], CHAMBER_AT[c][1]).move(t + 0.5, AWAY[0], AWAY[1]);
+    t += 1;
+  }
+  h.click(22.5, 220, 443).click(23, CHAMBER_AT[2][0], CHAMBER_AT[2][1]);  // Load, chamber 2
+
+  const std::string U = "Unnamed game";
+  struct Case {
+    const char* name;
+    std::string bytes;   // the names file's; a folder in its place when `folder`
+    bool folder;
+    const char* one;     // chamber 1's name, as far as the file still gives it
+    const char* three;   // chamber 3's name once saved: lost where no names file can be written
+  } cases[] = {
+      {"empty", "", false, "Unnamed game", "NEW"},
+      // Cut inside chamber 2's name.
+      {"cut short", names.substr(0, 82), false, "ONE", "NEW"},
+      {"random bytes", random, false, "Unnamed game", "NEW"},
+      {"a folder", "", true, "Unnamed game", "Unnamed game"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(start_ / "filename.sav");
+    fs::remove(start_ / "sav3.sav");
+    fs::remove(start_ / "names3.new");
+    if (c.folder) fs::create_directory(start_ / "filename.sav");
+    else write_file(start_ / "filename.sav", c.bytes);
+    for (int g : {1, 2, 4}) write_file(start_ / ("sav" + std::to_string(g) + ".sav"), game_bytes);
+    fs::remove(start_ / "text.log");
+    ASSERT_EQ(run(h.lines, 24), 0) << console_;
+
+    const auto log = text_log();
+    const std::vector<int> saving = frames_at(log, 275, 370, 255, "Select Chamber to Save");
+    const std::vector<int> saved = frames_at(log, 275, 350, 255, "Game Saved");
+    ASSERT_FALSE(saving.empty() || saved.empty()) << console_;
+    const std::vector<std::string> before = {"EMPTY", c.one, U, U};
+    EXPECT_EQ(hovered_names(log, 0, saving[0]), before);
+    // From the save: chamber 3 under the cursor until the screen is left, then the visit after.
+    const std::vector<std::string> after = {"NEW", "EMPTY", c.one, U, U, c.three, U};
+    EXPECT_EQ(hovered_names(log, saved[0], 1 << 30), after);
+    EXPECT_FALSE(frames_at(log, 275, 350, 255, "Game Loaded").empty());
+    for (int g : {1, 2, 4}) EXPECT_EQ(read_file(start_ / ("sav" + std::to_string(g) + ".sav")), game_bytes) << g;
+    EXPECT_EQ(fs::file_size(start_ / "sav3.sav"), 670u);
+    if (c.folder) {
+      EXPECT_TRUE(fs::is_directory(start_ / "filename.sav"));
+    } else {
+      EXPECT_EQ(read_file(start_ / "filename.sav"), datagen::encode_save_names({"EMPTY", c.one, U, "NEW", U, "EMPTY"}));
+    }
+  }
 }
 
 }  // namespace

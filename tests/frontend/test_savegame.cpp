@@ -331,4 +331,30 @@ TEST_F(SaveGameTest, NamesAreCutAndMissingRecordsReadEmpty) {
   EXPECT_STREQ(again[1], "BRAVO");
 }
 
+TEST_F(SaveGameTest, ARecordNamesItsChamberOnlyWithItsTextWhole) {
+  // What a damaged "filename.sav" gives: text the name box could have typed, up to its end.
+  const std::string one = datagen::encode_save_names({"ONE"});
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* second;  // chamber 1's name
+  } cases[] = {
+      {"cut after its name ends", one + std::string("TWO\0\0", 5), "TWO"},
+      {"cut inside its name", one + "TW", "EMPTY"},
+      {"cut after 39 characters", one + std::string(39, 'y'), "EMPTY"},
+      {"a control character", datagen::encode_save_names({"ONE", "TW\x01O"}), "EMPTY"},
+      {"a byte above the typed ones", datagen::encode_save_names({"ONE", "caf\xe9"}), "EMPTY"},
+      {"every typed character", datagen::encode_save_names({"ONE", " azAZ09!~"}), " azAZ09!~"},
+      {"an empty name", datagen::encode_save_names({"ONE", ""}), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    char names[MAX_SAVE_SLOTS][SAVE_NAME_BYTES];
+    Parse_Save_Names(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), names);
+    EXPECT_STREQ(names[0], "ONE");
+    EXPECT_STREQ(names[1], c.second);
+    for (int i = 2; i < MAX_SAVE_SLOTS; ++i) EXPECT_STREQ(names[i], "EMPTY") << i;
+  }
+}
+
 }  // namespace
