@@ -307,8 +307,19 @@ Picture closing_picture() {
 Picture credits_backdrop() {
   Picture p;
   p.starfield(101);
-  p.area(0, 0, 200, H - 1, [](int x, int) { return tone(BLUE, 0.25 * (1 - x / 200.0)); });
-  p.centred("CREDITS", 8, 2, grey(0.5));
+  // The text rolls up the whole height from x 250 to the right edge; the heading keeps to
+  // the band on the left, out of its way.
+  p.area(0, 0, 229, H - 1, [](int x, int y) {
+    // Ordered dither between the ramp's steps, so that the band fades without stripes.
+    static const int bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    const double level = 0.3 * (1 - x / 230.0) * 15;
+    const int step = int(level) + ((level - int(level)) * 16 > bayer[y % 4][x % 4] ? 1 : 0);
+    return uint8_t(BLUE + step);
+  });
+  p.area(230, 0, 231, H - 1, [](int, int y) { return tone(BLUE, 0.35 + 0.25 * std::sin(y / 152.0)); });
+  const ScreenArea h = CREDITS_HEADING;
+  p.text("CREDITS", h.x1, h.y1, 3, grey(0.85));
+  p.block(h.x1, h.y2 - 2, h.x2, h.y2, tone(BLUE, 0.7));
   return p;
 }
 
@@ -348,15 +359,59 @@ std::string encode_credits(const std::string& text) {
 }
 
 std::string starter_credits_text() {
-  return "VANDRAKE\n\n\n"
-         "Design and Programming\n  The Vandrake Team\n\n"
-         "Walkers, Tanks and Aircraft\n  Modelled in the builder\n\n"
-         "Landscapes\n  Grown from noise\n\n"
-         "Missions\n  The Vandrake Team\n\n"
-         "Sound and Voices\n  Synthesised\n\n"
-         "Films\n  Cut by the film writer\n\n"
-         "Testing\n  Every night, headless\n\n\n"
-         "Thank you for playing.\n";
+  // A heading in capitals with its crews indented below it, the sections four empty lines
+  // apart: long enough to roll the whole way, the last line stopping near the screen's middle.
+  struct Section {
+    const char* heading;
+    std::vector<const char*> crews;
+  };
+  static const Section sections[] = {
+      {"GAME DESIGN", {"The Lumivox Design Deck", "Rules of the Walk Committee", "Balance Desk, Ring Level Four"}},
+      {"PROGRAMMING",
+       {"The Engine Room", "Night Shift, Core Systems", "The Fixed-Point Brigade", "Maintenance Crawler Unit Three"}},
+      {"COCKPIT AND MISSIONS", {"The Bridge Crew", "Heads-Up Display Section", "Radar and Targeting Office"}},
+      {"STATION SCREENS",
+       {"The Concourse Section", "Arming Bay Fitters", "Cryochamber Attendants", "Holoprojector Technicians"}},
+      {"NETWORK PLAY", {"The Signal Corps", "Relay Post Sixteen", "Serial Line Linesmen", "Modem Watch, Midnight Rota"}},
+      {"WALKER MODELS", {"Drydock Seven", "Leg Joint Specialists", "Torso Plating Team"}},
+      {"ENEMY MACHINES",
+       {"The Foundry Line", "Tank and Turret Shop", "Hangar Nine, Aircraft", "Crawler and Scorpion Yard"}},
+      {"BUILDINGS AND BASES", {"Fortification Works", "Power Plant Draughtsmen", "Bunker Assembly Crew"}},
+      {"LANDSCAPES", {"The Survey Cartographers", "Height Map Surveyors", "Ground Colour Mixers"}},
+      {"SKIES AND WEATHER", {"Orbital Meteorology", "Dusk and Night Watch", "Cloud Deck Painters"}},
+      {"MISSION DESIGN", {"The War Room", "Planning Cell Alpha", "Planning Cell Bravo", "Convoy and Patrol Desk"}},
+      {"CAMPAIGN AND STORY", {"The Chroniclers' Office", "Briefing Room Scribes", "Fleet Intelligence Archive"}},
+      {"WEAPONS AND DAMAGE",
+       {"The Proving Range", "Ballistics Table Keepers", "Missile Guidance Lab", "Shield and Reactor Bench"}},
+      {"COMPUTER PILOTS", {"Drone Behaviour School", "Squad Tactics Instructors", "Target Selection Board"}},
+      {"FLIGHT MODELS", {"Wind Tunnel Nine", "Rotor and Hover Desk", "Jet Intake Inspectors"}},
+      {"CONTROLS AND DEVICES", {"The Switchboard", "Head Tracker Fitters", "Shutter Glasses Bench"}},
+      {"RECORDS", {"Cryochamber Records Office", "Squad Roster Clerks", "Kill Board Tally Keepers"}},
+      {"STATION SUPPORT", {"The Quartermasters", "Ration Hall Cooks", "Hull Cleaning Drones"}},
+      {"SOUND EFFECTS", {"The Echo Chamber", "Footfall Recording Crew", "Blast and Rumble Desk"}},
+      {"MUSIC", {"The Ring Band", "Hub Deck Rehearsal Hall"}},
+      {"VOICES", {"Station Announcers", "Briefing Officers", "Mission Control Callers"}},
+      {"FILMS", {"The Cutting Room", "Dropship Camera Team", "Entry Burn Effects"}},
+      {"PICTURES AND LETTERING", {"The Signwrights", "Console Panel Painters", "Starfield Plotters"}},
+      {"TRAINING PAGES", {"The Academy", "Flight Deck Instructors"}},
+      {"TESTING",
+       {"The Night Watch", "Proving Ground Pilots", "  KESTREL, MOTH, ANVIL", "  HALYARD, WREN, PIKE",
+        "Crash Report Clerks"}},
+      {"THE MACHINE BENEATH", {"The Old Iron Shop", "Disk and Drive Keepers", "Joystick Calibrators"}},
+      {"BUILDER TOOLS", {"The Builders' Workshop", "Data Packing Office"}},
+      {"PRODUCTION", {"Lumivox Producers", "Schedule Keepers", "Coffee Run Logistics"}},
+      {"PUBLISHING", {"Qillorax", "Box and Manual Press", "Launch Day Dispatch"}},
+      {"SPECIAL THANKS",
+       {"The pilots of Ring Station Vandrake", "The ground crews of worlds one and two",
+        "Everyone who walked a bot home", "on one leg"}},
+  };
+  std::string text = "VANDRAKE\nWalking War Machines\n\n\n\n\nA Lumivox Production\nfor Qillorax\n\n\n\n\n\n";
+  for (const Section& s : sections) {
+    text += std::string(s.heading) + "\n";
+    for (const char* crew : s.crews) text += std::string("  ") + crew + "\n";
+    text += "\n\n\n\n";
+  }
+  return text + "\nNo walkers were harmed\nin the making of this game.\n\n\n\n\n\nThank you for playing.\n";
 }
 
 std::vector<uint8_t> make_frame_picture(const std::string& name) {

@@ -22,6 +22,8 @@ struct ScreenArea {
   int x1, y1, x2, y2;
 };
 constexpr ScreenArea DEBRIEF_GLASS = {30, 50, 606, 418};
+// The credits' heading with the rule under it, in the band left of the rolling text.
+constexpr ScreenArea CREDITS_HEADING = {54, 40, 176, 70};
 
 // The pictures by file name ("qillorax", "inst03", "hbrief", ...): 640x480 pixels.
 std::vector<uint8_t> make_frame_picture(const std::string& name);

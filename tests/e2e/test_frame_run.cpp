@@ -8,6 +8,7 @@
 #include <set>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/audio_capture.h"
@@ -15,6 +16,8 @@
 #include "tests/support/patrol_mission.h"
 #include "tests/support/program_run.h"
 #include "tools/brief_writer.h"
+#include "tools/frame_pictures.h"
+#include "tools/palette_writer.h"
 #include "tools/sky_writer.h"
 
 namespace {
@@ -380,28 +383,102 @@ TEST_F(FrameRun, TrainingPagesWrapBothWays) {
 
 namespace {
 
+// The credits' picture as the screen shows it, RGB, from the builder's picture and palette.
+std::vector<uint8_t> credits_backdrop_rgb() {
+  const std::vector<uint8_t> picture = datagen::make_frame_picture("credits");
+  const datagen::Palette palette = datagen::general_palette();
+  std::vector<uint8_t> rgb(picture.size() * 3);
+  for (size_t i = 0; i < picture.size(); ++i)
+    for (int k = 0; k < 3; ++k) {
+      const uint8_t c = palette[size_t(picture[i]) * 3 + k];
+      rgb[i * 3 + k] = uint8_t(c << 2 | c >> 4);
+    }
+  return rgb;
+}
+
+// What the credits drew over their picture in one capture: the pixels that differ from it,
+// in the text's white from the text's x (250) on or otherwise, and whether the heading's area
+// is the picture's own.
+struct CreditsFrame {
+  int text_pixels = 0, other_pixels = 0;
+  bool heading_untouched = true;
+};
+
+CreditsFrame credits_frame(const std::vector<uint8_t>& capture, const std::vector<uint8_t>& backdrop) {
+  CreditsFrame f;
+  if (capture.size() != backdrop.size()) return {0, 0, false};
+  const datagen::ScreenArea h = datagen::CREDITS_HEADING;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const size_t i = (size_t(y) * 640 + x) * 3;
+      const bool changed = !std::equal(&capture[i], &capture[i] + 3, &backdrop[i]);
+      if (x >= h.x1 && x <= h.x2 && y >= h.y1 && y <= h.y2 && changed) f.heading_untouched = false;
+      if (!changed) continue;
+      const bool white = capture[i] == 255 && capture[i + 1] == 255 && capture[i + 2] == 255;
+      if (white && x >= 250)
+        ++f.text_pixels;
+      else
+        ++f.other_pixels;
+    }
+  return f;
+}
+
+// The highest and the lowest row the credits' text was drawn at, at (250, row) in white.
+std::pair<int, int> credits_rows(const std::vector<LoggedText>& log) {
+  int highest = -100000, lowest = 100000;
+  for (const LoggedText& t : log)
+    if (t.x == 250 && t.colour == 255) highest = std::max(highest, t.y), lowest = std::min(lowest, t.y);
+  return {highest, lowest};
+}
+
 // Left by the station's exit strip, clicked twice with the mouse so that no key ends the
 // closing picture: it stays 21 s, then the credits roll from row 470, one row every two ticks,
-// and end by themselves after 3971 rows, near 80 s later.
+// and end by themselves after 3971 rows, near 80 s later. From the first second to the last
+// there is a line of the credits on the screen, and none crosses the heading.
 TEST_F(FrameRun, TheClosingPictureAndTheCreditsEndByThemselves) {
   const std::string script = std::string(SKIP_INTRO) +
                              "1.5 mouse move -2000 -2000\n2 mouse move 520 860\n"  // (270, 440): exit
                              "2.5 mouse left down\n2.6 mouse left up\n"              // the warning
                              "4.5 mouse left down\n4.6 mouse left up\n"              // the closing picture
-                             "5.5 capture closing_early\n25 capture closing_late\n26.5 capture credits_early\n"
-                             "103 capture credits_late\n";
+                             "5.5 capture closing_early\n25 capture closing_late\n26.5 capture credits_0\n"
+                             "45 capture credits_1\n65 capture credits_2\n85 capture credits_3\n"
+                             "104.5 capture credits_4\n";
   EXPECT_EQ(run(script, 130), 0);
   EXPECT_FALSE(frames_at(text_log(), 200, 430, 255, "Warning: ESC exits to DOS").empty());
   const std::vector<uint8_t> closing = capture_rgb("closing_early");
   EXPECT_EQ(capture_rgb("closing_late"), closing);
-  EXPECT_NE(capture_rgb("credits_early"), closing);
-  capture_rgb("credits_late");  // still rolling
-  int highest = -100000, lowest = 100000;
-  for (const LoggedText& t : text_log())
-    if (t.x == 250 && t.colour == 255) highest = std::max(highest, t.y), lowest = std::min(lowest, t.y);
+  const std::vector<uint8_t> backdrop = credits_backdrop_rgb();
+  for (int k = 0; k <= 4; ++k) {
+    const std::string name = "credits_" + std::to_string(k);
+    const CreditsFrame f = credits_frame(capture_rgb(name), backdrop);
+    // A line of text is some hundreds of pixels.
+    EXPECT_GE(f.text_pixels, 200) << name;
+    EXPECT_EQ(f.other_pixels, 0) << name;
+    EXPECT_TRUE(f.heading_untouched) << name;
+  }
+  const auto [highest, lowest] = credits_rows(text_log());
   EXPECT_EQ(highest, 470);
   EXPECT_LE(lowest, -3495);
   EXPECT_GE(lowest, 470 - 3971);
+  EXPECT_NE(console_.find("Freeing Credits"), std::string::npos);
+}
+
+// The exit key ends the credits at once: left by the exit key, whose release also ends the
+// closing picture, the credits roll from about 3.6 s and the exit key at 10 s ends them and
+// the program, some 6.5 s (about 325 rows) in.
+TEST_F(FrameRun, TheExitKeyEndsTheCreditsEarly) {
+  const std::string script = std::string(SKIP_INTRO) +
+                             "2 key Escape down\n2.1 key Escape up\n"      // the warning
+                             "3.5 key Escape down\n3.6 key Escape up\n"    // the exit and the closing picture
+                             "8 capture credits_rolling\n10 key Escape down\n10.1 key Escape up\n";
+  EXPECT_EQ(run(script, 40), 0);
+  const CreditsFrame f = credits_frame(capture_rgb("credits_rolling"), credits_backdrop_rgb());
+  EXPECT_GE(f.text_pixels, 200);
+  const auto [highest, lowest] = credits_rows(text_log());
+  EXPECT_EQ(highest, 470);
+  // Begun between 3.5 and 4.5 s, ended by 10.2 s.
+  EXPECT_GE(lowest, 470 - 50 * (10.2 - 3.5)) << "the credits rolled on after the exit key";
+  EXPECT_LE(lowest, 470 - 50 * (10 - 4.5));
   EXPECT_NE(console_.find("Freeing Credits"), std::string::npos);
 }
 

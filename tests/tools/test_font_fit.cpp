@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -375,6 +376,24 @@ TEST_F(FontFit, EveryArenaLineFitsTheSetupScreensMissionField) {
   }
   std::fclose(f);
   EXPECT_GT(arenas, 0);
+}
+
+TEST_F(FontFit, EveryCreditsLineRollsOnOneRow) {
+  // The credits draw their whole text at x 250 (640x480) in the window 0..318 x 0..199: each
+  // line of the starter text stays on its own row of 14 pixels and inside the screen.
+  std::istringstream text(datagen::starter_credits_text());
+  std::string line;
+  int lines = 0;
+  while (std::getline(text, line)) {
+    if (line.empty()) continue;
+    ++lines;
+    const Ink ink = ink_of(line, 125, 41, true, {0, 318, 0, 199});
+    ASSERT_FALSE(ink.empty()) << line;
+    EXPECT_GE(ink.x0, 250) << line << " " << ink;
+    EXPECT_LE(ink.x1, 2 * 318) << line << " " << ink;
+    EXPECT_LT(ink.y1, next_line(41, true)) << line << " wrapped: " << ink;
+  }
+  EXPECT_GT(lines, 0);
 }
 
 }  // namespace
