@@ -113,8 +113,10 @@ const char* const small_glyphs[95] = {
 };
 
 // The lettering of characters 32 to 126, 5 pixels wide: capitals and digits in rows 0..5,
-// small letters in rows 1..5 with descenders in row 6; row 7 stays empty. The pictures'
-// painted labels use it as it stands, and the large font stretches it to its height.
+// small letters in rows 1..5 with descenders in row 6; row 7 stays empty. The small c, r
+// and s are 4 wide, as in a book face, so that the controls screen's longest label ("2:
+// Invert Secondaries") ends clear of its key's field. The pictures' painted labels use it as
+// it stands, and the large font stretches it to its height.
 const char* const lettering_glyphs[95] = {
     "",                                               // space
     "#|#|#|#||#",                                     // !
@@ -183,7 +185,7 @@ const char* const lettering_glyphs[95] = {
     "#.|.#",                                          // `
     "|.###.|....#|.####|#...#|.####",                 // a
     "#....|#.##.|##..#|#...#|#...#|####.",            // b
-    "|.###.|#....|#....|#....|.###.",                 // c
+    "|.###|#...|#...|#...|.###",                      // c
     "....#|.##.#|#..##|#...#|#...#|.####",            // d
     "|.###.|#...#|#####|#....|.###.",                 // e
     "..##|.#..|####|.#..|.#..|.#..",                  // f
@@ -198,8 +200,8 @@ const char* const lettering_glyphs[95] = {
     "|.###.|#...#|#...#|#...#|.###.",                 // o
     "|####.|#...#|#...#|####.|#....|#....",           // p
     "|.####|#...#|#...#|.####|....#|....#",           // q
-    "|#.##.|##..#|#....|#....|#....",                 // r
-    "|.####|#....|.###.|....#|####.",                 // s
+    "|#.##|##..|#...|#...|#...",                      // r
+    "|.###|#...|.##.|...#|###.",                      // s
     ".#..|####|.#..|.#..|.#..|..##",                  // t
     "|#...#|#...#|#...#|#..##|.##.#",                 // u
     "|#...#|#...#|#...#|.#.#.|..#..",                 // v

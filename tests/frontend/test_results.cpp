@@ -45,7 +45,7 @@ TEST_F(ResultsTest, ObjectivesPanelShowsCountsAboveOneAndWhatIsComplete) {
 TEST_F(ResultsTest, ALongObjectiveGoesOnAtTheColumnsLeftEdge) {
   // The column runs from x 22 to 150; the text starts at 25, and its next line at 22.
   results_screen.Enter();
-  objective(1, "Destroy every tank in the valley and hold the ridge", 0, 1);
+  objective(1, "Destroy every tank in the valley and hold the ridge until the convoy is through", 0, 1);
   std::fill(frame_buffer, frame_buffer + HIGH_WIDTH * HIGH_HEIGHT, uint8_t{0});
   results_screen.Draw_Objectives_Panel();
   // 640x480: x doubled, y 35 at row 35 x 2457 / 1024 = 83, lines 14 rows apart.

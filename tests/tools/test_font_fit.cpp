@@ -138,17 +138,33 @@ TEST_F(FontFit, KeyHelpLabelsAndKeysStayInTheirColumns) {
   }
 }
 
-TEST_F(FontFit, ControlsScreenLabelsEndBeforeTheirKeyFields) {
-  // The controls screen's rows r: n = r / 16, k = r % 16, the row (55 + 180n, 205 + 17k)-
-  // (235 + 180n, 217 + 17k) in 640x480 coordinates; "%d: %s" at its corner, the key's field
-  // blanked from x1 + 108 to x2 - 3 and the key's name at x1 + 110 inside it.
+TEST_F(FontFit, ControlsScreenLabelsEndBeforeTheirValues) {
+  // Every label the controls screen draws, with the x of the value drawn beside it (640x480
+  // places; draw_text_hi takes x to the even column below): binding row r, n = r / 16 and
+  // k = r % 16, "%d: %s" at (55 + 180n, 205 + 17k) with the key's name at x + 110 and its
+  // key field blanked from x + 108; "Head Tracking Device:" at (420, 90) with the tracker's
+  // name at 532. The label's advance by the font's widths leaves at least one pixel before
+  // its value, and its ink ends before the key field.
+  struct Label {
+    std::string text;
+    int x, y, value_x, field_x;
+  };
+  std::vector<Label> labels;
   for (int r = 0; r < NUM_BINDINGS; ++r) {
-    const int x1 = 55 + 180 * (r / 16), y1 = 205 + 17 * (r % 16);
-    char label[64];
-    std::snprintf(label, sizeof label, "%d: %s", r, binding_names[r]);
-    const Ink ink = ink_of(label, x1, y1, true, {0, 319, 0, 198}, true);
-    EXPECT_LT(ink.x1, x1 + 108) << label << " " << ink;
+    char text[64];
+    std::snprintf(text, sizeof text, "%d: %s", r, binding_names[r]);
+    const int x = 55 + 180 * (r / 16);
+    labels.push_back({text, x, 205 + 17 * (r % 16), x + 110, x + 108});
   }
+  labels.push_back({"Head Tracking Device:", 420, 90, 532, 530});
+  for (const Label& l : labels) {
+    int end = l.x / 2 * 2;
+    for (const char c : l.text) end += font_widths_hi[uint8_t(c)];
+    EXPECT_GE(l.value_x / 2 * 2 - end, 1) << l.text << " ends at " << end;
+    const Ink ink = ink_of(l.text, l.x, l.y, true, {0, 319, 0, 198}, true);
+    EXPECT_LT(ink.x1, l.field_x) << l.text << " " << ink;
+  }
+  // The longest key names fit their field, which ends 3 before the row's right edge at 235.
   for (const char* key : {"Mouse B0", "PUCK B2", "Joy B13", "NUMLOCK", "RSHIFT", "SCROLL"}) {
     const Ink placed = ink_of(key, 55 + 110, 205, true, {0, 319, 0, 198}, true);
     EXPECT_LE(placed.x1, 235 - 3) << key << " " << placed;
