@@ -234,26 +234,72 @@ bool Apply_Equipment(const uint8_t* data, size_t size) {
   return true;
 }
 
-bool Load_Equipment(int32_t mission) {
+namespace {
+
+enum class EquipmentFile { Missing, Damaged, Whole };
+
+void equipment_path(int32_t mission, char* path, size_t size) {
+  std::snprintf(path, size, "%s\\world_6\\miss%d\\equip.dat", data_dirs[17].c_str(), mission);
+}
+
+// The mission's "equip.dat" into `bytes`. Anything but the exact file of a squad with at least
+// one bot is damaged, and named on the console.
+EquipmentFile read_equipment(int32_t mission, std::vector<uint8_t>& bytes) {
   constexpr size_t BYTES = 4 * NUM_BOTS + 4 * NUM_ITEMS;
   char path[300];
-  std::snprintf(path, sizeof path, "%s\\world_6\\miss%d\\equip.dat", data_dirs[17].c_str(), mission);
-  std::vector<uint8_t> bytes;
-  const bool whole = Read_Small_File(path, BYTES, bytes);
-  // A damaged file is named; what it holds is still taken as far as it goes.
-  if (!whole && !bytes.empty()) {
+  equipment_path(mission, path, sizeof path);
+  bytes.clear();
+  if (!dos_exists(path)) return EquipmentFile::Missing;
+  // What is there but does not open (dos_fopen names what is no file) is damaged too.
+  if (!Read_Small_File(path, BYTES, bytes) && bytes.empty()) return EquipmentFile::Damaged;
+  if (bytes.size() > BYTES) {
     con_printf("%s is longer than %zu bytes\n", path, BYTES);
-  } else if (whole && bytes.size() != BYTES) {
-    con_printf("%s holds %zu bytes, not %zu\n", path, bytes.size(), BYTES);
-  } else if (whole) {
-    int bots = 0;
-    for (int b = 0; b < NUM_BOTS; ++b) {
-      if (bytes[4 * b] > NUM_CHASSIS) con_printf("%s gives bot %d chassis %d\n", path, b + 1, bytes[4 * b]);
-      if (bytes[4 * b] >= 1 && bytes[4 * b] <= NUM_CHASSIS) ++bots;
-    }
-    if (bots == 0) con_printf("%s gives the squad no bot\n", path);
+    return EquipmentFile::Damaged;
   }
-  return Apply_Equipment(bytes.data(), bytes.size());
+  if (bytes.size() != BYTES) {
+    con_printf("%s holds %zu bytes, not %zu\n", path, bytes.size(), BYTES);
+    return EquipmentFile::Damaged;
+  }
+  bool whole = true;
+  int bots = 0;
+  for (int b = 0; b < NUM_BOTS; ++b) {
+    if (bytes[4 * b] > NUM_CHASSIS) {
+      con_printf("%s gives bot %d chassis %d\n", path, b + 1, bytes[4 * b]);
+      whole = false;
+    }
+    if (bytes[4 * b] >= 1 && bytes[4 * b] <= NUM_CHASSIS) ++bots;
+  }
+  if (bots == 0) {
+    con_printf("%s gives the squad no bot\n", path);
+    whole = false;
+  }
+  return whole ? EquipmentFile::Whole : EquipmentFile::Damaged;
+}
+
+}  // namespace
+
+bool Load_Equipment(int32_t mission) {
+  std::vector<uint8_t> bytes;
+  const EquipmentFile file = read_equipment(mission, bytes);
+  if (file == EquipmentFile::Damaged) return false;
+  New_Game();
+  if (file == EquipmentFile::Whole) Apply_Equipment(bytes.data(), bytes.size());
+  return true;
+}
+
+bool Equipment_Damaged(int32_t mission) {
+  std::vector<uint8_t> bytes;
+  return read_equipment(mission, bytes) == EquipmentFile::Damaged;
+}
+
+void Show_Equipment_Damaged(int32_t mission) {
+  char path[300], text[320];
+  equipment_path(mission, path, sizeof path);
+  std::snprintf(text, sizeof text, "Could not read %s", path);
+  const int32_t right = Draw_Text_Fitted(text, 60, 250, WHITE, 600);
+  draw_rect_outline(40, 224, right + 20, 273, WHITE);
+  present_frame();
+  wait_seconds(1);
 }
 
 bool Parse_Design_File(const uint8_t* data, size_t size, BotLoadout& design) {
@@ -291,7 +337,7 @@ void ArmingBayScreen::Select_Rack_Page(int32_t new_page) {
   carrying = 0;
 }
 
-void ArmingBayScreen::prepare_squad() {
+bool ArmingBayScreen::prepare_squad() {
   if (anarchy_net_game()) {
     current_bot = 1;
     for (int b = 1; b <= NUM_BOTS; ++b) Init_Bot_Loadout(b);
@@ -311,10 +357,9 @@ void ArmingBayScreen::prepare_squad() {
       }
     }
   } else {
-    if (current_world == 6) {
-      New_Game();
-      Load_Equipment(current_mission);
-    }
+    // A custom mission's squad comes from its file; one that cannot be read leaves the
+    // campaign's squad and stock as they are.
+    if (current_world == 6 && !Load_Equipment(current_mission)) return false;
     if (!current_design() || squad[current_bot].chassis == 0) {
       current_bot = 0;
       for (int b = 1; b <= NUM_BOTS && !current_bot; ++b)
@@ -326,11 +371,12 @@ void ArmingBayScreen::prepare_squad() {
         Init_Bot_Loadout(2);
         current_bot = 1;
       } else {
-        return;
+        return true;
       }
     }
   }
   has_bot = 1;
+  return true;
 }
 
 void ArmingBayScreen::Enter() {
@@ -339,7 +385,13 @@ void ArmingBayScreen::Enter() {
   done = 0;
   has_bot = 0;
   if (play_mode != 0 && own_index >= 0 && own_index < MAX_PLAYERS) roster[own_index].state = PLAYER_JOINING;
-  prepare_squad();
+  if (!prepare_squad()) {
+    // The player is told, and goes back the way the bay leaves; nothing is launched or lost.
+    Show_Equipment_Damaged(current_mission);
+    current_screen = SCREEN_SHIP_ROOM;
+    done = 1;
+    return;
+  }
   if (!has_bot) {
     bot_lost = 1;
     current_screen = SCREEN_DEFEAT_FILM;

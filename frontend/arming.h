@@ -77,7 +77,8 @@ class ArmingBayScreen : public Screen {
   void free_pictures();
 
  private:
-  void prepare_squad();
+  // False when a custom mission's equipment could not be read (nothing changed).
+  bool prepare_squad();
   void draw();
   void click(int32_t button);
   void drop(int32_t button);
@@ -92,9 +93,16 @@ extern ArmingBayScreen arming_bay_screen;
 void Load_Chassis_Pictures(int32_t chassis);
 void Free_Chassis_Pictures();
 
-// World 6's squad and stock from "<data>\world_6\miss<mission>\equip.dat"; false (nothing
-// changed beyond New_Game) when the file is missing or short.
+// World 6's squad and stock from "<data>\world_6\miss<mission>\equip.dat", in place of the
+// campaign's (New_Game first); a missing file leaves a new game's. A damaged one (not exactly
+// its size, a chassis that is none, or no bot at all) is named on the console and changes
+// nothing: false.
 bool Load_Equipment(int32_t mission);
+// Whether the mission's "equip.dat" is there but damaged (then named on the console).
+bool Equipment_Damaged(int32_t mission);
+// Tells the player that the mission's "equip.dat" could not be read; the message stands for
+// a second.
+void Show_Equipment_Damaged(int32_t mission);
 // The equipment of an "equip.dat" image: chassis outside 0..7 read 0; only low bytes count.
 bool Apply_Equipment(const uint8_t* data, size_t size);
 // A ".chs" image; false when it is short or an item lies outside its slot's range.

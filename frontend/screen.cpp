@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "frontend/arming.h"
 #include "frontend/campaign.h"
 #include "frontend/frontend.h"
 #include "frontend/lobby.h"
@@ -36,14 +37,16 @@ uint8_t (&screen_background)[SCREEN_WIDTH * SCREEN_HEIGHT] = tactical_picture;
 uint8_t screen_palette[768];
 
 namespace {
-
 // One pass of a polling wait: a clock tick, so that the machine's time moves on.
 void wait_a_tick() { rtl_delay(10); }
+}  // namespace
 
 void wait_seconds(int32_t seconds) {
   const int32_t start = rtl_clock();
   while (rtl_clock() - start < seconds * CLOCKS_PER_SECOND && !machine_quit_requested()) wait_a_tick();
 }
+
+namespace {
 
 bool exit_down() { return controls.bindings[EXIT_BINDING].state != 0; }
 
@@ -338,6 +341,11 @@ bool Launch_Allowed() {
                   current_mission);
     ready = current_world >= 1 && current_world <= 6 && current_mission >= 1 &&
             current_mission <= LAST_MISSION && dos_exists(folder);
+  }
+  // A custom mission whose equipment file is damaged is not flown: it was made for that squad.
+  if (ready && current_world == 6 && Equipment_Damaged(current_mission)) {
+    Show_Equipment_Damaged(current_mission);
+    return false;
   }
   if (ready) return true;
   draw_text_hi("Please Select A Mission", 200, 250, 255);

@@ -215,17 +215,9 @@ bool Load_Events(const char* name) {
   // Rows 1..68: the console owns the last one.
   int32_t count = Line_Count(line);
   if (count > CONSOLE_EVENT_ROW - 1) count = CONSOLE_EVENT_ROW - 1;
-  for (int32_t n = 1; n <= count;) {
-    if (!Read_Line(file, line, sizeof line)) {
-      Report_Short_Table(name, n - 1, count);
-      break;
-    }
-    if (line[0] == ';') continue;
-    Parse_Event_Line(line, n);
-    ++n;
-  }
+  const bool whole = Read_Rows(file, name, count, line, sizeof line, [&](int32_t n) { Parse_Event_Line(line, n); });
   std::fclose(file);
-  return true;
+  return whole;
 }
 
 bool Load_Timed_Events(const char* name) {
@@ -240,12 +232,7 @@ bool Load_Timed_Events(const char* name) {
   if (count > MAX_TIMED_EVENTS) count = MAX_TIMED_EVENTS;
   timed_event_count = count;
   int32_t minute = 0, row = 0;
-  for (int32_t i = 0; i < count;) {
-    if (!Read_Line(file, line, sizeof line)) {
-      Report_Short_Table(name, i, count);
-      break;
-    }
-    if (line[0] == ';') continue;
+  const bool whole = Read_Rows(file, name, count, line, sizeof line, [&](int32_t n) {
     int at = 0;
     Short_Number(line, at, ",;", &minute);
     Skip_To(line, at, ",;");
@@ -254,11 +241,10 @@ bool Load_Timed_Events(const char* name) {
       ++at;
       Short_Number(line, at, ",;", &row);
     }
-    timed_events[i] = {minute, row};
-    ++i;
-  }
+    timed_events[n - 1] = {minute, row};
+  });
   std::fclose(file);
-  return true;
+  return whole;
 }
 
 bool Load_Objectives(const char* name) {
@@ -277,12 +263,7 @@ bool Load_Objectives(const char* name) {
   // Records 1..19: record 0 is unused.
   if (count > MAX_OBJECTIVES - 1) count = MAX_OBJECTIVES - 1;
   objective_count = count;
-  for (int32_t n = 1; n <= count;) {
-    if (!Read_Line(file, line, sizeof line)) {
-      Report_Short_Table(name, n - 1, count);
-      break;
-    }
-    if (line[0] == ';') continue;
+  const bool whole = Read_Rows(file, name, count, line, sizeof line, [&](int32_t n) {
     Objective& o = objectives[n];
     int at = 0;
     int32_t* values[3] = {&o.current, &o.target, &o.must_hold};
@@ -297,15 +278,14 @@ bool Load_Objectives(const char* name) {
     if (length > OBJECTIVE_TEXT_SIZE - 1) length = OBJECTIVE_TEXT_SIZE - 1;
     std::memcpy(o.text, line + at, static_cast<size_t>(length));
     o.text[length] = 0;
-    ++n;
-  }
+  });
   // The line after the objectives picks the sky.
   if (Read_Line(file, line, sizeof line) && line[0] >= '0' && line[0] <= '9') {
     sky_number = line[0] - '0';
     if (line[1] >= '0' && line[1] <= '9') sky_number = sky_number * 10 + (line[1] - '0');
   }
   std::fclose(file);
-  return true;
+  return whole;
 }
 
 int32_t Check_Mission_Outcome() {

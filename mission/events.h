@@ -68,7 +68,8 @@ void Net_Send_Event(int32_t x, int32_t y, int32_t row);
 void Run_Timed_Events();
 
 // The folder's tables: a missing one leaves its table empty; each is false only when its file
-// is there but could not be read (the console has named it).
+// is there but could not be read, or ends before the rows its count gives (the console has
+// named it).
 bool Load_Events(const char* name);
 void Parse_Event_Line(const char* line, int32_t row);
 bool Load_Timed_Events(const char* name);

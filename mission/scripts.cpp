@@ -38,12 +38,7 @@ bool Load_Bot_Script(const char* name, int32_t slot) {
   if (count > MAX_SCRIPT_LINES - 1) count = MAX_SCRIPT_LINES - 1;
   // A field of more than three digits keeps the value of the line before.
   int32_t a = 0, b = 0;
-  for (int32_t n = 1; n <= count;) {
-    if (!Read_Line(file, line, sizeof line)) {
-      Report_Short_Table(name, n - 1, count);
-      break;
-    }
-    if (line[0] == ';') continue;
+  const bool whole = Read_Rows(file, name, count, line, sizeof line, [&](int32_t n) {
     const uint8_t command = command_of(line[0]);
     int at = 0;
     Skip_To(line, at, ",");
@@ -59,10 +54,9 @@ bool Load_Bot_Script(const char* name, int32_t slot) {
     // Waits and wanders count in time units.
     const bool timed = command == SCRIPT_WAIT || command == SCRIPT_WANDER || command == SCRIPT_PATROL_WAIT;
     bot_scripts[n * NUM_BOT_SCRIPTS + slot] = {command, timed ? a * 1024 : a, b};
-    ++n;
-  }
+  });
   std::fclose(file);
-  return true;
+  return whole;
 }
 
 void scripts_reset() {

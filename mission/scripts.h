@@ -16,7 +16,8 @@ enum BotScriptCommand : uint8_t {
 };
 
 // Lines 1..count of the slot (at most 39; line 0 is never written). A missing file leaves the
-// slot as it was; false when the file is there but could not be read (the console has named it).
+// slot as it was; false when the file is there but could not be read, or ends before the lines
+// its count gives (the console has named it).
 bool Load_Bot_Script(const char* name, int32_t slot);
 
 // Back to the start state (tests and benchmarks): every line of every slot empty.

@@ -76,8 +76,18 @@ FILE* Open_Table(const char* name, bool counted, bool* unreadable) {
   return file;
 }
 
-void Report_Short_Table(const char* name, int32_t rows, int32_t count) {
-  con_printf("%s ends after %d of its %d rows\n", name, rows, count);
+bool Read_Rows(FILE* file, const char* name, int32_t count, char* line, int size,
+               const std::function<void(int32_t)>& row) {
+  for (int32_t n = 1; n <= count;) {
+    if (!Read_Line(file, line, size)) {
+      con_printf("%s ends after %d of its %d rows\n", name, n - 1, count);
+      return false;
+    }
+    if (line[0] == ';') continue;
+    row(n);
+    ++n;
+  }
+  return true;
 }
 
 bool Read_Line(FILE* file, char* line, int size) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 
 namespace text_tables {
 
@@ -24,8 +25,12 @@ bool Read_Line(FILE* file, char* line, int size);
 // onto the ending character; false (nothing moved) when the field is longer, empty or not digits.
 bool Short_Number(const char* line, int& at, const char* ends, int32_t* value);
 
-// The console line for a table whose file ends before the rows its count promises.
-void Report_Short_Table(const char* name, int32_t rows, int32_t count);
+// Reads the `count` rows that follow the first line into `line` (`size` bytes), passing over
+// comment lines (";"), and hands each to `row` with its number from 1. A table that ends before
+// its count is damaged as much as one that cannot be read: the console names it, and the result
+// is false (the rows before the end have been handed on).
+bool Read_Rows(FILE* file, const char* name, int32_t count, char* line, int size,
+               const std::function<void(int32_t)>& row);
 
 // Moves `at` onto the next character of `chars` (or onto the terminator).
 void Skip_To(const char* line, int& at, const char* chars);

@@ -23,12 +23,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What is done to a file. The first five change what it holds, Empty, Cut and Random replace
-// it whole; the others take it away, make it a 4 GiB hole or put something that is no file in
-// its place: a pipe that no one writes, a folder, an endless device.
+// What is done to a file. The first five change what it holds, Empty, Cut, Random and FirstRow
+// (a table kept to its count line and first row) replace it whole; the others take it away,
+// make it a 4 GiB hole or put something that is no file in its place: a pipe that no one
+// writes, a folder, an endless device.
 enum class Damage {
   Truncate, Fill, PutI32, PutU16, Replace,
-  Empty, Cut, Random,
+  Empty, Cut, Random, FirstRow,
   Missing, Sparse, Fifo, Folder, Device
 };
 
@@ -87,6 +88,17 @@ std::string damaged(std::string bytes, const Case& c) {
       for (char& b : bytes) b = char((state = state * 1664525u + 1013904223u) >> 24);
       break;
     }
+    case Damage::FirstRow: {
+      // The count line, the comments after it and the first row, with its line end.
+      size_t end = bytes.find('\n');
+      while (end != std::string::npos && end + 1 < bytes.size()) {
+        const bool comment = bytes[end + 1] == ';';
+        end = bytes.find('\n', end + 1);
+        if (!comment) break;
+      }
+      if (end != std::string::npos) bytes.resize(end + 1);
+      break;
+    }
     default:
       break;
   }
@@ -95,7 +107,8 @@ std::string damaged(std::string bytes, const Case& c) {
 
 const char* damage_name(Damage d) {
   const char* names[] = {"truncated", "FFh run", "int32", "uint16", "replaced", "empty", "cut in half",
-                         "random bytes", "missing", "a sparse 4 GiB file", "a pipe", "a folder", "an endless device"};
+                         "random bytes", "cut after its first row", "missing", "a sparse 4 GiB file", "a pipe",
+                         "a folder", "an endless device"};
   return names[int(d)];
 }
 
@@ -338,7 +351,6 @@ struct Row {
   unsigned silent = 0;  // the damages that may pass without a word, the mission played
   Then then = Then::Any;
   const char* when_missing = nullptr;  // what names the file's absence instead of its name
-  unsigned kept = 0;  // for Refused: the damages named while the mission is played with what is left
   const char* set = nullptr;  // rows of files one loader reads in one place
 };
 
@@ -369,8 +381,8 @@ std::vector<Row> start_up_rows() {
       {{"GAMEDATA/polys/world1.pol"}},
       // Pages without a header: any bytes are texels.
       {{"GAMEDATA/textures/texlib.tex"}, RANDOM},
-      {{"GAMEDATA/graphics/font.pcx"}, 0, Then::Any, nullptr, 0, "fonts"},
-      {{"GAMEDATA/graphics/svgafont.pcx"}, 0, Then::Any, nullptr, 0, "fonts"},
+      {{"GAMEDATA/graphics/font.pcx"}, 0, Then::Any, nullptr, "fonts"},
+      {{"GAMEDATA/graphics/svgafont.pcx"}, 0, Then::Any, nullptr, "fonts"},
       // A film that is not there is not played; the player stops the title's films before
       // they reach a cut.
       {under("GAMEDATA/MOVIES", {"intro", "film7"}, ".mve"), MISSING | CUT, Then::PlaysOn},
@@ -390,7 +402,20 @@ std::vector<Row> start_up_rows() {
                                      "player1", "player2", "player3", "player4", "player5", "player6", "player7",
                                      "quadped0", "quadped1", "quadped2", "scorpion", "seeth", "worker0"},
                                     ".ani"))
-    rows.push_back({{f}, RANDOM, Then::Any, nullptr, 0, "animations"});
+    rows.push_back({{f}, RANDOM, Then::Any, nullptr, "animations"});
+  return rows;
+}
+
+// The mission's tables that give their row count on their first line.
+std::vector<std::string> counted_tables() {
+  return under("GAMEDATA/world_1/miss1", {"trig", "time", "winc", "0bot", "1bot"}, ".dat");
+}
+
+// A table that ends before its count is as damaged as one that cannot be read: each one alone,
+// so that every reader is seen to refuse it.
+std::vector<Row> cut_table_rows() {
+  std::vector<Row> rows;
+  for (const std::string& f : counted_tables()) rows.push_back({{f}, 0, Then::Refused});
   return rows;
 }
 
@@ -404,30 +429,29 @@ std::vector<Row> mission_rows() {
       {under("GAMEDATA/MOVIES", {"film4", "film18"}, ".mve"), MISSING, Then::PlaysOn},
       // A voice cue that is not there is not registered, nor are the numbered ones after it;
       // any bytes are a raw sample.
-      {{"GAMEDATA/CUES/W1M1T1.wav"}, MISSING | CUT | RANDOM, Then::PlaysOn, nullptr, 0, "cues"},
-      {{"GAMEDATA/CUES/W1M1T2.wav"}, MISSING | CUT | RANDOM, Then::PlaysOn, nullptr, 0, "cues"},
+      {{"GAMEDATA/CUES/W1M1T1.wav"}, MISSING | CUT | RANDOM, Then::PlaysOn, nullptr, "cues"},
+      {{"GAMEDATA/CUES/W1M1T2.wav"}, MISSING | CUT | RANDOM, Then::PlaysOn, nullptr, "cues"},
       {under("GAMEDATA/CUES", {"W1M1T3", "W1M1WIN", "W1M1LOS"}, ".wav"), MISSING | CUT | RANDOM, Then::PlaysOn,
-       nullptr, 0, "cues"},
-      // A table that is not there has no rows; one that is there but cannot be read leaves a
-      // mission that cannot be won or lost as it was made. One cut short keeps the rows it holds.
-      {under("GAMEDATA/world_1/miss1", {"trig", "time", "winc", "0bot", "1bot"}, ".dat"), MISSING, Then::Refused,
-       nullptr, CUT},
+       nullptr, "cues"},
+      // A table that is not there has no rows; one that is there but cannot be read, or ends
+      // before its count, leaves a mission that cannot be won or lost as it was made.
+      {counted_tables(), MISSING, Then::Refused},
       {{"GAMEDATA/world_1/miss1/miss.mis"}, 0, Then::Refused},
       {{"GAMEDATA/world_1/miss1/cues.txt"}, MISSING | EMPTY | CUT, Then::PlaysOn},
-      {{"GAMEDATA/world_1/miss1/topo.pcx"}, 0, Then::Any, nullptr, 0, "terrain"},
-      {{"GAMEDATA/world_1/miss1/topc.pcx"}, 0, Then::Any, nullptr, 0, "terrain"},
+      {{"GAMEDATA/world_1/miss1/topo.pcx"}, 0, Then::Any, nullptr, "terrain"},
+      {{"GAMEDATA/world_1/miss1/topc.pcx"}, 0, Then::Any, nullptr, "terrain"},
       // A building without its files takes another's, or stands as a bare body.
-      {under("GAMEDATA/bot", {"build100", "build162"}, ".bsp"), MISSING, Then::PlaysOn, nullptr, 0, "buildings"},
-      {under("GAMEDATA/bot", {"build100", "build162"}, ".bui"), MISSING, Then::PlaysOn, nullptr, 0, "buildings"},
-      {under("GAMEDATA/bot", {"build100", "build162"}, ".ebt"), MISSING, Then::PlaysOn, nullptr, 0, "buildings"},
+      {under("GAMEDATA/bot", {"build100", "build162"}, ".bsp"), MISSING, Then::PlaysOn, nullptr, "buildings"},
+      {under("GAMEDATA/bot", {"build100", "build162"}, ".bui"), MISSING, Then::PlaysOn, nullptr, "buildings"},
+      {under("GAMEDATA/bot", {"build100", "build162"}, ".ebt"), MISSING, Then::PlaysOn, nullptr, "buildings"},
   };
   for (const char* f : {"cweap", "expl64", "weapons"})
-    rows.push_back({{std::string("GAMEDATA/bitmaps/") + f + ".lib"}, 0, Then::Any, nullptr, 0, "bitmaps"});
+    rows.push_back({{std::string("GAMEDATA/bitmaps/") + f + ".lib"}, 0, Then::Any, nullptr, "bitmaps"});
   for (const char* f : {"spacstat", "spacexit", "shiproom", "trandrop", "sky0", "cock3201", "tacVGA"})
-    rows.push_back({{std::string("GAMEDATA/SCREENS/") + f + ".pcx"}, 0, Then::Any, nullptr, 0, "pictures"});
+    rows.push_back({{std::string("GAMEDATA/SCREENS/") + f + ".pcx"}, 0, Then::Any, nullptr, "pictures"});
   // Any bytes are a palette.
   for (const char* f : {"spacstat", "shiproom", "trandrop", "sky0"})
-    rows.push_back({{std::string("GAMEDATA/SCREENS/") + f + ".pal"}, RANDOM, Then::Any, nullptr, 0, "palettes"});
+    rows.push_back({{std::string("GAMEDATA/SCREENS/") + f + ".pal"}, RANDOM, Then::Any, nullptr, "palettes"});
   return rows;
 }
 
@@ -441,24 +465,30 @@ void PrintTo(const Part& part, std::ostream* out) {
   *out << damage_name(part.damage) << (part.mission ? " in the mission" : " at start-up");
 }
 
+// Every damage on every file, and the counted tables cut after their first row.
 std::vector<Part> parts() {
   std::vector<Part> all;
   for (Damage d : FAULTS)
     for (bool mission : {false, true}) all.push_back({d, mission});
+  all.push_back({Damage::FirstRow, true});
   return all;
 }
 
 std::string part_name(const testing::TestParamInfo<Part>& info) {
-  const char* names[] = {"", "", "", "", "", "Empty", "Cut", "Random", "Missing", "Sparse", "Fifo", "Folder", "Endless"};
+  const char* names[] = {"",       "",           "",        "",       "",     "Empty",  "Cut",
+                         "Random", "FirstRowOnly", "Missing", "Sparse", "Fifo", "Folder", "Endless"};
   return std::string(names[int(info.param.damage)]) + (info.param.mission ? "InTheMission" : "AtStartUp");
 }
 
 size_t kind_of(Damage d) { return size_t(std::find(std::begin(FAULTS), std::end(FAULTS), d) - std::begin(FAULTS)); }
 
+// The damages that reach a loader: a sanitizer can catch what it does with them.
+bool read_by_a_loader(Damage d) { return d == Damage::FirstRow || kind_of(d) < SANITIZED_KINDS; }
+
 class FaultTable : public DamagedRun, public testing::WithParamInterface<Part> {
  protected:
   void SetUp() override {
-    if (ADDRESS_SANITIZED && kind_of(GetParam().damage) >= SANITIZED_KINDS)
+    if (ADDRESS_SANITIZED && !read_by_a_loader(GetParam().damage))
       GTEST_SKIP() << "refused at the open: run in the normal build";
     DamagedRun::SetUp();
     // The stereo settings are read when a mission starts; the starter set has none. The
@@ -475,7 +505,9 @@ class FaultTable : public DamagedRun, public testing::WithParamInterface<Part> {
 TEST_P(FaultTable, EveryFileEndsInTimeNamedOrPlaysOn) {
   const Damage damage = GetParam().damage;
   const size_t kind = kind_of(damage);
-  const std::vector<Row> rows = GetParam().mission ? mission_rows() : start_up_rows();
+  const std::vector<Row> rows = damage == Damage::FirstRow ? cut_table_rows()
+                                : GetParam().mission       ? mission_rows()
+                                                           : start_up_rows();
   std::map<std::string, size_t> set_sizes, set_index;
   for (const Row& row : rows)
     if (row.set) ++set_sizes[row.set];
@@ -501,10 +533,11 @@ TEST_P(FaultTable, EveryFileEndsInTimeNamedOrPlaysOn) {
     }
     if (!named_all) {
       EXPECT_TRUE(played()) << "passed without a word, but the mission was not played" << output();
-    } else if (row.then == Then::PlaysOn || (row.then == Then::Refused && (row.kept & bit(damage)))) {
+    } else if (row.then == Then::PlaysOn) {
       EXPECT_TRUE(played()) << "named, but the mission was not played" << output();
     } else if (row.then == Then::Refused) {
       EXPECT_TRUE(refused()) << "named, but the results screen does not say so" << output();
+      EXPECT_FALSE(played()) << "named and refused, but the mission was played" << output();
     }
   }
 }

@@ -1,11 +1,15 @@
 // The arming bay: its read-outs and speed, dragging items on and off, the leaving check, the
 // bots' arrows, full stock, the design files, the squads of anarchy games and of custom
-// missions, and a squad without a bot.
+// missions (and a custom mission's damaged equipment), and a squad without a bot.
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "frontend/arming.h"
+#include "frontend/campaign.h"
+#include "frontend/savegame.h"
 #include "mission/mission.h"
 #include "mission/profiles.h"
 #include "tests/frontend/station_fixture.h"
@@ -238,7 +242,7 @@ TEST_F(ArmingTest, AnarchySquadsComeFromTheGameOptions) {
 
 TEST_F(ArmingTest, CustomMissionsBringTheirOwnSquad) {
   fs::create_directories(data_folder() / "world_6" / "miss2");
-  const int32_t chassis[4] = {5, 9, 0x107, 2};  // 9 is no chassis; 0x107 reads 7
+  const int32_t chassis[4] = {5, 0, 0x107, 2};  // 0 is no bot; 0x107 reads 7
   std::vector<int32_t> counts(150, 0);
   counts[0] = 3;
   counts[4] = 0x102;  // the low byte
@@ -259,8 +263,8 @@ TEST_F(ArmingTest, CustomMissionsBringTheirOwnSquad) {
   EXPECT_EQ(inventory[101].count, 1);
   EXPECT_EQ(inventory[51].count, 0);
   EXPECT_EQ(current_bot, 1);
-  // A short file: the new game's squad.
-  write_file(data_folder() / "world_6" / "miss2" / "equip.dat", std::string(615, '\1'));
+  // Without a file: the new game's squad.
+  fs::remove(data_folder() / "world_6" / "miss2" / "equip.dat");
   start("", 0.3);
   fresh_game();
   current_world = 6;
@@ -269,7 +273,70 @@ TEST_F(ArmingTest, CustomMissionsBringTheirOwnSquad) {
   run_bay();
   EXPECT_EQ(squad[1].chassis, 1);
   EXPECT_EQ(squad[3].chassis, 0);
-  fs::remove(data_folder() / "world_6" / "miss2" / "equip.dat");
+  EXPECT_EQ(current_screen, SCREEN_ARMING_BAY);
+}
+
+// A custom mission's equipment that cannot be read as its squad is named and the player told:
+// the bay does not open, the mission does not launch, and the campaign in memory stays as it
+// was, neither replaced by a new game's nor lost.
+TEST_F(ArmingTest, ADamagedCustomEquipmentFileChangesNothingAndLaunchesNothing) {
+  const fs::path file = data_folder() / "world_6" / "miss2" / "equip.dat";
+  fs::create_directories(file.parent_path());
+  const int32_t chassis[4] = {5, 0, 7, 2};
+  ASSERT_TRUE(datagen::write_equipment_file(file.string(), chassis, std::vector<int32_t>(150, 1)));
+  const std::string good = read_file(file);
+  ASSERT_EQ(good.size(), 616u);  // 4 chassis and 150 counts of four bytes
+  std::string random(616, '\0');
+  uint32_t state = 12345;
+  for (char& c : random) c = char((state = state * 1664525u + 1013904223u) >> 24);
+  random[0] = char(200);  // a chassis that is none, whatever else the bytes give
+  std::string no_chassis = good;
+  no_chassis[4] = 9;  // bot 2
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* named;  // what the console says after the file's path
+  } cases[] = {
+      {"random bytes", random, " gives bot 1 chassis 200\n"},
+      {"zeros", std::string(616, '\0'), " gives the squad no bot\n"},
+      {"too long", good + std::string(4, '\1'), " is longer than 616 bytes\n"},
+      {"short", good.substr(0, 615), " holds 615 bytes, not 616\n"},
+      {"a chassis that is none", no_chassis, " gives bot 2 chassis 9\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(file, c.bytes);
+    start("", 3);
+    fresh_game();
+    current_world = 6;
+    current_mission = 2;
+    mission_table[2].state = MISSION_AVAILABLE;
+    squad[3].chassis = 6;
+    inventory[51].count = 9;
+    bot_lost = 0;
+    const std::vector<uint8_t> before = Save_Game_Bytes();
+    const std::string path = data_dirs[17] + "\\world_6\\miss2\\equip.dat";
+    testing::internal::CaptureStdout();
+    run_bay();
+    std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find(path + c.named), std::string::npos) << said;
+    EXPECT_TRUE(logged(60, 250, 255, "Could not read " + path)) << text_log();
+    EXPECT_EQ(current_screen, SCREEN_SHIP_ROOM);
+    EXPECT_EQ(bot_lost, 0);
+    EXPECT_FALSE(logged(81, 351, 101, "Bot Number : 1"));
+    EXPECT_EQ(Save_Game_Bytes(), before);
+    // The launch is refused too, saying so.
+    launch_ready = 1;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(Launch_Allowed());
+    said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find(path + c.named), std::string::npos) << said;
+    EXPECT_EQ(Save_Game_Bytes(), before);
+  }
+  // The file mended, the launch goes ahead.
+  write_file(file, good);
+  EXPECT_TRUE(Launch_Allowed());
+  fs::remove(file);
 }
 
 TEST_F(ArmingTest, DesignFiles) {

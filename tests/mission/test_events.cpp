@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "net/net.h"
@@ -95,6 +96,45 @@ TEST_F(MissionTest, EventTableCountsItsLinesAndStopsAtTheTable) {
   }
   Load_Events("none.dat");
   EXPECT_EQ(event_rows[1].limit, 0);
+}
+
+// A table that ends before the rows its count gives is damaged, whichever table it is: its
+// reader names it and refuses it. Comment lines are no rows, before or after the last one.
+TEST_F(MissionTest, ATableThatEndsBeforeItsCountIsRefusedNamed) {
+  struct Case {
+    const char* name;
+    const char* row;
+    std::function<bool(const char*)> load;
+  };
+  const Case cases[] = {
+      {"trig.dat", "counter,1,1;", [](const char* n) { return Load_Events(n); }},
+      {"time.dat", "3,12;", [](const char* n) { return Load_Timed_Events(n); }},
+      {"winc.dat", "0,1,0,Reach the beacon;", [](const char* n) { return Load_Objectives(n); }},
+      {"4bot.dat", "W,60;", [](const char* n) { return Load_Bot_Script(n, 4); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string row = std::string(c.row) + "\n";
+    struct Form {
+      std::string contents;
+      bool whole;
+    } forms[] = {
+        {"LINES: 02\n; a comment\n" + row, false},
+        {"LINES: 02\n" + row + "; the second row is only a comment\n", false},
+        {"LINES: 02\n", false},
+        {"LINES: 02\n" + row + ";\n" + row + "; a comment after the last row\n", true},
+        {"LINES: 00\n", true},
+    };
+    for (const Form& f : forms) {
+      text(c.name, f.contents);
+      testing::internal::CaptureStdout();
+      EXPECT_EQ(c.load(c.name), f.whole) << f.contents;
+      const std::string said = testing::internal::GetCapturedStdout();
+      const int rows = f.contents.find(c.row) == std::string::npos ? 0 : 1;
+      const std::string named = std::string(c.name) + " ends after " + std::to_string(rows) + " of its 2 rows\n";
+      EXPECT_EQ(said, f.whole ? "" : named) << f.contents;
+    }
+  }
 }
 
 TEST_F(MissionTest, SpawnRowFiresUpToItsLimitWithItsIds) {
