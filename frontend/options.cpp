@@ -88,11 +88,26 @@ void volume_bar(int32_t volume, int32_t top) {
 void outline(const Rect& r, uint8_t colour) { draw_rect_outline(r.x1, r.y1, r.x2, r.y2, colour); }
 }  // namespace
 
+int32_t Preset_In_Use() {
+  for (int32_t preset = 0; preset < NUM_CONTROL_PRESETS; ++preset)
+    if (player_config_binds_as(&controls, Settings_Path(control_preset_files[preset]).c_str())) return preset;
+  return -1;
+}
+
 namespace {
-SettingsFile options_file{"options.cfg", SETTINGS, OPTIONS_CFG_WORDS, option_in_range, [] {
+// The controls are what was chosen: a preset they hold is the chosen one, whatever a settings
+// file says; bindings changed since keep the preset they were changed from.
+void follow_preset_in_use() {
+  const int32_t preset = Preset_In_Use();
+  if (preset >= 0) control_preset = preset;
+}
+
+SettingsFile options_file{"options.cfg", SETTINGS, OPTIONS_CFG_WORDS, option_in_range,
+                          [] {
                             // A file from another version: the sound starts as installed, not silent.
                             effects_volume_setting = music_volume_setting = STARTER_VOLUME;
-                          }};
+                          },
+                          follow_preset_in_use};
 }  // namespace
 
 void Read_Options_Cfg() { Read_Settings_File(options_file); }
@@ -116,6 +131,7 @@ void OptionsScreen::Enter() {
   old_cursor_x = old_cursor_y = 0;
   last_button = LAST_BUTTON;
   done = 0;
+  follow_preset_in_use();  // the controls screen may have changed them
   Load_Screen_Picture("optonbo2", "optgui");
   if (!click_latch) Play_Sound(SOUND_CLICK);
   Set_Sound_Volumes(effects_volume_setting, music_volume_setting);

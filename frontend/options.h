@@ -8,7 +8,10 @@
 
 // Three more live in the layers that use them: reverse_stereo, pitch_shift_on and
 // sound_sample_bits (sound), joy_dead_zone (joystick).
-extern int32_t control_preset;          // 0..10, the preset chosen last
+
+// 0..10: the preset the controls hold, else the one chosen last (it follows the controls at
+// every read of "options.cfg" and every entry to the screen).
+extern int32_t control_preset;
 extern int32_t effects_volume_setting;  // 0..100
 extern int32_t music_volume_setting;    // 0..100
 extern int32_t& voice_cues_on;          // the mission's voice option itself
@@ -30,6 +33,8 @@ constexpr int32_t STARTER_VOLUME = 100;
 void Read_Options_Cfg();
 // Writes the nine; a failure keeps the old file and says "Settings not saved".
 bool Write_Options_Cfg();
+// The preset whose file binds every axis and binding as the controls have them now, or -1.
+int32_t Preset_In_Use();
 // Loads a preset into the live bindings and makes it the chosen one; a missing or unreadable
 // preset changes nothing, says "Preset not found" and returns false.
 bool Choose_Control_Preset(int32_t preset);

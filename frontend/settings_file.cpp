@@ -16,10 +16,10 @@
 
 std::string Settings_Path(const char* name) { return data_dirs[0] + "\\" + name; }
 
-SettingsRead Read_Settings_File(SettingsFile& file) {
+namespace {
+SettingsRead read_words(SettingsFile& file) {
   const std::string path = Settings_Path(file.name);
   FILE* f = dos_fopen(path.c_str(), "rb");
-  file.ignored = false;
   if (!f) return SettingsRead::Missing;
   std::vector<uint8_t> bytes;
   const size_t expected = size_t(file.count) * 4;
@@ -28,9 +28,6 @@ SettingsRead Read_Settings_File(SettingsFile& file) {
   if (!bounded || bytes.size() != expected) {
     con_printf("%s is not %d bytes long; ignored\n", file.name, int(expected));
     if (file.when_ignored) file.when_ignored();
-    file.ignored = true;
-    file.as_read.clear();
-    for (int i = 0; i < file.count; ++i) file.as_read.push_back(*file.words[i]);
     return SettingsRead::Ignored;
   }
   for (int i = 0; i < file.count; ++i) {
@@ -38,6 +35,18 @@ SettingsRead Read_Settings_File(SettingsFile& file) {
     if (file.in_range(i, value)) *file.words[i] = value;
   }
   return SettingsRead::Taken;
+}
+}  // namespace
+
+SettingsRead Read_Settings_File(SettingsFile& file) {
+  const SettingsRead result = read_words(file);
+  if (file.after_read) file.after_read();
+  // What an ignored file is left for: kept until a word differs from this.
+  file.ignored = result == SettingsRead::Ignored;
+  file.as_read.clear();
+  if (file.ignored)
+    for (int i = 0; i < file.count; ++i) file.as_read.push_back(*file.words[i]);
+  return result;
 }
 
 bool Write_Settings_File(SettingsFile& file) {

@@ -44,7 +44,7 @@ namespace {
 
 constexpr uint8_t LINE_COLOUR = 255;
 constexpr int32_t SHORT_MESSAGE_FRAMES = 40;
-constexpr int32_t MEMORY_MESSAGE_TIME = 150 * 1024;
+constexpr int32_t MEMORY_MESSAGE_FRAMES = 150;
 constexpr int32_t LAST_CLIPPING_PLANE = 119;
 constexpr int32_t PLAY_PRIORITY_BIAS = 10;
 constexpr int32_t FUEL_AIR_SHELL = 58;
@@ -186,9 +186,10 @@ bool every_game_word(const std::string& w, int32_t n, int32_t m) {
     head_tracking = 1;
   } else if (w == "MEM") {
     probe_free_heap();
-    std::snprintf(message_text, sizeof message_text, "Heap available: %d (used %d)", free_heap,
+    char text[MESSAGE_TEXT_SIZE];
+    std::snprintf(text, sizeof text, "Heap available: %d (used %d)", free_heap,
                   static_cast<int32_t>(static_cast<uint32_t>(free_heap_at_start) - static_cast<uint32_t>(free_heap)));
-    message_timer = MEMORY_MESSAGE_TIME;
+    Show_Message(text, MEMORY_MESSAGE_FRAMES, 1);
   } else if (w == "PLAY") {
     // Only the sound numbers there are.
     if (p && n >= 0 && n < NUM_SOUNDS) {

@@ -503,13 +503,13 @@ void Check_Outcome() {
   }
   const int32_t team_sign = local_team == 1 ? -1 : 1;
   if (outcome > 0 || (anarchy && mission_outcome != 0)) {
-    if (Show_Message("MISSION COMPLETE PRESS ESC TO EXIT", 200, 0) && voice_option && win_cue != 0) {
+    if (Show_Outcome_Message("MISSION COMPLETE PRESS ESC TO EXIT", 200) && voice_option && win_cue != 0) {
       Play_Voice_Cue(win_cue, false);
       win_cue = 0;
     }
     mission_result = anarchy ? 1 : team_sign;
   } else if (outcome < 0) {
-    if (Show_Message("MISSION FAILED PRESS ESC TO EXIT", 200, 0) && voice_option && loss_cue != 0) {
+    if (Show_Outcome_Message("MISSION FAILED PRESS ESC TO EXIT", 200) && voice_option && loss_cue != 0) {
       Play_Voice_Cue(loss_cue, false);
       loss_cue = 0;
     }

@@ -22,7 +22,7 @@ constexpr uint8_t STATE_COMPUTER = 9;
 constexpr int32_t KEEP_ALIVE_INTERVALS = 3;
 constexpr int32_t STALL_INTERVALS = 5;
 constexpr int32_t COMMENT_TICKS = 1500;
-constexpr int32_t TIMED_OUT_TIME = 50 * 1024;
+constexpr int32_t TIMED_OUT_FRAMES = 50;
 constexpr uint8_t STATUS_COLOUR = 255;
 
 // Ticks since a clock reading, as the difference of two readings that may wrap.
@@ -74,9 +74,10 @@ void Check_Net_Timeouts() {
 void Drop_Timed_Out(int32_t index) {
   if (index < 0 || index >= entries() || index == own_index) return;
   const RosterEntry& gone = roster[index];
-  std::snprintf(message_text, sizeof message_text, "%.*s %s", static_cast<int>(strnlen(gone.name, sizeof gone.name)),
-                gone.name, "timed out");
-  message_timer = TIMED_OUT_TIME;
+  char text[MESSAGE_TEXT_SIZE];
+  std::snprintf(text, sizeof text, "%.*s %s", static_cast<int>(strnlen(gone.name, sizeof gone.name)), gone.name,
+                "timed out");
+  Show_Message(text, TIMED_OUT_FRAMES, 1);
   const uint8_t id[2] = {static_cast<uint8_t>(gone.id), static_cast<uint8_t>(static_cast<uint16_t>(gone.id) >> 8)};
   Send_Message_All(Build_Message(PKT_DROPPED, 1, static_cast<const void*>(id), 2));
   Remove_Player(index);

@@ -129,7 +129,7 @@ void prepare_bot_and_view() {
   map_cell_step = 38;
   frame_counter = 0;
   fire_loop = LoopSoundHandle{};
-  message_timer = 0;
+  Clear_Message_Line();
   clear_net_stats();
   building_grid_dirty = 1;
 }

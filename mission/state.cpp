@@ -30,11 +30,31 @@ bool Is_Stereo_Visual() {
   return current_visual == 1 || current_visual == 2 || current_visual == 3 || current_visual == 5;
 }
 
-bool Show_Message(const char* text, int32_t duration, int32_t force) {
+namespace {
+// Set once the mission's outcome stands.
+bool line_held = false;
+
+bool put_message(const char* text, int32_t duration, int32_t force) {
   if (message_timer > 0 && force == 0) return false;
   std::snprintf(message_text, sizeof message_text, "%s", text);
   message_timer = duration * 1024;
   return true;
+}
+}  // namespace
+
+bool Show_Message(const char* text, int32_t duration, int32_t force) {
+  return !line_held && put_message(text, duration, force);
+}
+
+bool Show_Outcome_Message(const char* text, int32_t duration) {
+  line_held = true;
+  return put_message(text, duration, 0);
+}
+
+void Clear_Message_Line() {
+  std::memset(message_text, 0, sizeof message_text);
+  message_timer = 0;
+  line_held = false;
 }
 
 int32_t mission_counters[MAX_COUNTERS] = {};
@@ -80,8 +100,7 @@ void mission_reset() {
   send_interval = 100;
   local_player = nullptr;
   local_team = 0;
-  std::memset(message_text, 0, sizeof message_text);
-  message_timer = 0;
+  Clear_Message_Line();
   current_world = 1;
   current_mission = 1;
   voice_option = 1;

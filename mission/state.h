@@ -52,9 +52,15 @@ extern char message_text[MESSAGE_TEXT_SIZE];
 extern int32_t message_timer;
 
 // Puts the text on the message line for `duration` nominal frames, unless a message still
-// shows and `force` is 0 (then false). A longer text is cut to MESSAGE_TEXT_SIZE - 1
-// characters.
+// shows and `force` is 0, or the line is held for the outcome (then false). A longer text is
+// cut to MESSAGE_TEXT_SIZE - 1 characters. Every writer of the line comes through here.
 bool Show_Message(const char* text, int32_t duration, int32_t force);
+// The outcome's own text: from the first call on, the line is held for it for the rest of the
+// mission, so no later warning, cue or notice covers it. It waits, like an unforced text, for a
+// text still showing.
+bool Show_Outcome_Message(const char* text, int32_t duration);
+// An empty line, no longer held: the start of a mission.
+void Clear_Message_Line();
 
 // --- The mission folder's tables, which the units and buildings read ---
 

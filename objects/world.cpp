@@ -109,8 +109,8 @@ namespace {
 
 // A drone silent for this many network intervals is taken for lost and dies in place.
 constexpr int64_t SILENT_INTERVALS = 20;
-// How long the debug notice of such a kill shows, in time units.
-constexpr int32_t KILL_NOTICE_TIME = 102400;
+// How long the debug notice of such a kill shows, in nominal frames.
+constexpr int32_t KILL_NOTICE_FRAMES = 100;
 // Teams from this one up are thrown mines: no radar blip.
 constexpr uint8_t MINE_TEAM = 16;
 // Radar offsets are turned into blip units by two shifts of 10 bits.
@@ -283,8 +283,9 @@ void update_list(ObjectListNode* head) {
 
 void kill_silent_drone(Bot* unit) {
   if (debug_mode) {
-    std::snprintf(message_text, sizeof message_text, "killing dead bot %d", unit->net_id);
-    message_timer = KILL_NOTICE_TIME;
+    char text[MESSAGE_TEXT_SIZE];
+    std::snprintf(text, sizeof text, "killing dead bot %d", unit->net_id);
+    Show_Message(text, KILL_NOTICE_FRAMES, 1);
   }
   unit->dying_time = 1;
   unit->body.damage = unit->body.damage_limit + 1;

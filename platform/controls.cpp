@@ -372,6 +372,25 @@ int load_player_config(Controls* c, const char* name) {
   return 0;
 }
 
+bool player_config_binds_as(const Controls* c, const char* name) {
+  // Read by the one reader into copies; the device records it also sets are put back.
+  Controls read = *c;
+  const JoystickState joystick_kept = joystick;
+  const MouseState mouse_kept = mouse;
+  const TrackerState tracker_kept = tracker;
+  const bool loaded = load_player_config(&read, name) == 0;
+  joystick = joystick_kept;
+  mouse = mouse_kept;
+  tracker = tracker_kept;
+  if (!loaded) return false;
+  for (int a = 0; a < NUM_AXES; ++a)
+    if (read.axis_source[a] != c->axis_source[a] || read.invert[a] != c->invert[a] || read.mode[a] != c->mode[a])
+      return false;
+  for (int i = 0; i < NUM_BINDINGS; ++i)
+    if (read.bindings[i].source != c->bindings[i].source || read.bindings[i].code != c->bindings[i].code) return false;
+  return true;
+}
+
 bool save_player_config(const Controls* c, const char* name) {
   std::string out;
   DeviceWords words = device_words();

@@ -155,6 +155,9 @@ void ramp_axis(Controls* record, int binding, int axis, int direction);
 int load_player_config(Controls* record, const char* name);
 // Written through a temporary file: false, with the old file kept, when it could not be written.
 bool save_player_config(const Controls* record, const char* name);
+// Whether loading the file (the layout of "player.cfg") would leave every axis and binding of
+// the record as it is; the device settings are not compared, and nothing is changed.
+bool player_config_binds_as(const Controls* record, const char* name);
 bool capture_binding(Controls* record, int binding);
 void wait_capture_binding(Controls* record, int binding);
 void reset_axes(Controls* record);

@@ -2,8 +2,8 @@
 // two minutes of machine time: the program runs on without a fault, and the mission comes to what
 // its design says (tests/support/idle_outcome.h): a mission lost in that time, by its verdict or
 // by the pilot's bot destroyed, has warned of its cause first ("Warning: ..." on the message
-// line); a raid on an undefended base is lost; a mission that sends nothing against the base is
-// not.
+// line); a raid on an undefended base is lost, and its verdict then keeps the message line; a
+// mission that sends nothing against the base is not.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -55,6 +55,21 @@ TEST_P(IdleCampaignRun, TwoIdleMinutesEndOnlyInALossThatWasWarnedOf) {
   const int warned = first_frame_starting(log, "Warning:");
   EXPECT_GT(warned, 0) << "lost without a warning";
   EXPECT_LT(warned, failed);
+
+  // Once the verdict shows, the message line (12, 2) is its own until the mission ends: shown
+  // in every frame, and no later warning or cue over it.
+  const std::string verdict = "MISSION FAILED PRESS ESC TO EXIT";
+  const std::vector<int> shown = frames_at(log, 12, 2, 252, verdict);
+  if (expected == idlerun::Idle::Lost) {
+    ASSERT_FALSE(shown.empty()) << "lost without the verdict on the message line";
+  }
+  if (shown.empty()) return;
+  EXPECT_EQ(shown.back() - shown.front() + 1, static_cast<int>(shown.size())) << "the verdict left the line";
+  for (const LoggedText& t : log)
+    if (t.x == 12 && t.y == 2 && t.colour == 252 && t.frame >= shown.front() && t.text != verdict) {
+      ADD_FAILURE() << "frame " << t.frame << " covers the verdict with: " << t.text;
+      break;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Campaign, IdleCampaignRun,

@@ -2,6 +2,7 @@
 // station, its bars, buttons and toggles, the settings kept over a restart.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "tests/support/patrol_mission.h"
 #include "tests/support/program_run.h"
 #include "tools/mission_design.h"
+#include "tools/settings_pictures.h"
 #include "tools/sound_writer.h"
 
 namespace {
@@ -336,6 +338,56 @@ TEST_F(SettingsRun, AJoystickPresetAsksForCalibrationAndTheMousePresetDoesNot) {
   EXPECT_EQ(frames_at(log, 20, 30, 255, "MOVE JOYSTICK TO BOTTOM RIGHT AND PRESS BUTTON 1").size(), 1u);
   EXPECT_EQ(frames_at(log, 20, 40, 255, "MOVE JOYSTICK TO CENTER AND PRESS BUTTON 1").size(), 1u);
   EXPECT_EQ(word("options.cfg", 1), 1);  // the mouse preset, taken last
+}
+
+// A rectangle's edge in a 640x480 capture: whether every pixel of it is one colour, and which.
+struct RgbOutline {
+  bool even = false;
+  std::array<uint8_t, 3> colour{};
+};
+RgbOutline outline_of(const std::vector<uint8_t>& rgb, int x1, int y1, int x2, int y2) {
+  auto at = [&](int x, int y) {
+    const size_t i = (size_t(y) * 640 + size_t(x)) * 3;
+    return std::array<uint8_t, 3>{rgb[i], rgb[i + 1], rgb[i + 2]};
+  };
+  RgbOutline o{true, at(x1, y1)};
+  for (int x = x1; x <= x2; ++x) o.even = o.even && at(x, y1) == o.colour && at(x, y2) == o.colour;
+  for (int y = y1; y <= y2; ++y) o.even = o.even && at(x1, y) == o.colour && at(x2, y) == o.colour;
+  return o;
+}
+// Colour i of the options screen's palette as a capture shows it: six-bit components widened.
+std::array<uint8_t, 3> palette_rgb(int i) {
+  const datagen::Palette p = datagen::options_palette();
+  std::array<uint8_t, 3> out{};
+  for (int k = 0; k < 3; ++k) out[k] = static_cast<uint8_t>(p[i * 3 + k] << 2 | p[i * 3 + k] >> 4);
+  return out;
+}
+
+// An "options.cfg" of another length beside the starter's "player.cfg", which holds the mouse
+// preset: the screen outlines "Mouse" (162, 303)-(266, 318), not "Joy + Keys" below it, with the
+// calibration box (259, 383)-(387, 400) outlined for a keyboard or mouse preset; pitch shift
+// (298, 93) switched off then writes the mouse preset, 1.
+TEST_F(SettingsRun, TheOptionsScreenShowsAndWritesThePresetTheControlsHold) {
+  std::ofstream(start_ / "options.cfg", std::ios::binary) << std::string(20, '\x07');
+  ASSERT_EQ(run(std::string(TO_OPTIONS) + "4.5 capture preset\n"
+                                          "5 mouse move 216 -254\n5.5 mouse left down\n5.6 mouse left up\n"
+                                          "6.5 key Escape down\n6.6 key Escape up\n",
+                8),
+            0);
+  int w = 0, h = 0;
+  const std::vector<uint8_t> rgb = capture_rgb("preset", &w, &h);
+  ASSERT_EQ(w, 640);
+  ASSERT_EQ(h, 480);
+  const RgbOutline mouse = outline_of(rgb, 162, 303, 266, 318);
+  const RgbOutline joy_keys = outline_of(rgb, 162, 321, 266, 336);
+  const RgbOutline calibrate = outline_of(rgb, 259, 383, 387, 400);
+  EXPECT_TRUE(mouse.even && mouse.colour == palette_rgb(255)) << "Mouse is not outlined";
+  EXPECT_FALSE(joy_keys.even && joy_keys.colour == palette_rgb(255)) << "Joy + Keys is outlined";
+  EXPECT_TRUE(calibrate.even && calibrate.colour == palette_rgb(80)) << "the calibration box is not outlined";
+  EXPECT_FALSE(frames_at(text_log(), 288, 88, 252, "Off").empty());
+  ASSERT_EQ(fs::file_size(start_ / "options.cfg"), 36u);
+  EXPECT_EQ(word("options.cfg", 1), 1);
+  EXPECT_EQ(word("options.cfg", 4), 0);  // pitch shift
 }
 
 // The ammunition figures of the weapons display: the laser's at (94, 147), the missiles' at

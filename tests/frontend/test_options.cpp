@@ -157,6 +157,59 @@ TEST_F(OptionsTest, PresetsLoadTheirFileAndJoystickPresetsCalibrate) {
   EXPECT_EQ(controls.bindings[BIND_PRIMARY_FIRE].source, SOURCE_JOYSTICK);
 }
 
+// The preset is the one the controls hold, whatever "options.cfg" says; bindings of no preset
+// keep the file's word, or without one the preset chosen last.
+TEST_F(OptionsTest, ThePresetIsTheOneTheControlsHold) {
+  const std::string other_length(20, '\x07');
+  const std::string names_4 = words({0, 4, 30, 40, 1, 16, 1, 1, 0});
+  struct Case {
+    const char* what;
+    const std::string* file;  // null: no file
+    bool mouse_held;          // else the mouse preset with its right button moved
+    int32_t preset;
+  } cases[] = {
+      {"another length, the mouse held", &other_length, true, 1},
+      {"preset 4 named, the mouse held", &names_4, true, 1},
+      {"no file, the mouse held", nullptr, true, 1},
+      {"preset 4 named, no preset held", &names_4, false, 4},
+      {"another length, no preset held", &other_length, false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    options_reset();
+    ASSERT_EQ(load_player_config(&controls, "mouse.cfg"), 0);
+    if (!c.mouse_held) set_binding(&controls.bindings[BIND_SECONDARY_FIRE], SOURCE_KEY, 30);
+    if (c.file)
+      write_file(dir_ / "options.cfg", *c.file);
+    else
+      fs::remove(dir_ / "options.cfg");
+    Read_Options_Cfg();
+    EXPECT_EQ(control_preset, c.preset);
+  }
+  sound_sample_bits = 16;
+  pitch_shift_on = 1;
+}
+
+// With a file of another length and the mouse held, a change of another setting writes the
+// mouse preset; bindings changed to the keyboard preset's since are shown as that one.
+TEST_F(OptionsTest, AChangeWritesThePresetInUse) {
+  start("0.3 mouse left down\n0.4 mouse left up\n", 0.8);
+  ASSERT_EQ(load_player_config(&controls, "mouse.cfg"), 0);
+  write_file(dir_ / "options.cfg", std::string(20, '\x07'));
+  Read_Options_Cfg();
+  visit(298, 93);  // pitch shift
+  ASSERT_EQ(fs::file_size(dir_ / "options.cfg"), 36u);
+  EXPECT_EQ(read_words("options.cfg")[1], 1);
+
+  start("", 0.5);
+  Read_Options_Cfg();
+  ASSERT_EQ(load_player_config(&controls, "keyboard.cfg"), 0);
+  visit(0, 0);
+  EXPECT_EQ(control_preset, 0);
+  EXPECT_EQ(read_words("options.cfg")[1], 0);
+  pitch_shift_on = 1;
+}
+
 TEST_F(OptionsTest, AMissingPresetChangesNothing) {
   fs::remove(dir_ / "keyboard.cfg");
   write_file(dir_ / "flightsk.cfg", words({1234}));  // a version no one wrote

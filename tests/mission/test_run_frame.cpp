@@ -3,15 +3,21 @@
 // the music track, and the mission globals' lookups.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <unistd.h>
 #include <vector>
 #include <string>
 
 #include "machine/machine.h"
 #include "media/cdaudio.h"
+#include "mission/console.h"
+#include "mission/cues.h"
 #include "mission/frame.h"
+#include "mission/netduty.h"
+#include "net/net.h"
 #include "platform/draw2d.h"
 #include "platform/fade.h"
 #include "platform/keyboard.h"
@@ -329,6 +335,118 @@ TEST_F(FrameTest, ShowMessageKeepsAShowingLineUnlessForcedAndCutsLongTexts) {
   const std::string long_text(250, 'x');
   EXPECT_TRUE(Show_Message(long_text.c_str(), 5, 1));
   EXPECT_EQ(std::strlen(message_text), 199u);
+}
+
+// Once the outcome stands the line is its own: every other writer of the message line is
+// refused, and when the outcome's time runs out it is the outcome's text that comes back.
+TEST_F(FrameTest, OnceTheOutcomeStandsNoOtherTextTakesTheMessageLine) {
+  Player* p = local_bot();
+  char cue[] = "Warning: a raider has set off\n";
+  cue_texts[1] = cue;
+  auto two_players = [] {
+    roster_count = human_count = 2;
+    own_index = 0;
+    std::snprintf(roster[0].name, sizeof roster[0].name, "ANNA");
+    std::snprintf(roster[1].name, sizeof roster[1].name, "BEN");
+    roster[0].id = 1;
+    roster[1].id = 2;
+  };
+  struct Writer {
+    const char* name;
+    std::function<void()> write;
+  } writers[] = {
+      {"a forced text", [] { Show_Message("forced", 50, 1); }},
+      {"an event's cue",
+       [] {
+         Parse_Event_Line("text,1,0;", 5);
+         Run_Event(0, 0, 5);
+       }},
+      {"a timed event's cue",
+       [] {
+         Parse_Event_Line("text,1,0;", 6);
+         timed_events[0] = {0, 6};
+         timed_event_count = 1;
+         Run_Timed_Events();
+       }},
+      {"the mission-area warning",
+       [p] {
+         p->position.x = 1000;
+         Check_Mission_Area();
+         p->position.x = 200 * 1024;
+       }},
+      {"the ESC refusal with enemies near",
+       [] {
+         play_mode = 1;
+         no_enemy_near = 0;
+         press(BINDING_EXIT_MISSION);
+         Handle_Escape();
+         play_mode = 0;
+       }},
+      {"a console word's reply",
+       [] {
+         std::snprintf(typed_line, TYPED_LINE_BYTES, "MEM");
+         Execute_Console_Command();
+       }},
+      {"a player timed out",
+       [&] {
+         two_players();
+         Drop_Timed_Out(1);
+       }},
+      {"a kill in a network game",
+       [&] {
+         two_players();
+         Record_Kill(0, 1);
+       }},
+  };
+  for (const Writer& w : writers) {
+    SCOPED_TRACE(w.name);
+    // Undecided, the writer reaches the line.
+    Clear_Message_Line();
+    objectives[1] = {};
+    objectives[1].target = 1;
+    objectives[1].must_hold = 1;
+    objectives[1].current = 1;
+    w.write();
+    EXPECT_GT(message_timer, 0);
+    EXPECT_STRNE(message_text, "");
+
+    // Failed: the outcome's text, then nothing else, however long it has been showing.
+    Clear_Message_Line();
+    objectives[1].current = 0;
+    Check_Outcome();
+    EXPECT_STREQ(message_text, "MISSION FAILED PRESS ESC TO EXIT");
+    w.write();
+    EXPECT_STREQ(message_text, "MISSION FAILED PRESS ESC TO EXIT");
+    EXPECT_EQ(message_timer, 200 * 1024);
+    message_timer = 0;
+    w.write();
+    EXPECT_EQ(message_timer, 0);
+    Check_Outcome();
+    EXPECT_STREQ(message_text, "MISSION FAILED PRESS ESC TO EXIT");
+    EXPECT_EQ(message_timer, 200 * 1024);
+  }
+  cue_texts[1] = nullptr;
+}
+
+// A text still showing when the outcome comes keeps its time; the outcome follows it.
+TEST_F(FrameTest, TheOutcomeWaitsForATextStillShowing) {
+  objectives[1].must_hold = 1;
+  ASSERT_TRUE(Show_Message("Warning: a raider has set off", 200, 1));
+  Check_Outcome();
+  EXPECT_STREQ(message_text, "Warning: a raider has set off");
+  EXPECT_EQ(message_timer, 200 * 1024);
+  message_timer = 0;
+  Check_Outcome();
+  EXPECT_STREQ(message_text, "MISSION FAILED PRESS ESC TO EXIT");
+}
+
+// A new mission's line is open again.
+TEST_F(FrameTest, ANewMissionsLineIsNotHeld) {
+  objectives[1].must_hold = 1;
+  Check_Outcome();
+  ASSERT_STREQ(message_text, "MISSION FAILED PRESS ESC TO EXIT");
+  Clear_Message_Line();
+  EXPECT_TRUE(Show_Message("Warning: a raider has set off", 200, 0));
 }
 
 TEST_F(FrameTest, CtrlXEjectsALivingBotOnce) {

@@ -282,6 +282,62 @@ TEST_F(ControlsTest, MissingOrUnknownVersionChangesNothing) {
   EXPECT_EQ(tracker.model, 2);
 }
 
+// A file binds as the record when every axis (source, invert, mode) and every binding (source,
+// code) agrees; the device settings are not compared, and asking changes none of them.
+TEST_F(ControlsTest, AFileBindsAsTheRecordOnlyWhenEveryAxisAndBindingAgrees) {
+  write_config("p.cfg", distinct_config());
+  ASSERT_EQ(load_player_config(&c, "p.cfg"), 0);
+  joystick.model = 1;
+  joystick.x_low = 7;
+  mouse.sensitivity = 2;
+  tracker.enabled = 0;
+  struct Case {
+    const char* what;
+    void (*change)(PlayerConfigFile&);
+    bool binds;
+  } cases[] = {
+      {"the same file", [](PlayerConfigFile&) {}, true},
+      {"other device settings",
+       [](PlayerConfigFile& f) {
+         f.joystick_model = 5;
+         f.calibration[0] = 1;
+         f.mouse_sensitivity = 9;
+         f.tracker_enabled = 0;
+       },
+       true},
+      {"an axis's source", [](PlayerConfigFile& f) { f.axes[3].source = AXIS_JOY_HAT_Y; }, false},
+      {"an axis inverted", [](PlayerConfigFile& f) { f.axes[0].invert ^= 1; }, false},
+      {"an axis's mode", [](PlayerConfigFile& f) { f.axes[1].mode ^= 1; }, false},
+      {"a binding's source", [](PlayerConfigFile& f) { f.bindings[42] = {SOURCE_JOYSTICK, 2}; }, false},
+      {"a binding's code", [](PlayerConfigFile& f) { f.bindings[0].code = 59; }, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    PlayerConfigFile f = distinct_config();
+    k.change(f);
+    write_config("other.cfg", f);
+    EXPECT_EQ(player_config_binds_as(&c, "other.cfg"), k.binds);
+    EXPECT_EQ(joystick.model, 1);
+    EXPECT_EQ(joystick.x_low, 7);
+    EXPECT_EQ(joystick.enabled, 1);
+    EXPECT_EQ(mouse.sensitivity, 2);
+    EXPECT_EQ(tracker.enabled, 0);
+    EXPECT_EQ(tracker.model, 2);
+  }
+  EXPECT_FALSE(player_config_binds_as(&c, "absent.cfg"));
+}
+
+// Each preset the options screen offers is told apart from the others by its bindings alone.
+TEST_F(ControlsTest, EachPresetBindsAsItselfAlone) {
+  const std::vector<datagen::ControlPreset> presets = datagen::control_presets();
+  for (const datagen::ControlPreset& p : presets) write_config(p.file_name, p.config);
+  for (const datagen::ControlPreset& held : presets) {
+    ASSERT_EQ(load_player_config(&c, held.file_name.c_str()), 0);
+    for (const datagen::ControlPreset& p : presets)
+      EXPECT_EQ(player_config_binds_as(&c, p.file_name.c_str()), &p == &held) << held.file_name << " ~ " << p.file_name;
+  }
+}
+
 TEST_F(ControlsTest, ShortFileLeavesTheFieldsItDoesNotReach) {
   std::string bytes = datagen::encode_player_config(distinct_config());
   write("short.cfg", bytes.substr(0, 116 + 5 * 10 + 2));  // bindings 0..9 and half a source/code
