@@ -605,10 +605,17 @@ std::vector<std::string> briefing_pages(const MissionDesign& d) {
 std::string briefing_summary(const MissionDesign& d) {
   std::string s = "WORLD " + std::to_string(d.world) + "  MISSION " + std::to_string(d.mission) + ": " + d.name +
                   "\n\n" + d.summary + "\n\nObjectives:\n";
-  for (const DesignObjective& o : mission_objectives(d)) s += "- " + o.text + "\n";
+  bool buildings = false;
+  for (const DesignObjective& o : mission_objectives(d)) {
+    s += "- " + o.text + "\n";
+    buildings |= o.role == ObjectiveRole::Buildings;
+  }
+  if (buildings) s += "\n" + upper_first(building_advice()) + "\n";
   s += "\n" + std::string(d.lost) + "\n\n" + briefing_pages(d)[1] + "\n";
   return s;
 }
+
+std::string building_advice() { return "a building stands until its main structure is destroyed."; }
 
 std::string opening_cue(const MissionDesign& d) { return std::string(d.name) + ". " + d.goal; }
 

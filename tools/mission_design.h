@@ -101,6 +101,8 @@ std::vector<std::string> briefing_pages(const MissionDesign& d);
 std::string briefing_summary(const MissionDesign& d);
 // the cockpit's opening cue;
 std::string opening_cue(const MissionDesign& d);
+// what a pilot sent to destroy buildings is told, in the summary and as the tip, lower case first;
+std::string building_advice();
 // the debriefings of a win ("winbrief.txt"), which lists the rewards the campaign hands out
 // for it, and of a loss ("losbrief.txt").
 std::string won_debriefing(const MissionDesign& d);
