@@ -33,12 +33,16 @@ Spot centre_of_bots(const MissionLayout& l) {
   return s;
 }
 
-// The enemy's installations: every building but the last, which is the players' own post.
+// The installations the briefing shows: the enemy's buildings (types below 100); where the enemy
+// has none, the side's own round the base, but the last of them.
 Spot centre_of_installations(const MissionLayout& l) {
   Spot s{0, 0};
-  const size_t n = l.buildings.size() > 1 ? l.buildings.size() - 1 : l.buildings.size();
-  for (size_t i = 0; i < n; ++i) s.x += l.buildings[i].x, s.y += l.buildings[i].y;
-  if (n) s.x /= double(n), s.y /= double(n);
+  int n = 0;
+  for (const LayoutBuilding& b : l.buildings)
+    if (b.type < 100) s.x += b.x, s.y += b.y, ++n;
+  if (n == 0)
+    for (size_t i = 0; i + 1 < l.buildings.size(); ++i) s.x += l.buildings[i].x, s.y += l.buildings[i].y, ++n;
+  if (n) s.x /= n, s.y /= n;
   return s;
 }
 

@@ -1,6 +1,7 @@
 // The starter buildings, made from the building kit (models 500..523). Each part stands on the
-// top of what supports it; the part layout puts the body's record at the origin, and the
-// draw-order tree is planned from the boxes where the game will place the pieces.
+// top of what supports it, or on the ground beside the body; the part layout puts the body's
+// record at the origin, and the draw-order tree is planned from the boxes where the game will
+// place the pieces.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -23,6 +24,7 @@ struct Piece {
   int32_t x, y;
   int32_t support;  // 0 the body, k part k - 1
   int32_t hit_points;
+  bool beside = false;  // on the ground beside the body rather than on its top; it still falls with it
 };
 
 struct Plan {
@@ -56,13 +58,19 @@ std::vector<Piece> grid(const std::vector<int32_t>& models, int columns, int32_t
   const int rows = (static_cast<int>(models.size()) + columns - 1) / columns;
   for (size_t i = 0; i < models.size(); ++i) {
     const int c = static_cast<int>(i) % columns, r = static_cast<int>(i) / columns;
-    out.push_back({models[i], (2 * c - (columns - 1)) * spacing / 2, (2 * r - (rows - 1)) * spacing / 2, 0, hit_points});
+    out.push_back({models[i], (2 * c - (columns - 1)) * spacing / 2, (2 * r - (rows - 1)) * spacing / 2, 0, hit_points,
+                   true});
   }
   return out;
 }
 
 std::vector<Plan> plans() {
   std::vector<Plan> p;
+  // The enemy's buildings are what missions send a pilot to destroy, and a building stands until
+  // its body is destroyed: so each one's body is its main structure, what a pilot takes for the
+  // building and shoots at, never a flat foundation that looks like rubble once the rest is
+  // down. What stands on the body, or beside it, falls with it.
+  //
   // Type 0: a computer core before a yard of pylons, crates and mast; part 33 is the field gate
   // round which lightning plays while the mission's counter runs.
   {
@@ -72,18 +80,32 @@ std::vector<Plan> plans() {
     for (Piece& piece : t.parts) piece.y += 16000;
     p.push_back(t);
   }
-  // Type 1: a bunker on a slab with a mast on its roof (the layout of low types without one).
-  // It and type 2 are the first buildings a pilot must bring down, with the starting light laser
-  // alone: each, slab and all, falls to some twenty seconds of its steady fire.
-  p.push_back({1, 522, 10, {{500, 0, 0, 0, 8}, {506, 0, 0, 1, 3}}});
+  // Types 1 and 2 are the first buildings a pilot must bring down, with the starting light laser
+  // alone: bunkers, each falling to some ten seconds of its steady fire. Type 1, with a mast on
+  // its roof, is also the layout of low types without one; type 2 carries a radar dish.
+  p.push_back({1, 500, 16, {{506, 0, 0, 0, 3}}});
   // Type 162: a hangar on a slab with a radar dish beside it (the layout of high types without one).
   p.push_back({162, 522, 30, {{501, 0, 1000, 0, 25}, {505, 0, -2600, 0, 8}}});
   // Type 104: a landing pad with a control room on a tower.
   p.push_back({104, 512, 20, {{502, 4000, 0, 0, 30}, {503, 4000, 0, 1, 12}}});
   // Type 161: a generator under an antenna mast; lightning plays above while the mast stands.
   p.push_back({161, 514, 25, {{506, 0, 0, 0, 10}}});
-  // Ten more of each side, built from the kit.
-  const std::vector<std::vector<Piece>> low = {
+  // The enemy's others, types 2..11.
+  p.push_back({2, 500, 16, {{505, 0, 0, 0, 4}}});
+  p.push_back({3, 510, 40, {{511, 0, 3400, 0, 10, true}}});                                // hall, smokestack
+  p.push_back({4, 513, 30, {{516, 3500, 0, 0, 5, true}, {516, -3500, 0, 0, 5, true}}});    // barracks, crates
+  p.push_back({5, 500, 20, {{507, 0, 2600, 0, 20, true}, {507, 0, -2600, 0, 20, true}}});  // walled bunker
+  // Type 6: a relay station, its circuit-faced block the body and an antenna mast on its roof.
+  // Its footprint is no wider than the block, so a gun aimed at its middle, half its radius
+  // above the ground, strikes the block itself.
+  p.push_back({6, 523, 20, {{506, 0, 0, 0, 6}}});
+  p.push_back({7, 509, 20, {{506, 0, 0, 0, 6}}});                                  // signal post: pylon, mast
+  p.push_back({8, 514, 30, {{505, 0, 0, 0, 10}}});                                 // depot: generator, dish
+  p.push_back({9, 519, 63, {{520, 3000, 0, 0, 20, true}, {520, -3000, 0, 0, 20, true}}});  // monolith, spires
+  p.push_back({10, 521, 35, {{506, 3200, 0, 0, 6, true}}});                        // dome, mast
+  p.push_back({11, 502, 30, {{503, 0, 0, 0, 12}, {506, 0, 0, 1, 6}}});             // tower, control room, mast
+  // The side's own, on slabs and pads, from the kit.
+  const std::vector<std::vector<Piece>> kits = {
       {{502, -2000, 0, 0, 10}, {503, -2000, 0, 1, 5}, {504, 2000, 0, 0, 6}},
       {{510, 0, 0, 0, 40}, {511, 0, 3400, 0, 10}},
       {{513, 0, 0, 0, 30}, {516, 3500, 0, 0, 5}, {516, -3500, 0, 0, 5}},
@@ -95,17 +117,9 @@ std::vector<Plan> plans() {
       {{521, 0, 0, 0, 35}, {506, 3200, 0, 0, 6}},
       {{502, 0, 0, 0, 30}, {503, 0, 0, 1, 12}, {506, 0, 0, 2, 6}},
   };
-  for (size_t i = 0; i < low.size(); ++i) p.push_back({static_cast<int32_t>(2 + i), 522, 30, low[i]});
-  // Type 6: a relay station, its circuit-faced block the body and an antenna mast on its roof.
-  // Its footprint is no wider than the block, so a gun aimed at its middle, half its radius
-  // above the ground, strikes the block itself.
-  for (Plan& plan : p) {
-    if (plan.type == 6) plan = {6, 523, 20, {{506, 0, 0, 0, 6}}};
-    if (plan.type == 2) plan.body_hit_points = 10;
-  }
   const int32_t high_types[] = {100, 101, 102, 103, 105, 106, 107, 108, 109, 110};
-  for (size_t i = 0; i < low.size(); ++i) {
-    std::vector<Piece> parts = low[(i + 3) % low.size()];
+  for (size_t i = 0; i < kits.size(); ++i) {
+    std::vector<Piece> parts = kits[(i + 3) % kits.size()];
     p.push_back({high_types[i], i % 2 ? 512 : 522, 28, parts});
   }
   return p;
@@ -133,9 +147,10 @@ bool write_starter_buildings(const std::string& bot_data_dir) {
     std::vector<Bounds> box;
     for (const Piece& piece : plan.parts) {
       const Bounds b = bounds_of(library[static_cast<size_t>(piece.model)]);
-      const int32_t top = piece.support == 0 ? body.hi[2]
-                                             : at[static_cast<size_t>(piece.support - 1)][2] +
-                                                   box[static_cast<size_t>(piece.support - 1)].hi[2];
+      const int32_t top = piece.beside         ? 0
+                          : piece.support == 0 ? body.hi[2]
+                                               : at[static_cast<size_t>(piece.support - 1)][2] +
+                                                     box[static_cast<size_t>(piece.support - 1)].hi[2];
       at.push_back({piece.x, piece.y, top - b.lo[2]});
       box.push_back(b);
     }

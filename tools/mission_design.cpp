@@ -118,7 +118,7 @@ const std::vector<MissionDesign>& designs() {
        "Destroy every raider.", "Lost if a raider reaches the base or the command post falls.", K::Hold,
        {{106, 2}, {2, 2}, {4, 2}}, {100, 107, 161}, 3, 0},
       {1, 12, "Hover Patrol",
-       "Two kinds of hover craft patrol over the base, two of each. A second fighter flies with you.",
+       "Two kinds of hover craft patrol over the base, two of each. A fighter flies with you again.",
        "Destroy every raiding craft.", "Lost if the command post falls.", K::AirRaid,
        {{13, 2}, {14, 2}, {104, 1}}, {100, 108}, 4, 1},
       {1, 13, "The Seeth",
@@ -605,20 +605,39 @@ std::vector<std::string> briefing_pages(const MissionDesign& d) {
 std::string briefing_summary(const MissionDesign& d) {
   std::string s = "WORLD " + std::to_string(d.world) + "  MISSION " + std::to_string(d.mission) + ": " + d.name +
                   "\n\n" + d.summary + "\n\nObjectives:\n";
-  for (const DesignObjective& o : mission_objectives(d)) s += "- " + o.text + "\n";
+  bool buildings = false;
+  for (const DesignObjective& o : mission_objectives(d)) {
+    s += "- " + o.text + "\n";
+    buildings |= o.role == ObjectiveRole::Buildings;
+  }
+  if (buildings) s += "\n" + upper_first(building_advice()) + "\n";
   s += "\n" + std::string(d.lost) + "\n\n" + briefing_pages(d)[1] + "\n";
   return s;
 }
 
+std::string building_advice() { return "a building stands until its main structure is destroyed."; }
+
 std::string opening_cue(const MissionDesign& d) { return std::string(d.name) + ". " + d.goal; }
 
+std::string chassis_name(int32_t chassis) { return "chassis " + std::to_string(chassis); }
+
 std::vector<std::string> mission_rewards(const MissionDesign& d) {
+  // Each reward once, in slot order, counted where the list repeats it.
+  const std::array<int32_t, 4> codes = reward_codes(d);
   std::vector<std::string> out;
-  for (int32_t code : reward_codes(d)) {
+  for (size_t i = 0; i < codes.size(); ++i) {
+    const int32_t code = codes[i];
+    if (std::find(codes.begin(), codes.begin() + static_cast<long>(i), code) != codes.begin() + static_cast<long>(i))
+      continue;
+    std::string name;
     if (code >= 1 && code < NUM_ITEMS && item_long_names[static_cast<size_t>(code)])
-      out.push_back(item_long_names[static_cast<size_t>(code)]);
-    else if (code > 200)
-      out.push_back("a new chassis of type " + std::to_string(code - 200));
+      name = item_long_names[static_cast<size_t>(code)];
+    else if (code > 200 && code - 200 <= NUM_CHASSIS)
+      name = chassis_name(code - 200);
+    else
+      continue;
+    const int count = static_cast<int>(std::count(codes.begin(), codes.end(), code));
+    out.push_back(count > 1 ? number_word(count) + " " + name : name);
   }
   return out;
 }
@@ -630,7 +649,7 @@ std::string won_debriefing(const MissionDesign& d) {
   for (size_t i = 0; i < done.size(); ++i) s += (i ? "; " : "") + done[i];
   s += ".\n\n";
   const std::vector<std::string> rewards = mission_rewards(d);
-  s += rewards.empty() ? "This win brings no new equipment." : "Added to the squad's stock: " + listed(rewards) + ".";
+  s += rewards.empty() ? "This win brings no new equipment." : "Added to the squad: " + listed(rewards) + ".";
   if (d.world == 1 && d.mission == 19) s += "\n\nThis world is ours. The fleet is leaving orbit.";
   else if (d.world == 1 || d.world == 2) s += "\n\nCheck the holoprojector for the missions now open.";
   return s;

@@ -101,12 +101,17 @@ std::vector<std::string> briefing_pages(const MissionDesign& d);
 std::string briefing_summary(const MissionDesign& d);
 // the cockpit's opening cue;
 std::string opening_cue(const MissionDesign& d);
+// what a pilot sent to destroy buildings is told, in the summary and as the tip, lower case first;
+std::string building_advice();
 // the debriefings of a win ("winbrief.txt"), which lists the rewards the campaign hands out
 // for it, and of a loss ("losbrief.txt").
 std::string won_debriefing(const MissionDesign& d);
 std::string lost_debriefing(const MissionDesign& d);
-// The equipment a win of the mission adds, by the arming bay's names; empty without rewards.
+// The equipment a win of the mission adds, by the arming bay's names (an item repeated in the
+// list is named once, counted: "two Nukes"), and a chassis by its number; empty without rewards.
 std::vector<std::string> mission_rewards(const MissionDesign& d);
+// A chassis type as the squad knows it: the number the arming bay shows on its picture.
+std::string chassis_name(int32_t chassis);
 // What a unit type is called in the mission texts, for one and for more.
 std::string unit_noun(int32_t type, int count);
 

@@ -58,8 +58,8 @@ class Builder {
   void bot(int32_t type, Cell c, int32_t script, int32_t row1, int32_t row2, int32_t heading) {
     m.layout.bots.push_back({type, c.x, c.y, script, row1, row2, heading});
   }
-  void building(int32_t type, Cell c, int32_t row1, int32_t heading) {
-    m.layout.buildings.push_back({type, c.x, c.y, row1, 0, heading});
+  void building(int32_t type, Cell c, int32_t row1, int32_t heading, int32_t row2 = 0) {
+    m.layout.buildings.push_back({type, c.x, c.y, row1, row2, heading});
   }
 
  private:
@@ -155,6 +155,15 @@ const char* compass(const Ground& g, Cell from) {
 
 constexpr int32_t PICKUP_ITEMS[] = {51, 1, 4, 50, 61, 2};
 
+// The row that says, as one of `count` buildings to be destroyed falls, that the map marks the
+// others; it is spent before the last one falls, which the mission's end announces. None for one.
+int32_t building_down_row(Builder& b, int32_t count) {
+  if (count < 2) return 0;
+  const int32_t row = b.cue("Building destroyed. The map view (F4) marks those still standing.");
+  b.m.events[static_cast<size_t>(row - 1)].limit = count - 1;
+  return row;
+}
+
 void build_showcase(const MissionDesign& d, Builder& b) {
   MissionFolder shown = d.mission == 1 ? showcase::mission() : d.mission == 2 ? walkermission::mission()
                                                                                 : airmission::mission();
@@ -184,6 +193,9 @@ void build_showcase(const MissionDesign& d, Builder& b) {
   } else {
     for (LayoutBuilding& bl : b.m.layout.buildings)
       if (bl.type < 100) bl.row1 = r, ++targets;
+    const int32_t down = building_down_row(b, targets);
+    for (LayoutBuilding& bl : b.m.layout.buildings)
+      if (bl.type < 100) bl.row2 = down;
   }
   b.m.objectives[static_cast<size_t>(obj - 1)].target = targets;
 }
@@ -255,10 +267,11 @@ MissionFolder starter_mission(int world, int mission) {
   }
 
   // The enemy's buildings at the site, the wide core behind them.
+  const int32_t down_row = building_row ? building_down_row(b, static_cast<int32_t>(enemy_buildings.size())) : 0;
   for (size_t i = 0; i < enemy_buildings.size(); ++i) {
     const int32_t t = enemy_buildings[i];
     const double side = 18.0 * (static_cast<double>(i) - (enemy_buildings.size() - 1) / 2.0);
-    b.building(t, t == 0 ? g.site(35, 0) : g.site(0, side), building_row, g.back());
+    b.building(t, t == 0 ? g.site(35, 0) : g.site(0, side), building_row, g.back(), down_row);
   }
   if (!enemy_buildings.empty()) {
     const Cell c = g.site(-10, 10);
@@ -489,6 +502,12 @@ MissionFolder starter_mission(int world, int mission) {
     }
   }
   (void)cargo_count;
+
+  // Nearing buildings to destroy, the pilot is told what brings one down.
+  if (building_row && !enemy_buildings.empty()) {
+    const Cell c = g.site();
+    b.m.layout.zones.push_back({b.cue("Tip: " + building_advice()), c.x, c.y, 45});
+  }
 
   // The far side of a mine field.
   if (d.kind == MissionKind::MineField) {

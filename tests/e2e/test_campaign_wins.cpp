@@ -78,8 +78,19 @@ TEST_F(CampaignWins, FirstStepsWalkToTheMarkerAndShootBothPracticeWalkers) { win
 
 TEST_F(CampaignWins, FourLegsTurnAfterTheFourLeggedWalkerAndShootItDown) { win(1, 2, "four_legs", 1); }
 
-// The bunkers are buildings, and the turret is left standing: no unit is destroyed.
-TEST_F(CampaignWins, BunkerRowBringDownBothBunkers) { win(1, 3, "bunker_row", 0); }
+// The bunkers are buildings, and the turret is left standing: no unit is destroyed. Nearing
+// them, the cockpit says what brings a building down; as the first falls, it says once that the
+// map marks the one still standing.
+TEST_F(CampaignWins, BunkerRowBringDownBothBunkers) {
+  win(1, 3, "bunker_row", 0);
+  const std::vector<LoggedText> log = text_log();
+  const std::vector<int> told = frames_at(log, 12, 2, 252, "Tip: a building stands until its main structure is destroyed.\\n");
+  const std::vector<int> said = frames_at(log, 12, 2, 252, "Building destroyed. The map view (F4) marks those still standing.\\n");
+  ASSERT_FALSE(told.empty());
+  ASSERT_FALSE(said.empty());
+  EXPECT_LT(told.front(), said.front());
+  EXPECT_EQ(said.back() - said.front() + 1, static_cast<int>(said.size()));  // one stretch, one firing
+}
 
 // Each of the three raiders is met on its way and destroyed by the pilot.
 TEST_F(CampaignWins, OutpostDefenceMeetEachRaiderAsItComes) { win(1, 4, "outpost_defence", 3); }

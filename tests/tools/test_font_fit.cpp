@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -368,6 +369,36 @@ TEST_F(FontFit, EveryDebriefingTextKeepsToTheGlass) {
     EXPECT_GT(ink.y0, glass.y1) << text << " " << ink;
     EXPECT_LT(ink.y1, glass.y2) << text << " " << ink;
   }
+}
+
+TEST_F(FontFit, EveryMissionCueFitsTheMessageLine) {
+  // A mission's message cues show on the message line, drawn at (12, 2) of 320x200 (the left
+  // edge moved on by the default shift parallax) over the strip (0, 0)-(319, 8), at either
+  // resolution: one line, ending short of the screen's edge, where it would be cut off.
+  const std::filesystem::path data = dir_ / "starter";
+  ASSERT_TRUE(vd_test::install_starter_data(data));
+  std::set<std::string> cues;
+  for (const auto& world : std::filesystem::directory_iterator(data / "GAMEDATA"))
+    if (world.is_directory() && world.path().filename().string().rfind("world_", 0) == 0)
+      for (const auto& mission : std::filesystem::directory_iterator(world.path())) {
+        std::FILE* f = std::fopen((mission.path() / "cues.txt").string().c_str(), "rb");
+        if (!f) continue;
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+          std::string text = line;
+          while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+          cues.insert(text);
+        }
+        std::fclose(f);
+      }
+  EXPECT_GT(cues.size(), 50u);
+  for (const std::string& text : cues)
+    for (bool hi : {false, true}) {
+      const Ink ink = ink_of(text, 12, 2, hi);
+      ASSERT_FALSE(ink.empty()) << text;
+      EXPECT_LT(ink.x1, hi ? 636 : 317) << text << " " << ink;
+      EXPECT_LE(ink.y1, hi ? 21 : 8) << text << " wrapped: " << ink;
+    }
 }
 
 TEST_F(FontFit, EveryArenaLineFitsTheSetupScreensMissionField) {

@@ -18,6 +18,7 @@
 #include "tests/support/starter_cache.h"
 #include "tools/campaign_writer.h"
 #include "tools/mission_design.h"
+#include "tools/mission_writer.h"
 
 namespace {
 
@@ -194,11 +195,11 @@ TEST_F(MissionTexts, AWinsDebriefingNamesTheEquipmentItBrings) {
       {1, 1, {"18 pack small rockets"}},
       {1, 22, {}},
       {1, 3, {"8 pack large rockets", "Light Laser"}},
-      {1, 20, {"a new chassis of type 2"}},
+      {1, 20, {"chassis 2"}},
       {2, 1, {"Light Plasma Gun", "8 pack large rockets"}},
       {4, 1, {}},
-      {5, 1, {"a new chassis of type 2", "Lvl 2 Reactor", "Combat Laser", "120mm Howitzer"}},
-      {6, 2, {"30mm Cannon", "a new chassis of type 2"}},
+      {5, 1, {"chassis 2", "Lvl 2 Reactor", "Combat Laser", "120mm Howitzer"}},
+      {6, 2, {"30mm Cannon", "chassis 2"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("world " + std::to_string(c.world) + " mission " + std::to_string(c.mission));
@@ -208,6 +209,181 @@ TEST_F(MissionTexts, AWinsDebriefingNamesTheEquipmentItBrings) {
     }
     for (const std::string& n : c.names) EXPECT_TRUE(has(won, n)) << won;
   }
+}
+
+// The line of a win's debriefing that lists what it brings, without its full stop; empty when
+// there is none.
+std::string added_line(const std::string& won) {
+  const std::string lead = "Added to the squad: ";
+  const size_t at = won.find(lead);
+  if (at == std::string::npos) return "";
+  const size_t end = won.find(".\n", at);
+  return won.substr(at + lead.size(), end == std::string::npos ? std::string::npos : end - at - lead.size());
+}
+
+// The list of a debriefing: each reward once, in the campaign's slot order, counted where the
+// list repeats it, a chassis by the number the arming bay shows on it.
+TEST_F(MissionTexts, ARewardListNamesEachItemOnceAndAChassisByItsNumber) {
+  struct Case {
+    int world, mission;
+    const char* line;
+  } cases[] = {
+      {2, 21, "18 pack large rockets and two Nukes"},                  // 53, 56, 56
+      {2, 22, "18 pack large rockets, two Nukes and Lvl 3 Reactor"},   // 53, 56, 56, 105
+      {1, 10, "chassis 3, 50mm Cannon, Mortars and Flamethrower"},     // 203, 5, 57, 63
+      {2, 24, "chassis 7"},                                            // 207
+      {1, 19, "Lvl 2 Shield Generator, Lvl 2 Reactor, IR Missiles and chassis 3"},  // 101, 104, 54, 203
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("world " + std::to_string(c.world) + " mission " + std::to_string(c.mission));
+    EXPECT_EQ(added_line(read_file(folder(c.world, c.mission) / "winbrief.txt")), c.line);
+  }
+  // Over every mission: no name twice in a list, and no chassis called by a type.
+  int lists = 0;
+  for (const Titled& m : every_mission()) {
+    SCOPED_TRACE(m.title);
+    const fs::path won = folder(m.world, m.mission) / "winbrief.txt";
+    if (!fs::exists(won)) continue;
+    const std::string text = read_file(won), line = added_line(text);
+    EXPECT_FALSE(has(text, "of type")) << text;
+    if (line.empty()) continue;
+    ++lists;
+    std::vector<std::string> names;
+    std::string rest = line;
+    for (size_t cut; !rest.empty(); rest = cut == std::string::npos ? "" : rest.substr(cut)) {
+      cut = std::min(rest.find(", "), rest.find(" and "));
+      std::string name = rest.substr(0, cut);
+      if (cut != std::string::npos) cut += rest.compare(cut, 2, ", ") == 0 ? 2 : 5;
+      for (const char* count : {"two ", "three ", "four "})
+        if (name.rfind(count, 0) == 0) name.erase(0, std::string(count).size());
+      EXPECT_EQ(std::count(names.begin(), names.end(), name), 0) << line;
+      names.push_back(name);
+    }
+  }
+  EXPECT_GT(lists, 40);
+}
+
+// What a briefing says of the side's own units (the wingmen, the convoy, the tanks that roll with
+// the pilot) is what the layout places: every "a fighter", "two of the side's tanks" or "a second
+// fighter" in the summary and the spoken pages is counted against the units of that kind. A
+// count after "if" is a condition ("lost if a supply vehicle is destroyed"), and where a
+// sentence names bike or hover tanks apart, its "tanks" are the others.
+TEST_F(MissionTexts, ABriefingCountsTheSidesUnitsAsTheLayoutPlacesThem) {
+  struct Kind {
+    std::vector<std::string> words;  // singular, lower case
+    bool (*is)(int32_t);
+    const Kind* within = nullptr;  // the wider kind it is named apart from
+  };
+  static const Kind TANK{{"tank"}, datagen::is_tank};
+  static const Kind KINDS[] = {  // the longest first
+      {{"transport", "aircraft"}, [](int32_t t) { return t == 112; }},
+      {{"segmented", "transport"}, datagen::is_segmented},
+      {{"missile", "gunship"}, [](int32_t t) { return t >= 118 && t <= 120; }},
+      {{"supply", "vehicle"}, [](int32_t t) { return t >= 115 && t <= 117; }},
+      {{"side's", "craft"}, [](int32_t t) { return datagen::is_own_craft(t) || t == 112; }},
+      {{"squad", "mate"}, datagen::is_squad_mate},
+      {{"bike", "tank"}, [](int32_t t) { return t == 139; }, &TANK},
+      {{"hover", "tank"}, [](int32_t t) { return t == 140; }, &TANK},
+      {{"transport"}, datagen::is_segmented},
+      {{"fighter"}, [](int32_t t) { return t >= 103 && t <= 105; }},
+      TANK,
+      {{"tripod"}, datagen::is_tripod},
+  };
+  static const char* const COUNTS[] = {"no", "a", "two", "three", "four", "five", "six", "seven", "eight"};
+  auto count_of = [](const std::string& w) -> int {
+    if (w == "an" || w == "one") return 1;
+    for (int n = 0; n < 9; ++n)
+      if (w == COUNTS[n]) return n;
+    return -1;
+  };
+  auto singular = [](std::string w) {
+    if (w.size() > 3 && w.back() == 's' && w != "side's") w.pop_back();
+    return w;
+  };
+  // The claims of one text: (kind, count, sentence), the count word's first noun within five
+  // words of it, in the same sentence.
+  struct Claim {
+    const Kind* kind;
+    int count, sentence;
+  };
+  auto claims = [&](const std::string& text) {
+    std::vector<Claim> out;
+    std::vector<std::string> words;
+    std::string w;
+    for (char c : text + ".") {
+      if (std::isalpha(static_cast<unsigned char>(c)) || c == '\'') {
+        w += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        continue;
+      }
+      if (!w.empty()) words.push_back(w), w.clear();
+      if (c == '.' || c == ';' || c == ':') words.push_back(".");
+    }
+    int sentence = 0;
+    for (size_t i = 0; i < words.size(); ++i) {
+      sentence += words[i] == ".";
+      int n = count_of(words[i]);
+      if (n < 0 || (i > 0 && words[i - 1] == "if")) continue;
+      size_t j = i + 1;
+      if (n == 1 && j < words.size() && words[j] == "second") n = 2, ++j;
+      for (size_t k = j; k < words.size() && k <= i + 5 && words[k] != "." && (k == j || count_of(words[k]) < 0);
+           ++k) {
+        const Kind* found = nullptr;
+        for (const Kind& kind : KINDS) {
+          bool match = k + kind.words.size() <= words.size();
+          for (size_t q = 0; match && q < kind.words.size(); ++q) match = singular(words[k + q]) == kind.words[q];
+          if (match) {
+            found = &kind;
+            break;
+          }
+        }
+        if (found) {
+          out.push_back({found, n, sentence});
+          break;
+        }
+      }
+    }
+    return out;
+  };
+
+  // Worked by hand: the second hover patrol's fighter is the one the layout places, the third
+  // air battle's "three of the side's craft" are its two fighters and missile gunship.
+  ASSERT_EQ(claims("A second fighter flies with you.").size(), 1u);
+  EXPECT_EQ(claims("A second fighter flies with you.")[0].count, 2);
+  EXPECT_EQ(claims("Three of the side's tanks roll in column.")[0].count, 3);
+  EXPECT_TRUE(claims("Two enemy gunships strike, one after the other. The side's missile gunship flies.").empty());
+  EXPECT_TRUE(claims("Two kinds of hover craft strike the base.").empty());
+  EXPECT_TRUE(claims("Lost if a supply vehicle is destroyed.").empty());
+
+  int checked = 0;
+  for (const Titled& m : every_mission()) {
+    SCOPED_TRACE(m.title);
+    const datagen::MissionFolder f = datagen::starter_mission(m.world, m.mission);
+    auto placed = [&](const Kind* kind) {
+      int n = 0;
+      for (const datagen::LayoutBot& b : f.layout.bots) n += b.type >= 100 && kind->is(b.type);
+      return n;
+    };
+    for (const char* name : {"info.txt", "abrief.txt"}) {
+      const std::vector<Claim> all = claims(read_file(folder(m.world, m.mission) / name));
+      for (const Claim& c : all) {
+        int expected = placed(c.kind);
+        for (const Claim& apart : all)
+          if (apart.sentence == c.sentence && apart.kind->within && apart.kind->within->words == c.kind->words)
+            expected -= placed(apart.kind);
+        EXPECT_EQ(c.count, expected) << name << ": " << c.count << " " << c.kind->words.back();
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(checked, 40);
+  const datagen::MissionFolder hover = datagen::starter_mission(1, 12), air = datagen::starter_mission(2, 15);
+  EXPECT_EQ(std::count_if(hover.layout.bots.begin(), hover.layout.bots.end(),
+                          [](const datagen::LayoutBot& b) { return b.type == 104; }),
+            1);
+  EXPECT_TRUE(has(read_file(folder(1, 12) / "info.txt"), "A fighter flies with you again.")) << "world 1 mission 12";
+  EXPECT_EQ(std::count_if(air.layout.bots.begin(), air.layout.bots.end(),
+                          [](const datagen::LayoutBot& b) { return b.type >= 100; }),
+            3);
 }
 
 // tools/MISSIONS.md is the table the design records make (vdbuild --missions): what it lists

@@ -34,9 +34,22 @@ class Buildings : public UnitsTest {
     building_reset();
   }
   void TearDown() override {
+    for (int n = 500; n <= 523 && !kit_.empty(); ++n) poly_list[n] = poly_list[0];
+    kit_.clear();
     building_reset();
     UnitsTest::TearDown();
   }
+  // The building kit's models in the model table and the starter buildings' files in the bot
+  // folder, as the game has them; the models leave the table at the end of the test.
+  void install_starter_buildings() {
+    const datagen::PolyLibrary library = datagen::starter_poly_library();
+    for (int n = 500; n <= 523; ++n) {
+      kit_.push_back(rendertest::make_poly(library[size_t(n)]));
+      poly_list[n] = kit_.back().get();
+    }
+    ASSERT_TRUE(datagen::write_starter_buildings(dir_.string()));
+  }
+  std::vector<std::unique_ptr<Polyhedron>> kit_;
   std::string bot(const std::string& name) { return (dir_ / "bot" / name).string(); }
   void text(const std::string& name, const std::string& body) { std::ofstream(bot(name), std::ios::binary) << body; }
   // A layout of `parts` with the given models and supports, whose parts stand 2000 up.
@@ -231,13 +244,7 @@ TEST_F(Buildings, AMissingTreeIsLookedForAgainByTheNextBuilding) {
 // Every plane of every starter tree parts the pieces where the game places them (the boxes of
 // the real models), so the order is right from every side.
 TEST_F(Buildings, EveryStarterTreeIsRightFromEverySide) {
-  const datagen::PolyLibrary library = datagen::starter_poly_library();
-  std::vector<std::unique_ptr<Polyhedron>> models;
-  for (int n = 500; n <= 523; ++n) {
-    models.push_back(rendertest::make_poly(library[size_t(n)]));
-    poly_list[n] = models.back().get();
-  }
-  ASSERT_TRUE(datagen::write_starter_buildings(dir_.string()));
+  ASSERT_NO_FATAL_FAILURE(install_starter_buildings());
   for (int32_t type : datagen::starter_building_types()) {
     Building b(type);
     b.position = {100000, 100000, 0};
@@ -280,7 +287,36 @@ TEST_F(Buildings, EveryStarterTreeIsRightFromEverySide) {
     check(tree);
     EXPECT_EQ(total, b.part_count + 1) << type;  // every piece once
   }
-  for (int n = 500; n <= 523; ++n) poly_list[n] = poly_list[0];
+}
+
+// The buildings a mission sends a pilot to destroy (types below 100) stand until their body is
+// destroyed, so the body is the structure he shoots at: at least 900 high, never a foundation
+// slab (250) that passes for rubble once the rest is down. With the body gone, everything on it
+// or beside it falls, lands and explodes, and the building dies.
+TEST_F(Buildings, EveryEnemyStarterBuildingIsItsBodyAndFallsWithIt) {
+  ASSERT_NO_FATAL_FAILURE(install_starter_buildings());
+  time_step = 1024;
+  int enemy_types = 0;
+  for (int32_t type : datagen::starter_building_types()) {
+    if (type >= 100) continue;
+    SCOPED_TRACE("type " + std::to_string(type));
+    ++enemy_types;
+    Building b(type);
+    b.position = {100000, 100000, 0};
+    b.Place_Parts();
+    const Polyhedron* body = poly_list[b.body.model];
+    int32_t low = 1 << 30, high = -(1 << 30);
+    for (int32_t v = 0; v < body->vertex_count; ++v) {
+      low = std::min(low, body->vertices[v].z);
+      high = std::max(high, body->vertices[v].z);
+    }
+    EXPECT_GE(high - low, 900) << "body model " << b.body.model;
+    b.body.damage = b.body.damage_limit + 1;
+    for (int frame = 0; frame < 100 && b.dying_time == 0; ++frame) b.Update();
+    EXPECT_NE(b.dying_time, 0);
+    for (int i = 0; i < b.part_count; ++i) EXPECT_NE(b.parts[i].explode_time, 0) << "part " << i;
+  }
+  EXPECT_EQ(enemy_types, 12);  // types 0 to 11
 }
 
 // --- collapse ---
