@@ -26,17 +26,6 @@
 
 const uint8_t hud_colours[HUD_COLOUR_COUNT] = {254, 251, 252, 249, 253, 250, 248, 247};
 
-const MfdPlace mfd_places[8][MFD_COUNT] = {
-    {{0, 0, false}, {0, 0, false}, {0, 0, false}},
-    {{62, 135, false}, {188, 135, false}, {225, 38, true}},
-    {{32, 46, true}, {86, 129, false}, {165, 129, false}},
-    {{18, 8, true}, {123, 128, false}, {234, 8, true}},
-    {{45, 127, false}, {125, 119, true}, {210, 127, false}},
-    {{12, 13, true}, {126, 110, true}, {234, 13, true}},
-    {{16, 111, true}, {126, 122, false}, {230, 111, true}},
-    {{14, 14, true}, {126, 132, false}, {232, 14, true}},
-};
-
 namespace {
 
 constexpr int32_t HUD_CLIP_BOTTOM = 150;
@@ -78,7 +67,7 @@ void number(int32_t value, int32_t x, int32_t y, uint8_t colour) {
 void pixel(int32_t x, int32_t y, uint8_t colour) {
   const ClipWindow w = screen_clip_window();
   if (x < w.x0 || x > w.x1 || y < w.y0 || y > w.y1) return;
-  if (svga_mode) put_pixel_hi(2 * x, (y * 2457) >> 10, colour);
+  if (svga_mode) put_pixel_hi(scale_x(x), scale_y_held(y), colour);
   else write_pixel(x, y, colour);
 }
 
@@ -328,17 +317,16 @@ void Draw_Label_Value(const char* label, int32_t value, int32_t x, int32_t y, ui
 
 // --- MFDs ---
 
+MfdBox Mfd_Box(int32_t x, int32_t y, bool hi) {
+  if (!hi) return {x, x + 72, y, y + 60};
+  const int32_t top = scale_y_held(y);
+  return {scale_x(x), scale_x(x) + 145, top + 3, top + 143};
+}
+
 void Draw_Mfd_Backdrop(int32_t x, int32_t y) {
   uint8_t* table = shade_tables[BACKDROP_SHADE];
   if (!table) return;
-  int32_t x0 = x, x1 = x + 72, y0 = y, y1 = y + 60;
-  if (svga_mode) {
-    const int32_t top = (y * 2457) >> 10;
-    x0 = 2 * x;
-    x1 = 2 * x + 145;
-    y0 = top + 3;
-    y1 = top + 143;
-  }
+  auto [x0, x1, y0, y1] = Mfd_Box(x, y, svga_mode != 0);
   const int32_t width = frame_pitch(), height = svga_mode ? HIGH_HEIGHT : LOW_HEIGHT;
   x0 = clamp(x0, 0, width);
   x1 = clamp(x1, 0, width);

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "frontend/squad.h"
+
 class Player;
 
 // HUD palette indices, in the order the mission's texts and cockpit lines pick them by number.
@@ -30,13 +32,31 @@ constexpr int32_t MFD_WIDTH = 70;
 constexpr int32_t MFD_HEIGHT = 60;
 
 // Where each chassis's cockpit picture has its three MFD frames (320x200, top-left corner),
-// and which of them sit on a bright part of the picture and get a darkened backdrop.
+// and which of them sit on a bright part of the picture and get a darkened backdrop. The data
+// builder draws the pictures' frames from this table.
 struct MfdPlace {
   int32_t x, y;
   bool darkened;
 };
 constexpr int MFD_COUNT = 3;
-extern const MfdPlace mfd_places[8][MFD_COUNT];  // by chassis 1..7; row 0 unused
+// By chassis 1..7 (row 0 unused); left, middle, right.
+inline constexpr MfdPlace mfd_places[NUM_CHASSIS + 1][MFD_COUNT] = {
+    {{0, 0, false}, {0, 0, false}, {0, 0, false}},
+    {{62, 135, false}, {188, 135, false}, {225, 38, true}},
+    {{32, 46, true}, {86, 129, false}, {165, 129, false}},
+    {{18, 8, true}, {123, 128, false}, {234, 8, true}},
+    {{45, 127, false}, {125, 119, true}, {210, 127, false}},
+    {{12, 13, true}, {126, 110, true}, {234, 13, true}},
+    {{16, 111, true}, {126, 122, false}, {230, 111, true}},
+    {{14, 14, true}, {126, 132, false}, {232, 14, true}},
+};
+
+// The pixels of the box round an MFD at (x, y), columns x0..x1 - 1 by rows y0..y1 - 1, in
+// 320x200 or (hi) 640x480: what the backdrop darkens and what the picture's frame encloses.
+struct MfdBox {
+  int32_t x0, x1, y0, y1;
+};
+MfdBox Mfd_Box(int32_t x, int32_t y, bool hi);
 
 // The HUD of view 0 and of view 1.
 void Draw_Cockpit(Player* p);

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "frontend/squad.h"
+#include "mission/cockpit.h"
 #include "tools/noise.h"
 #include "tools/palette_writer.h"
 #include "tools/pcx_writer.h"
@@ -12,17 +14,6 @@
 namespace datagen {
 
 namespace {
-
-// Left, middle and right panels of chassis 1..7.
-constexpr CockpitPanel PANELS[COCKPIT_CHASSIS_COUNT][3] = {
-    {{62, 135, false}, {188, 135, false}, {225, 38, true}},
-    {{32, 46, true}, {86, 129, false}, {165, 129, false}},
-    {{18, 8, true}, {123, 128, false}, {234, 8, true}},
-    {{45, 127, false}, {125, 119, true}, {210, 127, false}},
-    {{12, 13, true}, {126, 110, true}, {234, 13, true}},
-    {{16, 111, true}, {126, 122, false}, {230, 111, true}},
-    {{14, 14, true}, {126, 132, false}, {232, 14, true}},
-};
 
 // The shape of each chassis' canopy frame, in 320x200 units: the roof's depth at the sides and
 // in the middle, the side pillars' width at the roof and where they meet the dashboard, the
@@ -35,7 +26,7 @@ struct Frame {
   bool roof_corners;
   bool hazard;
 };
-constexpr Frame FRAMES[COCKPIT_CHASSIS_COUNT] = {
+constexpr Frame FRAMES[NUM_CHASSIS] = {
     {14, 6, 34, 8, 0, 150, true, false},  {20, 8, 44, 10, 0, 148, true, true},
     {10, 4, 30, 6, 0, 0, true, false},    {24, 12, 50, 14, 0, 0, true, true},
     {8, 0, 26, 6, 0, 0, true, false},     {18, 10, 40, 12, 0, 0, true, true},
@@ -83,15 +74,22 @@ std::vector<std::vector<Point>> structure(int chassis) {
   shapes.push_back({{0, STRIP_TOP}, {320, STRIP_TOP}, {320, 200}, {0, 200}});
   if (f.cowl_top > 0) shapes.push_back({{104, STRIP_TOP}, {126, f.cowl_top}, {194, f.cowl_top}, {216, STRIP_TOP}});
   // Opaque screens sit in a console rising from the dashboard.
-  for (const CockpitPanel& p : PANELS[chassis - 1])
-    if (!p.darkened && p.y + PANEL_HEIGHT > STRIP_TOP - 60)
-      shapes.push_back(chamfered(p.x - 9, p.y - 9, p.x + PANEL_WIDTH + 9, STRIP_TOP + 1, 6));
+  for (const MfdPlace& p : mfd_places[chassis]) {
+    const MfdBox box = Mfd_Box(p.x, p.y, false);
+    if (!p.darkened && box.y1 > STRIP_TOP - 60) shapes.push_back(chamfered(box.x0 - 9, box.y0 - 9, box.x1 + 9, STRIP_TOP + 1, 6));
+  }
   return shapes;
 }
 
-void paint_panel(std::vector<uint8_t>& px, int width, int height, const CockpitPanel& panel) {
-  const PanelBox box = panel_box(panel, width);
-  const int t = panel_frame_width(width);
+// The box in the picture's pixels, its edges inclusive: the frame stands just outside it.
+struct PanelBox {
+  int x0, x1, y0, y1;
+};
+
+void paint_panel(std::vector<uint8_t>& px, int width, int height, const MfdPlace& panel) {
+  const MfdBox mfd = Mfd_Box(panel.x, panel.y, width == 640);
+  const PanelBox box{mfd.x0, mfd.x1 - 1, mfd.y0, mfd.y1 - 1};
+  const int t = width == 640 ? 5 : 3;
   const int strip = int(STRIP_TOP * height / 200);
   for (int y = box.y0 - t; y <= box.y1 + t; ++y) {
     if (y < 0 || y >= height) continue;
@@ -117,20 +115,8 @@ void paint_panel(std::vector<uint8_t>& px, int width, int height, const CockpitP
 
 }  // namespace
 
-const CockpitPanel* cockpit_panels(int chassis) { return PANELS[std::clamp(chassis, 1, COCKPIT_CHASSIS_COUNT) - 1]; }
-
-PanelBox panel_box(const CockpitPanel& panel, int width) {
-  if (width == 640) {
-    const int y = (panel.y * 2457) >> 10;
-    return {2 * panel.x, 2 * panel.x + 145, y + 3, y + 143};
-  }
-  return {panel.x, panel.x + PANEL_WIDTH, panel.y, panel.y + PANEL_HEIGHT};
-}
-
-int panel_frame_width(int width) { return width == 640 ? 5 : 3; }
-
 std::vector<uint8_t> make_cockpit_picture(int chassis, int width, int height) {
-  chassis = std::clamp(chassis, 1, COCKPIT_CHASSIS_COUNT);
+  chassis = std::clamp(chassis, 1, NUM_CHASSIS);
   const Frame& f = FRAMES[chassis - 1];
   const auto shapes = structure(chassis);
   std::vector<uint8_t> solid(size_t(width) * height, 0);
@@ -169,7 +155,7 @@ std::vector<uint8_t> make_cockpit_picture(int chassis, int width, int height) {
       }
       px[size_t(y) * width + x] = c;
     }
-  for (const CockpitPanel& p : PANELS[chassis - 1]) paint_panel(px, width, height, p);
+  for (const MfdPlace& p : mfd_places[chassis]) paint_panel(px, width, height, p);
   return px;
 }
 
@@ -220,7 +206,7 @@ bool write_cockpit_pictures(const std::string& folder) {
   const Palette palette = general_palette();
   bool ok = true;
   char name[32];
-  for (int chassis = 1; chassis <= COCKPIT_CHASSIS_COUNT; ++chassis) {
+  for (int chassis = 1; chassis <= NUM_CHASSIS; ++chassis) {
     std::snprintf(name, sizeof name, "cock320%d.pcx", chassis);
     ok = ok && write_pcx((std::filesystem::path(folder) / name).string(), 320, 200, make_cockpit_picture(chassis, 320, 200), palette);
     std::snprintf(name, sizeof name, "cock640%d.pcx", chassis);

@@ -9,32 +9,13 @@
 
 namespace datagen {
 
-constexpr int COCKPIT_CHASSIS_COUNT = 7;  // chassis 1..7
-
-// The top-left corners of the left, middle and right display panels of each chassis in
-// 320x200 coordinates, and whether the game darkens the view behind each (a glass panel over
-// the view; the others are opaque screens in the dashboard).
-struct CockpitPanel {
-  int x, y;
-  bool darkened;
-};
-const CockpitPanel* cockpit_panels(int chassis);  // three panels; chassis 1..7
-constexpr int PANEL_WIDTH = 72, PANEL_HEIGHT = 60;
-
-// The box a panel covers in a picture of that width: columns x..x+72 by rows y..y+60 in
-// 320x200; columns 2x..2x+145 by rows y'+3..y'+143 (y' = y * 2457 >> 10) in 640x480.
-struct PanelBox {
-  int x0, x1, y0, y1;  // inclusive
-};
-PanelBox panel_box(const CockpitPanel& panel, int width);
-
-// The colour of an opaque panel's screen, and the width of the frame round every panel.
+// The colour of an opaque panel's screen.
 constexpr uint8_t PANEL_SCREEN_COLOUR = 73;
-int panel_frame_width(int width);
 
 // "cock320<n>.pcx" (320x200) or "cock640<n>.pcx" (640x480) of chassis n: colour 0 wherever the
-// 3D view shows, a frame round each panel box, the panel box itself colour 0 for a darkened
-// panel above the dashboard's bottom strip and the screen colour otherwise.
+// 3D view shows, a frame round the box of each of the game's MFD places (mission/cockpit.h),
+// the box itself colour 0 for a darkened panel (glass over the view) above the dashboard's
+// bottom strip and the screen colour otherwise.
 std::vector<uint8_t> make_cockpit_picture(int chassis, int width, int height);
 
 // "tacVGA.pcx" (320x200) or "tacSVGA.pcx" (640x480): a console with the map screen round the

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "machine/dosfs.h"
+#include "mission/cockpit.h"
 #include "platform/packed.h"
 #include "platform/pcx.h"
 #include "platform/video.h"
@@ -76,24 +77,38 @@ TEST_F(CockpitPictures, EveryChassisFramesItsPanelsAroundTheOpenView) {
       EXPECT_EQ(terrain, 0) << "the terrain ramp changes with every mission's palette";
       EXPECT_EQ(strip_holes, 0) << "the dashboard strip is drawn opaque: colour 0 there shows black, not the view";
 
-      for (const Panel& p : PANELS[chassis - 1]) {
+      for (int m = 0; m < 3; ++m) {
+        const Panel& p = PANELS[chassis - 1][m];
         SCOPED_TRACE(testing::Message() << "panel at " << p.x << "," << p.y);
+        const MfdPlace& game = mfd_places[chassis][m];
+        EXPECT_EQ(game.x, p.x);
+        EXPECT_EQ(game.y, p.y);
+        EXPECT_EQ(game.darkened, p.darkened);
+        // The box the backdrop darkens: columns x0..x1 - 1, rows y0..y1 - 1.
         int x0 = p.x, x1 = p.x + 72, y0 = p.y, y1 = p.y + 60;
         if (hi) {
           const int yy = (p.y * 2457) >> 10;
           x0 = 2 * p.x, x1 = 2 * p.x + 145, y0 = yy + 3, y1 = yy + 143;
         }
         const int mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
-        // A frame just outside the box on every side.
+        // A frame right against the box on every side.
         EXPECT_NE(at(x0 - 1, my), 0);
-        EXPECT_NE(at(x1 + 1, my), 0);
+        EXPECT_NE(at(x1, my), 0);
         EXPECT_NE(at(mx, y0 - 1), 0);
-        if (y1 + 1 < h) {
-          EXPECT_NE(at(mx, y1 + 1), 0);
+        if (y1 < h) {
+          EXPECT_NE(at(mx, y1), 0);
         }
-        // A darkened panel is glass over the view; the others are screens of their own.
+        // A darkened panel is glass over the view out to the frame; the others are screens of
+        // their own.
         if (p.darkened && y0 + 1 < strip) {
           EXPECT_EQ(at(mx, y0 + 1), 0);
+          if (my < strip) {
+            EXPECT_EQ(at(x0, my), 0);
+            EXPECT_EQ(at(x1 - 1, my), 0);
+          }
+          if (y1 - 1 < strip) {
+            EXPECT_EQ(at(mx, y1 - 1), 0);
+          }
         } else {
           EXPECT_NE(at(mx, y0 + 1), 0);
           EXPECT_NE(at(mx, my), 0);
