@@ -12,7 +12,8 @@ constexpr int MAX_TEXTURE_PAGES = 500;
 constexpr int NUM_SPRITE_SLOTS = 150;
 constexpr int NUM_BILLBOARD_SLOTS = 50;
 
-constexpr int TEXTURE_PAGE_BYTES = 64 * 64;
+constexpr int TEXTURE_PAGE_SIDE = 64;  // texels a row and rows a page
+constexpr int TEXTURE_PAGE_BYTES = TEXTURE_PAGE_SIDE * TEXTURE_PAGE_SIDE;
 constexpr int SPRITE64_BYTES = 64 * 64;
 constexpr int SPRITE128_BYTES = 128 * 128;
 constexpr int BILLBOARD_FRAMES = 17;

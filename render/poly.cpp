@@ -28,8 +28,6 @@ namespace {
 // Name of the library being loaded, for the messages of a faulty file.
 std::string load_name = "world1.pol";
 
-bool is_textured(uint8_t face_type) { return face_type == FACE_TEXTURED || face_type == FACE_TEXTURED_MASKED; }
-
 // Little-endian int32; a file that ends first stops the program.
 int32_t read_i32(FILE* file) {
   uint8_t b[4];

@@ -29,6 +29,8 @@ enum FaceType : uint8_t {
   FACE_GOURAUD_SHADED = 6,
   FACE_OUTLINE = 7,
 };
+// Faces drawn from a texture page; the page they name must be one a library can hold.
+constexpr bool is_textured(uint8_t face_type) { return face_type == FACE_TEXTURED || face_type == FACE_TEXTURED_MASKED; }
 
 // One flat convex face; corners run clockwise on the screen when seen from the front. Only
 // the first `vertex_count` entries of the corner arrays mean anything.

@@ -561,7 +561,7 @@ int32_t shade_level(int32_t intensity) { return std::clamp(intensity, 0, NUM_SHA
   }
   if (t == FACE_TRANSLUCENT && !detail_enabled) t = FACE_FLAT;
   // A page beyond the loaded library: the face keeps its stored colour.
-  if ((t == FACE_TEXTURED || t == FACE_TEXTURED_MASKED) && !page_texels(face.texture_page)) t = FACE_FLAT;
+  if (is_textured(t) && !page_texels(face.texture_page)) t = FACE_FLAT;
   return t;
 }
 

@@ -88,7 +88,7 @@ void Shape::close_solid(int first_vertex, size_t first_face) {
   centre = centre * (1.0 / count);
   for (size_t f = first_face; f < faces_.size(); ++f) {
     std::vector<int>& corners = faces_[f].corners;
-    if (corners.size() < 3 || corners.size() > POLY_MAX_FACE_CORNERS) shape_fault("face corner count");
+    if (corners.size() < 3 || corners.size() > MAX_FACE_VERTICES) shape_fault("face corner count");
     Vec3 middle{};
     for (int c : corners) middle = middle + points_[static_cast<size_t>(c)];
     middle = middle * (1.0 / static_cast<double>(corners.size()));
@@ -131,7 +131,7 @@ Shape& Shape::loft(Axis axis, const std::vector<Pt>& a, double at_a, const std::
                    Look ends) {
   size_t n = std::max(a.size(), b.size());
   bool a_point = a.size() == 1, b_point = b.size() == 1;
-  if (n < 3 || n > POLY_MAX_FACE_CORNERS || (a_point && b_point) || (!a_point && !b_point && a.size() != b.size()))
+  if (n < 3 || n > MAX_FACE_VERTICES || (a_point && b_point) || (!a_point && !b_point && a.size() != b.size()))
     shape_fault("loft sections");
   int first = static_cast<int>(points_.size());
   size_t f = faces_.size();
@@ -167,7 +167,7 @@ Shape& Shape::taper(Axis axis, Pt lo0, Pt hi0, double from, Pt lo1, Pt hi1, doub
 
 Shape& Shape::lathe(Axis axis, Pt centre, int sides, const std::vector<std::pair<double, double>>& profile,
                     const std::vector<Look>& bands, Look ends_look) {
-  if (sides < 3 || sides > POLY_MAX_FACE_CORNERS || profile.size() < 2 || bands.size() + 1 != profile.size())
+  if (sides < 3 || sides > MAX_FACE_VERTICES || profile.size() < 2 || bands.size() + 1 != profile.size())
     shape_fault("lathe profile");
   int first = static_cast<int>(points_.size());
   size_t f = faces_.size();
@@ -273,7 +273,7 @@ PolyModel Shape::finish() const {
     face.face_type = f.look.type;
     face.texture_page = f.look.page;
     for (int c : f.corners) face.corners.push_back({c, 0, 0, 0});
-    if (f.look.type == FACE_TEXTURED || f.look.type == FACE_TEXTURED_MASKED) {
+    if (is_textured(f.look.type)) {
       // Spread the page over the face: walls keep the page upright, other faces lie along x.
       Vec3 n = unit(outward_normal(points_, f.corners));
       Vec3 down = std::fabs(n.z) < 0.7 ? unit(Vec3{0, 0, -1} - n * dot(Vec3{0, 0, -1}, n)) : Vec3{};
@@ -290,8 +290,8 @@ PolyModel Shape::finish() const {
       double s_span = std::max(*s_hi - *s_lo, 1e-9), t_span = std::max(*t_hi - *t_lo, 1e-9);
       double s0 = *s_lo, t0 = *t_lo;
       for (size_t k = 0; k < face.corners.size(); ++k) {
-        face.corners[k].u = static_cast<int32_t>(std::lround((s[k] - s0) / s_span * 63));
-        face.corners[k].v = static_cast<int32_t>(std::lround((t[k] - t0) / t_span * 63));
+        face.corners[k].u = static_cast<int32_t>(std::lround((s[k] - s0) / s_span * (TEXTURE_PAGE_SIDE - 1)));
+        face.corners[k].v = static_cast<int32_t>(std::lround((t[k] - t0) / t_span * (TEXTURE_PAGE_SIDE - 1)));
       }
     }
     model.faces.push_back(face);
@@ -301,7 +301,7 @@ PolyModel Shape::finish() const {
 }
 
 PolyLibrary starter_poly_library() {
-  PolyLibrary library(POLY_LIBRARY_SLOTS);
+  PolyLibrary library(MAX_POLYHEDRA);
   add_unit_models(library);
   add_player_models(library);
   add_building_models(library);

@@ -106,8 +106,8 @@ std::vector<std::string> poly_model_problems(const PolyModel& model, int texture
     std::snprintf(line, sizeof line, format, values...);
     problems.emplace_back(line);
   };
-  if (model.vertices.size() > POLY_MAX_MODEL_VERTICES) say("%zu vertices (max 100)", model.vertices.size());
-  if (model.faces.size() > POLY_MAX_MODEL_FACES) say("%zu faces (max 100)", model.faces.size());
+  if (model.vertices.size() > MAX_MODEL_VERTICES) say("%zu vertices (max %d)", model.vertices.size(), MAX_MODEL_VERTICES);
+  if (model.faces.size() > MAX_MODEL_FACES) say("%zu faces (max %d)", model.faces.size(), MAX_MODEL_FACES);
   for (size_t i = 0; i < model.vertices.size(); ++i) {
     const PolyVertex& v = model.vertices[i];
     double length = std::sqrt(double(v.nx) * v.nx + double(v.ny) * v.ny + double(v.nz) * v.nz);
@@ -116,16 +116,15 @@ std::vector<std::string> poly_model_problems(const PolyModel& model, int texture
   for (size_t f = 0; f < model.faces.size(); ++f) {
     const PolyFace& face = model.faces[f];
     size_t n = face.corners.size();
-    if (n < 3 || n > POLY_MAX_FACE_CORNERS) say("face %zu has %zu corners", f, n);
+    if (n < 3 || n > MAX_FACE_VERTICES) say("face %zu has %zu corners", f, n);
     if (face.face_type > FACE_OUTLINE) say("face %zu type %d", f, int(face.face_type));
-    bool textured = face.face_type == FACE_TEXTURED || face.face_type == FACE_TEXTURED_MASKED;
-    if (textured && (face.texture_page < 0 || face.texture_page >= texture_pages))
+    if (is_textured(face.face_type) && (face.texture_page < 0 || face.texture_page >= texture_pages))
       say("face %zu texture page %d", f, int(face.texture_page));
     for (size_t k = 0; k < n; ++k) {
       const PolyCorner& c = face.corners[k];
       if (c.vertex < 0 || static_cast<size_t>(c.vertex) >= model.vertices.size())
         say("face %zu corner %zu vertex %d outside the model", f, k, int(c.vertex));
-      if (c.u < 0 || c.u > 63 || c.v < 0 || c.v > 63)
+      if (c.u < 0 || c.u >= TEXTURE_PAGE_SIDE || c.v < 0 || c.v >= TEXTURE_PAGE_SIDE)
         say("face %zu corner %zu texel (%d, %d)", f, k, int(c.u), int(c.v));
     }
   }

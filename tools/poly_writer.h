@@ -1,4 +1,5 @@
-// "world1.pol", the polyhedron library: 1000 records, one per model slot, in slot order.
+// "world1.pol", the polyhedron library: MAX_POLYHEDRA records, one per model slot, in slot
+// order. The limits and face types are the game's own (render/poly.h).
 //
 // Record: int32 vertex count V, int32 face count F; when both are non-zero, V vertex entries
 // (int32 x, y, z, nx, ny, nz; 1024 = 1.0, normals of length 1024) and F face entries (int32
@@ -19,25 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "render/bitmaps.h"
+#include "render/poly.h"
+
 namespace datagen {
-
-constexpr int POLY_LIBRARY_SLOTS = 1000;
-constexpr int POLY_MAX_FACE_CORNERS = 10;
-constexpr int POLY_MAX_MODEL_VERTICES = 100;
-constexpr int POLY_MAX_MODEL_FACES = 100;
-constexpr int POLY_MAX_TEXTURE_PAGES = 500;
-
-// Face types as the game draws them.
-enum PolyFaceType : uint8_t {
-  FACE_FLAT = 0,
-  FACE_GOURAUD_RAMP = 1,
-  FACE_TEXTURED = 2,
-  FACE_HIDDEN = 3,
-  FACE_TRANSLUCENT = 4,
-  FACE_TEXTURED_MASKED = 5,
-  FACE_GOURAUD_SHADED = 6,
-  FACE_OUTLINE = 7,
-};
 
 struct PolyVertex {
   int32_t x = 0, y = 0, z = 0;     // position, 1024 = 1.0
@@ -46,8 +32,8 @@ struct PolyVertex {
 
 struct PolyCorner {
   int32_t vertex = 0;  // index into the model's vertices (the game keeps the low byte)
-  int32_t u = 0;       // texel column 0..63 (low byte kept)
-  int32_t v = 0;       // texel row 0..63 (low byte kept)
+  int32_t u = 0;       // texel column on the page (low byte kept)
+  int32_t v = 0;       // texel row on the page (low byte kept)
   int32_t extra = 0;   // kept by the game, never drawn
 };
 
@@ -81,9 +67,10 @@ std::string encode_poly_library(const std::vector<PolyModel>& models);
 bool write_poly_library(const std::string& path, const std::vector<PolyModel>& models);
 
 // What is wrong with a model by the game's limits, one line each; empty when it is sound.
-// Checks counts (at most 100 vertices and faces), corners (3..10 a face, indices inside the
-// model, u and v 0..63), texture pages below `texture_pages` for textured faces, face types
-// 0..7, and normals of length 1024 (within 8).
-std::vector<std::string> poly_model_problems(const PolyModel& model, int texture_pages = POLY_MAX_TEXTURE_PAGES);
+// Checks counts (at most MAX_MODEL_VERTICES vertices and MAX_MODEL_FACES faces), corners (3 to
+// MAX_FACE_VERTICES a face, indices inside the model, u and v on the texture page), texture
+// pages below `texture_pages` for textured faces, face types 0..7, and normals of length 1024
+// (within 8).
+std::vector<std::string> poly_model_problems(const PolyModel& model, int texture_pages = MAX_TEXTURE_PAGES);
 
 }  // namespace datagen

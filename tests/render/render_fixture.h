@@ -77,7 +77,7 @@ inline void face_outwards(PolyModel& m) {
 // A box of half-extents hx, hy, hz; face f has colour colours[f] and the type and page given.
 // Texels run over each face's full 64x64 page.
 inline PolyModel box(int32_t hx, int32_t hy, int32_t hz, std::vector<int32_t> colours,
-                     uint8_t type = datagen::FACE_FLAT, int32_t page = 0) {
+                     uint8_t type = FACE_FLAT, int32_t page = 0) {
   PolyModel m;
   for (int i = 0; i < 8; ++i) m.vertices.push_back({(i & 1) ? hx : -hx, (i & 2) ? hy : -hy, (i & 4) ? hz : -hz});
   const int quads[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};

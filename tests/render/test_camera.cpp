@@ -317,11 +317,11 @@ struct Thing : GameObject {
 PolyModel pyramid(int32_t half, int32_t height) {
   PolyModel m;
   m.vertices = {{-half, -half, 0}, {half, -half, 0}, {half, half, 0}, {-half, half, 0}, {0, 0, height}};
-  m.faces = {datagen::poly_face({0, 1, 4}, 0, datagen::FACE_GOURAUD_RAMP),
-             datagen::poly_face({1, 2, 4}, 0, datagen::FACE_GOURAUD_RAMP),
-             datagen::poly_face({2, 3, 4}, 0, datagen::FACE_GOURAUD_RAMP),
-             datagen::poly_face({3, 0, 4}, 0, datagen::FACE_GOURAUD_RAMP),
-             datagen::poly_face({0, 3, 2, 1}, 0, datagen::FACE_GOURAUD_RAMP)};
+  m.faces = {datagen::poly_face({0, 1, 4}, 0, FACE_GOURAUD_RAMP),
+             datagen::poly_face({1, 2, 4}, 0, FACE_GOURAUD_RAMP),
+             datagen::poly_face({2, 3, 4}, 0, FACE_GOURAUD_RAMP),
+             datagen::poly_face({3, 0, 4}, 0, FACE_GOURAUD_RAMP),
+             datagen::poly_face({0, 3, 2, 1}, 0, FACE_GOURAUD_RAMP)};
   for (auto& v : m.vertices) v.z -= height / 3;
   face_outwards(m);
   return m;
@@ -342,8 +342,8 @@ TEST_F(Scene, LitTexturedSceneFromAScriptedCamera) {
   texture_pages[0] = &crate;
   texture_page_count = std::max(texture_page_count, 1);
 
-  place_model(10, box(1200, 1200, 1200, {0}, datagen::FACE_TEXTURED, 0));
-  place_model(11, box(900, 900, 3500, {254, 251, 248}, datagen::FACE_FLAT));
+  place_model(10, box(1200, 1200, 1200, {0}, FACE_TEXTURED, 0));
+  place_model(11, box(900, 900, 3500, {254, 251, 248}, FACE_FLAT));
   place_model(12, pyramid(1800, 3000));
 
   std::vector<std::unique_ptr<Thing>> things;

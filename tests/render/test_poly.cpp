@@ -33,7 +33,7 @@ std::string counts(int32_t v, int32_t f) {
 }
 
 // A unit cube: 8 vertices, 6 quads, clockwise seen from outside.
-PolyModel cube(int32_t half = 1024, uint8_t type = datagen::FACE_FLAT, int32_t page = 0) {
+PolyModel cube(int32_t half = 1024, uint8_t type = FACE_FLAT, int32_t page = 0) {
   PolyModel m;
   for (int i = 0; i < 8; ++i)
     m.vertices.push_back({(i & 1) ? half : -half, (i & 2) ? half : -half, (i & 4) ? half : -half, 0, 0, 0});
@@ -103,7 +103,7 @@ TEST_F(PolyLibrary, FieldsAreReadInOrderAndCornersKeepTheirLowByte) {
   datagen::PolyFace& face = m.faces[2];
   face.colour = 0x1234;
   face.texture_page = 7;
-  face.face_type = datagen::FACE_TEXTURED_MASKED;
+  face.face_type = FACE_TEXTURED_MASKED;
   face.filler = 0xBEEF;  // ignored
   face.corners[1] = {1, 300, 63, 0x1FF};
   face.corners[2] = {5, 0, 300, -1};
@@ -147,6 +147,54 @@ TEST_F(PolyLibrary, TenCornersLoad) {
   EXPECT_EQ(poly_list[4]->faces[0].corner[9], 9);
 }
 
+// A model the builder passes at every limit the two share loads; one past any of them is
+// refused by both.
+TEST_F(PolyLibrary, BuilderAndLoaderKeepTheSameLimits) {
+  // 100 vertices and 100 faces of 10 corners, textured from page 499 with texels up to 63.
+  PolyModel full;
+  for (int i = 0; i < 100; ++i) full.vertices.push_back({i * 10, 0, 0, 0, 0, 1024});
+  for (int f = 0; f < 100; ++f) {
+    datagen::PolyFace face;
+    for (int k = 0; k < 10; ++k) face.corners.push_back({(f + k) % 100, 63, 63 * (k % 2), 0});
+    face.face_type = FACE_TEXTURED_MASKED;
+    face.texture_page = 499;
+    full.faces.push_back(face);
+  }
+  EXPECT_EQ(datagen::poly_model_problems(full), std::vector<std::string>{});
+  write(library({{3, datagen::encode_poly_record(full)}}));
+  load_poly_library("world1.pol");
+  ASSERT_NE(poly_list[3], nullptr);
+  EXPECT_EQ(poly_list[3]->vertex_count, 100);
+  EXPECT_EQ(poly_list[3]->face_count, 100);
+  EXPECT_EQ(poly_list[3]->faces[99].vertex_count, 10);
+  EXPECT_EQ(poly_list[3]->faces[99].corner[9], 8);  // (99 + 9) mod 100
+  EXPECT_EQ(poly_list[3]->faces[99].tex_u[9], 63);
+  EXPECT_EQ(poly_list[3]->faces[99].texture_page, 499);
+
+  struct Case {
+    const char* what;
+    void (*change)(PolyModel&);
+  } past[] = {
+      {"101 vertices", [](PolyModel& m) { m.vertices.push_back(m.vertices[0]); }},
+      {"101 faces", [](PolyModel& m) { m.faces.push_back(m.faces[0]); }},
+      {"11 corners", [](PolyModel& m) { m.faces[5].corners.push_back(m.faces[5].corners[0]); }},
+      {"page 500", [](PolyModel& m) { m.faces[7].texture_page = 500; }},
+  };
+  for (const Case& c : past) {
+    PolyModel m = full;
+    c.change(m);
+    EXPECT_EQ(datagen::poly_model_problems(m).size(), 1u) << c.what;
+    write(library({{3, datagen::encode_poly_record(m)}}));
+    EXPECT_EXIT(
+        {
+          dup2(2, 1);
+          load_poly_library("world1.pol");
+        },
+        testing::ExitedWithCode(1), "holds a damaged model")
+        << c.what;
+  }
+}
+
 TEST_F(PolyLibrary, ReloadingReplacesTheModels) {
   write(library({{2, datagen::encode_poly_record(cube())}}));
   load_poly_library("world1.pol");
@@ -181,9 +229,9 @@ TEST_F(PolyLibrary, FaultyFilesStopNamingTheModelOrTheFile) {
       {library({{9, counts(4, -1)}}), "world1\\.pol holds a damaged model:\nPoly 9 has -1 sides"},
       {library({{10, with_face(1, datagen::poly_face({0, 1, 8}, 1))}}),
        "world1\\.pol holds a damaged model:\nPoly 10 Side 1 corner 2 uses vertex 8 of 8"},
-      {library({{11, with_face(0, datagen::poly_face({0, 1, 2}, 1, datagen::FACE_TEXTURED, 500))}}),
+      {library({{11, with_face(0, datagen::poly_face({0, 1, 2}, 1, FACE_TEXTURED, 500))}}),
        "world1\\.pol holds a damaged model:\nPoly 11 Side 0 uses texture page 500"},
-      {library({{11, with_face(2, datagen::poly_face({0, 1, 2}, 1, datagen::FACE_TEXTURED_MASKED, -1))}}),
+      {library({{11, with_face(2, datagen::poly_face({0, 1, 2}, 1, FACE_TEXTURED_MASKED, -1))}}),
        "world1\\.pol holds a damaged model:\nPoly 11 Side 2 uses texture page -1"},
       {whole.substr(0, whole.size() - 8), "world1\\.pol ends before the end of model 999"},
       {whole.substr(0, 5 * 8 + 100), "world1\\.pol ends before the end of model 5"},
@@ -217,7 +265,7 @@ TEST_F(PolyLibrary, LibraryThatNeverEndsIsRefused) {
 }
 
 TEST_F(PolyLibrary, AnyPageOnAnUntexturedFaceLoads) {
-  PolyModel m = cube(1024, datagen::FACE_FLAT, 9999);
+  PolyModel m = cube(1024, FACE_FLAT, 9999);
   write(library({{0, datagen::encode_poly_record(m)}}));
   load_poly_library("world1.pol");
   ASSERT_NE(poly_list[0], nullptr);
@@ -250,7 +298,7 @@ TEST_F(PolyLibrary, MissingModelStopsTheProgram) {
 }
 
 TEST_F(PolyLibrary, TexturePagesAreCheckedAgainstTheLoadedLibrary) {
-  write(library({{6, datagen::encode_poly_record(cube(1024, datagen::FACE_TEXTURED, 3))}}));
+  write(library({{6, datagen::encode_poly_record(cube(1024, FACE_TEXTURED, 3))}}));
   load_poly_library("world1.pol");
   const int32_t saved = texture_page_count;
   texture_page_count = 4;

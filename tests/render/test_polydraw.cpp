@@ -223,7 +223,7 @@ TEST_F(PolyDraw, FrontFacesOfModelsOfManyFacesAndVertices) {
 
 TEST_F(PolyDraw, NothingLandsOutsideTheClipWindow) {
   auto cube = make_poly(box(2000, 2000, 2000, {40, 41, 42, 43, 44, 45}));
-  auto textured = make_poly(box(3000, 1000, 2000, {5}, datagen::FACE_TEXTURED_MASKED, 0));
+  auto textured = make_poly(box(3000, 1000, 2000, {5}, FACE_TEXTURED_MASKED, 0));
   auto floor = make_poly(floor_quad(20000, -5000, 30000, -1500, 60));
   static TexturePage page;
   for (int i = 0; i < TEXTURE_PAGE_BYTES; ++i) page[i] = uint8_t(i % 7);
@@ -845,7 +845,7 @@ TEST_F(PolyDraw, FacesOfTwoCornersOrFewerAreNotDrawn) {
 }
 
 TEST_F(PolyDraw, WireframeDepthLimitsAndCentre) {
-  auto poly = make_poly(box(300, 300, 300, {40, 41, 42, 43, 44, 45}, datagen::FACE_FLAT));
+  auto poly = make_poly(box(300, 300, 300, {40, 41, 42, 43, 44, 45}, FACE_FLAT));
   struct Case {
     int32_t depth;
     bool drawn;

@@ -40,7 +40,7 @@ TEST(PolyWriter, RecordBytesFieldByField) {
   face.corners = {{0, 5, 6, 7}, {1, 63, 0, -1}, {300, 0, 63, 0}};
   face.colour = 0x01020304;
   face.texture_page = 499;
-  face.face_type = datagen::FACE_TEXTURED_MASKED;
+  face.face_type = FACE_TEXTURED_MASKED;
   face.filler = 0xBEEF;
   model.faces = {face};
 
@@ -104,7 +104,7 @@ TEST(PolyWriter, NormalsPointOutOfClockwiseFaces) {
 TEST(PolyWriter, ProblemsNameEachBrokenLimit) {
   datagen::PolyModel sound;
   sound.vertices = {{0, 0, 0}, {0, 1024, 0}, {1024, 0, 0}};
-  sound.faces = {datagen::poly_face({0, 1, 2}, 9, datagen::FACE_TEXTURED, 3)};
+  sound.faces = {datagen::poly_face({0, 1, 2}, 9, FACE_TEXTURED, 3)};
   datagen::set_vertex_normals(sound);
   EXPECT_TRUE(datagen::poly_model_problems(sound).empty());
 
@@ -460,9 +460,9 @@ TEST_F(StarterLibrary, ModelsAreOpaqueExceptThoseListedAsSeeThrough) {
     int remapping = 0;
     for (size_t f = 0; f < model.faces.size(); ++f) {
       const uint8_t type = model.faces[f].face_type;
-      const bool covers = type == datagen::FACE_FLAT || type == datagen::FACE_GOURAUD_RAMP ||
-                          type == datagen::FACE_TEXTURED || type == datagen::FACE_TEXTURED_MASKED;
-      remapping += type == datagen::FACE_TRANSLUCENT || type == datagen::FACE_GOURAUD_SHADED;
+      const bool covers = type == FACE_FLAT || type == FACE_GOURAUD_RAMP ||
+                          type == FACE_TEXTURED || type == FACE_TEXTURED_MASKED;
+      remapping += type == FACE_TRANSLUCENT || type == FACE_GOURAUD_SHADED;
       if (!see_through.count(n)) {
         EXPECT_TRUE(covers) << "model " << n << " face " << f << " has type " << int(type);
       }
@@ -482,7 +482,7 @@ TEST_F(StarterLibrary, TexturedFacesNameAPageTheTextureLibraryHolds) {
   int textured = 0;
   for (int n = 0; n < 1000; ++n)
     for (const auto& face : (*library)[static_cast<size_t>(n)].faces) {
-      if (face.face_type != datagen::FACE_TEXTURED && face.face_type != datagen::FACE_TEXTURED_MASKED) continue;
+      if (face.face_type != FACE_TEXTURED && face.face_type != FACE_TEXTURED_MASKED) continue;
       ++textured;
       EXPECT_TRUE(face.texture_page >= 0 && face.texture_page < held) << "model " << n << " page " << face.texture_page;
     }
@@ -494,8 +494,8 @@ TEST_F(StarterLibrary, FaceColoursKeepOutOfTheTerrainRamp) {
   // shade table and a ramp face's colour is not used.)
   for (int n = 0; n < 1000; ++n)
     for (const auto& face : (*library)[static_cast<size_t>(n)].faces) {
-      const bool coloured = face.face_type == datagen::FACE_FLAT || face.face_type == datagen::FACE_GOURAUD_SHADED ||
-                            face.face_type == datagen::FACE_OUTLINE;
+      const bool coloured = face.face_type == FACE_FLAT || face.face_type == FACE_GOURAUD_SHADED ||
+                            face.face_type == FACE_OUTLINE;
       if (coloured) {
         EXPECT_FALSE(face.colour >= 8 && face.colour <= 71) << "model " << n << " colour " << face.colour;
       }
