@@ -21,7 +21,6 @@
 namespace {
 
 constexpr int32_t SHOT_LIGHT = 63;
-constexpr int32_t SOUND_BIAS = 6;
 constexpr int32_t FUSE_ARMED_STEP = 5;
 // Guided missiles count as on the ground this close above it.
 constexpr int32_t MISSILE_CLEARANCE = 256;
@@ -74,14 +73,14 @@ void Trace_Rocket_Step(Projectile& shot, int32_t blast_radius, uint8_t ground_so
     terrain_crater_large(g.x, g.y, g.z);
     if (shot.body.size == 512) smoke_at(p, 1000, 2000);
     else smoke_at(p, 512, 1200);
-    Play_Sound_3D(ground_sound, p, SOUND_BIAS, 50, 0);
+    Play_Sound_3D(ground_sound, p, HEAVY_SHOT_SOUND_BIAS, 50, 0);
     shot.dying_time = 1;
     shot.ground_hit = 1;
   } else if (r == TRACE_OBJECT && hit_part) {
     shot.dying_time += 1;
     shot.position = g;
     blast_at(shot, blast_radius);
-    Play_Sound_3D(object_sound, p, SOUND_BIAS, 50, 0);
+    Play_Sound_3D(object_sound, p, HEAVY_SHOT_SOUND_BIAS, 50, 0);
   }
 }
 
@@ -212,13 +211,13 @@ void GuidedMissile::Ground_Blast() {
   blast_at(*this, blast_radius);
   terrain_crater_large(position.x, position.y, position.z);
   smoke_at(position, 512, 1200);
-  Play_Sound_3D(SOUND_GROUND_BURST, position, SOUND_BIAS, 50, 0);
+  Play_Sound_3D(SOUND_GROUND_BURST, position, HEAVY_SHOT_SOUND_BIAS, 50, 0);
   dying_time = 1;
 }
 
 void GuidedMissile::Contact_Blast() {
   blast_at(*this, blast_radius);
-  Play_Sound_3D(SOUND_EXPLOSION, position, SOUND_BIAS, 50, 0);
+  Play_Sound_3D(SOUND_EXPLOSION, position, HEAVY_SHOT_SOUND_BIAS, 50, 0);
   dying_time = 1;
 }
 

@@ -20,7 +20,6 @@ namespace {
 
 constexpr int32_t BOLT_LIGHT = 63;
 constexpr int32_t LASER_GROUND_LOUDNESS = 30;
-constexpr int32_t SHOT_SOUND_BIAS = 4;
 // Plasma and tracers count as on the ground this close above it.
 constexpr int32_t GROUND_CLEARANCE = 256;
 constexpr int32_t PLASMA_LOOK_AHEAD = 4;

@@ -20,6 +20,13 @@ constexpr int32_t WORLD_EDGE = 0x80000;
 constexpr int32_t MAX_SHOT_HEIGHT = 0x8000;
 constexpr int32_t MAX_MISSILE_HEIGHT = 0x10000;
 
+// The shots' sounds start at priority 10 - bias; with all channels busy a new sound takes the
+// place of one of a larger value. The blasts, whistles and zaps of the rockets, missiles,
+// shells and special shots so keep their channels against the direct-fire shots' many hits,
+// while the player's own guns, the hits on bots and the explosions outrank them.
+constexpr int32_t HEAVY_SHOT_SOUND_BIAS = 6;
+constexpr int32_t SHOT_SOUND_BIAS = 4;  // the direct-fire shots' hits
+
 class Projectile : public GameObject {
  public:
   Projectile();

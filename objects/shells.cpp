@@ -19,7 +19,6 @@ namespace {
 
 using fixmath_detail::wrap_add;
 
-constexpr int32_t SOUND_BIAS = 6;
 constexpr int32_t LOOK_AHEAD = 4;
 // The nova never sinks closer than this to the ground.
 constexpr int32_t NOVA_CLEARANCE = 1024;
@@ -76,7 +75,7 @@ int32_t NovaBlast::Unit_Threshold(const Bot& unit, int32_t reach) const {
 void NovaBlast::Burst() {
   Shot_Blast(*this, blast_radius, Blast_Damage_Class);
   Spawn_Effect(EffectKind::Smoke, position.x, position.y, position.z, 512, No_Effect_Owner);
-  Play_Sound_3D(SOUND_GROUND_BURST, position, SOUND_BIAS, 50, 0);
+  Play_Sound_3D(SOUND_GROUND_BURST, position, HEAVY_SHOT_SOUND_BIAS, 50, 0);
   dying_time += 1;
 }
 
@@ -136,7 +135,7 @@ void BallisticShell::Update() {
         position = vec_add(position, step_of(shot_velocity));
         if (step_count == 1 && shot_velocity.z < 0) {
           step_count = 2;
-          Play_Sound_3D(SOUND_WHISTLE, position, SOUND_BIAS, whistle_loudness_, 0);
+          Play_Sound_3D(SOUND_WHISTLE, position, HEAVY_SHOT_SOUND_BIAS, whistle_loudness_, 0);
         }
       }
     }
@@ -171,7 +170,7 @@ void MortarShell::Move_And_Collide() {
     Back_To_Ground(*this);
     Shot_Blast(*this, blast_radius, Blast_Damage_Class);
     terrain_make_crater(position.x, position.y, position.z, MORTAR_CRATER);
-    Play_Sound_3D(SOUND_GROUND_BURST, position, SOUND_BIAS, 50, 0);
+    Play_Sound_3D(SOUND_GROUND_BURST, position, HEAVY_SHOT_SOUND_BIAS, 50, 0);
     Spawn_Effect(EffectKind::Explosion, position.x, position.y, position.z, 500 + (rtl_rand() & 0xFFF),
                  No_Effect_Owner);
     dying_time = 1;
@@ -185,7 +184,7 @@ void MortarShell::Hit(FixVector at) {
   position = at;
   Shot_Blast(*this, blast_radius, Blast_Damage_Class);
   terrain_make_crater(position.x, position.y, position.z, MORTAR_CRATER);
-  Play_Sound_3D(SOUND_GROUND_BURST, position, SOUND_BIAS, 50, 0);
+  Play_Sound_3D(SOUND_GROUND_BURST, position, HEAVY_SHOT_SOUND_BIAS, 50, 0);
   dying_time = 1;
 }
 
@@ -222,7 +221,7 @@ void FuelAirShell::Move_And_Collide() {
       effect(EffectKind::GroundFire, 6000, 1000);
       effect(EffectKind::Explosion, 6000, 500);
     }
-    Play_Sound_3D(SOUND_FUEL_AIR_BLAST, position, SOUND_BIAS, 100, 0);
+    Play_Sound_3D(SOUND_FUEL_AIR_BLAST, position, HEAVY_SHOT_SOUND_BIAS, 100, 0);
     dying_time = 1;
     ground_hit = 1;
   }
@@ -233,7 +232,7 @@ void FuelAirShell::Move_And_Collide() {
 void FuelAirShell::Hit(FixVector at) {
   position = at;
   Shot_Blast(*this, blast_radius, Blast_Damage_Class);
-  Play_Sound_3D(SOUND_FUEL_AIR_BLAST, position, SOUND_BIAS, 100, 0);
+  Play_Sound_3D(SOUND_FUEL_AIR_BLAST, position, HEAVY_SHOT_SOUND_BIAS, 100, 0);
   dying_time = 1;
 }
 

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int32_t SOUND_BIAS = 6;
 constexpr int32_t LOOK_AHEAD = 4;
 constexpr int32_t ZAP_UNIT_LOOK_AHEAD = 8;
 constexpr int32_t FLAME_CLEARANCE = 1024;
@@ -79,7 +78,7 @@ void FlameBurst::Move_And_Collide() {
     Back_To_Ground(*this);
     Shot_Blast(*this, blast_radius, Fire_Damage_Class);
     terrain_crater_large(position.x, position.y, position.z);
-    Play_Sound_3D(SOUND_GROUND_BURST, position, SOUND_BIAS, 50, 0);
+    Play_Sound_3D(SOUND_GROUND_BURST, position, HEAVY_SHOT_SOUND_BIAS, 50, 0);
     dying_time = 1;
     ground_hit = 1;
     // The fire credits the firer with what it burns.
@@ -92,7 +91,7 @@ void FlameBurst::Move_And_Collide() {
 void FlameBurst::On_Unit_Contact(Bot&, FixVector at) {
   position = at;
   Shot_Blast(*this, blast_radius, Fire_Damage_Class);
-  Play_Sound_3D(SOUND_GROUND_BURST, position, SOUND_BIAS, 50, 0);
+  Play_Sound_3D(SOUND_GROUND_BURST, position, HEAVY_SHOT_SOUND_BIAS, 50, 0);
   dying_time = 1;
   Spawn_Effect(EffectKind::GroundFire, at.x, at.y, at.z - FIRE_BELOW_UNIT, body.size, owner_id);
 }
@@ -101,7 +100,7 @@ void FlameBurst::On_Building_Contact(GameObject&, FixVector at) {
   // Buildings take the blast row: fire does not burn them.
   position = at;
   Shot_Blast(*this, blast_radius, Blast_Damage_Class);
-  Play_Sound_3D(SOUND_GROUND_BURST, position, SOUND_BIAS, 50, 0);
+  Play_Sound_3D(SOUND_GROUND_BURST, position, HEAVY_SHOT_SOUND_BIAS, 50, 0);
   dying_time = 1;
   Spawn_Effect(EffectKind::GroundFire, position.x, position.y, position.z, body.size, owner_id);
 }
@@ -143,7 +142,7 @@ void PsychoShot::Move_And_Collide() {
     Back_To_Ground(*this);
     Shot_Blast(*this, blast_radius, Blast_Damage_Class);
     terrain_crater_large(position.x, position.y, position.z);
-    Play_Sound_3D(SOUND_GROUND_BURST, position, SOUND_BIAS, 50, 0);
+    Play_Sound_3D(SOUND_GROUND_BURST, position, HEAVY_SHOT_SOUND_BIAS, 50, 0);
     dying_time = 1;
     ground_hit = 1;
   }
@@ -154,7 +153,7 @@ void PsychoShot::Move_And_Collide() {
 void PsychoShot::Hit(FixVector at) {
   position = at;
   Shot_Blast(*this, blast_radius, Blast_Damage_Class);
-  Play_Sound_3D(SOUND_GROUND_BURST, position, SOUND_BIAS, 50, 0);
+  Play_Sound_3D(SOUND_GROUND_BURST, position, HEAVY_SHOT_SOUND_BIAS, 50, 0);
   dying_time = 1;
 }
 
@@ -199,7 +198,7 @@ void ZapShot::Move_And_Collide() {
     if (terrain_line_hit(back.x, back.y, back.z, next.x, next.y, next.z, &g)) {
       shot_velocity = vec_sub(g, position);
       terrain_crater_large(position.x, position.y, position.z);
-      Play_Sound_3D(SOUND_ZAP, position, SOUND_BIAS, 50, 0);
+      Play_Sound_3D(SOUND_ZAP, position, HEAVY_SHOT_SOUND_BIAS, 50, 0);
     }
     dying_time += 1;
     ground_hit = 1;
@@ -211,7 +210,7 @@ void ZapShot::Move_And_Collide() {
     hit_part->damage = fixmath_detail::wrap_add(hit_part->damage, damage);
     shot_velocity = vec_sub(hit_point, position);
     ground_hit = 0;
-    Play_Sound_3D(SOUND_ZAP, position, SOUND_BIAS, 50, 0);
+    Play_Sound_3D(SOUND_ZAP, position, HEAVY_SHOT_SOUND_BIAS, 50, 0);
   }
 }
 

@@ -85,6 +85,7 @@ TEST_F(Missiles, ARocketHittingTheGroundBlastsWhereItIsAndCratersTheGroundPoint)
     EXPECT_EQ(smoke[0]->body.size, c.smoke_size);
     EXPECT_EQ(r->trail.count, c.trail_points);
     EXPECT_TRUE(played(52));
+    EXPECT_EQ(priority_of(52), 4);  // bias 6
     clear_played();
     Free_World_Lists();
     Init_World_Lists();

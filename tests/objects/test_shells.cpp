@@ -121,6 +121,7 @@ TEST_F(Shells, AShellFiredStraightDownWhistlesInItsSecondUpdate) {
     EXPECT_EQ(s->step_count, 1);
     s->Update();
     EXPECT_TRUE(played(29));
+    EXPECT_EQ(priority_of(29), 4);  // bias 6
     EXPECT_EQ(s->step_count, 2);
     // The nose follows the path.
     EXPECT_LT(s->orientation.axis1.z, -1000);
@@ -154,6 +155,7 @@ TEST_F(Shells, AFuelAirShellPassesRisingAndBurstsFallingWithThirtyEffects) {
   EXPECT_EQ(effects_of<Explosion>(), 10);
   EXPECT_EQ(effects_of<Smoke>(), 10);
   EXPECT_TRUE(played(30));
+  EXPECT_EQ(priority_of(30), 4);  // bias 6
 }
 
 TEST_F(Shells, AMortarShellBelowTheGroundExplodesAtTheLineHitPointWithACrater) {

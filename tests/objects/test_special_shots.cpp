@@ -219,6 +219,7 @@ TEST_F(Specials, AnAlienShotOnTheGroundRaisesTheLargeSmokeWithItsOwnSound) {
   EXPECT_EQ(smoke[0]->position.z, at.z + 1000);
   EXPECT_EQ(smoke[0]->body.size, 2000);
   EXPECT_TRUE(played(17));
+  EXPECT_EQ(priority_of(17), 4);  // bias 6, as a rocket's
 }
 
 TEST_F(Specials, AUnitsOwnFlameSparesItButBurnsOthersNearby) {

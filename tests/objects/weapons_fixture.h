@@ -11,6 +11,7 @@
 
 #include "machine/dosfs.h"
 #include "machine/machine.h"
+#include "machine/soundkit.h"
 #include "media/sound.h"
 #include "media/sounddrv.h"
 #include "objects/damage.h"
@@ -64,6 +65,11 @@ class Armed : public worldtest::World {
   }
   static bool played(int n) { return sound_playing[n] != 0; }
   static int held(int n) { return sound_requests[n]; }
+  // The kit priority the sound plays at (10 - the caller's priority bias); -1 when it plays not.
+  static int priority_of(int n) {
+    const SampleRecord* r = kit_sample_record(sound_driver, uint16_t(sound_handles[n]));
+    return r && r == sound_samples[n] ? int(r->priority) : -1;
+  }
 
   // Shots in the projectile list.
   static int shots() {
