@@ -53,7 +53,6 @@ AirBot::AirBot() {
   send_timer = state_send_period << 10;
   loop_sound = LoopSoundHandle{};
   follows_owner_on_any_link_ = true;
-  wander_end_keeps_arrival_ = true;
 }
 
 AirBot::~AirBot() { Stop_Loop_Sound(&loop_sound); }

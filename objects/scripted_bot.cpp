@@ -206,7 +206,7 @@ void ScriptedBot::Wander() {
       ai_mode = AI_DEFAULT;
       net_state.ai_mode = 0;
       send_now = 1;
-      if (!wander_end_keeps_arrival_) arrived = 0;
+      arrived = 0;
       return;
     }
   }

@@ -55,6 +55,4 @@ class ScriptedBot : public Bot {
 
   // A drone in the default mode follows its owner over any link, not only over IPX.
   bool follows_owner_on_any_link_ = false;
-  // The end of a wander's time leaves `arrived` as it was.
-  bool wander_end_keeps_arrival_ = false;
 };
