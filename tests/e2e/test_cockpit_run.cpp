@@ -1,11 +1,12 @@
 // The cockpit in the real program, headless on world 1's first mission: the clock and heading
-// tape as drawn, the power keys changing the power display's figures, and the virtual cockpit
-// at both resolutions.
+// tape as drawn, the power keys changing the power display's figures, a glass display framed
+// where it is darkened, and the virtual cockpit at both resolutions.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -65,6 +66,17 @@ TEST_F(CockpitRun, ClockTapePowerKeysAndTheVirtualCockpit) {
   EXPECT_LT(at100.front(), at110.front());
   EXPECT_LT(at110.back(), at90.front());
   EXPECT_TRUE(frames_at(log, 198, 143, 254, "120").empty());
+
+  // Its right display is glass at (225, 38): the view darkened over columns 225..296 and the
+  // frame's inner edge right against it on both sides, columns 224 and 297.
+  int width = 0, height = 0;
+  const std::vector<uint8_t> clock = capture_rgb("clock", &width, &height);
+  ASSERT_EQ(width, 320);
+  auto rgb = [&](int x, int y) {
+    const size_t i = (size_t(y) * size_t(width) + size_t(x)) * 3;
+    return std::array<uint8_t, 3>{clock[i], clock[i + 1], clock[i + 2]};
+  };
+  for (int y = 45; y <= 90; ++y) EXPECT_EQ(rgb(297, y), rgb(224, y)) << "row " << y;
 
   expect_capture("view1_320", 320, 200);
   expect_capture("view1_640", 640, 480);
