@@ -91,10 +91,19 @@ bool searcher(const Received& m) {
   return true;
 }
 
+// A rejection answers the own join request, which went to every machine of the network: it
+// counts only once the request is out, and only with a reason the table names. Anything else
+// (a stranger's word, junk) would let any machine turn every searcher away: it is dropped and
+// counted as a message that does not hold.
 bool rejected(const Received& m) {
-  if (m.length < 5) return true;
-  screen_of(m).result = SEARCH_REJECTED;
-  screen_of(m).reason = le::get_i32(net_message + 1);
+  NetSearchScreen& screen = screen_of(m);
+  const int32_t reason = m.length >= MESSAGE_KINDS[PKT_REJECTED].min_length ? le::get_i32(net_message + 1) : 0;
+  if (!screen.requested || reason == 0 || !Rejection_Text(reason)) {
+    ++ipx_error_counts[2];
+    return true;
+  }
+  screen.result = SEARCH_REJECTED;
+  screen.reason = reason;
   return false;
 }
 
@@ -132,14 +141,8 @@ const char* NetSearchScreen::Result_Text() const {
   switch (result) {
     case SEARCH_NOBODY: return lowest_value < own_value ? "Trying again.." : "Starting game..";
     case SEARCH_REJECTED: {
-      // A reason without a text of its own shows its number.
       const char* why = Rejection_Text(reason);
-      char number[16];
-      if (!why) {
-        std::snprintf(number, sizeof number, "%d", reason);
-        why = number;
-      }
-      std::snprintf(text, sizeof text, "%s  %s", "Rejected:", why);
+      std::snprintf(text, sizeof text, "%s  %s", "Rejected:", why ? why : "");
       return text;
     }
     case SEARCH_SETUP: return "Joining game (voting)";
@@ -290,4 +293,5 @@ void netsearch_reset() {
   fresh_team_per_player = 1;
   net_search_screen.result = SEARCH_NONE;
   net_search_screen.reason = 0;
+  net_search_screen.requested = false;
 }

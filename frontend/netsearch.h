@@ -45,13 +45,13 @@ class NetSearchScreen : public Screen {
   int32_t reason = 0;
   int32_t own_value = 0;
   int32_t lowest_value = 0;
+  bool requested = false;  // this round's join request went out: a rejection may answer it
 
  private:
   // One search from the start: true when it ended with a result to act on.
   bool search();
   void show(const char* text);
   int32_t last_request = 0;
-  bool requested = false;
   bool failed = false;  // the IPX driver did not start
 };
 

@@ -2,7 +2,8 @@
 // The search screen's reader on a searcher: the input is a run of messages, each a length byte
 // pair and the message (host answers 18-20, the roster tail 22, rejections 12 and other
 // searchers' requests 9). After every one the roster holds together: no more humans than
-// entries, at most 16 entries, the own entry among the humans, names ended, teams in the lists.
+// entries, at most 16 entries, the own entry among the humans, names ended, teams in the lists;
+// a rejection taken names a reason of the table.
 #include <cstdlib>
 #include <cstring>
 
@@ -22,6 +23,7 @@ FUZZ_BYTES(data, size) {
   roster_count = human_count = 1;
   own_index = 0;
   net_search_screen.result = SEARCH_NONE;
+  net_search_screen.requested = true;  // the request is out: rejections may count
   size_t at = 0;
   while (at + 2 <= size) {
     const size_t length = (data[at] | data[at + 1] << 8) % (NET_MESSAGE_SIZE + 1);
@@ -37,6 +39,10 @@ FUZZ_BYTES(data, size) {
     if (own_index < 0 || own_index >= human_count) std::abort();
     for (int i = 0; i < roster_count; ++i)
       if (std::memchr(roster[i].name, 0, sizeof roster[i].name) == nullptr || roster[i].team > 15) std::abort();
+    // A rejection that counts names a reason of the table.
+    if (net_search_screen.result == SEARCH_REJECTED &&
+        (net_search_screen.reason == 0 || !Rejection_Text(net_search_screen.reason)))
+      std::abort();
     (void)net_search_screen.Result_Text();
   }
 }

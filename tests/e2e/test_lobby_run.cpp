@@ -130,6 +130,30 @@ TEST_F(LobbyRun, ATakenNameAndAFullGameAreRefused) {
   EXPECT_EQ(rows(l0).size(), 16u);
 }
 
+// A machine in no game, never asked to host, sends the searching machine rejections whose reasons
+// the table does not name (bytes of 0x80, then 7) while it searches. The search goes on, counts
+// each as a message that does not hold (IPX error 2), and the machine starts its game.
+TEST_F(LobbyRun, AStrangersRejectionsDuringTheSearchEndNothing) {
+  prepare(2, {1}, "vd_search_stranger");
+  ini(0, "-debug");
+  ASSERT_TRUE(run_->start(0, VD_TEST_BINARY_DIR "/vandrake", {},
+                          {"VD_CLOCK=virtual", "VD_QUIT_AFTER=9", "VD_NET_SYNC=2"}));
+  ASSERT_TRUE(run_->start(1, VD_TEST_BINARY_DIR "/vdpeer",
+                          {"--humans", "2", "--seconds", "8", "--send", "2:0:0c80808080", "--send", "3:0:0c07000000"},
+                          {"VD_CLOCK=virtual", "VD_NET_SYNC=2"}));
+  ASSERT_TRUE(run_->wait(120)) << run_->logs();
+  const auto l = log(0);
+  const auto searching = frames_at(l, 255, 186, 252, "Searching for network game");
+  ASSERT_FALSE(searching.empty()) << run_->dir(0);
+  // Both came during the search: it ran from the start for six seconds (70 frames a second).
+  EXPECT_LT(searching.front(), 2 * 70);
+  EXPECT_GT(searching.back(), 3 * 70 + 10);
+  EXPECT_TRUE(frames_of(l, "Rejected:").empty());
+  EXPECT_TRUE(shows(l, "Starting game..")) << run_->logs();
+  EXPECT_FALSE(frames_at(l, 231, 432, 255, "CURRENT").empty()) << "the setup screen";
+  EXPECT_NE(run_->console(0).find("IPX neterrors type 2: 2\n"), std::string::npos) << run_->console(0);
+}
+
 // ESC on one setup screen removes its row everywhere; the two left vote cooperative, are ready,
 // and both go to the ship room.
 TEST_F(LobbyRun, EscLeavesTheLobbyAndACooperativeGameGoesToTheShipRoom) {

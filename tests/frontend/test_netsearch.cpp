@@ -45,6 +45,7 @@ class SearchMessages : public FrontEndTest {
     own_index = 0;
     net_search_screen.result = SEARCH_NONE;
     net_search_screen.own_value = net_search_screen.lowest_value = 3;
+    net_search_screen.requested = true;
   }
   void take(const std::vector<uint8_t>& m, const uint8_t* source = nullptr) {
     std::memset(net_message, 0, NET_MESSAGE_SIZE);
@@ -117,28 +118,43 @@ TEST_F(SearchMessages, TheElectionCountsOnlyAnotherSearchersOwnNode) {
   }
 }
 
-TEST_F(SearchMessages, ARejectionShowsItsTextOrItsNumber) {
+// A rejection answers the join request: it counts once the request went out, with a reason of
+// the table; anything else is dropped and counted as a message that does not hold.
+TEST_F(SearchMessages, ARejectionCountsOnlyAsAnAnswerWithAReasonOfTheTable) {
+  std::vector<uint8_t> short_one = rejection(1);
+  short_one.resize(4);
   struct Case {
-    int32_t reason;
-    const char* text;
+    const char* what;
+    std::vector<uint8_t> message;
+    bool requested;
+    const char* text;  // null: no result
   } cases[] = {
-      {1, "Rejected:  game full"},
-      {2, "Rejected:  name already in use"},
-      {3, "Rejected:  no-regeneration game in progress, please try again"},
-      {4, "Rejected:  coop mission in progress, join when complete"},
-      {5, "Rejected:  busy"},
-      {6, "Rejected:  incompatible version"},
-      {7, "Rejected:  7"},
-      {8, "Rejected:  Can not join serial game in progress"},
-      {9, "Rejected:  9"},
-      {-1, "Rejected:  -1"},
+      {"1", rejection(1), true, "Rejected:  game full"},
+      {"2", rejection(2), true, "Rejected:  name already in use"},
+      {"3", rejection(3), true, "Rejected:  no-regeneration game in progress, please try again"},
+      {"4", rejection(4), true, "Rejected:  coop mission in progress, join when complete"},
+      {"5", rejection(5), true, "Rejected:  busy"},
+      {"6", rejection(6), true, "Rejected:  incompatible version"},
+      {"8", rejection(8), true, "Rejected:  Can not join serial game in progress"},
+      {"0 is not rejected", rejection(0), true, nullptr},
+      {"7 has no text", rejection(7), true, nullptr},
+      {"9 is past the table", rejection(9), true, nullptr},
+      {"-1", rejection(-1), true, nullptr},
+      {"bytes of 0x80", rejection(-2139062144), true, nullptr},
+      {"too short for its reason", short_one, true, nullptr},
+      {"before the request went out", rejection(1), false, nullptr},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.reason);
+    SCOPED_TRACE(c.what);
     searching();
-    take(rejection(c.reason));
-    EXPECT_EQ(net_search_screen.result, SEARCH_REJECTED);
-    EXPECT_STREQ(net_search_screen.Result_Text(), c.text);
+    net_search_screen.requested = c.requested;
+    ipx_error_counts[2] = 0;
+    take(c.message);
+    EXPECT_EQ(net_search_screen.result, c.text ? SEARCH_REJECTED : SEARCH_NONE);
+    EXPECT_EQ(ipx_error_counts[2], c.text ? 0 : 1);
+    if (c.text) {
+      EXPECT_STREQ(net_search_screen.Result_Text(), c.text);
+    }
   }
 }
 
