@@ -31,17 +31,6 @@ constexpr int STATUS_LINE_BYTES = 300;
 bool known(int index) { return index >= 0 && index < std::clamp<int32_t>(roster_count, 0, MAX_PLAYERS); }
 int humans() { return std::clamp<int32_t>(human_count, 0, MAX_PLAYERS); }
 
-// Messages 6 and 36: the own id and the comment as 60 bytes.
-void send_comment(uint8_t type, const char* text) {
-  uint8_t id[2];
-  le::store_u16(id, own_id);
-  char comment[COMMENT_CHARS] = {};
-  std::strncpy(comment, text, COMMENT_CHARS - 1);
-  Send_Message_All(Build_Message(type, 2, static_cast<const void*>(id), 2, static_cast<const void*>(comment),
-                                 COMMENT_CHARS));
-}
-
-
 // Message 21: the sender's bot design and its mission vote.
 void take_mission_vote(int sender, int length) {
   if (length < 13) return;
@@ -157,7 +146,7 @@ void Lobby_Pump() {
         interval) {
       roster_last_heard[own_index] = now;
       Repeat_Mission_Vote();
-      send_comment(PKT_LOBBY_COMMENT, player_comments[own_index]);
+      Send_Comment(PKT_LOBBY_COMMENT, player_comments[own_index]);
     }
   }
   net_flush();
@@ -205,7 +194,7 @@ void Chat_Tick() {
   if (known(own_index))
     std::snprintf(player_comments[own_index], COMMENT_BYTES, "%.*s", COMMENT_CHARS, typed_line);
   if (line_done) {
-    send_comment(PKT_COMMENT, typed_line);
+    if (!Comment_Blank(typed_line)) Send_Comment(PKT_COMMENT, typed_line);
     std::snprintf(typed_line, sizeof typed_line, "%s", "_");
     typed_length = 0;
     line_done = 0;

@@ -117,14 +117,7 @@ void send_options() {
   Send_Message_All(Build_Message(PKT_OPTIONS, 1, static_cast<const void*>(bytes), VOTE_RECORD_BYTES));
 }
 
-void send_comment() {
-  uint8_t id[2];
-  le::store_u16(id, own_id);
-  char comment[COMMENT_CHARS] = {};
-  if (in_roster(own_index)) std::strncpy(comment, player_comments[own_index], COMMENT_CHARS - 1);
-  Send_Message_All(Build_Message(PKT_COMMENT, 2, static_cast<const void*>(id), 2, static_cast<const void*>(comment),
-                                 COMMENT_CHARS));
-}
+void send_comment() { Send_Comment(PKT_COMMENT, in_roster(own_index) ? player_comments[own_index] : ""); }
 
 uint8_t highest_team() {
   uint8_t top = 0;

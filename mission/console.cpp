@@ -19,6 +19,7 @@
 #include "mission/player.h"
 #include "mission/visual.h"
 #include "net/net.h"
+#include "net/roster.h"
 #include "objects/animation.h"
 #include "objects/factory.h"
 #include "objects/fire.h"
@@ -89,17 +90,14 @@ void read_line(const char* line, std::string* word, int32_t* n, int32_t* m) {
   if (read_number(p, n)) read_number(p, m);
 }
 
+// A line that says nothing is not sent, nor shown as the own comment.
 void send_comment() {
+  if (Comment_Blank(typed_line)) return;
   if (own_index >= 0 && own_index < MAX_PLAYERS) {
     std::snprintf(player_comments[own_index], COMMENT_BYTES, "%s", typed_line);
     comment_time[own_index] = rtl_clock();
   }
-  uint8_t id[2] = {static_cast<uint8_t>(own_id), static_cast<uint8_t>(own_id >> 8)};
-  // The line's bytes up to its end; the rest of the field is zeros.
-  char text[COMMENT_TEXT_BYTES] = {};
-  std::memcpy(text, typed_line, strnlen(typed_line, COMMENT_TEXT_BYTES));
-  Send_Message_All(Build_Message(PKT_COMMENT, 2, static_cast<const void*>(id), 2, static_cast<const void*>(text),
-                                 COMMENT_TEXT_BYTES));
+  Send_Comment(PKT_COMMENT, typed_line);
 }
 
 void show_short(const char* text) { Show_Message(text, SHORT_MESSAGE_FRAMES, 1); }

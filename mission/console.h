@@ -18,10 +18,6 @@ extern int32_t debug_values[DEBUG_VALUE_COUNT];
 // Set when the fuel-air barrage requested its blast and whistle; the mission's end releases them.
 extern uint8_t extra_sounds_requested;
 
-// The comment message: type, the local machine's 16-bit network id, 60 bytes of the line.
-constexpr int COMMENT_TEXT_BYTES = 60;
-constexpr int COMMENT_MESSAGE_BYTES = 3 + COMMENT_TEXT_BYTES;
-
 // The second number that the spawning words GLEMRUST and FOLTEX need before they act.
 constexpr int32_t CONSOLE_GUARD = 4711;
 

@@ -95,7 +95,8 @@ void Draw_Net_Status() {
   for (int32_t i = 0; i < entries(); ++i) {
     const RosterEntry& e = roster[i];
     const bool silent = since(frame_clock, roster_last_heard[i]) > STALL_INTERVALS * send_interval;
-    const bool shown = loading || since(now, comment_time[i]) < COMMENT_TICKS || (e.state != STATE_COMPUTER && silent);
+    const bool commented = since(now, comment_time[i]) < COMMENT_TICKS && !Comment_Blank(player_comments[i]);
+    const bool shown = loading || commented || (e.state != STATE_COMPUTER && silent);
     if (!shown) {
       // A comment thus shows for fifteen seconds.
       player_comments[i][0] = 0;

@@ -157,7 +157,8 @@ void Ping_Player(int index);
 // times and comments, and the kill tables with them. A computer player's profile is freed.
 void Remove_Player(int index);
 // The participant's name with its team, and with `with_comment` " - " and its comment, in a
-// shared buffer; empty outside a network game or for an index outside the roster.
+// shared buffer (a comment of the typing cursor alone as none); empty outside a network game or
+// for an index outside the roster.
 const char* Format_Player_Label(int index, int with_comment);
 
 // Builds a message in the shared buffer: the type, then `count` pairs (const void* source,

@@ -507,12 +507,28 @@ void Take_Team(int sender, int length) {
   if (team_lists_hook) team_lists_hook(team + 1);
 }
 
+bool Comment_Blank(const char* text) { return text[0] == 0 || (text[0] == '_' && text[1] == 0); }
+
+void Send_Comment(uint8_t type, const char* text) {
+  uint8_t id[2];
+  le::store_u16(id, own_id);
+  char comment[COMMENT_CHARS] = {};
+  if (!Comment_Blank(text)) std::memcpy(comment, text, strnlen(text, COMMENT_CHARS));
+  Send_Message_All(Build_Message(type, 2, static_cast<const void*>(id), 2, static_cast<const void*>(comment),
+                                 COMMENT_CHARS));
+}
+
 void Take_Comment(int sender, int length) {
   if (!in_roster(sender) || length < 3) return;
   char* to = player_comments[sender];
   const int n = std::clamp(length - 3, 0, COMMENT_CHARS);
   std::memcpy(to, net_message + 3, static_cast<size_t>(n));
   to[n] = 0;
+  // Nothing said (an empty line, its cursor alone) is no comment: it is not timed to show.
+  if (Comment_Blank(to)) {
+    to[0] = 0;
+    return;
+  }
   comment_time[sender] = rtl_clock();
 }
 
@@ -633,7 +649,8 @@ const char* Format_Player_Label(int index, int with_comment) {
   else
     n = std::snprintf(label, sizeof label, "%.*s ", name_length, e.name);
   if (with_comment && n >= 0 && static_cast<size_t>(n) < sizeof label) {
-    const char* comment = player_comments[index];
+    // The cursor of a line with nothing typed says nothing.
+    const char* comment = Comment_Blank(player_comments[index]) ? "" : player_comments[index];
     const int comment_length = static_cast<int>(strnlen(comment, COMMENT_BYTES));
     std::snprintf(label + n, sizeof label - static_cast<size_t>(n), " - %.*s", comment_length, comment);
   }

@@ -102,8 +102,14 @@ bool Speaks_For(int sender, int named);
 // alone).
 void Take_Team(int sender, int length);
 // Message 6 or 36 from a roster entry: its comment, 60 characters at most and always ended, and
-// the comment's time. A message too short for the sender's id is dropped.
+// the comment's time. A message too short for the sender's id is dropped; a blank comment
+// empties the entry's comment and leaves its time.
 void Take_Comment(int sender, int length);
+// Whether a comment says nothing: it is empty, or holds only the typing cursor ("_").
+bool Comment_Blank(const char* text);
+// Message 6 or 36 to all: the own id and the comment's first 60 characters; a blank comment
+// travels as 60 zeros.
+void Send_Comment(uint8_t type, const char* text);
 // Message 5 from roster index `sender`: the kill is recorded when both players are known and
 // the sender speaks for the victim (the machine that ran the dead bot tells of it).
 void Take_Kill(int sender, int length);

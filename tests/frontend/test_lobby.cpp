@@ -7,6 +7,7 @@
 
 #include "frontend/lobby.h"
 #include "frontend/campaign.h"
+#include "platform/keyboard.h"
 #include "mission/events.h"
 #include "net/roster.h"
 #include "tests/net/net_fixture.h"
@@ -72,6 +73,61 @@ TEST_F(Lobby, ACommentKeepsSixtyCharactersAndEnds) {
   m.resize(3 + 60, 'A');
   from(1, OWN_ID + 1, {m});
   EXPECT_EQ(std::string(player_comments[1]), std::string(60, 'A'));
+}
+
+// A chat line that says nothing (empty, or the typing cursor alone) travels as no comment with
+// the keep-alive, is not sent as a chat line, and empties a peer's comment without timing it to
+// show; a line being typed travels with its cursor and is shown.
+TEST_F(Lobby, ACommentOfOnlyTheCursorOrNothingIsNeitherSentNorShown) {
+  const auto comment_sent = [&]() -> std::string {
+    for (const auto& m : Queued_Messages())
+      if (m[0] == PKT_LOBBY_COMMENT || m[0] == PKT_COMMENT) {
+        EXPECT_EQ(m.size(), 63u);
+        const char* text = reinterpret_cast<const char*>(m.data()) + 3;
+        return std::string(text, strnlen(text, 60));
+      }
+    return "(none)";
+  };
+  const auto keep_alive = [&](const char* own_comment) {
+    std::snprintf(player_comments[0], COMMENT_BYTES, "%s", own_comment);
+    for (int i = 1; i < 3; ++i) roster_last_heard[i] = rtl_clock() + 100000;  // nobody times out
+    roster_last_heard[0] = rtl_clock() - 101;
+    Clear_Queued_Messages();
+    Lobby_Pump();
+    return comment_sent();
+  };
+  EXPECT_EQ(keep_alive("_"), "");
+  EXPECT_EQ(keep_alive(""), "");
+  EXPECT_EQ(keep_alive("hi_"), "hi_");
+  // A completed chat line goes as message 6 only when it says something.
+  const auto chat = [&](const char* line) {
+    std::snprintf(typed_line, sizeof typed_line, "%s", line);
+    line_done = 1;
+    Clear_Queued_Messages();
+    Chat_Tick();
+    return comment_sent();
+  };
+  EXPECT_EQ(chat(""), "(none)");
+  EXPECT_EQ(chat("_"), "(none)");
+  EXPECT_EQ(chat("hello"), "hello");
+
+  const uint16_t one = OWN_ID + 1;
+  struct Case {
+    const char* text;
+    const char* comment;
+    bool timed;
+  } cases[] = {{"_", "", false}, {"", "", false}, {"hey_", "hey_", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::snprintf(player_comments[1], COMMENT_BYTES, "%s", "old");
+    comment_time[1] = 5;
+    std::vector<uint8_t> m = {PKT_LOBBY_COMMENT, uint8_t(one), uint8_t(one >> 8)};
+    m.resize(3 + 60, 0);
+    std::memcpy(m.data() + 3, c.text, std::strlen(c.text));
+    from(1, one, {m});
+    EXPECT_STREQ(player_comments[1], c.comment);
+    EXPECT_EQ(comment_time[1] != 5, c.timed);
+  }
 }
 
 TEST_F(Lobby, StatusLines) {

@@ -194,6 +194,19 @@ TEST_F(NetDuty, ACommentShowsForFifteenSeconds) {
   EXPECT_STREQ(player_comments[2], "");
 }
 
+// A fresh comment that says nothing (the typing cursor alone, or empty) shows no line.
+TEST_F(NetDuty, AFreshCommentOfOnlyTheCursorOrNothingShowsNoLine) {
+  rtl_delay(100000);
+  const int32_t clock = rtl_clock();
+  roster_of({{"ANNA", IN_MISSION, 0}, {"BEN", IN_MISSION, 0}, {"CORA", IN_MISSION, 0}}, 3);
+  own_index = 0;
+  std::strcpy(player_comments[1], "_");
+  std::strcpy(player_comments[2], "");
+  comment_time[1] = comment_time[2] = clock - 10;
+  Draw_Net_Status();
+  EXPECT_EQ(text_log(), "");
+}
+
 TEST_F(NetDuty, ASilentHumanIsAboutToTimeOutWhileASilentComputerPlayerShowsNothing) {
   rtl_delay(100000);
   roster_of({{"ANNA", IN_MISSION, 0}, {"BEN", IN_MISSION, 0}, {"BOT", COMPUTER, 0}}, 2);
@@ -210,6 +223,7 @@ TEST_F(NetDuty, WhileLoadingEveryLineShowsWhoWaitsAndWhoLoads) {
   game_mode = 2;
   roster_of({{"ANNA", LOADING, 0}, {"BEN", IN_MISSION, 1}, {"CORA", LOADING, 2}, {"BOT", COMPUTER, 3}}, 3);
   own_index = 0;
+  std::strcpy(player_comments[0], "_");  // the own chat line with nothing typed: its cursor says nothing
   Draw_Net_Status();
   EXPECT_EQ(text_log(),
             "1 5 20 255 ANNA (0)  - loading\n"
