@@ -63,7 +63,8 @@ namespace {
 bool pause_presented = false;
 
 constexpr int32_t MEASURE_FRAMES = 20;
-constexpr int32_t TICKS_PER_MEASURE = 120;  // 20 nominal frames of 6 ticks
+constexpr int32_t TICKS_PER_NOMINAL_FRAME = 6;
+constexpr int32_t TICKS_PER_MEASURE = MEASURE_FRAMES * TICKS_PER_NOMINAL_FRAME;
 constexpr int32_t MAX_TIME_STEP = 2048;
 constexpr int32_t FLUSH_EVERY_FRAME_STEP = 750;
 constexpr int32_t WAITING_MODEL = 998;
@@ -537,11 +538,28 @@ void Wait_For_Peers() {
   int32_t yaw = 0, pitch = 0, roll = 0;
   const int32_t now = rtl_clock();
   for (int32_t r = 0; r < human_count && r < MAX_PLAYERS; ++r) roster_last_heard[r] = now;
+  const int32_t humans_at_start = human_count;
+  int32_t last_pass = now;
+  bool waiting = true;
   Net_Keep_Alive(PKT_IN_MISSION, 1);
   for (;;) {
-    const bool loaded =
-        Everyone_Loaded(static_cast<int32_t>(static_cast<uint32_t>(rtl_clock()) - static_cast<uint32_t>(now)));
-    if (loaded || mission_done) break;
+    const int32_t clock = rtl_clock();
+    // Tick differences wrap like the clock.
+    const auto ticks_since = [clock](int32_t then) {
+      return static_cast<int32_t>(static_cast<uint32_t>(clock) - static_cast<uint32_t>(then));
+    };
+    if (waiting) waiting = !Everyone_Loaded(ticks_since(now));
+    // A player who left during the wait (dropped, or gone by itself) is told on the message line
+    // over the waiting picture, and held for its time before play begins: the mission's first
+    // lines would otherwise take the line before it was ever shown.
+    if (human_count < humans_at_start && message_timer > 0) {
+      draw_message_line(2 + 2 * shift_parallax);
+      message_timer = std::max(0, message_timer - ticks_since(last_pass) * 1024 / TICKS_PER_NOMINAL_FRAME);
+    } else if (!waiting) {
+      break;
+    }
+    last_pass = clock;
+    if (mission_done) break;
     yaw += step, pitch += step, roll += step;
     light_level = 32;
     light_direction = {FIX_ONE, 0, 0};

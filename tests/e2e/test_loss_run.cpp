@@ -112,6 +112,50 @@ TEST_P(LoadingWaitRun, AMachineWhoseLastMessage37WasCutStopsWaitingWhenItHearsTh
   expect_one_world_shared(digests);
 }
 
+// The two machines of the wait above, but PLAYER2's network is cut from 26.12 s for good, and
+// both drop a silent player after 10 intervals (-timeout 10: 2,000 ticks in a mission). PLAYER2
+// waits with PLAYER1 "about to timeout" and drops it once the drop time has passed; the drop is
+// told on the message line over the waiting picture for the line's time, 50 nominal frames of 6
+// ticks (3 s, 210 frames at 70 a second), before PLAYER2 plays alone. PLAYER1, playing, drops
+// the silent PLAYER2 at about the same time and is told too. Neither machine's mission shows a
+// status line for a comment that is only the chat line's cursor.
+TEST_F(LossRun, APlayerDroppedFromTheLoadingWaitIsToldOnBothMachines) {
+  prepare(2, {}, "vd_loss_drop");
+  for (int slot : {0, 1}) {
+    ini(slot, "-debug");
+    ini(slot, "-timeout 10");
+  }
+  run_->script(0, click_at(12, READY.x, READY.y) + escape_at(21));
+  run_->script(1, click_at(12, READY.x, READY.y) + escape_at(24) + "26.12 net cut\n");
+  play(52, 2);
+  const auto l0 = log(0), l1 = log(1);
+  const auto told = frames_at(l1, 12, 2, 252, "PLAYER1 timed out");
+  ASSERT_FALSE(told.empty()) << run_->dir(1);
+  EXPECT_NEAR(double(told.size()), 210, 3);
+  EXPECT_EQ(told.back() - told.front() + 1, int(told.size())) << "one stretch";
+  // The warning came after 1,000 ticks of silence, the drop after 2,000: 10 s (700 frames) later.
+  int warning = 0;
+  for (const LoggedText& t : l1)
+    if (warning == 0 && t.x == 5 && t.y == 20 && t.text.rfind("PLAYER1 about to timeout", 0) == 0) warning = t.frame;
+  ASSERT_NE(warning, 0);
+  EXPECT_NEAR(told.front() - warning, 10 * 70, 3);
+  // It was told over the waiting picture, and then played.
+  const auto waiting = frames_at(l1, 100, 190, 248, "WAITING FOR OTHER PLAYERS TO FINISH LOADING");
+  ASSERT_FALSE(waiting.empty());
+  EXPECT_EQ(waiting.back(), told.back());
+  const auto cockpit = frames_at(l1, 193, 187, 252, "DRIVE");
+  ASSERT_FALSE(cockpit.empty());
+  EXPECT_GT(cockpit.front(), told.back());
+  EXPECT_FALSE(frames_at(l0, 12, 2, 252, "PLAYER2 timed out").empty()) << run_->dir(0);
+  // The mission's status lines (5, 20 + 6 i): the other's line shows only as it falls silent.
+  for (const auto* l : {&l0, &l1})
+    for (const LoggedText& t : *l) {
+      if (t.x == 5 && t.y >= 20 && (t.y - 20) % 6 == 0 && t.colour == 255) {
+        EXPECT_EQ(t.text.find("  - _"), std::string::npos) << t.frame << " " << t.text;
+      }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(CutUntil, LoadingWaitRun, testing::Values(28.0, 30.0, 33.0),
                          [](const testing::TestParamInfo<double>& i) {
                            return "Second" + std::to_string(static_cast<int>(i.param));

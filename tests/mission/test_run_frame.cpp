@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <unistd.h>
 #include <vector>
 #include <string>
@@ -553,6 +554,41 @@ TEST_F(FrameTest, WaitingForALoadingPeerLetsTimeRunUntilTheWaitEnds) {
   Wait_For_Peers();
   EXPECT_GT(rtl_clock(), 0);
   EXPECT_TRUE(mission_done != 0 || roster[1].state != 8);
+}
+
+// Two humans; the peer never finishes loading. Once the drop time (10 x 200 ticks) has passed the
+// wait drops it and tells "P1 timed out" on the message line over the waiting picture for the
+// line's time, 50 nominal frames of 6 ticks: some 300 ticks, 210 passes at 70 a second, before
+// play may begin.
+TEST_F(FrameTest, APeerDroppedByTheWaitIsToldForTheLinesTimeBeforePlay) {
+  const auto dir = fresh_test_dir("vd_wait_drop");
+  MachineSettings settings = headless_machine();
+  settings.text_log = (dir / "text.log").string();
+  settings.quit_after = 60;
+  machine_init(settings);
+  play_mode = 1;
+  send_interval = 200;
+  net_timeout = 10;
+  human_count = roster_count = 2;
+  own_index = 0;
+  for (int i = 0; i < 2; ++i) {
+    roster[i] = RosterEntry{};
+    roster[i].state = 8;
+    roster[i].id = static_cast<int16_t>(10 + i);
+    std::snprintf(roster[i].name, sizeof roster[i].name, "P%d", i);
+  }
+  message_timer = 0;
+  const int32_t start = rtl_clock();
+  Wait_For_Peers();
+  const int32_t waited = rtl_clock() - start;
+  EXPECT_EQ(mission_done, 0);
+  EXPECT_EQ(roster_count, 1);
+  EXPECT_GE(waited, 2300);
+  EXPECT_LE(waited, 2310);
+  std::istringstream log(read_file(dir / "text.log"));
+  int told = 0;
+  for (std::string line; std::getline(log, line);) told += line.find(" 2 252 P1 timed out") != std::string::npos;
+  EXPECT_NEAR(told, 210, 3);
 }
 
 // Three humans; this machine (index 1) waits for index 2, heard all along but still loading.
