@@ -452,6 +452,7 @@ struct World {
   Bytes kills;
   std::vector<int32_t> scores_deaths;
   std::vector<std::vector<int32_t>> lists;
+  Bytes votes_cast;
   int32_t outcome, victory, joiner, running;
   std::vector<uint8_t> terrain;
 
@@ -477,6 +478,11 @@ struct World {
           objects.push_back(n->object->team);
         }
       w.lists.push_back(objects);
+    }
+    for (const VoteRecord& v : votes) {
+      uint8_t b[VOTE_RECORD_BYTES];
+      Encode_Vote_Record(v, b);
+      w.votes_cast.insert(w.votes_cast.end(), b, b + sizeof b);
     }
     w.outcome = mission_outcome;
     w.victory = net_victory;
@@ -571,11 +577,13 @@ TEST_F(Dispatch, ForgedOrOutOfRangeMessagesChangeNothing) {
       {"39 another human's bot", 10, 3, spawn(1, 60000, 0)},
       {"39 an unknown player", 10, 3, spawn(77, 60000, 0)},
   };
-  // Each case above changes nothing, with the status time stamped before any of them.
-  last_status_time = 1;
-  const World before = World::take();
+  // Each case above changes nothing on a fresh world, with the status time stamped before it.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    last_status_time = 1;
+    const World before = World::take();
     deliver(c.node, c.id, {c.message});
     EXPECT_TRUE(World::take() == before);
     EXPECT_EQ(mission_done, 0);
