@@ -19,7 +19,6 @@
 #include "units/factory.h"
 
 MissionRecord mission_table[MAX_MISSIONS];
-int32_t mission_count = 0;
 int32_t final_mission = NO_FINAL_MISSION;
 uint8_t mission_parent[MAX_MISSIONS] = {};
 uint8_t launch_ready = 1;
@@ -210,10 +209,11 @@ void Setup_World_2() {
 
 void Setup_World_4() {
   Clear_Mission_Parents();
-  static constexpr int32_t XY[5][2] = {{200, 192}, {300, 192}, {400, 192}, {50, 128}, {150, 128}};
-  for (int32_t n = 1; n <= 5; ++n) Add_Mission(n, XY[n - 1][0], XY[n - 1][1], 0, 0, 0, 0, 1, 0, 0, 0, 0);
+  static constexpr int32_t XY[][2] = {{200, 192}, {300, 192}, {400, 192}, {50, 128}, {150, 128}};
+  static_assert(std::size(XY) == WORLD4_MISSIONS);
+  for (int32_t n = 1; n <= WORLD4_MISSIONS; ++n) Add_Mission(n, XY[n - 1][0], XY[n - 1][1], 0, 0, 0, 0, 1, 0, 0, 0, 0);
   // The previous world's missions above these five must not stay available.
-  for (int32_t n = 6; n <= LAST_MISSION; ++n) mission_table[n].state = MISSION_CLOSED;
+  for (int32_t n = WORLD4_MISSIONS + 1; n <= LAST_MISSION; ++n) mission_table[n].state = MISSION_CLOSED;
   final_mission = NO_FINAL_MISSION;
 }
 

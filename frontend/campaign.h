@@ -29,7 +29,6 @@ struct MissionRecord {
 };
 
 extern MissionRecord mission_table[MAX_MISSIONS];
-extern int32_t mission_count;
 extern int32_t final_mission;
 extern uint8_t mission_parent[MAX_MISSIONS];
 extern const uint8_t* max_chassis_by_mission;  // 28 entries of the current world

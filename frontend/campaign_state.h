@@ -34,6 +34,10 @@ constexpr int32_t SCREEN_DEBRIEFING = 27;
 extern int32_t current_screen;   // the screen the next tick runs; the mission sets what follows it
 extern int32_t current_world;    // 1..6 (the mission runtime's state holds it)
 extern int32_t current_mission;  // 1..31 (likewise)
+extern int32_t mission_count;    // the missions of the current graph (world 4's builder leaves it)
+constexpr int32_t WORLD4_MISSIONS = 5;  // the free-for-all world's missions, 1..5
+// The missions the current world has, 1..this: world 4's five, else mission_count.
+int32_t World_Mission_Count();
 extern int32_t mission_result;   // > 0 won, < 0 lost, 0 aborted
 extern int32_t bot_lost;         // the player's bot was lost in the last mission
 extern int32_t mission_aborted;

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frontend/arming.h"
 #include "frontend/campaign.h"
 #include "frontend/screen.h"
 #include "machine/machine.h"
@@ -31,25 +30,11 @@ constexpr int STATUS_LINE_BYTES = 300;
 bool known(int index) { return index >= 0 && index < std::clamp<int32_t>(roster_count, 0, MAX_PLAYERS); }
 int humans() { return std::clamp<int32_t>(human_count, 0, MAX_PLAYERS); }
 
-// Message 21: the sender's bot design and its mission vote.
+// Message 21: the sender's bot design and its mission vote; a vote that holds marks it voted.
 void take_mission_vote(int sender, int length) {
-  if (length < 13) return;
-  const uint8_t* m = net_message;
-  const int mission = m[4];
-  // Every item fits the slot it sits in (an empty gun or mount slot holds 0): the slots of the
-  // first gun, launcher, reactor and shield ids.
-  const int32_t gun = Item_Slot(1), mount = Item_Slot(50), reactor = Item_Slot(103), shield = Item_Slot(100);
-  bool items_fit = (m[6] == 0 || Item_Slot(m[6]) == gun) && Item_Slot(m[11]) == reactor && Item_Slot(m[12]) == shield;
-  for (int k = 7; k <= 10; ++k) items_fit = items_fit && (m[k] == 0 || Item_Slot(m[k]) == mount);
-  if (mission < 1 || mission > mission_count || m[3] < 1 || m[3] > NUM_CHASSIS || !items_fit) return;
+  if (!Take_Mission_Vote(sender, length, World_Mission_Count())) return;
+  const int mission = net_message[4];
   RosterEntry& e = roster[sender];
-  e.chassis = m[3];
-  e.main_gun = m[6];
-  std::memcpy(e.mounts, m + 7, 4);
-  e.reactor = m[11];
-  e.shield = m[12];
-  votes[sender].mission = static_cast<uint8_t>(mission);
-  votes[sender].difficulty = std::min<uint8_t>(m[5], 3);
   if (e.state != PLAYER_IN_MISSION && e.state != PLAYER_LOADING) e.state = PLAYER_VOTED;
   if (sender == 0 && own_index != 0 && mission < MAX_MISSIONS && mission_table[mission].state != MISSION_AVAILABLE) {
     current_mission = mission;

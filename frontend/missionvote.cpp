@@ -69,7 +69,9 @@ const char* Count_Mission_Votes() {
       std::snprintf(message, sizeof message, "votes[%d].mission==0", i);
       Show_Fatal_Error(message);
     }
-  current_mission = Tally_Vote(&VoteRecord::mission, 1);
+  // A vote for a mission this world lacks is no vote: the launch is always of a mission here.
+  const auto missions = static_cast<uint8_t>(std::clamp(World_Mission_Count(), 1, 255));
+  current_mission = Tally_Vote(&VoteRecord::mission, 1, false, missions);
   int n = std::snprintf(text, sizeof text, "%s %d ", "Launching mission", current_mission);
   game_options.difficulty = Tally_Vote(&VoteRecord::difficulty, 0);
   if (!anarchy()) std::snprintf(text + n, sizeof text - static_cast<size_t>(n), "(%s)", Difficulty_Name(game_options.difficulty));

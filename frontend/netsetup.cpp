@@ -140,12 +140,13 @@ void outline(int32_t b, uint8_t colour = MARK_COLOUR) {
 }
 }  // namespace
 
-uint8_t Tally_Vote(uint8_t VoteRecord::*field, uint8_t start, bool some) {
+uint8_t Tally_Vote(uint8_t VoteRecord::*field, uint8_t start, bool some, uint8_t highest) {
   int count[256] = {};
   uint8_t winner = start;
   int top = 0;
   for (int i = 0; i < humans(); ++i) {
     uint8_t value = votes[i].*field;
+    if (value > highest) continue;
     if (some) value = value != 0;
     if (++count[value] > top) {
       top = count[value];

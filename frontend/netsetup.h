@@ -64,6 +64,7 @@ void Tally_Options(int32_t* selected);
 // The winner of one byte of the humans' votes, counted in roster order: it starts as `start`
 // with no votes and changes only to a value whose count becomes strictly larger, so a tie keeps
 // the value that reached the top count first. With `some`, the count is of non-zero against 0.
-uint8_t Tally_Vote(uint8_t VoteRecord::*field, uint8_t start = 0, bool some = false);
+// Votes above `highest` are not counted.
+uint8_t Tally_Vote(uint8_t VoteRecord::*field, uint8_t start = 0, bool some = false, uint8_t highest = 255);
 
 void netsetup_reset();

@@ -14,6 +14,9 @@ InventoryItem inventory[NUM_ITEMS];
 int32_t chassis_max_weight[NUM_CHASSIS + 1] = {0, 4500, 5500, 6000, 9000, 9000, 17000, 25000};
 
 int32_t current_screen = SCREEN_INTRO;
+int32_t mission_count = 0;
+
+int32_t World_Mission_Count() { return current_world == 4 ? WORLD4_MISSIONS : mission_count; }
 int32_t mission_result = 0;
 int32_t bot_lost = 0;
 int32_t mission_aborted = 0;

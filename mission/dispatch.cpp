@@ -168,22 +168,6 @@ void roster_notice(int sender, int length) {
   }
 }
 
-// Message 21: the sender's bot design and mission vote, when they hold.
-void mission_vote(int sender, int length) {
-  if (length < 13) return;
-  const uint8_t* m = net_message;
-  const int mission = m[4];
-  if (mission < 1 || mission > LAST_MISSION || !Loadout_In_Range(m[3], m[6], m + 7, m[12], m[11])) return;
-  RosterEntry& e = roster[sender];
-  e.chassis = m[3];
-  e.main_gun = m[6];
-  std::memcpy(e.mounts, m + 7, 4);
-  e.reactor = m[11];
-  e.shield = m[12];
-  votes[sender].mission = static_cast<uint8_t>(mission);
-  votes[sender].difficulty = std::min<uint8_t>(m[5], 3);
-}
-
 void crater(int sender, int length) {
   if (length < 15 || !rank_zero(sender)) return;
   const int32_t x = le::get_i32(net_message + 1), y = le::get_i32(net_message + 5), z = le::get_i32(net_message + 9);
@@ -301,8 +285,9 @@ bool exited(const Received& m) {
   return true;
 }
 
+// Message 21: the sender's design and its vote for the next mission, stored for the tally.
 bool vote(const Received& m) {
-  mission_vote(m.sender, m.length);
+  Take_Mission_Vote(m.sender, m.length, World_Mission_Count());
   return true;
 }
 

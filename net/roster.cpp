@@ -700,6 +700,24 @@ void Send_Mission_Vote(uint8_t mission) {
   Send_Message_All(Build_Message(PKT_MISSION_VOTE, 1, static_cast<const void*>(last_vote), 12));
 }
 
+bool Take_Mission_Vote(int sender, int length, int32_t missions) {
+  if (!in_roster(sender) || length < MESSAGE_KINDS[PKT_MISSION_VOTE].min_length) return false;
+  const uint8_t* m = net_message;
+  const int mission = m[4];
+  // A design a bot can fly: a chassis, a reactor and a shield, and a gun and launchers (or none).
+  const bool flies = m[3] != 0 && m[11] != 0 && m[12] != 0 && Loadout_In_Range(m[3], m[6], m + 7, m[12], m[11]);
+  if (mission < 1 || mission > missions || !flies) return false;
+  RosterEntry& e = roster[sender];
+  e.chassis = m[3];
+  e.main_gun = m[6];
+  std::memcpy(e.mounts, m + 7, 4);
+  e.reactor = m[11];
+  e.shield = m[12];
+  votes[sender].mission = static_cast<uint8_t>(mission);
+  votes[sender].difficulty = std::min<uint8_t>(m[5], 3);
+  return true;
+}
+
 void Repeat_Mission_Vote() {
   if (vote_sent && own_state() == PLAYER_LOADING)
     Send_Message_All(Build_Message(PKT_MISSION_VOTE, 1, static_cast<const void*>(last_vote), 12));

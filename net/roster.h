@@ -147,6 +147,12 @@ void Heard_Playing(int index);
 // is in here, and a peer that missed its copies would wait for it for ever.
 void Send_Mission_Vote(uint8_t mission);
 void Repeat_Mission_Vote();
+// Message 21 in net_message (`length` bytes) from roster entry `sender`, the one check every
+// phase makes of it: a mission 1..`missions` (the world's count) and a design a bot can fly (a
+// chassis, a reactor and a shield, and a gun and launchers or none, as Loadout_In_Range holds
+// them). Then the entry's design and its mission and difficulty votes take the message's values
+// and the result is true; otherwise nothing changes.
+bool Take_Mission_Vote(int sender, int length, int32_t missions);
 
 // Back to the start state (tests).
 void roster_reset();

@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "net/messages.h"
 #include "tests/support/net_game.h"
 
 namespace {
@@ -152,6 +154,96 @@ TEST_F(LobbyRun, AStrangersRejectionsDuringTheSearchEndNothing) {
   EXPECT_TRUE(shows(l, "Starting game..")) << run_->logs();
   EXPECT_FALSE(frames_at(l, 231, 432, 255, "CURRENT").empty()) << "the setup screen";
   EXPECT_NE(run_->console(0).find("IPX neterrors type 2: 2\n"), std::string::npos) << run_->console(0);
+}
+
+// A message in hex, as the vdpeer tool's --send takes it.
+std::string hex(const std::vector<uint8_t>& bytes) {
+  std::string out;
+  char pair[3];
+  for (uint8_t b : bytes) {
+    std::snprintf(pair, sizeof pair, "%02x", b);
+    out += pair;
+  }
+  return out;
+}
+
+// A player the vdpeer tool plays on `slot` with id `id` from a script of message sends: it joins
+// the host's game under `name` and keeps alive; each (when, message) of `sends` goes to the host.
+std::vector<std::string> scripted_player(int slot, uint16_t id, const char* name,
+                                         const std::vector<std::pair<std::string, std::vector<uint8_t>>>& sends,
+                                         int seconds) {
+  std::vector<uint8_t> join = {PKT_JOIN_REQUEST, 48, static_cast<uint8_t>(slot + 1), 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  join.resize(32, 0);
+  std::memcpy(join.data() + 12, name, std::strlen(name));
+  const uint8_t lo = static_cast<uint8_t>(id), hi = static_cast<uint8_t>(id >> 8);
+  std::vector<std::string> args = {"--humans", "3",           "--id",  std::to_string(id), "--seconds",
+                                   std::to_string(seconds), "--log", "peer.log"};
+  auto send = [&](const std::string& when, const std::vector<uint8_t>& m) {
+    args.push_back("--send");
+    args.push_back(when + ":0:" + hex(m));
+  };
+  send(std::to_string(10 + slot) + "-14/1", join);
+  send("10-" + std::to_string(seconds) + "/1", {PKT_KEEP_ALIVE, lo, hi});
+  for (const auto& [when, m] : sends) {
+    std::vector<uint8_t> with_id = m;
+    with_id.insert(with_id.begin() + 1, {lo, hi});
+    send(when, with_id);
+  }
+  return args;
+}
+
+// Two players of an anarchy game are machines that send what their script says (the vdpeer
+// tool). They join the host's game, are ready, vote for mission 1, load and leave it as players
+// do. While the host plays, one sends a vote for mission 4 with no chassis, the other one for
+// mission 9, which world 4 (five missions) lacks; then both are ready again and, back in a
+// mission, count as having voted. The host's vote screen before its second launch shows each
+// still voting for mission 1, and the host launches mission 1 twice.
+TEST_F(LobbyRun, VotesWithoutAChassisOrForAMissionTheWorldLacksChangeNothingWhileTheHostPlays) {
+  prepare(3, {1, 2}, "vd_vote_forged");
+  ini(0, "-debug");
+  run_->script(0, click_at(13, READY.x, READY.y) + escape_at(21) + escape_at(36) + escape_at(36.5) +
+                      click_at(40, 320, 440) + click_at(44, READY.x, READY.y) + escape_at(52));
+  const int seconds = 56;
+  ASSERT_TRUE(run_->start(0, VD_TEST_BINARY_DIR "/vandrake", {},
+                          {"VD_CLOCK=virtual", "VD_QUIT_AFTER=" + std::to_string(seconds), "VD_NET_SYNC=3"}));
+  // The votes: chassis, mission, difficulty, main gun, four mounts, reactor, shield.
+  const std::vector<uint8_t> vote1 = {PKT_MISSION_VOTE, 1, 1, 1, 1, 51, 0, 0, 0, 103, 100};
+  const std::vector<uint8_t> no_chassis = {PKT_MISSION_VOTE, 0, 4, 1, 1, 51, 0, 0, 0, 103, 100};
+  const std::vector<uint8_t> lacking = {PKT_MISSION_VOTE, 3, 9, 1, 1, 51, 0, 0, 0, 103, 100};
+  for (int slot : {1, 2}) {
+    const std::vector<std::pair<std::string, std::vector<uint8_t>>> sends = {
+        {"13.5-17/1", {PKT_READY}},       {"20-23/1", vote1},
+        {"22-30/1", {PKT_IN_MISSION}},    {"32", slot == 1 ? no_chassis : lacking},
+        {"37-41/1", {PKT_EXITED_MISSION, 0}}, {"43-48/1", {PKT_READY}},
+        {"50-56/1", {PKT_IN_MISSION}},
+    };
+    ASSERT_TRUE(run_->start(slot, VD_TEST_BINARY_DIR "/vdpeer",
+                            scripted_player(slot, static_cast<uint16_t>(slot), slot == 1 ? "PEERA" : "PEERB", sends,
+                                            seconds),
+                            {"VD_CLOCK=virtual", "VD_NET_SYNC=3"}));
+  }
+  ASSERT_TRUE(run_->wait(240)) << run_->logs();
+  // The host played when the votes went: its bot's states (message 0) came before and after, until
+  // it left the mission at 36 s.
+  std::istringstream received(netlaunch::slurp(run_->dir(1) / "peer.log"));
+  bool before = false, after = false;
+  for (long ms, sender, type, first; received >> ms >> sender >> type >> first;)
+    if (type == PKT_BOT_STATE && ms < 36000) (ms < 32000 ? before : after) = true;
+  EXPECT_TRUE(before && after) << run_->dir(1);
+  const auto l = log(0);
+  const auto launches = frames_at(l, 50, 300, 255, "Launching mission 1 ");
+  ASSERT_EQ(launches.size(), 2u) << run_->dir(0);
+  const auto finished = frames_at(l, 320, 252, 255, "PEERA finished");
+  ASSERT_FALSE(finished.empty()) << "the kill scores after the first mission";
+  // The vote screen's rows of the two (y = 93 + 12 i) up to the second launch.
+  for (int y : {105, 117}) {
+    const auto row = frames_at(l, 10, y, 255, "MISSION 1 ");
+    EXPECT_NE(std::find_if(row.begin(), row.end(), [&](int f) { return f > finished.back() && f <= launches[1]; }),
+              row.end())
+        << y;
+  }
+  EXPECT_TRUE(frames_of(l, "MISSION 4 ").empty());
+  EXPECT_TRUE(frames_of(l, "MISSION 9 ").empty());
 }
 
 // ESC on one setup screen removes its row everywhere; the two left vote cooperative, are ready,

@@ -217,6 +217,21 @@ TEST_F(Lobby, AMissionVoteOutsideItsRangesIsRefused) {
   }
 }
 
+// In the free-for-all world a vote counts for one of its five missions, whatever count the world
+// before it left.
+TEST_F(Lobby, AVoteForAMissionOfTheFreeForAllWorldPastItsFiveIsRefused) {
+  current_world = 4;
+  mission_count = 24;
+  const uint16_t one = OWN_ID + 1;
+  for (uint8_t mission : {5, 6}) {
+    SCOPED_TRACE(int(mission));
+    roster[1].state = PLAYER_SETUP;
+    votes[1].mission = 1;
+    from(1, one, {{PKT_MISSION_VOTE, uint8_t(one), uint8_t(one >> 8), 3, mission, 1, 1, 51, 0, 0, 0, 103, 100}});
+    EXPECT_EQ(votes[1].mission, mission == 5 ? 5 : 1);
+  }
+}
+
 // A peer heard playing. One counted as loading is in the mission on its message 37 or anything
 // only a mission sends, not on a keep-alive. One whose votes went astray counts as having voted:
 // in an anarchy game it is in the mission, and a status of this world names the mission it

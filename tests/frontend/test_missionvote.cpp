@@ -17,8 +17,8 @@ namespace {
 
 class MissionVote : public SettingsScreensTest {
  protected:
-  // `n` humans, this machine the first; world 4's five missions open.
-  static void humans(int n, int32_t mode) {
+  // `n` humans, this machine the first; world 4's five missions open (or world 5's twenty).
+  static void humans(int n, int32_t mode, int32_t world = 4) {
     for (int i = 0; i < MAX_PLAYERS; ++i) {
       roster[i] = RosterEntry{};
       votes[i] = VoteRecord{};
@@ -33,7 +33,11 @@ class MissionVote : public SettingsScreensTest {
     own_id = 1;
     play_mode = 1;
     game_mode = mode;
-    Setup_World_4();
+    current_world = world;
+    if (world == 5)
+      Setup_World_5();
+    else
+      Setup_World_4();
   }
 };
 
@@ -57,7 +61,7 @@ TEST_F(MissionVote, TheCountKeepsTheFirstToTheTopAndStartsFromMissionOne) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    humans(static_cast<int>(c.missions.size()), c.mode);
+    humans(static_cast<int>(c.missions.size()), c.mode, 5);
     for (size_t i = 0; i < c.missions.size(); ++i) {
       votes[i].mission = c.missions[i];
       votes[i].difficulty = c.difficulties[i];
@@ -65,6 +69,28 @@ TEST_F(MissionVote, TheCountKeepsTheFirstToTheTopAndStartsFromMissionOne) {
     EXPECT_STREQ(Count_Mission_Votes(), c.text);
     EXPECT_EQ(current_mission, c.mission);
     EXPECT_EQ(game_options.difficulty, c.difficulty);
+  }
+}
+
+// World 4 has five missions, whatever count the world before it left: a vote for a mission past
+// them is no vote, so the launch is always of a mission the world has.
+TEST_F(MissionVote, AVoteForAMissionTheWorldLacksIsNotCounted) {
+  struct Case {
+    std::vector<uint8_t> missions;
+    int32_t mission;
+  } cases[] = {
+      {{9}, 1},
+      {{6, 6, 2}, 2},
+      {{7, 5}, 5},
+      {{5, 31, 31}, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.missions));
+    humans(static_cast<int>(c.missions.size()), 2);
+    mission_count = 24;
+    for (size_t i = 0; i < c.missions.size(); ++i) votes[i].mission = c.missions[i];
+    Count_Mission_Votes();
+    EXPECT_EQ(current_mission, c.mission);
   }
 }
 

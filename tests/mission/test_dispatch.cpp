@@ -548,6 +548,13 @@ TEST_F(Dispatch, ForgedOrOutOfRangeMessagesChangeNothing) {
       {"17 from an unknown node", 20, 3, id_message(PKT_LEAVE, 3)},
       {"21 a chassis past the last", 10, 3, {PKT_MISSION_VOTE, 3, 0, 8, 2, 5, 2, 51, 0, 0, 0, 104, 101}},
       {"21 a gun in a mount", 10, 3, {PKT_MISSION_VOTE, 3, 0, 4, 2, 5, 2, 5, 0, 0, 0, 104, 101}},
+      // World 4 has five missions.
+      {"21 a mission past the world's", 10, 3, {PKT_MISSION_VOTE, 3, 0, 4, 6, 1, 2, 51, 0, 0, 0, 104, 101}},
+      {"21 mission 0", 10, 3, {PKT_MISSION_VOTE, 3, 0, 4, 0, 1, 2, 51, 0, 0, 0, 104, 101}},
+      {"21 chassis 0", 10, 3, {PKT_MISSION_VOTE, 3, 0, 0, 2, 1, 2, 51, 0, 0, 0, 104, 101}},
+      {"21 no reactor", 10, 3, {PKT_MISSION_VOTE, 3, 0, 4, 2, 1, 2, 51, 0, 0, 0, 0, 101}},
+      {"21 no shield", 10, 3, {PKT_MISSION_VOTE, 3, 0, 4, 2, 1, 2, 51, 0, 0, 0, 104, 0}},
+      {"21 too short", 10, 3, {PKT_MISSION_VOTE, 3, 0, 4, 2, 1, 2, 51, 0, 0, 0, 104}},
       {"23 a crater from rank 2", 10, 3, crater(100 * 1024, 100 * 1024, 3)},
       {"23 a crater of radius 21", 8, 1, crater(100 * 1024, 100 * 1024, 21)},
       {"23 a crater of radius 2", 8, 1, crater(100 * 1024, 100 * 1024, 2)},
