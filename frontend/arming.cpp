@@ -519,8 +519,7 @@ void ArmingBayScreen::step_bot(int32_t direction) {
 void ArmingBayScreen::Show_Message(const char* text) {
   draw_text_hi(text, 389, 95, BAY_COLOUR);
   present_frame();
-  const int32_t start = rtl_clock();
-  while (rtl_clock() - start < CLOCKS_PER_SECOND && !machine_quit_requested()) rtl_delay(10);
+  wait_seconds(1);
 }
 
 void ArmingBayScreen::Save_Chassis() {
@@ -610,8 +609,7 @@ void ArmingBayScreen::click(int32_t button) {
       if (!light_enough) draw_text("Current weight exceeds chassis capabilities", 80, 100, WHITE);
       else draw_text("Chassis needs reactor mounted before proceeding", 75, 100, WHITE);
       present_frame();
-      const int32_t start = rtl_clock();
-      while (rtl_clock() - start < CLOCKS_PER_SECOND && !machine_quit_requested()) rtl_delay(10);
+      wait_seconds(1);
       return;
     }
     case BUTTON_NEXT_BOT:

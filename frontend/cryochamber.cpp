@@ -11,6 +11,7 @@
 #include "machine/machine.h"
 #include "media/sound.h"
 #include "net/net.h"
+#include "net/roster.h"
 #include "platform/controls.h"
 #include "platform/draw2d.h"
 #include "platform/font.h"
@@ -53,10 +54,6 @@ int32_t chamber_of(int32_t button) {
 
 bool click_down() { return controls.bindings[CLICK_BINDING].state != 0 || (mouse.present && mouse.left); }
 
-void set_own_comment(const char* text) {
-  if (play_mode == 0 || own_index < 0 || own_index >= MAX_PLAYERS) return;
-  std::snprintf(player_comments[own_index], COMMENT_BYTES, "%s", text);
-}
 }  // namespace
 
 void CryochamberScreen::Set_Message(const char* text) {
@@ -111,7 +108,7 @@ bool CryochamberScreen::Save_Game() {
     Set_Message("Save aborted");
     return false;
   }
-  set_own_comment("Saving my game");
+  Set_Own_Comment("Saving my game");
   char old_name[SAVE_NAME_BYTES];
   std::memcpy(old_name, names[slot], sizeof old_name);
   std::snprintf(names[slot], SAVE_NAME_BYTES, "%s", typed);

@@ -139,11 +139,7 @@ void choose_lcd_glasses() {
     word(GFX_DISPLAY_DEVICE) = 3;
     return;
   }
-  draw_rect_outline(180, 224, 400, 273, 255);
-  draw_text_hi("LCDBios is not installed", 200, 250, 255);
-  present_frame();
-  const int32_t start = rtl_clock();
-  while (rtl_clock() - start < 2 * CLOCKS_PER_SECOND && !machine_quit_requested()) rtl_delay(10);
+  Show_Boxed_Message("LCDBios is not installed", 2);
 }
 
 // A realism switch turned on from off speaks instead of clicking.

@@ -33,10 +33,6 @@ constexpr int32_t KEEP_ALIVE_GRACE = 200;
 constexpr uint8_t TEXT_COLOUR = 252;
 constexpr uint8_t RESULT_COLOUR = 47;
 
-void wait_a_second() {
-  const int32_t start = rtl_clock();
-  while (rtl_clock() - start < CLOCKS_PER_SECOND && !machine_quit_requested()) rtl_delay(10);
-}
 
 void send_join_request() {
   uint8_t m[JOIN_REQUEST_BYTES] = {};
@@ -76,7 +72,7 @@ void NetSearchScreen::Draw_Background() {
 void NetSearchScreen::show(const char* text) {
   draw_text_hi(text, 160, 350, RESULT_COLOUR);
   present_frame();
-  wait_a_second();
+  wait_seconds(1);
 }
 
 namespace {

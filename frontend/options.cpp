@@ -117,7 +117,7 @@ bool Write_Options_Cfg() { return Write_Settings_File(options_file); }
 bool Choose_Control_Preset(int32_t preset) {
   if (preset < 0 || preset >= NUM_CONTROL_PRESETS ||
       load_player_config(&controls, Settings_Path(control_preset_files[preset]).c_str()) != 0) {
-    Show_Message_For_A_Second("Preset not found");
+    Show_Boxed_Message("Preset not found", 1);
     return false;
   }
   control_preset = preset;

@@ -34,10 +34,6 @@ bool exit_pressed() {
 
 bool is_human(int i) { return roster[i].state != PLAYER_COMPUTER; }
 
-void wait_ticks(int32_t ticks) {
-  const int32_t start = rtl_clock();
-  while (rtl_clock() - start < ticks && !machine_quit_requested()) rtl_delay(10);
-}
 }  // namespace
 
 void Show_New_Equipment() {
@@ -209,7 +205,7 @@ void ResultsScreen::run_network() {
     Idle();
     present_frame();
   }
-  wait_ticks(CLOCKS_PER_SECOND);
+  wait_seconds(1);
 }
 
 bool ResultsScreen::Choose_Next_Screen() {

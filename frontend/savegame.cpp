@@ -10,6 +10,7 @@
 #include "frontend/campaign.h"
 #include "machine/dosfs.h"
 #include "net/net.h"
+#include "net/roster.h"
 #include "platform/bytes.h"
 #include "platform/savefile.h"
 #include "platform/startup.h"
@@ -73,10 +74,6 @@ int32_t states_of_world(int32_t world) {
 
 bool campaign_part_taken() { return play_mode == 0 || own_index == 0; }
 
-void set_own_comment(const char* text) {
-  if (play_mode == 0 || own_index < 0 || own_index >= MAX_PLAYERS) return;
-  std::snprintf(player_comments[own_index], COMMENT_BYTES, "%s", text);
-}
 }  // namespace
 
 void Write_Design(uint8_t* out, const BotLoadout& design) {
@@ -263,7 +260,7 @@ LoadOutcome Read_Save_File(int32_t slot) {
   Save_File_Name(slot, name, sizeof name);
   std::vector<uint8_t> bytes;
   if (!dos_exists(name)) {
-    set_own_comment("Error loading game");
+    Set_Own_Comment("Error loading game");
     return LoadOutcome::Missing;
   }
   if (!Read_Small_File(name, SAVE_MAX_BYTES, bytes)) return LoadOutcome::Damaged;
@@ -272,9 +269,9 @@ LoadOutcome Read_Save_File(int32_t slot) {
   if (play_mode != 0) {
     if (own_index == 0) {
       Send_Mission_States(All_Players());
-      set_own_comment("Loading game, changing your active missions");
+      Set_Own_Comment("Loading game, changing your active missions");
     } else {
-      set_own_comment("Loading game");
+      Set_Own_Comment("Loading game");
     }
   }
   return outcome;

@@ -41,10 +41,12 @@ namespace {
 void wait_a_tick() { rtl_delay(10); }
 }  // namespace
 
-void wait_seconds(int32_t seconds) {
+void wait_ticks(int32_t ticks) {
   const int32_t start = rtl_clock();
-  while (rtl_clock() - start < seconds * CLOCKS_PER_SECOND && !machine_quit_requested()) wait_a_tick();
+  while (rtl_clock() - start < ticks && !machine_quit_requested()) wait_a_tick();
 }
+
+void wait_seconds(int32_t seconds) { wait_ticks(seconds * CLOCKS_PER_SECOND); }
 
 namespace {
 

@@ -87,7 +87,9 @@ void Load_Screen_Picture(const char* name, const char* palette_name = nullptr);
 uint8_t* Load_Screen_Sprite(const char* file, int32_t size);
 // Whether a launch may go ahead; when not, says so for a second.
 bool Launch_Allowed();
-// A plain wait on the clock, for a message that stands while nothing else runs.
+// A plain wait on the clock, for a message that stands while nothing else runs; a window
+// close ends it early.
+void wait_ticks(int32_t ticks);
 void wait_seconds(int32_t seconds);
 
 // draw_text_hi of as much of the text as ends by x `right` (640x480); returns the pen x after it.

@@ -32,10 +32,6 @@ constexpr int32_t SERIAL_STATE_SEND_PERIOD = 3;
 
 uint8_t login_byte(const RosterEntry& e) { return e.node[0]; }
 
-void wait_a_second() {
-  const int32_t start = rtl_clock();
-  while (rtl_clock() - start < CLOCKS_PER_SECOND && !machine_quit_requested()) rtl_delay(10);
-}
 }  // namespace
 
 void SerialLoginScreen::Enter() {
@@ -104,7 +100,7 @@ void SerialLoginScreen::Order_Entries() {
 void SerialLoginScreen::fail() {
   draw_text_hi("Serial initialization failed", 160, 350, TEXT_COLOUR);
   present_frame();
-  wait_a_second();
+  wait_seconds(1);
   port_opened_by_login = 0;
   done = 1;
   play_mode = 0;

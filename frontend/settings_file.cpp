@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "frontend/screen.h"
 #include "machine/dosfs.h"
 #include "machine/machine.h"
 #include "machine/readfile.h"
@@ -67,12 +68,11 @@ void Leave_Settings_File(SettingsFile& file) {
   Write_Settings_File(file);
 }
 
-void Show_Message_For_A_Second(const char* text) {
+void Show_Boxed_Message(const char* text, int32_t seconds) {
   draw_text_hi(text, 200, 250, 255);
   draw_rect_outline(180, 224, 400, 273, 255);
   present_frame();
-  const int32_t start = rtl_clock();
-  while (rtl_clock() - start < CLOCKS_PER_SECOND && !machine_quit_requested()) rtl_delay(10);
+  wait_seconds(seconds);
 }
 
-void Show_Settings_Not_Saved() { Show_Message_For_A_Second("Settings not saved"); }
+void Show_Settings_Not_Saved() { Show_Boxed_Message("Settings not saved", 1); }

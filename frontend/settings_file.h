@@ -48,5 +48,5 @@ bool Write_Settings_File(SettingsFile& file);
 void Leave_Settings_File(SettingsFile& file);
 // Says for a second that a settings file could not be written.
 void Show_Settings_Not_Saved();
-// A one-second message in the frame's middle, used by the settings screens.
-void Show_Message_For_A_Second(const char* text);
+// A message boxed in the frame's middle for `seconds`, used by the settings screens.
+void Show_Boxed_Message(const char* text, int32_t seconds);

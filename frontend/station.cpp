@@ -58,10 +58,6 @@ void end_frame(Screen& screen) {
   present_frame();
 }
 
-void wait_ticks(int32_t ticks) {
-  const int32_t start = rtl_clock();
-  while (rtl_clock() - start < ticks && !machine_quit_requested()) rtl_delay(10);
-}
 }  // namespace
 
 // --- Station ---
@@ -133,7 +129,7 @@ void StationScreen::exit_second_form() {
     draw_text_hi("Hit ESC again to confirm", 230, 450, CAPTION_COLOUR);
     show_exit_picture();
     present_frame();
-    wait_ticks(CLOCKS_PER_SECOND);
+    wait_seconds(1);
     exit_confirm = 1;
     return;
   }

@@ -507,6 +507,11 @@ void Take_Team(int sender, int length) {
   if (team_lists_hook) team_lists_hook(team + 1);
 }
 
+void Set_Own_Comment(const char* text) {
+  if (play_mode == 0 || own_index < 0 || own_index >= MAX_PLAYERS) return;
+  std::snprintf(player_comments[own_index], COMMENT_BYTES, "%s", text);
+}
+
 bool Comment_Blank(const char* text) { return text[0] == 0 || (text[0] == '_' && text[1] == 0); }
 
 void Send_Comment(uint8_t type, const char* text) {

@@ -105,6 +105,9 @@ void Take_Team(int sender, int length);
 // the comment's time. A message too short for the sender's id is dropped; a blank comment
 // empties the entry's comment and leaves its time.
 void Take_Comment(int sender, int length);
+// The own roster entry's comment, which the keep-alives carry to the others: only in a network
+// game.
+void Set_Own_Comment(const char* text);
 // Whether a comment says nothing: it is empty, or holds only the typing cursor ("_").
 bool Comment_Blank(const char* text);
 // Message 6 or 36 to all: the own id and the comment's first 60 characters; a blank comment
