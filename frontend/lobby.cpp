@@ -24,7 +24,6 @@ int32_t& coop_mission_running = coop_mission_in_progress;
 
 namespace {
 
-constexpr int STALL_INTERVALS = 5;
 constexpr int STATUS_LINE_BYTES = 300;
 
 bool known(int index) { return index >= 0 && index < std::clamp<int32_t>(roster_count, 0, MAX_PLAYERS); }
@@ -127,8 +126,7 @@ void Lobby_Pump() {
   if (known(own_index)) {
     const int32_t now = rtl_clock();
     const int32_t interval = send_interval * (anyone_in_mission ? 2 : 1);
-    if (static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(roster_last_heard[own_index])) >
-        interval) {
+    if (clock_since(now, roster_last_heard[own_index]) > interval) {
       roster_last_heard[own_index] = now;
       Repeat_Mission_Vote();
       Send_Comment(PKT_LOBBY_COMMENT, player_comments[own_index]);
@@ -156,8 +154,7 @@ const char* Net_Status_Line(int index) {
   if (e.state == PLAYER_VOTED || e.state == PLAYER_COMPUTER) add("launched");
   if (e.state == PLAYER_IN_MISSION) add("playing");
   add(") - ");
-  const int32_t silence =
-      static_cast<int32_t>(static_cast<uint32_t>(rtl_clock()) - static_cast<uint32_t>(roster_last_heard[index]));
+  const int32_t silence = clock_since(rtl_clock(), roster_last_heard[index]);
   const bool heard = index == own_index || e.state == PLAYER_COMPUTER || silence <= STALL_INTERVALS * send_interval;
   char comment[COMMENT_BYTES];
   std::snprintf(comment, sizeof comment, "%.*s", COMMENT_BYTES - 1, player_comments[index]);

@@ -40,7 +40,6 @@ NetSetupScreen net_setup_screen;
 namespace {
 constexpr int32_t LAST_BUTTON = 41;
 constexpr int32_t COUNTDOWN_SECONDS = 4;  // the countdown ends once more than this many whole seconds passed
-constexpr int32_t STALL_INTERVALS = 5;
 constexpr int32_t PANEL_WIDTH = 210, PANEL_HEIGHT = 480;
 constexpr int32_t MAX_MISSION = 20;
 constexpr uint8_t OWN_COLOUR = 252, TEXT_COLOUR = 255, MARK_COLOUR = 248;
@@ -87,9 +86,6 @@ bool another_at_setup() {
 }
 
 VoteRecord& own_vote() { return votes[std::clamp<int32_t>(own_index, 0, MAX_PLAYERS - 1)]; }
-int32_t since(int32_t now, int32_t then) {
-  return static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(then));
-}
 
 void send_id(uint8_t type) {
   uint8_t id[2];
@@ -505,7 +501,7 @@ void NetSetupScreen::frame() {
   }
 
   const int32_t now = rtl_clock();
-  if (in_roster(own_index) && since(now, roster_last_heard[own_index]) > send_interval) {
+  if (in_roster(own_index) && clock_since(now, roster_last_heard[own_index]) > send_interval) {
     if (!final_countdown) send_vote();
     roster_last_heard[own_index] = now;
     send_comment();
@@ -622,7 +618,7 @@ void NetSetupScreen::Run() {
   for (int i = 0; i < humans(); ++i)
     if (i != own_index) roster_last_heard[i] = now;
   if (in_roster(own_index)) {
-    if (since(roster_last_heard[own_index], now) <= 0) roster_last_heard[own_index] = now;
+    if (clock_since(roster_last_heard[own_index], now) <= 0) roster_last_heard[own_index] = now;
     if (solo_game) roster_last_heard[own_index] = 0;
   }
 
@@ -644,7 +640,7 @@ void NetSetupScreen::Run() {
   current_screen = SCREEN_LOGIN;
 
   while (!done && !machine_quit_requested() &&
-         (!final_countdown || since(rtl_clock(), countdown_start) / CLOCKS_PER_SECOND <= COUNTDOWN_SECONDS))
+         (!final_countdown || clock_since(rtl_clock(), countdown_start) / CLOCKS_PER_SECOND <= COUNTDOWN_SECONDS))
     frame();
   apply_options(final_countdown && !done && !machine_quit_requested());
 }
@@ -683,7 +679,7 @@ void NetSetupScreen::draw_row(int i) {
     // The comment starts at its column, or after a name too long for it.
     const int32_t x = std::max(278, end);
     const bool silent = i < humans() && i != own_index &&
-                        since(rtl_clock(), roster_last_heard[i]) > STALL_INTERVALS * send_interval;
+                        clock_since(rtl_clock(), roster_last_heard[i]) > STALL_INTERVALS * send_interval;
     if (silent) draw_in_row("ABOUT TO TIMEOUT", x, y, colour);
     else if (hosted_here(i)) draw_in_row("RIGHT CLICK TO CHANGE THIS PLAYER'S TEAM", x, y, colour);
     else draw_in_row(player_comments[i], x, y, colour);

@@ -236,6 +236,9 @@ void spawn_player_bot(int sender, int length) {
   if (length < 11) return;
   const int named = Find_Player_Index(le::get_i16(net_message + 1));
   if (!Speaks_For(sender, named)) return;
+  // Told again after a cut, it brings no second bot.
+  const Player* there = Find_Player_Bot(Spawned_Bot_Id(le::get_i32(net_message + 3)));
+  if (there && there->dying_time == 0) return;
   const bool hosted_here = roster[named].state == PLAYER_COMPUTER && roster[named].host == own_index;
   Spawn_Player_Bot(roster[named].id, static_cast<uint8_t>(named), hosted_here ? 0 : 1, le::get_i32(net_message + 3), 0,
                    le::get_i32(net_message + 7));
@@ -417,14 +420,22 @@ void Apply_Pickup_Taken(int sender, int length) {
     return;
   }
   if (!world_lists[LIST_EFFECTS]) return;
+  // A take told late (after a cut) finds the bot gone on from the pickup: then the nearest
+  // pickup of the item goes, so that every machine keeps the same pickups.
+  GameObject* nearest = nullptr;
+  int32_t nearest_distance = 0;
   for (ObjectListNode* n = world_lists[LIST_EFFECTS]->next; n; n = n->next) {
     GameObject* o = n->object;
     if (o->type < PICKUP_TYPE_BASE || o->type >= PICKUP_TYPE_BASE + 100 || !carries(o)) continue;
     const FixVector d = {o->position.x - p->position.x, o->position.y - p->position.y, o->position.z - p->position.z};
-    if (vec_length_fast(d) > PICKUP_SEARCH) continue;
-    o->remove = 1;
-    return;
+    const int32_t distance = vec_length_fast(d);
+    if (distance <= PICKUP_SEARCH) {
+      o->remove = 1;
+      return;
+    }
+    if (!nearest || distance < nearest_distance) nearest = o, nearest_distance = distance;
   }
+  if (nearest) nearest->remove = 1;
 }
 
 void Process_Messages() {

@@ -22,6 +22,7 @@
 #include "mission/score.h"
 #include "mission/visual.h"
 #include "net/net.h"
+#include "net/roster.h"
 #include "net/session.h"
 #include "objects/world.h"
 #include "platform/controls.h"
@@ -544,10 +545,7 @@ void Wait_For_Peers() {
   Net_Keep_Alive(PKT_IN_MISSION, 1);
   for (;;) {
     const int32_t clock = rtl_clock();
-    // Tick differences wrap like the clock.
-    const auto ticks_since = [clock](int32_t then) {
-      return static_cast<int32_t>(static_cast<uint32_t>(clock) - static_cast<uint32_t>(then));
-    };
+    const auto ticks_since = [clock](int32_t then) { return clock_since(clock, then); };
     if (waiting) waiting = !Everyone_Loaded(ticks_since(now));
     // A player who left during the wait (dropped, or gone by itself) is told on the message line
     // over the waiting picture, and held for its time before play begins: the mission's first

@@ -20,13 +20,9 @@ constexpr uint8_t STATE_IN_MISSION = 7;
 constexpr uint8_t STATE_LOADING = 8;
 constexpr uint8_t STATE_COMPUTER = 9;
 constexpr int32_t KEEP_ALIVE_INTERVALS = 3;
-constexpr int32_t STALL_INTERVALS = 5;
 constexpr int32_t COMMENT_TICKS = 1500;
 constexpr int32_t TIMED_OUT_FRAMES = 50;
 constexpr uint8_t STATUS_COLOUR = 255;
-
-// Ticks since a clock reading, as the difference of two readings that may wrap.
-int32_t since(int32_t now, int32_t then) { return static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(then)); }
 
 int32_t entries() { return roster_count < 0 ? 0 : roster_count > MAX_PLAYERS ? MAX_PLAYERS : roster_count; }
 
@@ -54,16 +50,17 @@ void Net_Keep_Alive(uint8_t type, uint8_t reset) {
 
 void Check_Net_Timeouts() {
   if (play_mode == 0 || own_index < 0 || own_index >= MAX_PLAYERS) return;
+  Repeat_Roster_Changes();
   int32_t& own_heard = roster_last_heard[own_index];
   // A stall of this machine (a long load, its loop held up) says nothing about the others.
-  const bool stalled = since(frame_clock, own_heard) > STALL_INTERVALS * send_interval;
+  const bool stalled = clock_since(frame_clock, own_heard) > STALL_INTERVALS * send_interval;
   own_heard = frame_clock;
   if (stalled) return;
 
   // The humans watch each other in a ring: each its predecessor, the first the last.
   const int32_t watched = own_index == 0 ? human_count - 1 : own_index - 1;
   if (watched < 0 || watched == own_index || watched >= entries()) return;
-  const int32_t silence = since(frame_clock, roster_last_heard[watched]);
+  const int32_t silence = clock_since(frame_clock, roster_last_heard[watched]);
   if (silence > net_timeout * send_interval) {
     Drop_Timed_Out(watched);
   } else if (silence > net_timeout_half * send_interval) {
@@ -94,8 +91,8 @@ void Draw_Net_Status() {
   const bool loading = own_index >= 0 && own_index < MAX_PLAYERS && roster[own_index].state == STATE_LOADING;
   for (int32_t i = 0; i < entries(); ++i) {
     const RosterEntry& e = roster[i];
-    const bool silent = since(frame_clock, roster_last_heard[i]) > STALL_INTERVALS * send_interval;
-    const bool commented = since(now, comment_time[i]) < COMMENT_TICKS && !Comment_Blank(player_comments[i]);
+    const bool silent = clock_since(frame_clock, roster_last_heard[i]) > STALL_INTERVALS * send_interval;
+    const bool commented = clock_since(now, comment_time[i]) < COMMENT_TICKS && !Comment_Blank(player_comments[i]);
     const bool shown = loading || commented || (e.state != STATE_COMPUTER && silent);
     if (!shown) {
       // A comment thus shows for fifteen seconds.

@@ -185,6 +185,8 @@ Bot* Create_Computer_Player(int32_t chassis);
 // A fresh bot for roster entry r at a start slot (random and announced as message 39 when
 // `announce`, else `slot`).
 Player* Spawn_Player_Bot(int32_t id, uint8_t r, int32_t remote, int32_t net_id, int32_t announce, int32_t slot);
+// The object id of the bot Spawn_Player_Bot makes from `net_id`.
+int32_t Spawned_Bot_Id(int32_t net_id);
 // A weapon given up as a pickup near the bot, or regenerated at a pickup point.
 void Drop_Weapon_Pickup(int32_t weapon, FixVector position, int16_t amount);
 // Clears every Player's references to objects that are going (all of them when `all`).

@@ -21,6 +21,11 @@ constexpr int32_t DROP_MIN = 1024, DROP_MAX = 522240;
 
 }  // namespace
 
+int32_t Spawned_Bot_Id(int32_t n) {
+  const int32_t id = static_cast<int32_t>(static_cast<uint32_t>(n) + 1);
+  return id % 100 == 0 ? static_cast<int32_t>(static_cast<uint32_t>(id) + 5000) : id;
+}
+
 Player* Spawn_Player_Bot(int32_t id, uint8_t r, int32_t remote, int32_t n, int32_t announce, int32_t slot) {
   int32_t s = rtl_rand() % MAX_START_SLOTS;
   if (announce) {
@@ -35,8 +40,7 @@ Player* Spawn_Player_Bot(int32_t id, uint8_t r, int32_t remote, int32_t n, int32
   respawning = 0;
   p->position = {start_slot_x[s] * 1024, start_slot_y[s] * 1024, 1024};
   p->heading = start_slot_heading[s];
-  p->net_id = n + 1;
-  if (p->net_id % 100 == 0) p->net_id += 5000;
+  p->net_id = Spawned_Bot_Id(n);
 
   const bool in_roster = r < MAX_PLAYERS;
   if (in_roster && roster[r].state == NETWORK_COMPUTER_STATE) {

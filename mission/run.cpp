@@ -17,6 +17,7 @@
 #include "mission/terrain_load.h"
 #include "mission/transfer.h"
 #include "mission/visual.h"
+#include "net/catchup.h"
 #include "net/net.h"
 #include "net/roster.h"
 #include "net/session.h"
@@ -198,6 +199,7 @@ void load_mission() {
   saved_difficulty = difficulty;
   if (network_game() && game_mode == 1) difficulty = game_options.difficulty;
   Clear_Kill_Tables();
+  Forget_Kept_Messages();
 
   char folder[MISSION_FOLDER_CHARS];
   std::snprintf(folder, sizeof folder, "%s\\world_%d\\miss%d", world_dir().c_str(), current_world, current_mission);

@@ -50,9 +50,6 @@ uint16_t players_received = 0;
 // When the joiner last applied a record: the waits count from the sender's last message.
 int32_t last_record_clock = 0;
 
-int32_t since(int32_t now, int32_t then) {
-  return static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(then));
-}
 
 int32_t humans() { return std::clamp<int32_t>(human_count, 0, std::clamp<int32_t>(roster_count, 0, MAX_PLAYERS)); }
 
@@ -68,8 +65,8 @@ void all_heard_now() {
 int32_t wait_start(int32_t start, int32_t sender_id) {
   int32_t latest = start;
   const int sender = Find_Player_Index(sender_id);
-  if (sender != NO_ROSTER_SLOT && since(roster_last_heard[sender], latest) > 0) latest = roster_last_heard[sender];
-  if (since(last_record_clock, latest) > 0) latest = last_record_clock;
+  if (sender != NO_ROSTER_SLOT && clock_since(roster_last_heard[sender], latest) > 0) latest = roster_last_heard[sender];
+  if (clock_since(last_record_clock, latest) > 0) latest = last_record_clock;
   return latest;
 }
 
@@ -517,7 +514,7 @@ void Wait_For_Game_Data_Sent() {
   draw_wait_screen("Sending game data", SEND_COLOUR, SEND_COLOUR);
   bool timed_out = false;
   while (transfer_running) {
-    if (since(rtl_clock(), wait_start(start, sender_id)) >= TRANSFER_TIMEOUT_TICKS) {
+    if (clock_since(rtl_clock(), wait_start(start, sender_id)) >= TRANSFER_TIMEOUT_TICKS) {
       timed_out = true;
       break;
     }
@@ -554,7 +551,7 @@ void Receive_Game_Data() {
   last_record_clock = start;
   bool timed_out = false;
   while (!net_abort && !game_data_end && transfer_running) {
-    if (since(rtl_clock(), wait_start(start, sender_id)) >= TRANSFER_TIMEOUT_TICKS) {
+    if (clock_since(rtl_clock(), wait_start(start, sender_id)) >= TRANSFER_TIMEOUT_TICKS) {
       timed_out = true;
       break;
     }
@@ -628,6 +625,7 @@ const char* World_Digest(const char* when) {
 
 void Log_World_Digest(const char* when) {
   if (debug_mode) con_printf("%s\n", World_Digest(when));
+
 }
 
 void transfer_reset() {

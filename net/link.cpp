@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "machine/machine.h"
+#include "net/catchup.h"
 #include "net/ipx.h"
 #include "net/net.h"
 #include "net/roster.h"
@@ -234,19 +235,55 @@ int receive_serial(uint8_t* buffer) {
 }  // namespace
 
 int net_send_all(const uint8_t* buffer, int length, int repeats) {
-  if (serial_link) return send_serial(buffer, length, repeats);
+  if (serial_link) {
+    const int sent = send_serial(buffer, length, repeats);
+    if (sent) Keep_Sent(buffer, length);
+    return sent;
+  }
   if (!ipx_link || length < 1) return 0;
   uint8_t message[NET_BUFFER_BYTES];
   if (length + ID_BYTES + LENGTH_BYTES + 1 >= NET_BUFFER_BYTES) Show_Fatal_Error("Error filling send_buffer");
   const int total = with_id(buffer, length, message);
   if (send_position + total + LENGTH_BYTES >= NET_BUFFER_BYTES) net_flush();
   send_buffer_append(message, total);
+  Keep_Sent(buffer, length);
   count_sent(buffer[0]);
   return 1;
 }
 
+void net_send_batch_to(const std::vector<std::vector<uint8_t>>& messages, const uint8_t* address) {
+  if (serial_link) {
+    for (const auto& m : messages) send_serial(m.data(), static_cast<int>(m.size()), 0);
+    return;
+  }
+  if (!ipx_link || !address) return;
+  net_flush();
+  uint8_t datagram[NET_BUFFER_BYTES];
+  int at = 1, count = 0;
+  const auto send = [&] {
+    if (count == 0) return;
+    datagram[0] = static_cast<uint8_t>(count);
+    ipx_send_packet(datagram, at, address);
+    if (debug_mode) ++net_frame_sent;
+    at = 1;
+    count = 0;
+  };
+  for (const auto& m : messages) {
+    const int length = static_cast<int>(m.size());
+    if (length < 1 || 1 + LENGTH_BYTES + length + ID_BYTES >= NET_BUFFER_BYTES) continue;
+    if (at + LENGTH_BYTES + length + ID_BYTES >= NET_BUFFER_BYTES || count == 255) send();
+    le::store_u16(datagram + at, static_cast<uint16_t>(length + ID_BYTES));
+    with_id(m.data(), length, datagram + at + LENGTH_BYTES);
+    at += LENGTH_BYTES + length + ID_BYTES;
+    ++count;
+    count_sent(m[0]);
+  }
+  send();
+}
+
 void net_flush() {
   if (!ipx_link) return;
+  Kept_Messages_Left();
   if (send_count > 0) {
     const int humans = std::clamp<int32_t>(human_count, 0, MAX_PLAYERS);
     for (int i = 0; i < humans; ++i) {

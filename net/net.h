@@ -186,6 +186,9 @@ int net_send_all(const uint8_t* buffer, int length, int repeats);
 void Send_Message_All(int length);
 // Sends the pending datagram to every other human and empties it.
 void net_flush();
+// Sends messages (each without the sender's id) directly to one address, after what is
+// pending, packed into as few datagrams as they fit (over the serial link a frame each).
+void net_send_batch_to(const std::vector<std::vector<uint8_t>>& messages, const uint8_t* address);
 // Sends a message at once to everybody (after what is pending), or to one send address.
 int net_send_now(const uint8_t* buffer, int length, int repeats);
 int net_send_to(const uint8_t* buffer, int length, const uint8_t* address, int repeats);

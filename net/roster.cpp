@@ -9,6 +9,7 @@
 
 #include "machine/machine.h"
 #include "mission/state.h"
+#include "net/catchup.h"
 #include "net/ipx.h"
 #include "net/session.h"
 #include "platform/bytes.h"
@@ -26,7 +27,6 @@ void (*team_lists_hook)(int) = nullptr;
 
 namespace {
 
-constexpr int STALL_INTERVALS = 5;
 constexpr int MAX_WORLD_MISSIONS = 20;
 constexpr int TEAM_NUMBERS = 16;
 
@@ -41,10 +41,6 @@ int entries() { return std::clamp<int32_t>(roster_count, 0, MAX_PLAYERS); }
 int humans() { return std::clamp<int32_t>(human_count, 0, entries()); }
 bool in_roster(int index) { return index >= 0 && index < entries(); }
 
-// Clock differences wrap like the clock itself.
-int32_t since(int32_t now, int32_t then) {
-  return static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(then));
-}
 
 uint8_t own_state() { return in_roster(own_index) ? roster[own_index].state : 0; }
 
@@ -230,10 +226,71 @@ int Find_Sender() {
   return found;
 }
 
+namespace {
+
+// Message 15 with the entry at `index` as it stands, to every other human but the one it names.
+void tell_added(int index) {
+  uint8_t record[ROSTER_RECORD_BYTES];
+  Encode_Roster_Entry(roster[index], record);
+  const uint8_t at = static_cast<uint8_t>(index);
+  for (int i = 0; i < humans(); ++i) {
+    if (i == index || i == own_index) continue;
+    const int n = Build_Message(PKT_PLAYER_ADDED, 2, static_cast<const void*>(&at), 1, static_cast<const void*>(record),
+                                ROSTER_RECORD_BYTES);
+    net_send_to(net_message, n, roster[i].send_address, 0);
+  }
+}
+
+// The players this machine added (the host) or removed lately, told again once a send interval
+// for the drop time: a machine cut off meanwhile learns of them when it is heard again, and one
+// that has them already changes nothing.
+struct RosterChange {
+  int16_t id;
+  bool added;
+  int32_t time, told;
+};
+constexpr int CHANGES_KEPT = 2 * MAX_PLAYERS;
+RosterChange changes[CHANGES_KEPT];
+int change_count = 0;
+
+void note_change(int16_t id, bool added) {
+  if (change_count == CHANGES_KEPT) {
+    std::copy(changes + 1, changes + CHANGES_KEPT, changes);
+    --change_count;
+  }
+  const int32_t now = rtl_clock();
+  changes[change_count++] = {id, added, now, now};
+}
+
+}  // namespace
+
+void Repeat_Roster_Changes() {
+  if (play_mode == 0) return;
+  const int32_t now = rtl_clock();
+  int kept = 0;
+  for (int c = 0; c < change_count; ++c) {
+    RosterChange& change = changes[c];
+    if (clock_since(now, change.time) > net_timeout * send_interval) continue;
+    const int index = Find_Player_Index(change.id);
+    // An added player gone since, or a removed one back under its id, is no news.
+    if (change.added != in_roster(index)) continue;
+    if (clock_since(now, change.told) >= send_interval) {
+      change.told = now;
+      if (change.added)
+        tell_added(index);
+      else
+        send_id_message(PKT_DROPPED, change.id, false);
+    }
+    changes[kept++] = change;
+  }
+  change_count = kept;
+}
+
 void Heard_From(int index) {
   if (!in_roster(index)) return;
   const int32_t now = rtl_clock();
-  if (since(now, roster_last_heard[index]) > 0) roster_last_heard[index] = now;
+  if (index != own_index) Heard_After(index, now);
+  if (clock_since(now, roster_last_heard[index]) > 0) roster_last_heard[index] = now;
 }
 
 int Add_Player(const RosterEntry& record) {
@@ -263,6 +320,7 @@ int Add_Player(const RosterEntry& record) {
     const uint8_t own = own_state();
     if (own == PLAYER_VOTED || own == PLAYER_IN_MISSION || own == PLAYER_LOADING) Assign_Drones(1, index);
     roster_last_heard[index] = rtl_clock();
+    if (index != own_index) Added_After_Silence(index, roster_last_heard[index]);
   }
   votes[index] = VoteRecord{};
   votes[index].mission = game_options.mission;
@@ -362,16 +420,8 @@ int Handle_Join_Request(int length, int running) {
   last_player_id += 1;
   candidate.id = static_cast<int16_t>(last_player_id);
   const int index = Add_Player(candidate);
-
-  uint8_t record[ROSTER_RECORD_BYTES];
-  Encode_Roster_Entry(roster[index], record);
-  const uint8_t at = static_cast<uint8_t>(index);
-  for (int i = 1; i < humans(); ++i) {
-    if (i == index) continue;
-    const int n = Build_Message(PKT_PLAYER_ADDED, 2, static_cast<const void*>(&at), 1, static_cast<const void*>(record),
-                                ROSTER_RECORD_BYTES);
-    net_send_to(net_message, n, roster[i].send_address, 0);
-  }
+  tell_added(index);
+  note_change(candidate.id, true);
   Send_Join_Answer(answer, index, candidate.id);
   return index;
 }
@@ -467,7 +517,7 @@ bool Apply_Join_Answer(int length) {
 void Ping_Player(int index) {
   if (!in_roster(index)) return;
   const int32_t now = rtl_clock();
-  if (pinged_yet && since(now, last_ping_clock) < send_interval) return;
+  if (pinged_yet && clock_since(now, last_ping_clock) < send_interval) return;
   pinged_yet = true;
   last_ping_clock = now;
   net_message[0] = PKT_PING;
@@ -626,6 +676,7 @@ void Remove_Player(int index) {
   if (roster[index].state == PLAYER_COMPUTER) {
     if (free_profile_hook) free_profile_hook(index - humans());
   } else {
+    note_change(roster[index].id, false);
     human_count = std::max(humans() - 1, 0);
   }
   for (int i = index; i + 1 < entries(); ++i) copy_entry_extras(i, i + 1);
@@ -664,11 +715,12 @@ const char* Format_Player_Label(int index, int with_comment) {
 
 int Net_Watch() {
   if (!in_roster(own_index)) return NO_ROSTER_SLOT;
+  Repeat_Roster_Changes();
   const int32_t now = rtl_clock();
-  if (since(now, roster_last_heard[own_index]) >= STALL_INTERVALS * send_interval) return NO_ROSTER_SLOT;
+  if (clock_since(now, roster_last_heard[own_index]) >= STALL_INTERVALS * send_interval) return NO_ROSTER_SLOT;
   const int watched = own_index == 0 ? humans() - 1 : own_index - 1;
   if (watched < 0 || watched == own_index || watched >= entries()) return NO_ROSTER_SLOT;
-  const int32_t silence = since(now, roster_last_heard[watched]);
+  const int32_t silence = clock_since(now, roster_last_heard[watched]);
   if (silence > net_timeout * send_interval) {
     send_id_message(PKT_DROPPED, roster[watched].id, false);
     Remove_Player(watched);
@@ -681,7 +733,7 @@ int Net_Watch() {
 void Send_Keep_Alive(int intervals) {
   if (!in_roster(own_index)) return;
   const int32_t now = rtl_clock();
-  if (since(now, roster_last_heard[own_index]) <= intervals * send_interval) return;
+  if (clock_since(now, roster_last_heard[own_index]) <= intervals * send_interval) return;
   send_id_message(PKT_KEEP_ALIVE, static_cast<int16_t>(own_id), false);
   roster_last_heard[own_index] = now;
 }
@@ -743,6 +795,7 @@ void roster_reset() {
   last_ping_clock = 0;
   pinged_yet = false;
   vote_sent = false;
+  change_count = 0;
   tail_pending = false;
   std::memset(pending_tail_node, 0, sizeof pending_tail_node);
 }

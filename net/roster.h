@@ -19,6 +19,14 @@ constexpr int ROSTER_NAME_CHARS = 17;
 // The longest typed comment that travels (messages 6 and 36).
 constexpr int COMMENT_CHARS = 60;
 
+// Send intervals of silence after which a machine counts as stalled: its own (it judges nobody
+// then), or a peer's (shown "about to timeout", and sent what it missed once heard again).
+constexpr int32_t STALL_INTERVALS = 5;
+// Ticks from clock reading `then` to `now`; the clock wraps, and so does the difference.
+constexpr int32_t clock_since(int32_t now, int32_t then) {
+  return static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(then));
+}
+
 // Player states (a roster record's state byte).
 constexpr uint8_t PLAYER_SEARCHING = 1, PLAYER_SETUP = 2, PLAYER_READY = 3, PLAYER_JOINING = 4,
                   PLAYER_VOTED = 5, PLAYER_EXITED = 6, PLAYER_IN_MISSION = 7, PLAYER_LOADING = 8,
@@ -138,8 +146,13 @@ void Send_Keep_Alive(int intervals);
 // Message 10 with the own id, sent and flushed at once, in a network game only: for a machine
 // busy with something else (a text box, a pause in a transfer) whose peers must not time it out.
 void Send_Keep_Alive_Now();
-// Notes that a roster entry was heard from now (never moving the time back).
+// Notes that a roster entry was heard from now (never moving the time back); one silent for
+// longer than the stall time is sent what it missed of the mission (net/catchup.h).
 void Heard_From(int index);
+// Tells again the players this machine added (the host's message 15) or removed (message 14)
+// within the drop time, once a send interval: a machine cut off meanwhile learns of them when
+// it is heard again. Run by every time-out watch.
+void Repeat_Roster_Changes();
 
 // A roster entry heard playing its mission (its message 37, or what only a mission sends): one
 // still counted as loading has loaded, though its one message 37 went astray.
