@@ -40,8 +40,8 @@ constexpr Entry ENTRIES[] = {
     {116, "FUEL TANKER", {"Unarmed fuel carrier.", "Burns fiercely when hit:", "keep clear of the blast."}},
     {118, "STRIKE GUNSHIP", {"Missile-armed helicopter.", "Fires homing missiles from", "afar.", "Use cover, then close fast."}},
     {119, "STRIKE GUNSHIP MK II", {"Improved missile gunship.", "Longer range, more missiles.", "Priority target in the air."}},
-    {121, "CENTIPEDE", {"Segmented alien vehicle.", "Each segment carries a", "weapon. Break it up segment", "by segment."}},
-    {122, "CENTIPEDE MK II", {"Longer segmented alien", "vehicle: more segments, more", "guns.", "Aim for the head segment."}},
+    {121, "SEGMENTED TRANSPORT: TRAIN", {"Five-segment transport train:", "a tractor with a plough blade", "hauling four cargo wagons.", "It is unarmed. Destroy any", "one segment and the whole", "train is wrecked."}},
+    {122, "SEGMENTED TRANSPORT: CARRIER", {"Eight-segment wheeled carrier:", "a cab, cargo and rear modules", "and a mast, on four wheels.", "It is unarmed. Destroy any", "one segment and the whole", "carrier is wrecked."}},
     {131, "SQUAD BOT: CHASSIS 1", {"Our light chassis.", "Fast, agile and easy to", "handle. Light armour: avoid", "long duels."}},
     {132, "SQUAD BOT: CHASSIS 2", {"Our standard chassis.", "Balanced speed and armour.", "Carries a mixed weapon load."}},
     {133, "SQUAD BOT: CHASSIS 3", {"Medium chassis, rounded hull.", "Good armour for its weight.", "Twin weapon pods."}},
@@ -49,8 +49,8 @@ constexpr Entry ENTRIES[] = {
     {135, "SQUAD BOT: CHASSIS 5", {"Assault chassis.", "Big reactor for heavy guns.", "Good all-round choice."}},
     {136, "SQUAD BOT: CHASSIS 6", {"Heavy assault chassis.", "Thick armour, big reactor.", "The squad's front line."}},
     {137, "SQUAD BOT: CHASSIS 7", {"Our heaviest chassis.", "Carries the most weapons.", "Slow: keep it supported."}},
-    {139, "HOVER TANK", {"Fast tank on a cushion of air.", "Crosses water and marsh.", "Light armour on its skirts."}},
-    {140, "BATTLE TANK", {"Tracked main battle tank.", "Heavy gun, thick front armour.", "Hit it from the sides or rear."}},
+    {139, "BIKE TANK", {"Fast two-wheeled tank with", "one cannon in a turret over", "its rear wheel. It leans into", "turns and can leap off crests.", "Lighter armour than a tank."}},
+    {140, "HOVER TANK", {"Tank borne on thrusters: it", "skims low over the ground.", "Plasma gun in a low turret.", "Tougher than it looks."}},
     {141, "LIGHT TANK", {"Light tracked tank.", "Patrols in groups.", "A single hit often stops it."}},
 };
 }  // namespace

@@ -75,7 +75,7 @@ TEST_F(IntelRun, TheConsolesWordShowsEveryTypeInTurn) {
 }
 
 // While F1 and the left button are held the model stops turning by itself and takes its turn
-// and tilt from the mouse's motion; a click then presses no button. The hover tank, which has
+// and tilt from the mouse's motion; a click then presses no button. The bike tank, which has
 // no animation of its own, shows the same picture for the same motion at any time.
 TEST_F(IntelRun, F1AndTheButtonTurnTheModelWithTheMouse) {
   std::string script = EVERY_TYPE_MET;
@@ -97,11 +97,11 @@ TEST_F(IntelRun, F1AndTheButtonTurnTheModelWithTheMouse) {
   EXPECT_EQ(capture_rgb("held_a"), capture_rgb("held_b")) << "the same motion, the same view";
   EXPECT_NE(capture_rgb("held_b"), capture_rgb("held_c")) << "the mouse turned it";
   EXPECT_NE(capture_rgb("free_a"), capture_rgb("free_b")) << "it turns by itself";
-  // "Exit" under the cursor was pressed only with F1 held: the hover tank's report stayed.
+  // "Exit" under the cursor was pressed only with F1 held: the bike tank's report stayed.
   const std::vector<LoggedText> log = text_log();
   int report = 0, exit_caption = 0;
   for (const LoggedText& t : log) {
-    if (t.x == 300 && t.y == 50 && t.text.find("HOVER TANK") != std::string::npos) report = t.frame;
+    if (t.x == 300 && t.y == 50 && t.text.find("BIKE TANK") != std::string::npos) report = t.frame;
     if (t.x == 589 && t.y == 173 && t.text == "Exit") exit_caption = t.frame;
   }
   EXPECT_GT(exit_caption, 0);

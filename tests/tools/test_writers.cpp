@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "tools/datagen.h"
 #include "tools/font_writer.h"
 #include "tools/intel_writer.h"
+#include "tools/mission_design.h"
 #include "tools/palette_writer.h"
 #include "tools/pcx_writer.h"
 #include "tools/settings_pictures.h"
@@ -319,4 +321,56 @@ TEST_F(Writers, IntelReportLinesFitTheTextPane) {
     }
   }
   fs::remove_all(start);
+}
+
+namespace {
+
+std::string upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// A report in capitals, "" when the type has none.
+std::string intel_report_upper(int type) {
+  for (const datagen::IntelReport& r : datagen::starter_intel_reports())
+    if (r.type == type) return upper(r.text);
+  return "";
+}
+
+}  // namespace
+
+// A report tells the player what the unit is: the units that never attack carry no weapon in
+// their report, and each tank is named as the briefings name it and runs on its own gear.
+TEST(IntelReports, EachSaysWhatItsUnitIs) {
+  // The worker walker, the signal beacon, the cargo aircraft, the small and the large supply
+  // vehicle, and both segmented transports (five- and eight-segment): none has a weapon.
+  for (int type : {9, 32, 112, 115, 116, 121, 122}) {
+    const std::string report = intel_report_upper(type);
+    ASSERT_FALSE(report.empty()) << type;
+    for (const char* word : {"GUN", "CANNON", "LASER", "MISSILE", "ROCKET", "WEAPON", "LAUNCHER", "PLASMA",
+                             "MORTAR", "ARTILLERY", "TURRET", "FIRES", "SHOOTS"})
+      EXPECT_EQ(report.find(word), std::string::npos) << type << " says " << word << ": " << report;
+  }
+  // Both segmented transports go by the briefings' name, each kind after it.
+  for (int type : {121, 122}) EXPECT_EQ(intel_report_upper(type).rfind("SEGMENTED TRANSPORT", 0), 0u) << type;
+  struct Tank {
+    int type;
+    const char* name;  // the report's first line, as the briefings call it
+    const char* has;  // "" when no word is asked for
+    std::vector<const char*> lacks;
+  };
+  const Tank tanks[] = {
+      {139, "BIKE TANK", "WHEEL", {"HOVER", "TRACK"}},  // two wheels on its centre line
+      {140, "HOVER TANK", "", {"TRACK", "WHEEL"}},      // neither wheels nor tracks
+  };
+  for (const Tank& t : tanks) {
+    const std::string report = intel_report_upper(t.type);
+    EXPECT_EQ(report.substr(0, report.find('\r')), t.name) << t.type;
+    EXPECT_EQ(upper(datagen::unit_noun(t.type, 1)), t.name) << "the briefings' name of " << t.type;
+    const std::string body = report.substr(report.find('\n'));
+    if (*t.has) {
+      EXPECT_NE(body.find(t.has), std::string::npos) << t.type << ": " << report;
+    }
+    for (const char* word : t.lacks) EXPECT_EQ(body.find(word), std::string::npos) << t.type << " says " << word;
+  }
 }
