@@ -696,7 +696,8 @@ TEST_F(Dispatch, AStrangerIsToldOnceAMessageAndAnOwnEchoChangesNothing) {
         const size_t length = d[at] | d[at + 1] << 8;
         ASSERT_LE(at + 2 + length, d.size());
         const uint8_t* m = d.data() + at + 2;
-        const bool notice = m[0] == PKT_DROPPED && length == 5 && (m[1] | m[2] << 8) == c.id && (m[3] | m[4] << 8) == OWN;
+        const bool notice =
+            m[0] == PKT_DROPPED && length == 5 && (m[1] | m[2] << 8) == c.id && (m[3] | m[4] << 8) == OWN;
         ++(notice ? notices : others);
         at += 2 + length;
       }
