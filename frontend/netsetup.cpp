@@ -398,8 +398,8 @@ bool join_answer(const Received& m) {
   return true;
 }
 
+// A stranger's ping was told by the row's rule that it is not in the game.
 bool ping(const Received&) {
-  Send_Drop_Notice(255);
   send_id(PKT_KEEP_ALIVE);
   return true;
 }
@@ -419,7 +419,7 @@ constexpr MessageTable setup_messages() {
   t.rows[PKT_PLAYER_ADDED] = {From::Anyone, player_added};
   t.rows[PKT_TEAM] = TEAM_ROW;
   for (uint8_t type : {PKT_JOIN_SETUP, PKT_JOIN_ARMING, PKT_JOIN_IN_PROGRESS}) t.rows[type] = {From::Host, join_answer};
-  t.rows[PKT_PING] = {From::Anyone, ping};
+  t.rows[PKT_PING] = {Roster_Message_From(PKT_PING), ping};
   t.rows[PKT_READY] = {From::Roster, ready};
   t.rows[PKT_IN_MISSION] = IN_MISSION_ROW;
   return t;

@@ -12,9 +12,13 @@ bool in_roster(int index) { return index >= 0 && index < std::clamp<int32_t>(ros
 bool known_type(uint8_t type) { return type < PKT_TYPES && MESSAGE_KINDS[type].min_length != 0; }
 
 // Whether the row's rule lets the sender through; a stranger may be told it is not in the game.
+// This is the one place that tells it (Send_Drop_Notice): once for each message.
 bool sender_passes(From from, int sender) {
   switch (from) {
     case From::Anyone: return true;
+    case From::AnyoneAnswered:
+      if (!in_roster(sender)) Send_Drop_Notice(NO_ROSTER_SLOT);
+      return true;
     case From::Roster: return in_roster(sender);
     case From::RosterAnswered:
       if (in_roster(sender)) return true;

@@ -13,6 +13,8 @@ enum class From : uint8_t {
   Anyone,     // the handler gets the sender, NO_ROSTER_SLOT for a stranger
   Roster,     // a roster entry; a stranger's message is dropped
   RosterAnswered,  // a roster entry; a stranger gets a drop notice and its message is dropped
+  AnyoneAnswered,  // the handler gets the sender, NO_ROSTER_SLOT for a stranger, which also
+                   // gets a drop notice (before the handler runs)
   Host,       // roster entry 0 alone
 };
 
@@ -66,4 +68,10 @@ constexpr MessageRow COMMENT_ROW = {From::RosterAnswered, Take_Comment_Message};
 constexpr MessageRow TEAM_ROW = {From::Anyone, Take_Team_Message};
 constexpr MessageRow KILL_ROW = {From::Anyone, Take_Kill_Message};
 constexpr MessageRow IN_MISSION_ROW = {From::RosterAnswered, Heard_Only};
-constexpr MessageRow ROSTER_ROW = {From::Anyone, Take_Roster_Message};
+// The sender rule of a roster message's row (10, 14, 15, 17 or 29): anybody's is read, and a
+// stranger's keep-alive or ping also tells it that it is not in the game (the ping is answered
+// all the same).
+constexpr From Roster_Message_From(uint8_t type) {
+  return type == PKT_KEEP_ALIVE || type == PKT_PING ? From::AnyoneAnswered : From::Anyone;
+}
+constexpr MessageRow Roster_Row(uint8_t type) { return {Roster_Message_From(type), Take_Roster_Message}; }

@@ -531,7 +531,11 @@ void Send_Drop_Notice(int index) {
   // An id the roster holds, heard from another address, is somebody speaking for that player:
   // a notice naming it would drop the real one everywhere.
   if (in_roster(Find_Player_Index(last_sender_id))) return;
-  send_id_message(PKT_DROPPED, static_cast<int16_t>(last_sender_id), true);
+  // From a buffer of its own: the message being handled stays in net_message for its handler
+  // (a stranger's ping is still answered).
+  uint8_t notice[3] = {PKT_DROPPED};
+  le::store_u16(notice + 1, static_cast<uint16_t>(last_sender_id));
+  net_send_now(notice, sizeof notice, 0);
 }
 
 bool Find_Kill_Pair(int length, int* victim, int* killer) {
@@ -618,14 +622,11 @@ bool Handle_Roster_Message(int length) {
     return false;
   const int sender = Find_Sender();
   if (in_roster(sender)) Heard_From(sender);
+  // A stranger's keep-alive or ping is told that it is not in the game by the receive loop's
+  // row rule (Roster_Row), not here.
   switch (type) {
-    case PKT_KEEP_ALIVE:
-      if (!in_roster(sender)) Send_Drop_Notice(sender);
-      break;
-    case PKT_PING:
-      if (!in_roster(sender)) Send_Drop_Notice(sender);
-      send_id_message(PKT_KEEP_ALIVE, static_cast<int16_t>(own_id), false);
-      break;
+    case PKT_KEEP_ALIVE: break;
+    case PKT_PING: send_id_message(PKT_KEEP_ALIVE, static_cast<int16_t>(own_id), false); break;
     case PKT_PLAYER_ADDED: Add_Player_From_Message(length); break;
     case PKT_LEAVE:
       if (in_roster(sender) && sender != own_index) Remove_Player(sender);

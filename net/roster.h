@@ -93,7 +93,8 @@ bool Apply_Roster_Tail(int length);
 // authority: 15 only from the host; 17 removes its own sender; 14 naming a human only from that
 // human's watcher or the host, naming a computer player only from the host, naming this machine
 // also from an unknown sender once no other human is left. A message from a roster entry
-// refreshes its last-heard time; unknown senders get a drop notice. False for other types.
+// refreshes its last-heard time. It tells no unknown sender of its drop: the receive loop's
+// row rule does (Roster_Row, net/receive.h). False for other types.
 bool Handle_Roster_Message(int length);
 // Whether `sender` (a roster index, NO_ROSTER_SLOT when unknown) may drop the entry `named`:
 // the host anybody, and a human's watcher (the next human in the ring) that human. Nobody
@@ -130,7 +131,10 @@ bool Loadout_In_Range(uint8_t chassis, uint8_t main_gun, const uint8_t* mounts, 
 // Whether an item may travel as a pickup: a gun 1..10 or a launcher 50..75.
 bool Pickup_Item_In_Range(int32_t item);
 
-// Message 14 to a sender that is not in the roster (255: look it up first).
+// Message 14 to a sender that is not in the roster (255: look it up first), at once: silent for
+// a sender in the roster, for an id above last_player_id (its addition has not arrived here
+// yet) and for an id a roster entry holds (heard from another address). The receive loop calls
+// it, once for a message whose row answers a stranger (net/receive.h).
 void Send_Drop_Notice(int index);
 // Hands every computer player to a human; returns the selected row, moved to own_index when it
 // names a computer player hosted elsewhere.

@@ -1,12 +1,14 @@
 // seeds:
-// The roster's message handlers on a host and on a joiner, and the pump's roster messages: the input is a run of messages,
-// each a length byte pair, a sender byte and the message. After every one the roster holds
-// together: no more humans than entries, at most 16 entries, names ended, teams in the lists.
+// The roster's message handlers on a host and on a joiner, and the pumps' roster messages through
+// the receive loop: the input is a run of messages, each a length byte pair, a sender byte and
+// the message. After every one the roster holds together: no more humans than entries, at most
+// 16 entries, names ended, teams in the lists.
 #include <cstdlib>
 #include <cstring>
 
 #include "fuzz/harness.h"
 #include "net/net.h"
+#include "net/receive.h"
 #include "net/roster.h"
 #include "net/session.h"
 
@@ -19,6 +21,15 @@ void check_roster() {
     if (std::memchr(roster[i].name, 0, sizeof roster[i].name) == nullptr || roster[i].team > 15) std::abort();
 }
 
+// The roster messages' rows of the pumps: a stranger's keep-alive or ping is told there.
+constexpr MessageTable roster_rows() {
+  MessageTable t;
+  for (uint8_t type : {PKT_KEEP_ALIVE, PKT_DROPPED, PKT_PLAYER_ADDED, PKT_LEAVE, PKT_PING})
+    t.rows[type] = Roster_Row(type);
+  return t;
+}
+constexpr MessageTable ROSTER_ROWS = roster_rows();
+
 void handle(int length) {
   switch (net_message[0]) {
     case PKT_JOIN_REQUEST:
@@ -29,9 +40,7 @@ void handle(int length) {
     case PKT_JOIN_ARMING:
     case PKT_JOIN_IN_PROGRESS: Apply_Join_Answer(length); break;
     case PKT_ROSTER_TAIL: Apply_Roster_Tail(length); break;
-    default:
-      if (!Handle_Roster_Message(length)) Send_Drop_Notice(255);
-      break;
+    default: Take_Received(ROSTER_ROWS, length); break;
   }
 }
 

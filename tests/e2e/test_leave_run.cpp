@@ -1,16 +1,18 @@
 // Players leaving a network mission, seen by those who stay: one leaves with ESC out of the
-// mission and then the game, one falls silent and is timed out, and a stranger floods a game
-// with broken and forged messages. Three machines on the stand-in network (loopback only) in
+// mission and then the game, one falls silent and is timed out, one that left still sends, and a
+// stranger floods a game with broken and forged messages. Three machines on the stand-in network (loopback only) in
 // lockstep on the virtual clock, the starter anarchy mission; with "-debug" each prints its world
 // when its mission ends ("digest mission: lists <list>:<count> ... here <n> hash <hex>").
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "net/messages.h"
 #include "tests/support/net_game.h"
 
 namespace {
@@ -270,6 +272,88 @@ TEST_F(LeaveRun, ADroppedPlayerHeardAgainIsToldItWasEjectedAndLeaves) {
   // The others dropped it and play on.
   for (int slot : {0, 1}) EXPECT_TRUE(shows(log(slot), "PLAYER3 timed out") ||
                                       shows(log(slot), "Received packet - PLAYER3 timed out")) << slot;
+}
+
+// A message in hex, as the vdpeer tool's --send takes it.
+std::string hex(const std::vector<uint8_t>& bytes) {
+  std::string out;
+  char pair[3];
+  for (uint8_t b : bytes) {
+    std::snprintf(pair, sizeof pair, "%02x", b);
+    out += pair;
+  }
+  return out;
+}
+
+// A player (the vdpeer tool, id 1) joins the host's setup screen and leaves the game again with
+// message 17 before the host is ready. The host plays an anarchy mission alone, and while it
+// plays the one that left still sends it keep-alives (one a second, 25 s to 33 s), two pings and
+// a comment, as a dropped player would, and a kill and a leave. It is told that it is not in the
+// game once for each keep-alive, ping and comment (message 14 naming its id, from the host), and
+// not for its kill or leave; the host plays on undisturbed, finishes and returns to the setup
+// screen.
+TEST_F(LeaveRun, APlayerThatLeftAndStillSendsIsToldOnceAMessageAndTheGamePlaysOn) {
+  prepare(2, {1}, "vd_left_sender");
+  ini(0, "-debug");
+  run_->script(0, anarchy_round(escape_at(40) + escape_at(40.5) + click_at(44, 320, 440)));
+  ASSERT_TRUE(run_->start(0, VD_TEST_BINARY_DIR "/vandrake", {},
+                          {"VD_CLOCK=virtual", "VD_QUIT_AFTER=48", "VD_NET_SYNC=2"}));
+  std::vector<uint8_t> join = {PKT_JOIN_REQUEST, 48, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  join.resize(32, 0);
+  std::memcpy(join.data() + 12, "PEERA", 5);
+  std::vector<uint8_t> comment = {PKT_COMMENT, 1, 0, 'H', 'I'};
+  comment.resize(63, 0);
+  // Told: every keep-alive, ping and comment once; each is sent at the first frame at its time.
+  const std::vector<double> told = {25, 26, 26.5, 27, 27.5, 28, 29, 29.5, 30, 31, 32, 33};
+  const std::vector<std::string> sends = {
+      "11-12/1:0:" + hex(join),          "11.5:0:" + hex({PKT_KEEP_ALIVE, 1, 0}),
+      "13:0:" + hex({PKT_LEAVE, 1, 0}),  "25-33/1:0:" + hex({PKT_KEEP_ALIVE, 1, 0}),
+      "26.5:0:" + hex({PKT_PING}),       "29.5:0:" + hex({PKT_PING}),
+      "27.5:0:" + hex(comment),          "28.5:0:" + hex({PKT_KILL, 1, 0, 0, 0}),
+      "30.5:0:" + hex({PKT_LEAVE, 1, 0}),
+  };
+  std::vector<std::string> args = {"--humans", "2", "--id", "1", "--seconds", "46", "--log", "peer.log"};
+  for (const std::string& send : sends) {
+    args.push_back("--send");
+    args.push_back(send);
+  }
+  ASSERT_TRUE(run_->start(1, VD_TEST_BINARY_DIR "/vdpeer", args, {"VD_CLOCK=virtual", "VD_NET_SYNC=2"}));
+  ASSERT_TRUE(run_->wait(240)) << run_->logs();
+  for (int slot = 0; slot < 2; ++slot) EXPECT_EQ(run_->exit_code(slot), 0) << run_->logs();
+
+  // What it heard: the host's answer to its join (id 1 handed out), then the notices naming it.
+  std::istringstream received(netlaunch::slurp(run_->dir(1) / "peer.log"));
+  bool joined = false;
+  std::vector<long> notices;
+  for (long ms, sender, type, first; received >> ms >> sender >> type >> first;) {
+    joined |= type == PKT_JOIN_SETUP;
+    if (type != PKT_DROPPED) continue;
+    EXPECT_EQ(sender, 0) << ms;
+    EXPECT_EQ(first, 1) << ms;
+    notices.push_back(ms);
+  }
+  ASSERT_TRUE(joined) << run_->dir(1);
+  ASSERT_EQ(notices.size(), told.size()) << run_->dir(1);
+  for (size_t k = 0; k < told.size(); ++k) {
+    EXPECT_GE(notices[k], told[k] * 1000) << k;
+    EXPECT_LT(notices[k], told[k] * 1000 + 400) << k;
+  }
+
+  // The host: its roster held the joiner, then itself alone; it played the mission through the
+  // sends and on, and came back to the setup screen.
+  const auto l = log(0);
+  const auto mission = frames_at(l, 157, 2, 252, "0:00");
+  ASSERT_FALSE(mission.empty()) << run_->logs();
+  EXPECT_LT(mission.front(), 25 * 70);
+  EXPECT_FALSE(frames_at(l, 157, 2, 252, "0:15").empty()) << "still playing after the last send";
+  for (const char* never : {"Ejected from game by", "exited game", "timed out", "killed by", "Bad packet received",
+                            "Game severely unsynchronized", "Too slow to handle packet traffic - exiting game"})
+    for (const LoggedText& t : l) EXPECT_EQ(t.text.find(never), std::string::npos) << t.frame << " " << t.text;
+  const auto finished = frames_at(l, 320, 240, 255, "PLAYER1 finished");
+  ASSERT_FALSE(finished.empty()) << run_->dir(0);
+  EXPECT_GT(frames_at(l, 231, 432, 255, "CURRENT").back(), finished.back());
+  EXPECT_EQ(rows(l), (std::vector<std::string>{"PLAYER1 "}));
+  EXPECT_FALSE(mission_digest(run_->console(0)).empty()) << run_->console(0);
 }
 
 }  // namespace

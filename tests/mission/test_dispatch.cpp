@@ -597,6 +597,116 @@ TEST_F(Dispatch, ForgedOrOutOfRangeMessagesChangeNothing) {
   }
 }
 
+// Telling a stranger that it is not in the game is the receive loop's: ids 6 and 7 were handed
+// out and are no longer here (a dropped player), id 8 is not added yet. A dropped player's message
+// of each type the rows answer (RosterAnswered, and the keep-alive and the ping) gets exactly one
+// drop notice naming it, sent at once to everybody; its shots, kills and leave get none, nor
+// does a player not added yet. A ping is answered all the same. The program's own echoes (its id,
+// its node; no join request) change nothing and send nothing. Nothing a stranger sends changes
+// the world. The notices are caught on the network by a machine in slot 19.
+TEST_F(Dispatch, AStrangerIsToldOnceAMessageAndAnOwnEchoChangesNothing) {
+  constexpr int STRANGER_NODE = 20, STRANGER_SLOT = STRANGER_NODE - 1, OWN_NODE = NODE + 1;
+  constexpr uint16_t DROPPED = 6, NOT_ADDED = 8, OWN = 2;
+  const auto unit_state = [] {
+    BotNetState s;
+    s.id = UNIT;
+    uint8_t m[BOT_STATE_MESSAGE_BYTES];
+    Encode_Bot_State(s, m);
+    return Bytes(m, m + sizeof m);
+  };
+  const auto shot = [] {
+    const FireRecord r = {1, {100000, 100000, 2000}, mat_identity, 10201};
+    uint8_t m[FIRE_MESSAGE_BYTES];
+    Encode_Fire_Record(r, m);
+    return Bytes(m, m + sizeof m);
+  };
+  const auto comment = [](int id) {
+    Bytes b = id_message(PKT_COMMENT, id);
+    b.resize(b.size() + 60, 'A');
+    return b;
+  };
+  const auto vote = [](int id) {
+    Bytes b = id_message(PKT_MISSION_VOTE, id);
+    b.insert(b.end(), {4, 2, 5, 2, 51, 0, 0, 0, 104, 101});
+    return b;
+  };
+  Status own_status;
+  own_status.object = bot_id(1);
+  own_status.chassis = 5;
+  struct Case {
+    const char* what;
+    int node;
+    uint16_t id;
+    Bytes message;
+    int notices;  // message 14s naming the id
+  };
+  const Case cases[] = {
+      {"0 a dropped player's unit state", STRANGER_NODE, DROPPED, unit_state(), 1},
+      {"6 a dropped player's comment", STRANGER_NODE, DROPPED, comment(DROPPED), 1},
+      {"10 a dropped player's keep-alive", STRANGER_NODE, DROPPED, id_message(PKT_KEEP_ALIVE, DROPPED), 1},
+      {"10 the other dropped player's keep-alive", STRANGER_NODE, 7, id_message(PKT_KEEP_ALIVE, 7), 1},
+      {"11 a dropped player exited the mission", STRANGER_NODE, DROPPED, id_message(PKT_EXITED_MISSION, DROPPED), 1},
+      {"21 a dropped player's mission vote", STRANGER_NODE, DROPPED, vote(DROPPED), 1},
+      {"24 a dropped player asks for the world", STRANGER_NODE, DROPPED, id_message(PKT_REQUEST_GAME_DATA, DROPPED), 1},
+      {"29 a dropped player's ping", STRANGER_NODE, DROPPED, {PKT_PING}, 1},
+      {"37 a dropped player in the mission", STRANGER_NODE, DROPPED, id_message(PKT_IN_MISSION, DROPPED), 1},
+      {"38 a dropped player's status", STRANGER_NODE, DROPPED, status(Status{}), 1},
+      {"1 a dropped player's shot", STRANGER_NODE, DROPPED, shot(), 0},
+      {"5 a dropped player's kill", STRANGER_NODE, DROPPED, kill(DROPPED, 1), 0},
+      {"17 a dropped player leaves", STRANGER_NODE, DROPPED, id_message(PKT_LEAVE, DROPPED), 0},
+      {"0 a unit state of one not added yet", STRANGER_NODE, NOT_ADDED, unit_state(), 0},
+      {"6 a comment of one not added yet", STRANGER_NODE, NOT_ADDED, comment(NOT_ADDED), 0},
+      {"10 a keep-alive of one not added yet", STRANGER_NODE, NOT_ADDED, id_message(PKT_KEEP_ALIVE, NOT_ADDED), 0},
+      {"29 a ping of one not added yet", STRANGER_NODE, NOT_ADDED, {PKT_PING}, 0},
+      {"10 TWO's id from another node", STRANGER_NODE, 3, id_message(PKT_KEEP_ALIVE, 3), 0},
+      {"29 TWO's id from another node", STRANGER_NODE, 3, {PKT_PING}, 0},
+      {"0 an own echo", OWN_NODE, OWN, unit_state(), 0},
+      {"10 an own echo", OWN_NODE, OWN, id_message(PKT_KEEP_ALIVE, OWN), 0},
+      {"11 an own echo", OWN_NODE, OWN, id_message(PKT_EXITED_MISSION, OWN), 0},
+      {"14 an own echo naming itself", OWN_NODE, OWN, id_message(PKT_DROPPED, OWN), 0},
+      {"17 an own echo", OWN_NODE, OWN, id_message(PKT_LEAVE, OWN), 0},
+      {"21 an own echo", OWN_NODE, OWN, vote(OWN), 0},
+      {"29 an own echo", OWN_NODE, OWN, {PKT_PING}, 0},
+      {"38 an own echo", OWN_NODE, OWN, status(own_status), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    last_player_id = 7;
+    last_status_time = 1;
+    WirePeer network(port_base_, STRANGER_SLOT);
+    ASSERT_TRUE(network.bound());
+    const World before = World::take();
+    deliver(c.node, c.id, {c.message});
+    EXPECT_TRUE(World::take() == before);
+    EXPECT_EQ(mission_done, 0);
+    EXPECT_EQ(net_abort, 0);
+    // Only a stranger's ping is answered: a keep-alive to all.
+    const bool own = c.id == OWN;
+    EXPECT_EQ(queued(PKT_KEEP_ALIVE), !own && c.message[0] == PKT_PING);
+    if (own) EXPECT_TRUE(Queued_Messages().empty());
+    EXPECT_FALSE(queued(PKT_DROPPED));
+    // What went out at once, before any flush: each datagram's messages, each with the own id.
+    int notices = 0, others = 0;
+    Bytes d;
+    while (network.receive(d, nullptr, nullptr, 50)) {
+      size_t at = 1;
+      for (int k = 0; k < d[0] && at + 2 <= d.size(); ++k) {
+        const size_t length = d[at] | d[at + 1] << 8;
+        ASSERT_LE(at + 2 + length, d.size());
+        const uint8_t* m = d.data() + at + 2;
+        const bool notice =
+            m[0] == PKT_DROPPED && length == 5 && (m[1] | m[2] << 8) == c.id && (m[3] | m[4] << 8) == OWN;
+        ++(notice ? notices : others);
+        at += 2 + length;
+      }
+    }
+    EXPECT_EQ(notices, c.notices);
+    EXPECT_EQ(others, 0);
+  }
+}
+
 TEST_F(Dispatch, KillCountsOfACooperativeGame) {
   // Teams 0, 0, 1 of three humans; this machine is 0.
   roster_count = human_count = 3;

@@ -9,6 +9,7 @@
 #include "machine/machine.h"
 #include "mission/mission.h"
 #include "net/net.h"
+#include "net/receive.h"
 #include "net/roster.h"
 #include "net/session.h"
 #include "objects/world.h"
@@ -408,16 +409,24 @@ class RosterAuthority : public Roster {
     ipx_link = 1;
     rx_from_ipx = 1;
   }
-  // Message `type` naming `id`, sent by the player with `sender_id` from `node0`.
-  void receive(uint8_t type, int16_t id, int16_t sender_id, uint8_t node0) {
+  // Message `type` naming `id`, sent by the player with `sender_id` from `node0`, taken by the
+  // receive loop with the pumps' roster rows (or by the roster's handler alone).
+  void receive(uint8_t type, int16_t id, int16_t sender_id, uint8_t node0, bool handler_alone = false) {
     uint8_t bytes[2];
     le::store_u16(bytes, static_cast<uint16_t>(id));
     Build_Message(type, 1, static_cast<const void*>(bytes), 2);
     last_sender_id = sender_id;
     std::memset(rx_source_node, 0, 6);
     rx_source_node[0] = node0;
-    Handle_Roster_Message(3);
+    if (handler_alone) {
+      Handle_Roster_Message(3);
+      return;
+    }
+    MessageTable rows;
+    for (uint8_t t : {PKT_KEEP_ALIVE, PKT_DROPPED, PKT_PLAYER_ADDED, PKT_LEAVE, PKT_PING}) rows.rows[t] = Roster_Row(t);
+    Take_Received(rows, 3);
   }
+  static int32_t notices() { return net_type_counts[PKT_DROPPED].sent; }
 };
 
 TEST_F(RosterAuthority, DropsAndLeavesOnlyFromThoseAllowed) {
@@ -452,35 +461,56 @@ TEST_F(RosterAuthority, DropsAndLeavesOnlyFromThoseAllowed) {
   }
 }
 
+// The receive loop tells a stranger, once a message; the roster's handler itself tells nobody.
 TEST_F(RosterAuthority, UnknownSendersGetADropNotice) {
-  last_player_id = 4;
-  receive(PKT_KEEP_ALIVE, 0, 3, 9);  // id 3 from a foreign node
-  ASSERT_EQ(Queued_Messages().size(), 0u);
-  // A dropped player that still speaks learns of it at once; one not yet added here does not.
-  ipx_link = 0;
-  rx_from_ipx = 0;
-  receive(PKT_KEEP_ALIVE, 0, 9, 9);
-  EXPECT_EQ(roster_count, 5);
-  receive(PKT_PING, 0, 1, 1);
+  debug_mode = 1;
+  last_player_id = 6;
+  const int32_t before = notices();
+  receive(PKT_KEEP_ALIVE, 0, 5, 5);  // id 5 was handed out and is no longer here
+  EXPECT_EQ(notices(), before + 1);
+  // A ping is told and answered: one notice, and a keep-alive queued for all.
+  Clear_Queued_Messages();
+  receive(PKT_PING, 0, 5, 5);
+  EXPECT_EQ(notices(), before + 2);
   ASSERT_FALSE(Queued_Messages().empty());
   EXPECT_EQ(Queued_Messages().back(), (std::vector<uint8_t>{PKT_KEEP_ALIVE, 2, 0}));
+  // The handler alone: the keep-alive answered, no notice.
+  Clear_Queued_Messages();
+  receive(PKT_PING, 0, 5, 5, true);
+  receive(PKT_KEEP_ALIVE, 0, 5, 5, true);
+  EXPECT_EQ(notices(), before + 2);
+  ASSERT_EQ(Queued_Messages().size(), 1u);
+  // One not yet added here (an id above last_player_id) learns nothing; nor does a player of the
+  // roster, nor a leave, drop or addition from a stranger.
+  receive(PKT_KEEP_ALIVE, 0, 9, 9);
+  receive(PKT_PING, 0, 9, 9);
+  receive(PKT_KEEP_ALIVE, 0, 4, 4);
+  receive(PKT_LEAVE, 0, 5, 5);
+  receive(PKT_DROPPED, 3, 5, 5);
+  EXPECT_EQ(notices(), before + 2);
+  EXPECT_EQ(roster_count, 5);
 }
 
 TEST_F(RosterAuthority, ADropNoticeNeverNamesAPlayerOfTheRoster) {
   debug_mode = 1;
   last_player_id = 6;
-  const int32_t before = net_type_counts[PKT_DROPPED].sent;
+  const int32_t before = notices();
   // P3's id from a foreign node is somebody else speaking, not a dropped P3: a notice naming
   // id 3 would drop the real P3 everywhere.
   receive(PKT_KEEP_ALIVE, 0, 3, 9);
   receive(PKT_PING, 0, 3, 9);
-  EXPECT_EQ(net_type_counts[PKT_DROPPED].sent, before);
+  EXPECT_EQ(notices(), before);
   EXPECT_EQ(roster_count, 5);
-  // Id 5 was handed out and is no longer here: that player learns of its drop.
+  // Id 5 was handed out and is no longer here: that player learns of its drop, by a notice of
+  // its own (the message handled stays in net_message).
   receive(PKT_KEEP_ALIVE, 0, 5, 5);
-  EXPECT_EQ(net_type_counts[PKT_DROPPED].sent, before + 1);
-  EXPECT_EQ(net_message[0], PKT_DROPPED);
-  EXPECT_EQ(le::get_i16(net_message + 1), 5);
+  EXPECT_EQ(notices(), before + 1);
+  EXPECT_EQ(net_message[0], PKT_KEEP_ALIVE);
+  last_sender_id = 5;
+  Send_Drop_Notice(255);
+  EXPECT_EQ(notices(), before + 2);
+  // Sent at once, not queued.
+  for (const auto& m : Queued_Messages()) EXPECT_NE(m[0], PKT_DROPPED);
 }
 
 }  // namespace
