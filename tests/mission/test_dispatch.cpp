@@ -685,7 +685,9 @@ TEST_F(Dispatch, AStrangerIsToldOnceAMessageAndAnOwnEchoChangesNothing) {
     // Only a stranger's ping is answered: a keep-alive to all.
     const bool own = c.id == OWN;
     EXPECT_EQ(queued(PKT_KEEP_ALIVE), !own && c.message[0] == PKT_PING);
-    if (own) EXPECT_TRUE(Queued_Messages().empty());
+    if (own) {
+      EXPECT_TRUE(Queued_Messages().empty());
+    }
     EXPECT_FALSE(queued(PKT_DROPPED));
     // What went out at once, before any flush: each datagram's messages, each with the own id.
     int notices = 0, others = 0;
