@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-// Whether messages of this type are kept: they change the world for good, and each can be
-// told twice without changing it twice (or is told twice only across a cut; see the README).
+// Whether messages of this type are kept: they change the world for good. A peer heard again
+// after a silence that cut only one way is sent some of them twice.
 bool Kept_For_Catch_Up(uint8_t type);
 // A message queued for every other machine (its `length` bytes, the type first), during a
 // mission only. It is sent again only once it has left (Kept_Messages_Left), so that a catch-up
