@@ -274,17 +274,6 @@ TEST_F(LeaveRun, ADroppedPlayerHeardAgainIsToldItWasEjectedAndLeaves) {
                                       shows(log(slot), "Received packet - PLAYER3 timed out")) << slot;
 }
 
-// A message in hex, as the vdpeer tool's --send takes it.
-std::string hex(const std::vector<uint8_t>& bytes) {
-  std::string out;
-  char pair[3];
-  for (uint8_t b : bytes) {
-    std::snprintf(pair, sizeof pair, "%02x", b);
-    out += pair;
-  }
-  return out;
-}
-
 // A player (the vdpeer tool, id 1) joins the host's setup screen and leaves the game again with
 // message 17 before the host is ready. The host plays an anarchy mission alone, and while it
 // plays the one that left still sends it keep-alives (one a second, 25 s to 33 s), two pings and

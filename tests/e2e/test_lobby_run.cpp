@@ -156,17 +156,6 @@ TEST_F(LobbyRun, AStrangersRejectionsDuringTheSearchEndNothing) {
   EXPECT_NE(run_->console(0).find("IPX neterrors type 2: 2\n"), std::string::npos) << run_->console(0);
 }
 
-// A message in hex, as the vdpeer tool's --send takes it.
-std::string hex(const std::vector<uint8_t>& bytes) {
-  std::string out;
-  char pair[3];
-  for (uint8_t b : bytes) {
-    std::snprintf(pair, sizeof pair, "%02x", b);
-    out += pair;
-  }
-  return out;
-}
-
 // A player the vdpeer tool plays on `slot` with id `id` from a script of message sends: it joins
 // the host's game under `name` and keeps alive; each (when, message) of `sends` goes to the host.
 std::vector<std::string> scripted_player(int slot, uint16_t id, const char* name,

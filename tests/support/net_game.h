@@ -116,6 +116,17 @@ inline void install_coop_fixture(const fs::path& start) {
   ASSERT_TRUE(datagen::write_mission_folder((start / "GAMEDATA" / "world_5" / "miss1").string(), m));
 }
 
+// A message in hex, as the vdpeer tool's --send takes it.
+inline std::string hex(const std::vector<uint8_t>& bytes) {
+  std::string out;
+  char pair[3];
+  for (uint8_t b : bytes) {
+    std::snprintf(pair, sizeof pair, "%02x", b);
+    out += pair;
+  }
+  return out;
+}
+
 // The free-for-all fixture (tests/support/anarchy_fixture.h) in a machine's start directory.
 inline void install_anarchy_fixture(const fs::path& start) { ASSERT_TRUE(write_anarchy_fixture(start)); }
 
