@@ -67,14 +67,18 @@ class CutRun : public NetGameRun, public testing::WithParamInterface<Window> {};
 // Every machine votes four computer players and no shields, is ready at 13 s and arms until
 // 22 s; the mission starts a few seconds later. The roster's first human (the host, PLAYER1)
 // stands behind the second with it in its sights and fires from 36 s to 42 s, inside the cut of
-// PLAYER6 (32 s to 62 s); the fallen come back at a click. With `leave` PLAYER8 leaves the game at 40 s; with
-// `join` a ninth machine logs in at 34 s and enters the mission. Every pilot ends the mission at
-// 90 s, and the kill scores go back to the setup screen at a click.
+// PLAYER6 (32 s to 62 s), while the computer players fight each other; the fallen come back at
+// a click. With `leave` PLAYER2 leaves the game at 40 s; with `join` a ninth machine logs in at
+// 34 s and enters the mission. Every pilot ends the mission at 90 s, and the kill scores go
+// back to the setup screen at a click.
 TEST_P(CutRun, TheCutMachineLearnsWhatItMissedAndEveryoneEndsInOneWorld) {
   const Window w = GetParam();
   const int machines = MACHINES + (w.join ? 1 : 0);
   prepare(machines, w.join ? std::vector<int>{MACHINES} : std::vector<int>{}, "vd_cut");
-  const int cut = 5, leaver = 7;
+  // By the roster's order (PLAYER1, then PLAYER8 down to PLAYER2 as they joined) the cut
+  // machine hosts a computer player and the leaver, last of the humans, none: what a leaver
+  // alone had sent during the cut is lost with it.
+  const int cut = 5, leaver = 1;
   for (int slot = 0; slot < machines; ++slot) {
     ASSERT_NO_FATAL_FAILURE(install_cut_fixture(run_->dir(slot)));
     ini(slot, "-debug");
@@ -113,7 +117,7 @@ TEST_P(CutRun, TheCutMachineLearnsWhatItMissedAndEveryoneEndsInOneWorld) {
     // A cut shorter than the drop time drops nobody; the cut machine is told of the leaver.
     std::map<std::string, std::pair<int, int>> warned;
     for (const LoggedText& t : l) {
-      if (t.text.find(" timed out") != std::string::npos && !(w.leave && t.text == "Received packet - PLAYER8 timed out"))
+      if (t.text.find(" timed out") != std::string::npos && !(w.leave && t.text == "Received packet - PLAYER2 timed out"))
         ADD_FAILURE() << t.frame << " " << t.text;
       const size_t at = t.text.find(" about to timeout");
       if (at == std::string::npos) continue;
@@ -127,11 +131,7 @@ TEST_P(CutRun, TheCutMachineLearnsWhatItMissedAndEveryoneEndsInOneWorld) {
       EXPECT_LE(span.second - span.first, 25 * FRAMES_PER_SECOND) << name << " " << span.first << ".." << span.second;
     const std::string digest = mission_digest(run_->console(slot));
     ASSERT_NE(digest.find(" here "), std::string::npos) << run_->console(slot);
-    // A leaver's bot, blown up when each machine learns it left, strews its weapons at places
-    // of each machine's own: with a leave the pickups (list 19, and the hash that holds them)
-    // are left out.
-    std::string one = digest.substr(0, digest.find(" here ")) + digest.substr(digest.find(" hash "));
-    if (w.leave) one = one.substr(0, one.find(" 19:"));
+    const std::string one = digest.substr(0, digest.find(" here ")) + digest.substr(digest.find(" hash "));
     if (world.empty()) world = one;
     EXPECT_EQ(one, world) << slot;
 
@@ -153,7 +153,7 @@ TEST_P(CutRun, TheCutMachineLearnsWhatItMissedAndEveryoneEndsInOneWorld) {
 
 INSTANTIATE_TEST_SUITE_P(Windows, CutRun,
                          testing::Values(Window{"Kills", false, false}, Window{"Leave", true, false},
-                                         Window{"Join", false, true}),
+                                         Window{"Join", false, true}, Window{"LeaveAndJoin", true, true}),
                          [](const testing::TestParamInfo<Window>& info) { return std::string(info.param.name); });
 
 }  // namespace
