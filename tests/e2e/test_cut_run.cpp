@@ -121,9 +121,7 @@ TEST_P(CutRun, TheCutMachineLearnsWhatItMissedAndEveryoneEndsInOneWorld) {
         ADD_FAILURE() << t.frame << " " << t.text;
       const size_t at = t.text.find(" about to timeout");
       if (at == std::string::npos) continue;
-      auto& [first, last] = warned.try_emplace(t.text.substr(0, at), t.frame, t.frame).first->second;
-      last = t.frame;
-      (void)first;
+      warned.try_emplace(t.text.substr(0, at), t.frame, t.frame).first->second.second = t.frame;
     }
     // Shown from ten seconds into the silence, a warning ends when the player is heard again
     // (or is known to have left): well inside the cut's 30 s.

@@ -514,3 +514,62 @@ TEST_F(RosterAuthority, ADropNoticeNeverNamesAPlayerOfTheRoster) {
 }
 
 }  // namespace
+
+namespace {
+
+// The messages of `type` sent directly since `from`, by the first byte of their address.
+std::vector<int> directs_of(uint8_t type, size_t from) {
+  std::vector<int> to;
+  const auto& d = Direct_Messages();
+  for (size_t i = from; i < d.size(); ++i)
+    if (d[i].size() > 1 && d[i][1] == type) to.push_back(d[i][0]);
+  return to;
+}
+
+}  // namespace
+
+// The host adds D while B and C are in the game, and later B goes. Once a send interval (1 s
+// here) for the drop time (20 intervals) after each change, the host tells D's record again to
+// every other human but D, and B's removal to all; then it stops.
+TEST_F(Roster, AddsAndRemovalsAreToldAgainForTheDropTime) {
+  Add_Player(human("B", 2, 2));
+  Add_Player(human("C", 3, 3));
+  last_player_id = 3;
+  ASSERT_EQ(request("D", 4), 3);
+  size_t seen = Direct_Messages().size();
+  EXPECT_EQ(directs_of(PKT_PLAYER_ADDED, 0), (std::vector<int>{2, 3}));
+
+  machine_advance_us(500'000);
+  Repeat_Roster_Changes();
+  EXPECT_TRUE(directs_of(PKT_PLAYER_ADDED, seen).empty()) << "not before a send interval";
+  machine_advance_us(600'000);
+  Repeat_Roster_Changes();
+  const auto again = directs_of(PKT_PLAYER_ADDED, seen);
+  EXPECT_EQ(again, (std::vector<int>{2, 3}));
+  // The record as it stands: index 3, id 4, named D.
+  const auto& told = Direct_Messages().back();
+  ASSERT_EQ(told.size(), 1u + 49);
+  EXPECT_EQ(told[2], 3);
+  EXPECT_STREQ(reinterpret_cast<const char*>(told.data() + 3), "D");
+  EXPECT_EQ(le::get_i16(told.data() + 3 + 38), 4);
+
+  Remove_Player(1);  // B
+  Clear_Queued_Messages();
+  seen = Direct_Messages().size();
+  machine_advance_us(1'100'000);
+  Repeat_Roster_Changes();
+  EXPECT_EQ(directs_of(PKT_PLAYER_ADDED, seen), (std::vector<int>{3})) << "B is gone";
+  EXPECT_EQ(Queued_Messages(), (std::vector<std::vector<uint8_t>>{{PKT_DROPPED, 2, 0}}));
+
+  // 20.2 s after the join its news stops; B's, 19.1 s old, goes on until 20 s after it.
+  machine_advance_us(18'000'000);
+  seen = Direct_Messages().size();
+  Clear_Queued_Messages();
+  Repeat_Roster_Changes();
+  EXPECT_TRUE(directs_of(PKT_PLAYER_ADDED, seen).empty());
+  EXPECT_EQ(Queued_Messages().size(), 1u);
+  machine_advance_us(1'000'000);
+  Clear_Queued_Messages();
+  Repeat_Roster_Changes();
+  EXPECT_TRUE(Queued_Messages().empty());
+}
