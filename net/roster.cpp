@@ -44,14 +44,10 @@ bool in_roster(int index) { return index >= 0 && index < entries(); }
 
 uint8_t own_state() { return in_roster(own_index) ? roster[own_index].state : 0; }
 
-void send_id_message(uint8_t type, int16_t id, bool now) {
+void send_id_message(uint8_t type, int16_t id) {
   uint8_t bytes[2];
   le::store_u16(bytes, static_cast<uint16_t>(id));
-  const int length = Build_Message(type, 1, static_cast<const void*>(bytes), 2);
-  if (now)
-    net_send_now(net_message, length, 0);
-  else
-    Send_Message_All(length);
+  Send_Message_All(Build_Message(type, 1, static_cast<const void*>(bytes), 2));
 }
 
 void clear_entry_extras(int i) {
@@ -279,7 +275,7 @@ void Repeat_Roster_Changes() {
       if (change.added)
         tell_added(index);
       else
-        send_id_message(PKT_DROPPED, change.id, false);
+        send_id_message(PKT_DROPPED, change.id);
     }
     changes[kept++] = change;
   }
@@ -621,12 +617,11 @@ bool Handle_Roster_Message(int length) {
       type != PKT_PING)
     return false;
   const int sender = Find_Sender();
-  if (in_roster(sender)) Heard_From(sender);
   // A stranger's keep-alive or ping is told that it is not in the game by the receive loop's
   // row rule (Roster_Row), not here.
   switch (type) {
     case PKT_KEEP_ALIVE: break;
-    case PKT_PING: send_id_message(PKT_KEEP_ALIVE, static_cast<int16_t>(own_id), false); break;
+    case PKT_PING: send_id_message(PKT_KEEP_ALIVE, static_cast<int16_t>(own_id)); break;
     case PKT_PLAYER_ADDED: Add_Player_From_Message(length); break;
     case PKT_LEAVE:
       if (in_roster(sender) && sender != own_index) Remove_Player(sender);
@@ -723,7 +718,7 @@ int Net_Watch() {
   if (watched < 0 || watched == own_index || watched >= entries()) return NO_ROSTER_SLOT;
   const int32_t silence = clock_since(now, roster_last_heard[watched]);
   if (silence > net_timeout * send_interval) {
-    send_id_message(PKT_DROPPED, roster[watched].id, false);
+    send_id_message(PKT_DROPPED, roster[watched].id);
     Remove_Player(watched);
     return watched;
   }
@@ -735,7 +730,7 @@ void Send_Keep_Alive(int intervals) {
   if (!in_roster(own_index)) return;
   const int32_t now = rtl_clock();
   if (clock_since(now, roster_last_heard[own_index]) <= intervals * send_interval) return;
-  send_id_message(PKT_KEEP_ALIVE, static_cast<int16_t>(own_id), false);
+  send_id_message(PKT_KEEP_ALIVE, static_cast<int16_t>(own_id));
   roster_last_heard[own_index] = now;
 }
 
@@ -783,7 +778,7 @@ void Repeat_Mission_Vote() {
 
 void Send_Keep_Alive_Now() {
   if (play_mode == 0) return;
-  send_id_message(PKT_KEEP_ALIVE, static_cast<int16_t>(own_id), false);
+  send_id_message(PKT_KEEP_ALIVE, static_cast<int16_t>(own_id));
   net_flush();
 }
 

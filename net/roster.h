@@ -91,10 +91,9 @@ bool Apply_Join_Answer(int length);
 bool Apply_Roster_Tail(int length);
 // The roster messages every pump reads (10, 14, 15, 17, 29) in net_message, with their sender's
 // authority: 15 only from the host; 17 removes its own sender; 14 naming a human only from that
-// human's watcher or the host, naming a computer player only from the host, naming this machine
-// also from an unknown sender once no other human is left. A message from a roster entry
-// refreshes its last-heard time. It tells no unknown sender of its drop: the receive loop's
-// row rule does (Roster_Row, net/receive.h). False for other types.
+// human's watcher or the host, naming a computer player only from the host, never from an
+// unknown sender. The receive loop has noted the sender heard, and tells an unknown one of its
+// drop (Roster_Row, net/receive.h). False for other types.
 bool Handle_Roster_Message(int length);
 // Whether `sender` (a roster index, NO_ROSTER_SLOT when unknown) may drop the entry `named`:
 // the host anybody, and a human's watcher (the next human in the ring) that human. Nobody
