@@ -1,7 +1,6 @@
 #include "net/catchup.h"
 
 #include <algorithm>
-#include <cstring>
 #include <deque>
 #include <vector>
 

@@ -62,11 +62,13 @@ void empty_send_buffer() {
   send_buffer[0] = 0;
 }
 
-// The message followed by the sender's id: 16 bits over IPX.
-int with_id(const uint8_t* buffer, int length, uint8_t* out) {
-  std::memcpy(out, buffer, size_t(length));
-  le::store_u16(out + length, own_id);
-  return length + ID_BYTES;
+// Writes a message into a datagram at `at` as it travels over IPX: its length with the id, the
+// message, the sender's 16-bit id. The position behind it.
+int pack_message(uint8_t* datagram, int at, const uint8_t* message, int length) {
+  le::store_u16(datagram + at, static_cast<uint16_t>(length + ID_BYTES));
+  std::memcpy(datagram + at + LENGTH_BYTES, message, size_t(length));
+  le::store_u16(datagram + at + LENGTH_BYTES + length, own_id);
+  return at + LENGTH_BYTES + length + ID_BYTES;
 }
 
 // Over the serial link a message travels alone in a frame, with the low byte of the sender's
@@ -177,14 +179,6 @@ int take_piece(const uint8_t* piece, int length, uint8_t* out) {
   return joining.length;
 }
 
-void send_buffer_append(const uint8_t* message, int length) {
-  if (send_position + LENGTH_BYTES + length >= NET_BUFFER_BYTES) Show_Fatal_Error("Error filling send_buffer");
-  le::store_u16(send_buffer + send_position, static_cast<uint16_t>(length));
-  std::memcpy(send_buffer + send_position + LENGTH_BYTES, message, size_t(length));
-  send_position = static_cast<uint16_t>(send_position + LENGTH_BYTES + length);
-  send_buffer[0] = ++send_count;
-}
-
 // A datagram holding one message, sent at once to one node (null: everybody).
 int send_alone(const uint8_t* buffer, int length, const uint8_t* node) {
   uint8_t datagram[NET_BUFFER_BYTES];
@@ -192,8 +186,7 @@ int send_alone(const uint8_t* buffer, int length, const uint8_t* node) {
   if (length < 1 || 1 + LENGTH_BYTES + total >= NET_BUFFER_BYTES) return 0;
   net_flush();
   datagram[0] = 1;
-  le::store_u16(datagram + 1, static_cast<uint16_t>(total));
-  with_id(buffer, length, datagram + 1 + LENGTH_BYTES);
+  pack_message(datagram, 1, buffer, length);
   if (node) {
     ipx_send_packet(datagram, 1 + LENGTH_BYTES + total, node);
   } else {
@@ -241,11 +234,11 @@ int net_send_all(const uint8_t* buffer, int length, int repeats) {
     return sent;
   }
   if (!ipx_link || length < 1) return 0;
-  uint8_t message[NET_BUFFER_BYTES];
-  if (length + ID_BYTES + LENGTH_BYTES + 1 >= NET_BUFFER_BYTES) Show_Fatal_Error("Error filling send_buffer");
-  const int total = with_id(buffer, length, message);
+  const int total = length + ID_BYTES;
+  if (total + LENGTH_BYTES + 1 >= NET_BUFFER_BYTES) Show_Fatal_Error("Error filling send_buffer");
   if (send_position + total + LENGTH_BYTES >= NET_BUFFER_BYTES) net_flush();
-  send_buffer_append(message, total);
+  send_position = static_cast<uint16_t>(pack_message(send_buffer, send_position, buffer, length));
+  send_buffer[0] = ++send_count;
   Keep_Sent(buffer, length);
   count_sent(buffer[0]);
   return 1;
@@ -272,9 +265,7 @@ void net_send_batch_to(const std::vector<std::vector<uint8_t>>& messages, const 
     const int length = static_cast<int>(m.size());
     if (length < 1 || 1 + LENGTH_BYTES + length + ID_BYTES >= NET_BUFFER_BYTES) continue;
     if (at + LENGTH_BYTES + length + ID_BYTES >= NET_BUFFER_BYTES || count == 255) send();
-    le::store_u16(datagram + at, static_cast<uint16_t>(length + ID_BYTES));
-    with_id(m.data(), length, datagram + at + LENGTH_BYTES);
-    at += LENGTH_BYTES + length + ID_BYTES;
+    at = pack_message(datagram, at, m.data(), length);
     ++count;
     count_sent(m[0]);
   }
