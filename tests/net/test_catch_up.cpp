@@ -31,15 +31,7 @@ class CatchUp : public NetMachine {
 
 // One datagram of messages, each with this machine's id behind it.
 std::vector<uint8_t> datagram(const std::vector<std::vector<uint8_t>>& messages) {
-  std::vector<uint8_t> d{static_cast<uint8_t>(messages.size())};
-  for (const auto& m : messages) {
-    d.push_back(static_cast<uint8_t>(m.size() + 2));
-    d.push_back(0);
-    d.insert(d.end(), m.begin(), m.end());
-    d.push_back(OWN_ID & 0xFF);
-    d.push_back(OWN_ID >> 8);
-  }
-  return d;
+  return WirePeer::datagram(messages, OWN_ID);
 }
 
 // Peer 1 is heard at 1 s and then not until 13 s; peer 2 at 1 s and 9 s. Object 7 goes at 0 s,
