@@ -100,8 +100,7 @@ bool mission_states_request(const Received& m) {
 
 constexpr MessageTable lobby_messages() {
   MessageTable t;
-  for (uint8_t type : {PKT_KEEP_ALIVE, PKT_DROPPED, PKT_PLAYER_ADDED, PKT_LEAVE, PKT_PING})
-    t.rows[type] = Roster_Row(type);
+  Add_Roster_Rows(t);
   t.rows[PKT_COMMENT] = t.rows[PKT_LOBBY_COMMENT] = COMMENT_ROW;
   t.rows[PKT_JOIN_REQUEST] = {From::Anyone, join_request};
   t.rows[PKT_EXITED_MISSION] = {From::RosterAnswered, exited};

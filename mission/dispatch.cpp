@@ -374,8 +374,7 @@ constexpr MessageTable mission_messages() {
   t.rows[PKT_VOTE] = {From::Anyone, Heard_Only};
   t.rows[PKT_LOBBY_COMMENT] = {From::Anyone, Heard_Only};
   t.rows[PKT_JOIN_REQUEST] = {From::Anyone, join_request};
-  for (uint8_t type : {PKT_KEEP_ALIVE, PKT_DROPPED, PKT_PLAYER_ADDED, PKT_LEAVE, PKT_PING})
-    t.rows[type] = {Roster_Message_From(type), roster_message};
+  Add_Roster_Rows(t, roster_message);
   t.rows[PKT_EXITED_MISSION] = {From::RosterAnswered, exited};
   t.rows[PKT_TEAM] = TEAM_ROW;
   t.rows[PKT_MISSION_VOTE] = {From::RosterAnswered, vote};

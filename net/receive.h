@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "net/messages.h"
 
@@ -74,4 +75,8 @@ constexpr MessageRow IN_MISSION_ROW = {From::RosterAnswered, Heard_Only};
 constexpr From Roster_Message_From(uint8_t type) {
   return type == PKT_KEEP_ALIVE || type == PKT_PING ? From::AnyoneAnswered : From::Anyone;
 }
-constexpr MessageRow Roster_Row(uint8_t type) { return {Roster_Message_From(type), Take_Roster_Message}; }
+// The rows of the roster messages every pump reads (10, 14, 15, 17, 29), each taken by `take`.
+constexpr void Add_Roster_Rows(MessageTable& table, Take_Fn take = Take_Roster_Message) {
+  for (uint8_t type : {PKT_KEEP_ALIVE, PKT_DROPPED, PKT_PLAYER_ADDED, PKT_LEAVE, PKT_PING})
+    table.rows[type] = {Roster_Message_From(type), take};
+}

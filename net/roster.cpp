@@ -618,7 +618,7 @@ bool Handle_Roster_Message(int length) {
     return false;
   const int sender = Find_Sender();
   // A stranger's keep-alive or ping is told that it is not in the game by the receive loop's
-  // row rule (Roster_Row), not here.
+  // row rule (Add_Roster_Rows), not here.
   switch (type) {
     case PKT_KEEP_ALIVE: break;
     case PKT_PING: send_id_message(PKT_KEEP_ALIVE, static_cast<int16_t>(own_id)); break;

@@ -93,7 +93,7 @@ bool Apply_Roster_Tail(int length);
 // authority: 15 only from the host; 17 removes its own sender; 14 naming a human only from that
 // human's watcher or the host, naming a computer player only from the host, never from an
 // unknown sender. The receive loop has noted the sender heard, and tells an unknown one of its
-// drop (Roster_Row, net/receive.h). False for other types.
+// drop (Add_Roster_Rows, net/receive.h). False for other types.
 bool Handle_Roster_Message(int length);
 // Whether `sender` (a roster index, NO_ROSTER_SLOT when unknown) may drop the entry `named`:
 // the host anybody, and a human's watcher (the next human in the ring) that human. Nobody

@@ -24,8 +24,7 @@ void check_roster() {
 // The roster messages' rows of the pumps: a stranger's keep-alive or ping is told there.
 constexpr MessageTable roster_rows() {
   MessageTable t;
-  for (uint8_t type : {PKT_KEEP_ALIVE, PKT_DROPPED, PKT_PLAYER_ADDED, PKT_LEAVE, PKT_PING})
-    t.rows[type] = Roster_Row(type);
+  Add_Roster_Rows(t);
   return t;
 }
 constexpr MessageTable ROSTER_ROWS = roster_rows();

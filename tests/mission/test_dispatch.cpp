@@ -33,6 +33,14 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+// Message 1: a shot credited to object 10201.
+Bytes shot() {
+  const FireRecord r = {1, {100000, 100000, 2000}, mat_identity, 10201};
+  uint8_t m[FIRE_MESSAGE_BYTES];
+  Encode_Fire_Record(r, m);
+  return Bytes(m, m + sizeof m);
+}
+
 // Roster: 0 HOST (rank 0), 1 ONE (this machine, rank 1), 2 TWO (rank 2), computer players 3
 // (hosted by HOST) and 4 (hosted here). Each has a bot; a drone unit 41 of team 1 and a drone
 // building 43 of list 17 stand in the world.
@@ -419,12 +427,6 @@ TEST_F(Dispatch, BadTypesAreReportedAndDropped) {
 // Every message a peer sends shows it alive, not only its keep-alives: a human whose machine
 // only shoots and steers is not timed out. A stranger's shot refreshes nobody.
 TEST_F(Dispatch, AnyMessageFromAPeerRefreshesItsLastHeardTime) {
-  const auto shot = [] {
-    const FireRecord r = {1, {100000, 100000, 2000}, mat_identity, 10201};
-    uint8_t m[FIRE_MESSAGE_BYTES];
-    Encode_Fire_Record(r, m);
-    return Bytes(m, m + sizeof m);
-  };
   struct Case {
     const char* what;
     int node;
@@ -612,12 +614,6 @@ TEST_F(Dispatch, AStrangerIsToldOnceAMessageAndAnOwnEchoChangesNothing) {
     s.id = UNIT;
     uint8_t m[BOT_STATE_MESSAGE_BYTES];
     Encode_Bot_State(s, m);
-    return Bytes(m, m + sizeof m);
-  };
-  const auto shot = [] {
-    const FireRecord r = {1, {100000, 100000, 2000}, mat_identity, 10201};
-    uint8_t m[FIRE_MESSAGE_BYTES];
-    Encode_Fire_Record(r, m);
     return Bytes(m, m + sizeof m);
   };
   const auto comment = [](int id) {

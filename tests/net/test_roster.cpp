@@ -423,7 +423,7 @@ class RosterAuthority : public Roster {
       return;
     }
     MessageTable rows;
-    for (uint8_t t : {PKT_KEEP_ALIVE, PKT_DROPPED, PKT_PLAYER_ADDED, PKT_LEAVE, PKT_PING}) rows.rows[t] = Roster_Row(t);
+    Add_Roster_Rows(rows);
     Take_Received(rows, 3);
   }
   static int32_t notices() { return net_type_counts[PKT_DROPPED].sent; }
