@@ -4,6 +4,7 @@
 // it by its answer.
 #include "frontend/netsearch.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -83,18 +84,25 @@ bool searcher(const Received& m) {
   // Only a searcher's own node counts, so nobody can win the election for another.
   if (m.length < JOIN_REQUEST_BYTES || (rx_from_ipx && std::memcmp(net_message + 2, rx_source_node, 6) != 0))
     return true;
-  screen_of(m).lowest_value = std::min(screen_of(m).lowest_value, Node_Value(net_message + 2));
+  NetSearchScreen& screen = screen_of(m);
+  const int32_t value = Node_Value(net_message + 2);
+  if (value < screen.lowest_value) {
+    screen.lowest_value = value;
+    std::memcpy(screen.lowest_node, net_message + 2, 6);
+  }
   return true;
 }
 
 // A rejection answers the own join request, which went to every machine of the network: it
-// counts only once the request is out, and only with a reason the table names. Anything else
-// (a stranger's word, junk) would let any machine turn every searcher away: it is dropped and
-// counted as a message that does not hold.
+// counts only once the request is out, only with a reason the table names, and only from a
+// machine known to host the game this one is joining. Anything else (a stranger's word, junk)
+// would let any machine turn every searcher away: it is dropped and counted as a message that
+// does not hold.
 bool rejected(const Received& m) {
   NetSearchScreen& screen = screen_of(m);
   const int32_t reason = m.length >= MESSAGE_KINDS[PKT_REJECTED].min_length ? le::get_i32(net_message + 1) : 0;
-  if (!screen.requested || reason == 0 || !Rejection_Text(reason)) {
+  if (!screen.requested || reason == 0 || !Rejection_Text(reason) || !rx_from_ipx ||
+      !screen.Known_Host(rx_source_node)) {
     ++ipx_error_counts[2];
     return true;
   }
@@ -105,6 +113,7 @@ bool rejected(const Received& m) {
 
 bool join_answer(const Received& m) {
   if (!Apply_Join_Answer(m.length)) return true;
+  if (rx_from_ipx) screen_of(m).Note_Host(rx_source_node);
   screen_of(m).result = SEARCH_SETUP + (m.type - PKT_JOIN_SETUP);
   return false;
 }
@@ -130,6 +139,22 @@ constexpr MessageTable SEARCH_MESSAGES = search_messages();
 
 void NetSearchScreen::Take_Message(int length) {
   if (result == SEARCH_NONE && length >= 1) Take_Received(SEARCH_MESSAGES, length, this);
+}
+
+bool NetSearchScreen::Known_Host(const uint8_t* node) const {
+  for (int i = 0; i < std::clamp(host_count, 0, HOSTS_KEPT); ++i)
+    if (std::memcmp(host_nodes[i], node, 6) == 0) return true;
+  return false;
+}
+
+void NetSearchScreen::Note_Host(const uint8_t* node) {
+  if (Known_Host(node)) return;
+  if (host_count >= HOSTS_KEPT) {
+    std::memmove(host_nodes[0], host_nodes[1], sizeof host_nodes - sizeof host_nodes[0]);
+    host_count = HOSTS_KEPT - 1;
+  }
+  std::memcpy(host_nodes[std::max(host_count, 0)], node, 6);
+  host_count = std::max(host_count, 0) + 1;
 }
 
 const char* NetSearchScreen::Result_Text() const {
@@ -201,6 +226,7 @@ bool NetSearchScreen::search() {
   net_drain();
   const int32_t start = rtl_clock();
   own_value = lowest_value = Node_Value(own.node);
+  std::memcpy(lowest_node, own.node, 6);
   requested = false;
   while (!done && result == SEARCH_NONE && !machine_quit_requested()) {
     Draw_Background();
@@ -231,7 +257,11 @@ bool NetSearchScreen::Conclude() {
   fresh_team_per_player = 1;
   switch (result) {
     case SEARCH_NOBODY:
-      if (lowest_value < own_value) return true;
+      // The lower searcher hosts the game this machine now searches for again.
+      if (lowest_value < own_value) {
+        Note_Host(lowest_node);
+        return true;
+      }
       roster[0].state = PLAYER_SETUP;
       roster_count = 1;
       human_count = 1;
@@ -290,4 +320,5 @@ void netsearch_reset() {
   net_search_screen.result = SEARCH_NONE;
   net_search_screen.reason = 0;
   net_search_screen.requested = false;
+  net_search_screen.host_count = 0;
 }

@@ -108,15 +108,16 @@ TEST_F(LobbyRun, AWishChangedJustBeforeReadyIsCounted) {
   }
 }
 
-// A player under a name already in the game is refused, and so is one who comes when the roster
-// is full of humans and computer players.
+// A player under a name already in the game is refused by the host it lost the election to, and
+// so is one who left the game and comes back when the roster is full of humans and computer
+// players: the host whose answer it took once.
 TEST_F(LobbyRun, ATakenNameAndAFullGameAreRefused) {
-  prepare(4, {3});
+  prepare(4);
   ini(2, "-handle PLAYER2");
   std::string host;
-  for (int k = 0; k < 14; ++k) host += click_at(11 + 0.3 * k, MORE_CPUS.x, MORE_CPUS.y);
+  for (int k = 0; k < 15; ++k) host += click_at(11 + 0.3 * k, MORE_CPUS.x, MORE_CPUS.y);
   run_->script(0, host);
-  run_->script(3, std::string(TO_LOGIN) + click_at(18, NETWORK_LOGIN.x, NETWORK_LOGIN.y));
+  run_->script(3, escape_at(10) + click_at(18, NETWORK_LOGIN.x, NETWORK_LOGIN.y));
   play(22, 4);
   const auto l0 = log(0), l1 = log(1), l2 = log(2), l3 = log(3);
   // One of the two PLAYER2s joined, the other was refused and went back to the login.
@@ -125,35 +126,44 @@ TEST_F(LobbyRun, ATakenNameAndAFullGameAreRefused) {
   EXPECT_TRUE(shows(refused, "Rejected:  name already in use")) << run_->logs();
   EXPECT_TRUE(shows(refused, "Login to Network Game"));
   EXPECT_TRUE(shows(joined, "Joining game (voting)"));
-  // Two humans and fourteen computer players fill the roster; the late comer is refused.
+  // Two humans and fourteen computer players fill the roster; PLAYER4, back, is refused.
   EXPECT_EQ(rows(l0).size(), 16u);
   EXPECT_EQ(rows(joined).size(), 16u);
-  EXPECT_TRUE(shows(l3, "Rejected:  game full")) << run_->logs();
+  const auto first_join = frames_of(l3, "Joining game (voting)");
+  ASSERT_FALSE(first_join.empty()) << run_->logs();
+  const auto full = frames_of(l3, "Rejected:  game full");
+  ASSERT_FALSE(full.empty()) << run_->logs();
+  EXPECT_GT(full.front(), login_after_lobby(l3));
+  EXPECT_GT(login_after_lobby(l3), first_join.front());
   EXPECT_EQ(rows(l0).size(), 16u);
 }
 
-// A machine in no game, never asked to host, sends the searching machine rejections whose reasons
-// the table does not name (bytes of 0x80, then 7) while it searches. The search goes on, counts
-// each as a message that does not hold (IPX error 2), and the machine starts its game.
+// A machine in no game, never asked to host, answers the searching machine's join request with
+// rejections under id 0: reasons the table does not name (bytes of 0x80, then 7), and reasons it
+// does (1 "game full", 6 "incompatible version", and 2 "name already in use" to every slot). The
+// search goes on, counts each as a message that does not hold (IPX error 2), and the machine
+// starts its game.
 TEST_F(LobbyRun, AStrangersRejectionsDuringTheSearchEndNothing) {
   prepare(2, {1}, "vd_search_stranger");
   ini(0, "-debug");
   ASSERT_TRUE(run_->start(0, VD_TEST_BINARY_DIR "/vandrake", {},
                           {"VD_CLOCK=virtual", "VD_QUIT_AFTER=9", "VD_NET_SYNC=2"}));
   ASSERT_TRUE(run_->start(1, VD_TEST_BINARY_DIR "/vdpeer",
-                          {"--humans", "2", "--seconds", "8", "--send", "2:0:0c80808080", "--send", "3:0:0c07000000"},
+                          {"--humans", "2", "--seconds", "8", "--id", "0", "--send", "2:0:0c80808080", "--send",
+                           "2.5:0:0c01000000", "--send", "3:0:0c07000000", "--send", "3.5:0:0c06000000", "--send",
+                           "4.5:bcast:0c02000000"},
                           {"VD_CLOCK=virtual", "VD_NET_SYNC=2"}));
   ASSERT_TRUE(run_->wait(120)) << run_->logs();
   const auto l = log(0);
   const auto searching = frames_at(l, 255, 186, 252, "Searching for network game");
   ASSERT_FALSE(searching.empty()) << run_->dir(0);
-  // Both came during the search: it ran from the start for six seconds (70 frames a second).
+  // All came during the search: it ran from the start for six seconds (70 frames a second).
   EXPECT_LT(searching.front(), 2 * 70);
-  EXPECT_GT(searching.back(), 3 * 70 + 10);
+  EXPECT_GT(searching.back(), 4.5 * 70 + 10);
   EXPECT_TRUE(frames_of(l, "Rejected:").empty());
   EXPECT_TRUE(shows(l, "Starting game..")) << run_->logs();
   EXPECT_FALSE(frames_at(l, 231, 432, 255, "CURRENT").empty()) << "the setup screen";
-  EXPECT_NE(run_->console(0).find("IPX neterrors type 2: 2\n"), std::string::npos) << run_->console(0);
+  EXPECT_NE(run_->console(0).find("IPX neterrors type 2: 5\n"), std::string::npos) << run_->console(0);
 }
 
 // A player the vdpeer tool plays on `slot` with id `id` from a script of message sends: it joins
