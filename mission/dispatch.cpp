@@ -43,12 +43,16 @@ constexpr int32_t PICKUP_SEARCH = 4096;
 constexpr uint32_t END_WAIT_MS = 2000;
 constexpr int32_t KEEP_LOAD = -1;
 
-// The overruns of the game's own traffic (below) at the last two frames.
-int32_t overload_older = 0, overload_previous = 0;
-// The rises of IPX receive error 0 in frames whose datagrams came mostly from the roster's
-// humans, and the counter as the last frame left it. A stranger's flood fills the listens too,
-// but what it sends is thrown away and must not end the game.
-int32_t member_overruns = 0, last_receive_errors = 0;
+// The game's own traffic overruns this machine in a frame that found every listen full or lost
+// datagrams to a full queue, and whose datagrams came mostly from the roster's humans: a
+// stranger's flood fills the listens too, but what it sends is thrown away and must not end the
+// game. A burst passes; overruns in every frame for this many send intervals end it.
+constexpr int32_t OVERLOAD_INTERVALS = 2;
+// IPX receive errors 0 (listens full) and 1 (queue full) as the last frame left them.
+int32_t last_full_listens = 0, last_lost_datagrams = 0;
+// The clock at the first frame of the present run of overrun frames; overrunning: one runs.
+int32_t overrun_since = 0;
+bool overrunning = false;
 // The player ids a world transfer was sent to: one transfer each.
 int16_t served_joiners[MAX_PLAYERS] = {};
 int served_count = 0;
@@ -440,22 +444,34 @@ void Apply_Pickup_Taken(int sender, int length) {
 void Process_Messages() {
   const bool ended = !Receive_Messages(MISSION_MESSAGES);
   const DatagramSources from = net_take_datagram_sources();
-  const int32_t rise = std::max(ipx_error_counts[0] - last_receive_errors, 0);
-  last_receive_errors = ipx_error_counts[0];
-  if (from.members >= from.strangers) member_overruns += rise;
-  const int32_t errors = member_overruns;
-  if (!ended && overload_older != 0 && overload_previous > overload_older && errors > overload_previous) {
+  const bool full = ipx_error_counts[0] != last_full_listens, lost = ipx_error_counts[1] != last_lost_datagrams;
+  last_full_listens = ipx_error_counts[0];
+  last_lost_datagrams = ipx_error_counts[1];
+  const int32_t now = rtl_clock();
+  if ((full || lost) && from.members >= from.strangers) {
+    if (!overrunning) overrun_since = now;
+    overrunning = true;
+  } else {
+    overrunning = false;
+  }
+  if (!ended && overrunning && clock_since(now, overrun_since) >= OVERLOAD_INTERVALS * send_interval) {
+    overrunning = false;
     fill_screen(0);
     end_network_game("Too slow to handle packet traffic - exiting game");
   }
-  overload_older = overload_previous;
-  overload_previous = errors;
   net_end_frame();
 }
 
+void Start_Overload_Watch() {
+  last_full_listens = ipx_error_counts[0];
+  last_lost_datagrams = ipx_error_counts[1];
+  overrunning = false;
+  net_take_datagram_sources();
+}
+
 void dispatch_reset() {
-  overload_older = overload_previous = 0;
-  member_overruns = last_receive_errors = 0;
+  last_full_listens = last_lost_datagrams = 0;
+  overrunning = false;
   served_count = 0;
   std::fill(std::begin(served_joiners), std::end(served_joiners), int16_t{0});
 }

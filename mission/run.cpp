@@ -9,6 +9,7 @@
 #include "media/sound.h"
 #include "mission/console.h"
 #include "mission/cues.h"
+#include "mission/dispatch.h"
 #include "mission/frame.h"
 #include "mission/layout.h"
 #include "mission/mission.h"
@@ -199,6 +200,7 @@ void load_mission() {
   saved_difficulty = difficulty;
   if (network_game() && game_mode == 1) difficulty = game_options.difficulty;
   Clear_Kill_Tables();
+  Start_Overload_Watch();
   Forget_Kept_Messages();
 
   char folder[MISSION_FOLDER_CHARS];

@@ -12,7 +12,7 @@ bool in_roster(int index) { return index >= 0 && index < std::clamp<int32_t>(ros
 bool known_type(uint8_t type) { return type < PKT_TYPES && MESSAGE_KINDS[type].min_length != 0; }
 
 // Whether the row's rule lets the sender through; a stranger may be told it is not in the game.
-// This is the one place that tells it (Send_Drop_Notice): once for each message.
+// This is the one place that tells it (Send_Drop_Notice): at most once a send interval.
 bool sender_passes(From from, int sender) {
   switch (from) {
     case From::Anyone: return true;

@@ -113,6 +113,57 @@ void close_kill_tables(int index) {
 
 bool same_bytes(const uint8_t* a, const uint8_t* b, size_t n) { return std::memcmp(a, b, n) == 0; }
 
+// What this machine lately told senders outside the roster, by the node they send from: a drop
+// notice and an answer to a ping each at most once a send interval, however many messages their
+// datagrams hold. With the table full of senders answered within the interval, a new one waits.
+struct StrangerAnswers {
+  uint8_t node[6] = {};
+  int32_t noticed = 0, pinged = 0;
+  bool was_noticed = false, was_pinged = false;
+};
+constexpr int STRANGERS_KEPT = 32;
+StrangerAnswers strangers[STRANGERS_KEPT];
+int stranger_count = 0;
+
+enum class StrangerAnswer { Notice, Ping };
+
+// Whether the sender of the message being handled may be answered so now; noted when it may.
+bool may_answer_stranger(StrangerAnswer kind) {
+  static const uint8_t no_node[6] = {};
+  const uint8_t* node = rx_from_ipx ? rx_source_node : no_node;
+  const int32_t now = rtl_clock();
+  const auto recent = [now](bool was, int32_t at) { return was && clock_since(now, at) < send_interval; };
+  StrangerAnswers* entry = nullptr;
+  for (int i = 0; i < stranger_count; ++i)
+    if (same_bytes(strangers[i].node, node, 6)) entry = &strangers[i];
+  if (!entry) {
+    int kept = 0;
+    for (int i = 0; i < stranger_count; ++i)
+      if (recent(strangers[i].was_noticed, strangers[i].noticed) || recent(strangers[i].was_pinged, strangers[i].pinged))
+        strangers[kept++] = strangers[i];
+    stranger_count = kept;
+    if (stranger_count == STRANGERS_KEPT) return false;
+    entry = &strangers[stranger_count++];
+    *entry = StrangerAnswers{};
+    std::memcpy(entry->node, node, 6);
+  }
+  bool& was = kind == StrangerAnswer::Notice ? entry->was_noticed : entry->was_pinged;
+  int32_t& at = kind == StrangerAnswer::Notice ? entry->noticed : entry->pinged;
+  if (recent(was, at)) return false;
+  was = true;
+  at = now;
+  return true;
+}
+
+// A stranger's ping is answered with a keep-alive to it alone: the game's players learn nothing
+// from it.
+void answer_stranger_ping() {
+  if (!may_answer_stranger(StrangerAnswer::Ping)) return;
+  uint8_t answer[3] = {PKT_KEEP_ALIVE};
+  le::store_u16(answer + 1, own_id);
+  net_send_to(answer, sizeof answer, rx_from_ipx ? rx_source_node : nullptr, 0);
+}
+
 // Whether a record from a peer may enter the roster: its name ends, its team is a team number
 // and a computer player's profile number is a profile slot.
 bool record_in_range(const RosterEntry& e) {
@@ -523,10 +574,13 @@ void Ping_Player(int index) {
 void Send_Drop_Notice(int index) {
   if (index == 255) index = Find_Sender();
   if (in_roster(index)) return;
-  if (last_sender_id > last_player_id) return;
+  // Only an id once handed out can be a dropped player's: one above last_player_id is a player
+  // whose addition has not arrived here yet, a negative one nobody's.
+  if (last_sender_id < 0 || last_sender_id > last_player_id) return;
   // An id the roster holds, heard from another address, is somebody speaking for that player:
   // a notice naming it would drop the real one everywhere.
   if (in_roster(Find_Player_Index(last_sender_id))) return;
+  if (!may_answer_stranger(StrangerAnswer::Notice)) return;
   // From a buffer of its own: the message being handled stays in net_message for its handler
   // (a stranger's ping is still answered).
   uint8_t notice[3] = {PKT_DROPPED};
@@ -621,7 +675,12 @@ bool Handle_Roster_Message(int length) {
   // row rule (Add_Roster_Rows), not here.
   switch (type) {
     case PKT_KEEP_ALIVE: break;
-    case PKT_PING: send_id_message(PKT_KEEP_ALIVE, static_cast<int16_t>(own_id)); break;
+    case PKT_PING:
+      if (in_roster(sender))
+        send_id_message(PKT_KEEP_ALIVE, static_cast<int16_t>(own_id));
+      else
+        answer_stranger_ping();
+      break;
     case PKT_PLAYER_ADDED: Add_Player_From_Message(length); break;
     case PKT_LEAVE:
       if (in_roster(sender) && sender != own_index) Remove_Player(sender);
@@ -794,4 +853,5 @@ void roster_reset() {
   change_count = 0;
   tail_pending = false;
   std::memset(pending_tail_node, 0, sizeof pending_tail_node);
+  stranger_count = 0;
 }

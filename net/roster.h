@@ -92,8 +92,10 @@ bool Apply_Roster_Tail(int length);
 // The roster messages every pump reads (10, 14, 15, 17, 29) in net_message, with their sender's
 // authority: 15 only from the host; 17 removes its own sender; 14 naming a human only from that
 // human's watcher or the host, naming a computer player only from the host, never from an
-// unknown sender. The receive loop has noted the sender heard, and tells an unknown one of its
-// drop (Add_Roster_Rows, net/receive.h). False for other types.
+// unknown sender. A player's ping is answered with a keep-alive to all, an unknown sender's
+// with one to that sender alone, at most once a send interval. The receive loop has noted the
+// sender heard, and tells an unknown one of its drop (Add_Roster_Rows, net/receive.h). False
+// for other types.
 bool Handle_Roster_Message(int length);
 // Whether `sender` (a roster index, NO_ROSTER_SLOT when unknown) may drop the entry `named`:
 // the host anybody, and a human's watcher (the next human in the ring) that human. Nobody
@@ -132,8 +134,9 @@ bool Pickup_Item_In_Range(int32_t item);
 
 // Message 14 to a sender that is not in the roster (255: look it up first), at once: silent for
 // a sender in the roster, for an id above last_player_id (its addition has not arrived here
-// yet) and for an id a roster entry holds (heard from another address). The receive loop calls
-// it, once for a message whose row answers a stranger (net/receive.h).
+// yet) or below 0 (nobody's), for an id a roster entry holds (heard from another address), and
+// for a sender (by its node) told within the send interval. The receive loop calls it for a
+// message whose row answers a stranger (net/receive.h).
 void Send_Drop_Notice(int index);
 // Hands every computer player to a human; returns the selected row, moved to own_index when it
 // names a computer player hosted elsewhere.

@@ -19,26 +19,7 @@ namespace {
 
 using namespace netgame;
 
-// A digest's object counts by world list, and how many of them run on its machine.
-struct Digest {
-  std::string line;
-  std::map<int, int> lists;
-  int here = -1;
-
-  // Units (team lists 0..15) and buildings (16, 17); the pickups (19) are each machine's own.
-  int shared() const {
-    int n = 0;
-    for (const auto& [list, count] : lists) n += list == 19 ? 0 : count;
-    return n;
-  }
-  int bots() const {
-    int n = 0;
-    for (const auto& [list, count] : lists) n += list < 16 ? count : 0;
-    return n;
-  }
-  // The line without its own share: the same on every machine of one world.
-  std::string world() const { return line.substr(0, line.find(" here ")) + line.substr(line.find(" hash ")); }
-};
+using Digest = WorldDigest;
 
 class LeaveRun : public NetGameRun {
  protected:
@@ -49,18 +30,7 @@ class LeaveRun : public NetGameRun {
     for (int slot = 0; slot < 3; ++slot) ini(slot, "-debug");
   }
 
-  Digest digest(int slot) const {
-    Digest d;
-    const std::string console = run_->console(slot);
-    const size_t at = console.find("digest mission: ");
-    if (at == std::string::npos) return d;
-    d.line = console.substr(at, console.find('\n', at) - at);
-    std::istringstream in(d.line.substr(d.line.find("lists ") + 6));
-    for (std::string item; in >> item && item != "here";)
-      d.lists[std::stoi(item)] = std::stoi(item.substr(item.find(':') + 1));
-    in >> d.here;
-    return d;
-  }
+  Digest digest(int slot) const { return WorldDigest::of(run_->console(slot)); }
 
   // The rows of the setup screen before its countdown: the roster in the host's order.
   void expect_roster(int slot, const std::vector<std::string>& names) {
@@ -197,14 +167,15 @@ TEST_F(LeaveRun, AFloodOfBrokenAndForgedMessagesChangesNothing) {
   ASSERT_TRUE(run_->wait(240)) << run_->logs();
   for (int slot = 0; slot < 3; ++slot) EXPECT_EQ(run_->exit_code(slot), 0) << run_->logs();
 
-  // What the flooder sent, and heard back: refusals of its join requests (12) and notices that
-  // the ids it spoke under are not in the game (14).
+  // What the flooder sent, and heard back: refusals of its join requests (12), and no notice
+  // that it is not in the game (14): the ids it spoke under are the players' own (0 and 1, heard
+  // from its node, which is not theirs) or ids never handed out (negative, or above 1).
   const std::string peer = run_->console(2);
   long sent = 0;
   ASSERT_EQ(std::sscanf(peer.c_str(), "sent %ld", &sent), 1) << peer;
   EXPECT_GT(sent, 10000) << peer;
   EXPECT_NE(peer.find(" 12:"), std::string::npos) << peer;
-  EXPECT_NE(peer.find(" 14:"), std::string::npos) << peer;
+  EXPECT_EQ(peer.find(" 14:"), std::string::npos) << peer;
 
   Digest d[2];
   for (int slot : {0, 1}) {
@@ -276,12 +247,15 @@ TEST_F(LeaveRun, ADroppedPlayerHeardAgainIsToldItWasEjectedAndLeaves) {
 
 // A player (the vdpeer tool, id 1) joins the host's setup screen and leaves the game again with
 // message 17 before the host is ready. The host plays an anarchy mission alone, and while it
-// plays the one that left still sends it keep-alives (one a second, 25 s to 33 s), two pings and
-// a comment, as a dropped player would, and a kill and a leave. It is told that it is not in the
-// game once for each keep-alive, ping and comment (message 14 naming its id, from the host), and
-// not for its kill or leave; the host plays on undisturbed, finishes and returns to the setup
-// screen.
-TEST_F(LeaveRun, APlayerThatLeftAndStillSendsIsToldOnceAMessageAndTheGamePlaysOn) {
+// plays the one that left still sends it keep-alives (every 2.5 s, 25 s to 32.5 s), a datagram
+// of 50 pings, a ping, a comment, a kill and a leave, as a dropped player would, and at 35 s a
+// datagram of 70 keep-alives. It is told that it is not in the game (message 14 naming its id,
+// from the host) at most once a send interval (200 ticks in the mission), whatever its
+// datagrams hold: for each keep-alive and the datagram of 70, not for what came less than two
+// seconds after a notice, nor for its kill or leave. Its pings are answered with a keep-alive
+// to it alone, at most once a send interval. The host plays on undisturbed, finishes and
+// returns to the setup screen.
+TEST_F(LeaveRun, APlayerThatLeftAndStillSendsIsToldAtMostOnceASendIntervalAndTheGamePlaysOn) {
   prepare(2, {1}, "vd_left_sender");
   ini(0, "-debug");
   run_->script(0, anarchy_round(escape_at(40) + escape_at(40.5) + click_at(44, 320, 440)));
@@ -292,14 +266,15 @@ TEST_F(LeaveRun, APlayerThatLeftAndStillSendsIsToldOnceAMessageAndTheGamePlaysOn
   std::memcpy(join.data() + 12, "PEERA", 5);
   std::vector<uint8_t> comment = {PKT_COMMENT, 1, 0, 'H', 'I'};
   comment.resize(63, 0);
-  // Told: every keep-alive, ping and comment once; each is sent at the first frame at its time.
-  const std::vector<double> told = {25, 26, 26.5, 27, 27.5, 28, 29, 29.5, 30, 31, 32, 33};
+  // Told: each is sent at the first frame at its time.
+  const std::vector<double> told = {25, 27.5, 30, 32.5, 35};
+  const std::vector<double> answered = {26, 29};
   const std::vector<std::string> sends = {
       "11-12/1:0:" + hex(join),          "11.5:0:" + hex({PKT_KEEP_ALIVE, 1, 0}),
-      "13:0:" + hex({PKT_LEAVE, 1, 0}),  "25-33/1:0:" + hex({PKT_KEEP_ALIVE, 1, 0}),
-      "26.5:0:" + hex({PKT_PING}),       "29.5:0:" + hex({PKT_PING}),
-      "27.5:0:" + hex(comment),          "28.5:0:" + hex({PKT_KILL, 1, 0, 0, 0}),
-      "30.5:0:" + hex({PKT_LEAVE, 1, 0}),
+      "13:0:" + hex({PKT_LEAVE, 1, 0}),  "25-32.5/2.5:0:" + hex({PKT_KEEP_ALIVE, 1, 0}),
+      "26:0:" + hex({PKT_PING}) + "*50", "29:0:" + hex({PKT_PING}),
+      "26.5:0:" + hex(comment),          "28.5:0:" + hex({PKT_KILL, 1, 0, 0, 0}),
+      "30.5:0:" + hex({PKT_LEAVE, 1, 0}), "35:0:" + hex({PKT_KEEP_ALIVE, 1, 0}) + "*70",
   };
   std::vector<std::string> args = {"--humans", "2", "--id", "1", "--seconds", "46", "--log", "peer.log"};
   for (const std::string& send : sends) {
@@ -310,12 +285,17 @@ TEST_F(LeaveRun, APlayerThatLeftAndStillSendsIsToldOnceAMessageAndTheGamePlaysOn
   ASSERT_TRUE(run_->wait(240)) << run_->logs();
   for (int slot = 0; slot < 2; ++slot) EXPECT_EQ(run_->exit_code(slot), 0) << run_->logs();
 
-  // What it heard: the host's answer to its join (id 1 handed out), then the notices naming it.
+  // What it heard: the host's answer to its join (id 1 handed out), then the notices naming it
+  // and the answers to its pings.
   std::istringstream received(netlaunch::slurp(run_->dir(1) / "peer.log"));
   bool joined = false;
-  std::vector<long> notices;
+  std::vector<long> notices, answers;
   for (long ms, sender, type, first; received >> ms >> sender >> type >> first;) {
     joined |= type == PKT_JOIN_SETUP;
+    if (ms >= 25000 && type == PKT_KEEP_ALIVE) {
+      EXPECT_EQ(sender, 0) << ms;
+      answers.push_back(ms);
+    }
     if (type != PKT_DROPPED) continue;
     EXPECT_EQ(sender, 0) << ms;
     EXPECT_EQ(first, 1) << ms;
@@ -326,6 +306,11 @@ TEST_F(LeaveRun, APlayerThatLeftAndStillSendsIsToldOnceAMessageAndTheGamePlaysOn
   for (size_t k = 0; k < told.size(); ++k) {
     EXPECT_GE(notices[k], told[k] * 1000) << k;
     EXPECT_LT(notices[k], told[k] * 1000 + 400) << k;
+  }
+  ASSERT_EQ(answers.size(), answered.size()) << run_->dir(1);
+  for (size_t k = 0; k < answered.size(); ++k) {
+    EXPECT_GE(answers[k], answered[k] * 1000) << k;
+    EXPECT_LT(answers[k], answered[k] * 1000 + 400) << k;
   }
 
   // The host: its roster held the joiner, then itself alone; it played the mission through the

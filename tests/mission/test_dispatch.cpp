@@ -134,6 +134,32 @@ class Dispatch : public PlayerTest {
     p[IpxPacket::CODE] = 0;
     Process_Messages();
   }
+  // What a machine's network caught of this machine's answers since it last looked, message by
+  // message: drop notices naming `named`, keep-alives, anything else (each with the own id 2).
+  struct Caught {
+    int notices = 0, answers = 0, others = 0;
+  };
+  static Caught caught(WirePeer& network, uint16_t named) {
+    Caught c;
+    Bytes d;
+    while (network.receive(d, nullptr, nullptr, 50)) {
+      size_t at = 1;
+      for (int k = 0; k < d[0] && at + 2 <= d.size(); ++k) {
+        const size_t length = d[at] | d[at + 1] << 8;
+        if (at + 2 + length > d.size()) break;
+        const uint8_t* m = d.data() + at + 2;
+        const bool own = length == 5 && (m[3] | m[4] << 8) == 2;
+        if (own && m[0] == PKT_DROPPED && (m[1] | m[2] << 8) == named)
+          ++c.notices;
+        else if (own && m[0] == PKT_KEEP_ALIVE && (m[1] | m[2] << 8) == 2)
+          ++c.answers;
+        else
+          ++c.others;
+        at += 2 + length;
+      }
+    }
+    return c;
+  }
   // From roster entry `r` as itself.
   static void from(int r, const Bytes& message) { deliver(NODE + r, static_cast<uint16_t>(r + 1), {message}); }
 
@@ -603,10 +629,10 @@ TEST_F(Dispatch, ForgedOrOutOfRangeMessagesChangeNothing) {
 // out and are no longer here (a dropped player), id 8 is not added yet. A dropped player's message
 // of each type the rows answer (RosterAnswered, and the keep-alive and the ping) gets exactly one
 // drop notice naming it, sent at once to everybody; its shots, kills and leave get none, nor
-// does a player not added yet. A ping is answered all the same. The program's own echoes (its id,
+// does a player not added yet. A ping is answered all the same, to its sender alone. The program's own echoes (its id,
 // its node; no join request) change nothing and send nothing. Nothing a stranger sends changes
 // the world. The notices are caught on the network by a machine in slot 19.
-TEST_F(Dispatch, AStrangerIsToldOnceAMessageAndAnOwnEchoChangesNothing) {
+TEST_F(Dispatch, AStrangerIsToldOfOneMessageAndAnOwnEchoChangesNothing) {
   constexpr int STRANGER_NODE = 20, STRANGER_SLOT = STRANGER_NODE - 1, OWN_NODE = NODE + 1;
   constexpr uint16_t DROPPED = 6, NOT_ADDED = 8, OWN = 2;
   const auto unit_state = [] {
@@ -678,30 +704,75 @@ TEST_F(Dispatch, AStrangerIsToldOnceAMessageAndAnOwnEchoChangesNothing) {
     EXPECT_TRUE(World::take() == before);
     EXPECT_EQ(mission_done, 0);
     EXPECT_EQ(net_abort, 0);
-    // Only a stranger's ping is answered: a keep-alive to all.
+    // Only a stranger's ping is answered: a keep-alive to it alone, nothing for the players.
     const bool own = c.id == OWN;
-    EXPECT_EQ(queued(PKT_KEEP_ALIVE), !own && c.message[0] == PKT_PING);
-    if (own) {
+    EXPECT_TRUE(Queued_Messages().empty());
+    // What went out at once, before any flush.
+    const Caught out = caught(network, c.id);
+    EXPECT_EQ(out.notices, c.notices);
+    EXPECT_EQ(out.answers, !own && c.message[0] == PKT_PING ? 1 : 0);
+    EXPECT_EQ(out.others, 0);
+  }
+}
+
+// A stranger's datagrams full of messages: whatever they hold, it gets at most one drop notice
+// and one answer to its pings a send interval (100 ticks), and the players nothing but the
+// notice (sent to everybody). Two datagrams of 60 to 100 messages come 50 ticks apart, a third
+// 100 ticks after the first. Id 6 was handed out and is no longer here; -1 and 8 (above the last
+// handed out, 7) are nobody's: no notice names them. The network of slot 19 (the stranger's)
+// and of slot 7 (the host's node) catch what went out.
+TEST_F(Dispatch, AStrangerIsAnsweredAtMostOnceASendIntervalWhateverItsDatagramsHold) {
+  constexpr int STRANGER_NODE = 20;
+  const auto many = [](const Bytes& m, int n) { return std::vector<Bytes>(size_t(n), m); };
+  const auto mixed = [](int id) {
+    std::vector<Bytes> v;
+    for (int k = 0; k < 10; ++k)
+      for (uint8_t type : {PKT_KEEP_ALIVE, PKT_EXITED_MISSION, PKT_IN_MISSION, PKT_REQUEST_GAME_DATA})
+        v.push_back(id_message(type, id));
+    for (int k = 0; k < 20; ++k) v.push_back({PKT_PING});
+    return v;
+  };
+  struct Case {
+    const char* what;
+    uint16_t id;
+    std::vector<Bytes> messages;
+    int notices;  // per datagram: first, second (50 ticks on), third (100 ticks after the first)
+    bool pings;
+  };
+  const Case cases[] = {
+      {"100 pings of a dropped player", 6, many({PKT_PING}, 100), 1, true},
+      {"100 pings under -1", 0xFFFF, many({PKT_PING}, 100), 0, true},
+      {"100 pings under an id above the last", 8, many({PKT_PING}, 100), 0, true},
+      {"70 keep-alives of a dropped player", 6, many(id_message(PKT_KEEP_ALIVE, 6), 70), 1, false},
+      {"70 keep-alives under -1", 0xFFFF, many(id_message(PKT_KEEP_ALIVE, -1), 70), 0, false},
+      {"answered types and pings of a dropped player", 6, mixed(6), 1, true},
+      {"answered types and pings under -1", 0xFFFF, mixed(-1), 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    last_player_id = 7;
+    last_status_time = 1;
+    WirePeer stranger(port_base_, STRANGER_NODE - 1), host(port_base_, NODE - 1);
+    ASSERT_TRUE(stranger.bound());
+    ASSERT_TRUE(host.bound());
+    const World before = World::take();
+    for (int datagram = 0; datagram < 3; ++datagram) {
+      SCOPED_TRACE(datagram);
+      deliver(STRANGER_NODE, c.id, c.messages);
+      const bool anew = datagram != 1;
+      const Caught to_stranger = caught(stranger, c.id), to_host = caught(host, c.id);
+      EXPECT_EQ(to_stranger.notices, anew ? c.notices : 0);
+      EXPECT_EQ(to_stranger.answers, anew && c.pings ? 1 : 0);
+      EXPECT_EQ(to_stranger.others, 0);
+      EXPECT_EQ(to_host.notices, anew ? c.notices : 0);
+      EXPECT_EQ(to_host.answers + to_host.others, 0);
       EXPECT_TRUE(Queued_Messages().empty());
+      machine_advance_us(500000);
     }
-    EXPECT_FALSE(queued(PKT_DROPPED));
-    // What went out at once, before any flush: each datagram's messages, each with the own id.
-    int notices = 0, others = 0;
-    Bytes d;
-    while (network.receive(d, nullptr, nullptr, 50)) {
-      size_t at = 1;
-      for (int k = 0; k < d[0] && at + 2 <= d.size(); ++k) {
-        const size_t length = d[at] | d[at + 1] << 8;
-        ASSERT_LE(at + 2 + length, d.size());
-        const uint8_t* m = d.data() + at + 2;
-        const bool notice =
-            m[0] == PKT_DROPPED && length == 5 && (m[1] | m[2] << 8) == c.id && (m[3] | m[4] << 8) == OWN;
-        ++(notice ? notices : others);
-        at += 2 + length;
-      }
-    }
-    EXPECT_EQ(notices, c.notices);
-    EXPECT_EQ(others, 0);
+    EXPECT_TRUE(World::take() == before);
+    EXPECT_EQ(mission_done, 0);
   }
 }
 
@@ -748,58 +819,82 @@ TEST_F(Dispatch, KillCountsOfACooperativeGame) {
   EXPECT_EQ(counts(), (std::vector<int>{0, 0, 0}));
 }
 
-TEST_F(Dispatch, ARisingErrorCountOverThreeFramesEndsTheGame) {
+// Every frame finding the listens full (IPX error 0) or datagrams lost to a full queue (error
+// 1), for two send intervals, ends the game; a burst, or a run broken by one calm frame, does
+// not. Frames come every 10 ticks; the send interval is 100. What overran before the mission's
+// start counts for nothing.
+TEST_F(Dispatch, OverrunsInEveryFrameForTwoSendIntervalsEndTheGame) {
   struct Case {
-    std::vector<int32_t> errors;  // the counter at each frame
+    const char* what;
+    std::vector<int> full, lost;  // per frame, the rise of each counter
     bool ends;
   };
+  const std::vector<int> calm(25, 0);
+  const auto run = [](int first, int frames) {
+    std::vector<int> v(25, 0);
+    for (int f = first; f < first + frames; ++f) v[size_t(f)] = 1;
+    return v;
+  };
+  std::vector<int> broken = run(0, 25), even(25, 0), odd(25, 0);
+  broken[12] = 0;
+  for (size_t f = 0; f < 25; ++f) (f % 2 ? odd : even)[f] = 1;
   const Case cases[] = {
-      {{0, 1, 2, 3}, true},  // rose 1 -> 2, then again
-      {{1, 2, 3}, true},
-      {{2, 5, 9}, true},
-      {{0, 0, 5, 9}, false},  // no count before the first rise
-      {{0, 1, 1, 2}, false},  // a frame without a rise between
-      {{0, 0, 0, 7}, false},
-      {{3, 3, 3, 3}, false},
+      {"listens full for 21 frames (200 ticks)", run(2, 21), calm, true},
+      {"listens full for 20 frames (190 ticks)", run(2, 20), calm, false},
+      {"datagrams lost for 21 frames", calm, run(0, 21), true},
+      {"full and lost in turn", even, odd, true},
+      {"a run broken by one calm frame", broken, calm, false},
+      {"a burst of three frames", run(5, 3), calm, false},
+      {"nothing", calm, calm, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.errors[0] << " " << c.errors[1] << " " << c.errors[2]);
+    SCOPED_TRACE(c.what);
     dispatch_reset();
+    // What the lobby left on the counters.
+    ipx_error_counts[0] = 40;
+    ipx_error_counts[1] = 3;
+    Start_Overload_Watch();
     mission_done = net_abort = 0;
     Clear_Queued_Messages();
-    for (int32_t e : c.errors) {
-      ipx_error_counts[0] = e;
+    for (size_t f = 0; f < c.full.size() && !mission_done; ++f) {
+      ipx_error_counts[0] += c.full[f];
+      ipx_error_counts[1] += c.lost[f];
       Process_Messages();
+      machine_advance_us(100000);
     }
     EXPECT_EQ(mission_done, c.ends ? 1 : 0);
     EXPECT_EQ(net_abort, c.ends ? 1 : 0);
     EXPECT_EQ(queued(PKT_LEAVE), c.ends);
   }
-  ipx_error_counts[0] = 0;
+  ipx_error_counts[0] = ipx_error_counts[1] = 0;
 }
 
 // The overrun exit counts the frames whose datagrams came mostly from the game's players: a
-// stranger filling the listens every frame is thrown away and ends nothing. Each frame 70
-// datagrams come over the network from one peer, more than the 63 listens hold.
+// stranger filling the listens every frame for three send intervals is thrown away and ends
+// nothing. Each frame (every 20 ticks) 70 datagrams come over the network from one peer, more
+// than the 63 listens hold.
 TEST_F(Dispatch, OnlyThePlayersOwnTrafficOverrunningEndsTheGame) {
   constexpr int TWO_SLOT = NODE + 2 - 1, STRANGER_SLOT = 19;  // node = slot + 1
+  constexpr int FRAMES = 16;
   struct Case {
     const char* what;
-    std::vector<int> slots;  // per frame, the slot that floods it
+    std::vector<int> slots;  // per frame (two alike in turn), the slot that floods it
     bool ends;
   };
   const Case cases[] = {
-      {"a player's", {TWO_SLOT, TWO_SLOT, TWO_SLOT}, true},
-      {"a stranger's", {STRANGER_SLOT, STRANGER_SLOT, STRANGER_SLOT, STRANGER_SLOT}, false},
-      {"a stranger's between a player's", {TWO_SLOT, STRANGER_SLOT, TWO_SLOT, STRANGER_SLOT}, false},
+      {"a player's", {TWO_SLOT}, true},
+      {"a stranger's", {STRANGER_SLOT}, false},
+      {"a stranger's between a player's", {TWO_SLOT, STRANGER_SLOT}, false},
   };
   int32_t sequence = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     dispatch_reset();
+    Start_Overload_Watch();
     mission_done = net_abort = 0;
     Clear_Queued_Messages();
-    for (int slot : c.slots) {
+    for (int frame = 0; frame < FRAMES && !mission_done; ++frame) {
+      const int slot = c.slots[size_t(frame) % c.slots.size()];
       WirePeer peer(port_base_, slot);
       ASSERT_TRUE(peer.bound());
       const uint16_t id = slot == TWO_SLOT ? 3 : 99;
@@ -808,6 +903,7 @@ TEST_F(Dispatch, OnlyThePlayersOwnTrafficOverrunningEndsTheGame) {
       usleep(30000);
       ipx_pump();
       Process_Messages();
+      machine_advance_us(200000);
     }
     EXPECT_EQ(mission_done, c.ends ? 1 : 0);
     EXPECT_EQ(queued(PKT_LEAVE), c.ends);

@@ -461,33 +461,56 @@ TEST_F(RosterAuthority, DropsAndLeavesOnlyFromThoseAllowed) {
   }
 }
 
-// The receive loop tells a stranger, once a message; the roster's handler itself tells nobody.
-TEST_F(RosterAuthority, UnknownSendersGetADropNotice) {
+// The receive loop tells a stranger, at most once a send interval by the node it sends from;
+// the roster's handler itself tells nobody. A stranger's ping is answered to it alone, at most
+// once a send interval; a player's to all.
+TEST_F(RosterAuthority, UnknownSendersGetADropNoticeOnceASendInterval) {
   debug_mode = 1;
   last_player_id = 6;
   const int32_t before = notices();
   receive(PKT_KEEP_ALIVE, 0, 5, 5);  // id 5 was handed out and is no longer here
   EXPECT_EQ(notices(), before + 1);
-  // A ping is told and answered: one notice, and a keep-alive queued for all.
+  // Within the interval: nothing more told; the ping answered to node 5 alone.
   Clear_Queued_Messages();
+  const size_t directs = Direct_Messages().size();
+  receive(PKT_PING, 0, 5, 5);
+  receive(PKT_KEEP_ALIVE, 0, 5, 5);
+  receive(PKT_PING, 0, 5, 5);
+  EXPECT_EQ(notices(), before + 1);
+  EXPECT_TRUE(Queued_Messages().empty());
+  ASSERT_EQ(Direct_Messages().size(), directs + 1);
+  EXPECT_EQ(Direct_Messages().back(), (std::vector<uint8_t>{5, PKT_KEEP_ALIVE, 2, 0}));
+  // Another node is another sender.
+  receive(PKT_KEEP_ALIVE, 0, 6, 6);
+  EXPECT_EQ(notices(), before + 2);
+  // 99 ticks on, still nothing; 100 on, told and answered again.
+  machine_advance_us(990'000);
   receive(PKT_PING, 0, 5, 5);
   EXPECT_EQ(notices(), before + 2);
-  ASSERT_FALSE(Queued_Messages().empty());
+  machine_advance_us(10'000);
+  receive(PKT_PING, 0, 5, 5);
+  EXPECT_EQ(notices(), before + 3);
+  EXPECT_EQ(Direct_Messages().size(), directs + 2);
+  // A player's ping: a keep-alive queued for all.
+  receive(PKT_PING, 0, 3, 3);
+  ASSERT_EQ(Queued_Messages().size(), 1u);
   EXPECT_EQ(Queued_Messages().back(), (std::vector<uint8_t>{PKT_KEEP_ALIVE, 2, 0}));
-  // The handler alone: the keep-alive answered, no notice.
-  Clear_Queued_Messages();
+  // The handler alone: no notice.
+  machine_advance_us(1'000'000);
   receive(PKT_PING, 0, 5, 5, true);
   receive(PKT_KEEP_ALIVE, 0, 5, 5, true);
-  EXPECT_EQ(notices(), before + 2);
-  ASSERT_EQ(Queued_Messages().size(), 1u);
-  // One not yet added here (an id above last_player_id) learns nothing; nor does a player of the
-  // roster, nor a leave, drop or addition from a stranger.
+  EXPECT_EQ(notices(), before + 3);
+  // One not yet added here (an id above last_player_id), or under a negative id, learns
+  // nothing; nor does a player of the roster, nor a leave, drop or addition from a stranger.
+  machine_advance_us(1'000'000);
   receive(PKT_KEEP_ALIVE, 0, 9, 9);
   receive(PKT_PING, 0, 9, 9);
+  receive(PKT_KEEP_ALIVE, 0, -1, 10);
+  receive(PKT_PING, 0, -1, 10);
   receive(PKT_KEEP_ALIVE, 0, 4, 4);
   receive(PKT_LEAVE, 0, 5, 5);
   receive(PKT_DROPPED, 3, 5, 5);
-  EXPECT_EQ(notices(), before + 2);
+  EXPECT_EQ(notices(), before + 3);
   EXPECT_EQ(roster_count, 5);
 }
 
@@ -506,6 +529,7 @@ TEST_F(RosterAuthority, ADropNoticeNeverNamesAPlayerOfTheRoster) {
   receive(PKT_KEEP_ALIVE, 0, 5, 5);
   EXPECT_EQ(notices(), before + 1);
   EXPECT_EQ(net_message[0], PKT_KEEP_ALIVE);
+  machine_advance_us(1'000'000);
   last_sender_id = 5;
   Send_Drop_Notice(255);
   EXPECT_EQ(notices(), before + 2);

@@ -138,6 +138,38 @@ inline std::string mission_digest(const std::string& console) {
   return console.substr(at, console.find('\n', at) - at);
 }
 
+// A machine's end-of-mission digest (mission_digest) by its parts: the object counts by world
+// list, and how many of them run on that machine.
+struct WorldDigest {
+  std::string line;
+  std::map<int, int> lists;
+  int here = -1;
+
+  static WorldDigest of(const std::string& console) {
+    WorldDigest d;
+    d.line = mission_digest(console);
+    if (d.line.empty()) return d;
+    std::istringstream in(d.line.substr(d.line.find("lists ") + 6));
+    for (std::string item; in >> item && item != "here";)
+      d.lists[std::stoi(item)] = std::stoi(item.substr(item.find(':') + 1));
+    in >> d.here;
+    return d;
+  }
+  // Units (team lists 0..15) and buildings (16, 17); the pickups (19) are each machine's own.
+  int shared() const {
+    int n = 0;
+    for (const auto& [list, count] : lists) n += list == 19 ? 0 : count;
+    return n;
+  }
+  int bots() const {
+    int n = 0;
+    for (const auto& [list, count] : lists) n += list < 16 ? count : 0;
+    return n;
+  }
+  // The line without its own share: the same on every machine of one world.
+  std::string world() const { return line.substr(0, line.find(" here ")) + line.substr(line.find(" hash ")); }
+};
+
 // One machine's won cooperative mission: launched once, told of the win, then the results.
 inline void expect_coop_mission_won(const std::vector<LoggedText>& l, const std::string& why) {
   const auto launch = frames_at(l, 50, 300, 255, "Launching mission 1 (NORMAL)");
