@@ -108,8 +108,8 @@ int32_t Item_Page(int32_t item) {
 int32_t Item_Slot(int32_t item) {
   if (item >= 1 && item <= 49) return BUTTON_GUN;
   if (item >= 50 && item <= 99) return BUTTON_MOUNT0;
-  if (item >= 100 && item <= 102) return BUTTON_SHIELD;
-  if (item >= 103 && item <= 105) return BUTTON_REACTOR;
+  if (Is_Shield_Item(item)) return BUTTON_SHIELD;
+  if (Is_Reactor_Item(item)) return BUTTON_REACTOR;
   return 0;
 }
 
@@ -259,15 +259,15 @@ bool ArmingBayScreen::prepare_squad() {
     const int32_t chassis = chassis_class >= 0 && chassis_class <= 2 ? chassis_class : 0;
     for (int b = 1; b <= NUM_BOTS; ++b) squad[b].chassis = CLASS_CHASSIS[chassis][b - 1];
     const int32_t level = weapon_class >= 0 && weapon_class <= 2 ? weapon_class : 0;
-    for (int id = 1; id <= 105; ++id) {
+    for (int id = 1; id <= LAST_REACTOR_ITEM; ++id) {
       const int32_t s = inventory[id].size_class;
       inventory[id].count = 0;
       if (play_mode != 2 && s >= 1 && s <= level + 1) inventory[id].count = static_cast<uint8_t>(level + 2 - s);
     }
     if (play_mode == 2) {
       for (int id = 0; id <= level; ++id) {
-        inventory[100 + id].count = 1;
-        inventory[103 + id].count = 1;
+        inventory[FIRST_SHIELD_ITEM + id].count = 1;
+        inventory[FIRST_REACTOR_ITEM + id].count = 1;
       }
     }
   } else {
