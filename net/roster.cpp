@@ -45,12 +45,6 @@ bool in_roster(int index) { return index >= 0 && index < entries(); }
 
 uint8_t own_state() { return in_roster(own_index) ? roster[own_index].state : 0; }
 
-void send_id_message(uint8_t type, int16_t id) {
-  uint8_t bytes[2];
-  le::store_u16(bytes, static_cast<uint16_t>(id));
-  Send_Message_All(Build_Message(type, 1, static_cast<const void*>(bytes), 2));
-}
-
 void clear_entry_extras(int i) {
   roster[i] = RosterEntry{};
   votes[i] = VoteRecord{};
@@ -123,6 +117,12 @@ bool record_in_range(const RosterEntry& e) {
 }
 
 }  // namespace
+
+void send_id_message(uint8_t type, int16_t id) {
+  uint8_t bytes[2];
+  le::store_u16(bytes, static_cast<uint16_t>(id));
+  Send_Message_All(Build_Message(type, 1, static_cast<const void*>(bytes), 2));
+}
 
 void Encode_Roster_Entry(const RosterEntry& e, uint8_t* out) {
   std::memcpy(out, e.name, 18);
