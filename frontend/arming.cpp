@@ -53,7 +53,6 @@ uint8_t* gun_pictures[GUN_PICTURES] = {};
 int32_t pictures_chassis = 0;  // the chassis whose pictures are loaded
 
 bool anarchy_net_game() { return play_mode != 0 && game_mode == 2; }
-bool click_down() { return controls.bindings[CLICK_BINDING].state != 0 || (mouse.present && mouse.left); }
 
 // A picture of the screens folder `width` wide and at least `rows` rows high; a smaller one
 // stops the program with its name.
@@ -685,7 +684,7 @@ void ArmingBayScreen::Frame() {
     cursor_y = std::clamp(cursor_y, 40, 449);
   }
   hovered_button = Find_Button(*this, cursor_x, cursor_y);
-  const bool down = click_down();
+  const bool down = Click_Down();
   if (!done) {
     if (down && (hovered_button == BUTTON_NEXT_BOT || hovered_button == BUTTON_PREVIOUS_BOT) && arrow_pictures[0]) {
       const int side = hovered_button == BUTTON_NEXT_BOT ? 1 : 0;
