@@ -390,7 +390,7 @@ std::vector<uint8_t> make_gun_picture(int chassis, int gun) {
   // The gun arm's cradle, and the gun lying in it.
   p.fill(x1, y1, x2, y2, steel(0.3));
   p.bevel(x1, y1, x2, y2, 1, steel(0.9), steel(0.05));
-  if (gun >= 1 && gun <= 10) {
+  if (Is_Gun_Item(gun)) {
     const int entry = gun <= 8 ? gun : gun + 18;
     const int barrel = 10 + gun * 3;
     const int cy = (y1 + y2) / 2;
