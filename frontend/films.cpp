@@ -40,7 +40,6 @@ constexpr int INSTRUCTION_PAGES = 5;
 
 bool running(const Screen& s) { return !s.done && !quit_game && !machine_quit_requested(); }
 
-
 void leave_to(Screen& screen, int32_t id) {
   current_screen = id;
   screen.done = 1;

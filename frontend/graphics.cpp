@@ -104,7 +104,6 @@ constexpr uint8_t SLIDER_COLOURS[10] = {121, 84, 98, 85, 109, 109, 85, 98, 84, 1
 
 int32_t& word(int i) { return graphics_words[i]; }
 
-
 bool inside(const Rect& r, int32_t x, int32_t y) { return r.x1 < x && x < r.x2 && r.y1 < y && y < r.y2; }
 
 void outline(int button, uint8_t colour) {

@@ -43,7 +43,6 @@ constexpr struct {
                      {13, "Answer Modem"},          {16, "Options"},              {20, "Change Callsign"},
                      {21, "Single Player Game"}};
 
-
 bool inside(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   return x1 < cursor_x && cursor_x < x2 && y1 < cursor_y && cursor_y < y2;
 }

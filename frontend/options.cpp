@@ -74,7 +74,6 @@ constexpr int BUTTON_OF_PRESET[NUM_CONTROL_PRESETS] = {8, 9, 10, 11, 12, 13, 14,
 // The bar rows' colours, top to bottom.
 constexpr uint8_t BAR_COLOURS[9] = {156, 162, 166, 172, 255, 172, 166, 162, 156};
 
-
 void leave_to(Screen& screen, int32_t id) {
   current_screen = id;
   screen.done = 1;
