@@ -40,59 +40,11 @@ constexpr int32_t LAST_BUTTON = 52;
 constexpr uint8_t PLAYER_JOINING = 4;  // the roster state of a player in the arming bay
 constexpr int32_t BUTTON_LEAVE = 0, BUTTON_NEXT_BOT = 35, BUTTON_PREVIOUS_BOT = 36, BUTTON_SHIELD = 41,
                   BUTTON_GUN = 43, BUTTON_MOUNT0 = 44, BUTTON_REACTOR = 48, BUTTON_LOAD = 50, BUTTON_SAVE = 51;
-
-struct Entry {
-  int32_t item;
-  const char* rack;
-  const char* mounted;
-  uint8_t kind;
-};
-// The item catalogue by picture number; the names are the items' long names.
-constexpr Entry CATALOGUE[CATALOGUE_ENTRIES] = {
-    {0, nullptr, nullptr, KIND_NONE},
-    {1, "llaser.pcx", "mtdllasr.pcx", 0},     {2, "mlaser.pcx", "mtdmlasr.pcx", 0},
-    {3, "hlaser.pcx", "mtdhlasr.pcx", 0},     {4, "lgatgun.pcx", "mtd30mm.pcx", 0},
-    {5, "mgatgun.pcx", "mtd50mm.pcx", 0},     {6, "hgatgun.pcx", "mtd70mm.pcx", 0},
-    {7, "railgun.pcx", "mtdrail.pcx", 0},     {8, "plasma.pcx", "mtdplasm.pcx", 0},
-    {50, "8pack.pcx", "mtd8pack.pcx", 1},     {51, "18pack.pcx", "mtd18pk.pcx", 1},
-    {52, "64pack.pcx", "mtd64pk.pcx", 1},     {53, "18packl.pcx", "mtd18pkl.pcx", 1},
-    {54, "irmiss.pcx", "mtdirmis.pcx", 1},    {55, "romiss.pcx", "mtdromis.pcx", 1},
-    {56, "nuke.pcx", "mtdnukes.pcx", 1},      {57, "mortar.pcx", "mtdmortr.pcx", 2},
-    {58, "famortar.pcx", "mtdfamtr.pcx", 2},  {59, "nova.pcx", "mtdnova.pcx", 2},
-    {60, "suprnova.pcx", "mtdsnova.pcx", 2},  {61, "mine.pcx", "mtdmine.pcx", 1},
-    {62, "rollmine.pcx", "mtdrolmi.pcx", 2},  {63, "flamer.pcx", "mtdflame.pcx", 2},
-    {64, "120how.pcx", "mtd120h.pcx", 2},     {65, "210how.pcx", "mtd210h.pcx", 2},
-    {66, "lrapidl.pcx", "mtdlrpdl.pcx", 2},   {67, "hrapidl.pcx", "mtdhrpdl.pcx", 2},
-    {9, "hrailgun.pcx", "mtdhrail.pcx", 0},   {10, "hplasma.pcx", "mtdhplsm.pcx", 0},
-    {100, "shield1.pcx", "mtdshld1.pcx", 3},  {101, "shield2.pcx", "mtdshld2.pcx", 3},
-    {102, "shield3.pcx", "mtdshld3.pcx", 3},  {103, "reactor1.pcx", "mtdreac1.pcx", 3},
-    {104, "reactor2.pcx", "mtdreac2.pcx", 3}, {105, "reactor3.pcx", "mtdreac3.pcx", 3},
-};
+constexpr int32_t PAGE_BUTTONS[RACK_PAGES] = {37, 39, 40, 42};  // guns, launchers, heavy weapons, shields
 // Entry 7's mounted picture stands in for the ids without an entry.
 constexpr int32_t STAND_IN_ENTRY = 7;
 
-struct Place {
-  int32_t x, y, rows;
-};
-constexpr Place RACK_PLACES[CATALOGUE_ENTRIES] = {
-    {0, 0, 0},        {371, 173, 90},  {418, 174, 90},  {463, 170, 96},  {344, 278, 90},  {391, 270, 110},
-    {453, 273, 115},  {508, 279, 100}, {511, 176, 85},  {328, 260, 64},  {327, 328, 64},  {370, 202, 64},
-    {496, 326, 64},   {466, 186, 64},  {565, 186, 64},  {446, 260, 120}, {506, 240, 142}, {507, 249, 150},
-    {371, 176, 80},   {406, 166, 100}, {524, 182, 85},  {340, 266, 110}, {465, 168, 100}, {511, 170, 90},
-    {561, 167, 95},   {392, 256, 125}, {455, 259, 135}, {566, 274, 125}, {560, 171, 100}, {329, 283, 100},
-    {418, 288, 100},  {496, 290, 100}, {356, 196, 70},  {436, 195, 70},  {512, 204, 64}};
-constexpr SlotRect RACK_BUTTONS[CATALOGUE_ENTRIES] = {
-    {0, 0, 0, 0},         {384, 174, 416, 260}, {424, 174, 462, 263}, {470, 170, 518, 266},
-    {356, 278, 388, 370}, {405, 271, 445, 380}, {456, 273, 502, 387}, {511, 277, 560, 380},
-    {519, 177, 558, 257}, {363, 266, 428, 318}, {362, 334, 432, 382}, {374, 203, 465, 255},
-    {524, 327, 616, 386}, {468, 187, 517, 249}, {567, 186, 617, 249}, {446, 260, 509, 377},
-    {506, 240, 564, 382}, {552, 251, 633, 400}, {380, 178, 407, 254}, {425, 167, 462, 260},
-    {524, 182, 560, 259}, {340, 266, 403, 375}, {471, 170, 511, 264}, {521, 172, 558, 254},
-    {567, 167, 618, 260}, {407, 257, 444, 377}, {457, 259, 508, 391}, {567, 270, 631, 398},
-    {561, 172, 614, 266}, {365, 291, 430, 372}, {438, 293, 517, 375}, {518, 295, 618, 378},
-    {377, 198, 454, 260}, {456, 198, 534, 262}, {534, 208, 616, 263}};
 constexpr SlotRect ENTER_MOUNTS[4] = {{82, 101, 145, 164}, {151, 101, 214, 164}, {218, 99, 281, 162}, {288, 99, 351, 162}};
-constexpr int32_t CHASSIS_ROWS[NUM_CHASSIS + 1] = {0, 256, 256, 256, 256, 256, 300, 370};
 constexpr int32_t SPEED_DIVISORS[NUM_CHASSIS + 1] = {1, 150, 175, 190, 210, 100, 200, 250};
 constexpr int32_t GUN_PICTURES = 11;  // guns 0 (none) to 10
 
@@ -101,14 +53,6 @@ uint8_t* gun_pictures[GUN_PICTURES] = {};
 int32_t pictures_chassis = 0;  // the chassis whose pictures are loaded
 
 bool anarchy_net_game() { return play_mode != 0 && game_mode == 2; }
-bool click_down() { return controls.bindings[CLICK_BINDING].state != 0 || (mouse.present && mouse.left); }
-
-// The rack pictures hung at 128 wide: items 50..53 and 58, and the shields and reactors.
-bool rack_is_wide(int32_t entry) {
-  const int32_t item = CATALOGUE[entry].item;
-  return (item >= 50 && item <= 53) || item == 58 || CATALOGUE[entry].kind == 3;
-}
-int32_t gun_picture_width(int32_t chassis) { return chassis == 3 || chassis == 4 ? 256 : 128; }
 
 // A picture of the screens folder `width` wide and at least `rows` rows high; a smaller one
 // stops the program with its name.
@@ -129,7 +73,7 @@ uint8_t* load_picture(const char* file, int32_t width, int32_t rows) {
 int32_t catalogue_entry(int32_t item) {
   if (item <= 0 || item >= NUM_ITEMS) return 0;
   for (int32_t e = 1; e < CATALOGUE_ENTRIES; ++e)
-    if (CATALOGUE[e].item == item) return e;
+    if (catalogue[e].item == item) return e;
   return 0;
 }
 
@@ -150,52 +94,21 @@ bool valid_design_name(const char* name) {
 void design_file(char* out, size_t size) { std::snprintf(out, size, "%s\\%s.chs", data_dirs[0].c_str(), design_name); }
 }  // namespace
 
-void Init_Chassis_Layouts() {
-  struct Row {
-    int32_t gun[3], count;
-    SlotRect mounts[4], gun_slot;
-    int32_t chassis[2];
-    SlotRect reactor, shield;
-  };
-  static constexpr Row ROWS[NUM_CHASSIS] = {
-      {{129, 193, 80}, 1, {{191, 147, 234, 170}, {}, {}, {}}, {133, 238, 223, 270}, {71, 144}, {167, 179, 205, 232}, {211, 179, 250, 232}},
-      {{120, 180, 100}, 2, {{160, 148, 203, 171}, {215, 148, 258, 171}, {}, {}}, {126, 234, 235, 276}, {84, 147}, {158, 171, 206, 235}, {217, 171, 264, 235}},
-      {{70, 140, 90}, 2, {{148, 123, 191, 146}, {207, 123, 250, 146}, {}, {}}, {123, 196, 232, 235}, {69, 151}, {158, 180, 200, 245}, {222, 180, 264, 245}},
-      {{70, 140, 90}, 3, {{120, 119, 163, 142}, {175, 119, 218, 142}, {230, 119, 273, 142}, {}}, {114, 190, 242, 229}, {79, 140}, {148, 223, 193, 260}, {204, 223, 249, 260}},
-      {{140, 120, 90}, 3, {{138, 119, 181, 142}, {200, 101, 243, 124}, {259, 118, 302, 141}, {}}, {131, 166, 246, 197}, {66, 147}, {151, 211, 198, 249}, {208, 211, 256, 249}},
-      {{120, 130, 80}, 4, {{103, 84, 146, 103}, {103, 176, 146, 195}, {292, 81, 335, 100}, {291, 172, 334, 191}}, {128, 181, 220, 215}, {90, 101}, {143, 127, 186, 165}, {226, 127, 273, 165}},
-      {{120, 50, 70}, 4, {{30, 42, 73, 61}, {296, 42, 339, 61}, {25, 178, 68, 197}, {291, 172, 334, 191}}, {127, 44, 228, 121}, {51, 37}, {140, 150, 184, 201}, {193, 150, 237, 201}},
-  };
-  chassis_layouts[0] = ChassisLayout{};
-  for (int c = 1; c <= NUM_CHASSIS; ++c) {
-    const Row& r = ROWS[c - 1];
-    ChassisLayout& l = chassis_layouts[c];
-    l.gun_x = r.gun[0];
-    l.gun_y = r.gun[1];
-    l.gun_rows = r.gun[2];
-    l.mount_count = r.count;
-    std::copy(std::begin(r.mounts), std::end(r.mounts), l.mounts);
-    l.gun = r.gun_slot;
-    l.chassis_x = r.chassis[0];
-    l.chassis_y = r.chassis[1];
-    l.reactor = r.reactor;
-    l.shield = r.shield;
-  }
-}
+void Init_Chassis_Layouts() { std::copy(std::begin(chassis_plans), std::end(chassis_plans), chassis_layouts); }
 
-int32_t Rack_Item(int32_t rack) { return rack >= 1 && rack < CATALOGUE_ENTRIES ? CATALOGUE[rack].item : 0; }
-uint8_t Catalogue_Kind(int32_t entry) { return entry >= 0 && entry < CATALOGUE_ENTRIES ? CATALOGUE[entry].kind : KIND_NONE; }
+int32_t Rack_Item(int32_t rack) { return rack >= 1 && rack < CATALOGUE_ENTRIES ? catalogue[rack].item : 0; }
+uint8_t Catalogue_Kind(int32_t entry) { return entry >= 0 && entry < CATALOGUE_ENTRIES ? catalogue[entry].kind : KIND_NONE; }
 
 int32_t Item_Page(int32_t item) {
   const int32_t entry = catalogue_entry(item);
-  return entry ? CATALOGUE[entry].kind : 1;
+  return entry ? catalogue[entry].kind : 1;
 }
 
 int32_t Item_Slot(int32_t item) {
   if (item >= 1 && item <= 49) return BUTTON_GUN;
   if (item >= 50 && item <= 99) return BUTTON_MOUNT0;
-  if (item >= 100 && item <= 102) return BUTTON_SHIELD;
-  if (item >= 103 && item <= 105) return BUTTON_REACTOR;
+  if (Is_Shield_Item(item)) return BUTTON_SHIELD;
+  if (Is_Reactor_Item(item)) return BUTTON_REACTOR;
   return 0;
 }
 
@@ -204,10 +117,10 @@ void Load_Chassis_Pictures(int32_t chassis) {
   if (chassis < 1 || chassis > NUM_CHASSIS) return;
   char file[32];
   std::snprintf(file, sizeof file, "b%dchas.pcx", chassis);
-  chassis_picture = load_picture(file, 256, CHASSIS_ROWS[chassis]);
+  chassis_picture = load_picture(file, 256, chassis_rows[chassis]);
   for (int32_t gun = 0; gun < GUN_PICTURES; ++gun) {
     std::snprintf(file, sizeof file, "b%dpit%d.pcx", chassis, gun);
-    gun_pictures[gun] = load_picture(file, gun_picture_width(chassis), chassis_layouts[chassis].gun_rows);
+    gun_pictures[gun] = load_picture(file, Gun_Picture_Width(chassis), chassis_layouts[chassis].gun_rows);
   }
   pictures_chassis = chassis;
 }
@@ -333,7 +246,7 @@ int32_t ArmingBayScreen::Speed_Kmh(const BotLoadout& bot) {
 
 void ArmingBayScreen::Select_Rack_Page(int32_t new_page) {
   page = new_page;
-  for (int32_t i = 1; i < CATALOGUE_ENTRIES; ++i) buttons[i].enabled = CATALOGUE[i].kind == page ? 1 : 0;
+  for (int32_t i = 1; i < CATALOGUE_ENTRIES; ++i) buttons[i].enabled = catalogue[i].kind == page ? 1 : 0;
   carrying = 0;
 }
 
@@ -345,15 +258,15 @@ bool ArmingBayScreen::prepare_squad() {
     const int32_t chassis = chassis_class >= 0 && chassis_class <= 2 ? chassis_class : 0;
     for (int b = 1; b <= NUM_BOTS; ++b) squad[b].chassis = CLASS_CHASSIS[chassis][b - 1];
     const int32_t level = weapon_class >= 0 && weapon_class <= 2 ? weapon_class : 0;
-    for (int id = 1; id <= 105; ++id) {
+    for (int id = 1; id <= LAST_REACTOR_ITEM; ++id) {
       const int32_t s = inventory[id].size_class;
       inventory[id].count = 0;
       if (play_mode != 2 && s >= 1 && s <= level + 1) inventory[id].count = static_cast<uint8_t>(level + 2 - s);
     }
     if (play_mode == 2) {
       for (int id = 0; id <= level; ++id) {
-        inventory[100 + id].count = 1;
-        inventory[103 + id].count = 1;
+        inventory[FIRST_SHIELD_ITEM + id].count = 1;
+        inventory[FIRST_REACTOR_ITEM + id].count = 1;
       }
     }
   } else {
@@ -414,25 +327,20 @@ void ArmingBayScreen::Enter() {
   change_directory(data_dirs[0]);
   free_pictures();
   for (int32_t e = 1; e < CATALOGUE_ENTRIES; ++e) {
-    rack_pictures[e] = load_picture(CATALOGUE[e].rack, rack_is_wide(e) ? 128 : 64, RACK_PLACES[e].rows);
-    mounted_pictures[e] = load_picture(CATALOGUE[e].mounted, 64, 64);
+    rack_pictures[e] = load_picture(catalogue[e].rack, Rack_Picture_Width(e), rack_places[e].rows);
+    mounted_pictures[e] = load_picture(catalogue[e].mounted, 64, 64);
   }
   display_picture = load_picture("display.pcx", 256, 100);
   arrow_pictures[0] = load_picture("leftbutt.pcx", 64, 64);
   arrow_pictures[1] = load_picture("rightbut.pcx", 64, 64);
 
   std::fill(std::begin(buttons), std::end(buttons), Button{});
-  Set_Button(*this, BUTTON_LEAVE, 276, 0, 350, 27, Button_Enabled());
-  for (int32_t i = 1; i < CATALOGUE_ENTRIES; ++i) {
-    const SlotRect& r = RACK_BUTTONS[i];
-    Set_Button(*this, i, r.x1, r.y1, r.x2, r.y2, Button_Enabled());
-  }
-  Set_Button(*this, BUTTON_NEXT_BOT, 135, 439, 196, 474, Button_Enabled());
-  Set_Button(*this, BUTTON_PREVIOUS_BOT, 66, 438, 126, 471, Button_Enabled());
-  Set_Button(*this, 37, 266, 393, 410, 428, Button_Enabled());
-  Set_Button(*this, 39, 422, 441, 581, 479, Button_Enabled());
-  Set_Button(*this, 40, 261, 434, 410, 476, Button_Enabled());
-  Set_Button(*this, 42, 421, 385, 574, 434, Button_Enabled());
+  auto set = [&](int32_t i, const SlotRect& r) { Set_Button(*this, i, r.x1, r.y1, r.x2, r.y2, Button_Enabled()); };
+  set(BUTTON_LEAVE, arming_exit);
+  for (int32_t i = 1; i < CATALOGUE_ENTRIES; ++i) set(i, rack_buttons[i]);
+  set(BUTTON_NEXT_BOT, bot_arrow_buttons[1]);
+  set(BUTTON_PREVIOUS_BOT, bot_arrow_buttons[0]);
+  for (int32_t k = 0; k < RACK_PAGES; ++k) set(PAGE_BUTTONS[k], rack_page_buttons[k]);
   for (int m = 0; m < 4; ++m) {
     const SlotRect& r = ENTER_MOUNTS[m];
     Set_Button(*this, BUTTON_MOUNT0 + m, r.x1, r.y1, r.x2, r.y2, Button_Enabled());
@@ -459,7 +367,7 @@ void ArmingBayScreen::Draw_Background() {
   if (!bot || !chassis_picture) return;
   const ChassisLayout& l = chassis_layouts[bot->chassis];
   if (bot->chassis <= 5) blit_sprite256(chassis_picture, l.chassis_x, l.chassis_y);
-  else blit_sprite256_rows(chassis_picture, l.chassis_x, l.chassis_y, CHASSIS_ROWS[bot->chassis]);
+  else blit_sprite256_rows(chassis_picture, l.chassis_x, l.chassis_y, chassis_rows[bot->chassis]);
 }
 
 int32_t* ArmingBayScreen::slot_item(int32_t slot) {
@@ -631,8 +539,8 @@ void ArmingBayScreen::click(int32_t button) {
       break;
   }
   if (button >= 1 && button < CATALOGUE_ENTRIES) {
-    const int32_t item = CATALOGUE[button].item;
-    if (inventory[item].count != 0 && CATALOGUE[button].kind == page) {
+    const int32_t item = catalogue[button].item;
+    if (inventory[item].count != 0 && catalogue[button].kind == page) {
       Play_Sound(SOUND_CLICK);
       info_item = held_item = item;
       carrying = 1;
@@ -675,9 +583,9 @@ void ArmingBayScreen::draw() {
   if (!bot) return;
   const ChassisLayout& l = chassis_layouts[bot->chassis];
   for (int32_t e = 1; e < CATALOGUE_ENTRIES; ++e) {
-    if (CATALOGUE[e].kind != page || inventory[CATALOGUE[e].item].count == 0 || !rack_pictures[e]) continue;
-    const Place& p = RACK_PLACES[e];
-    if (rack_is_wide(e)) blit_sprite128_rows(rack_pictures[e], p.x, p.y, p.rows);
+    if (catalogue[e].kind != page || inventory[catalogue[e].item].count == 0 || !rack_pictures[e]) continue;
+    const RackPlace& p = rack_places[e];
+    if (Rack_Picture_Width(e) == 128) blit_sprite128_rows(rack_pictures[e], p.x, p.y, p.rows);
     else blit_sprite64_rows(rack_pictures[e], p.x, p.y, p.rows);
   }
   const int32_t gun = bot->gun >= 0 && bot->gun < GUN_PICTURES ? bot->gun : 0;
@@ -761,7 +669,7 @@ void ArmingBayScreen::Frame() {
   } else {
     Draw_Mouse_Cursor();
   }
-  if (cursor_x >= 277 && cursor_x <= 349 && cursor_y >= 1 && cursor_y <= 26) {
+  if (cursor_x > arming_exit.x1 && cursor_x < arming_exit.x2 && cursor_y > arming_exit.y1 && cursor_y < arming_exit.y2) {
     if (anarchy_net_game()) {
       draw_text_hi("Launch", 285, 35, WHITE);
       draw_text_hi("Mission", 285, 45, WHITE);
@@ -776,10 +684,12 @@ void ArmingBayScreen::Frame() {
     cursor_y = std::clamp(cursor_y, 40, 449);
   }
   hovered_button = Find_Button(*this, cursor_x, cursor_y);
-  const bool down = click_down();
+  const bool down = Click_Down();
   if (!done) {
-    if (down && (hovered_button == BUTTON_NEXT_BOT || hovered_button == BUTTON_PREVIOUS_BOT) && arrow_pictures[0])
-      blit_sprite64(arrow_pictures[hovered_button == BUTTON_NEXT_BOT ? 1 : 0], hovered_button == BUTTON_NEXT_BOT ? 133 : 63, 415);
+    if (down && (hovered_button == BUTTON_NEXT_BOT || hovered_button == BUTTON_PREVIOUS_BOT) && arrow_pictures[0]) {
+      const int side = hovered_button == BUTTON_NEXT_BOT ? 1 : 0;
+      blit_sprite64(arrow_pictures[side], bot_arrow_places[side][0], bot_arrow_places[side][1]);
+    }
     if (carrying && !down && click_latch) drop(hovered_button);
     else if (!carrying && down && !click_latch) click(hovered_button);
   }

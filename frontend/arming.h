@@ -7,27 +7,12 @@
 
 #include "frontend/screen.h"
 #include "frontend/squad.h"
+#include "frontend/squad_rooms.h"
 
-constexpr int CATALOGUE_ENTRIES = 35;  // by picture number; entry 0 is "EMPTY"
-constexpr int RACK_PAGES = 4;          // guns, launchers, heavy weapons, shields and reactors
-constexpr uint8_t KIND_NONE = 4;
+constexpr int RACK_PAGES = 4;  // guns, launchers, heavy weapons, shields and reactors
 constexpr int DESIGN_NAME_BYTES = 20;
 constexpr int DESIGN_NAME_LENGTH = 8;
 
-struct SlotRect {
-  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-};
-
-// Where a chassis's parts lie on the screen.
-struct ChassisLayout {
-  int32_t gun_x = 0, gun_y = 0, gun_rows = 0;  // the chassis-with-gun picture
-  int32_t mount_count = 0;
-  SlotRect mounts[4];
-  SlotRect gun;
-  int32_t chassis_x = 0, chassis_y = 0;
-  SlotRect reactor;
-  SlotRect shield;
-};
 extern ChassisLayout chassis_layouts[NUM_CHASSIS + 1];  // by chassis type; entry 0 unused
 void Init_Chassis_Layouts();
 

@@ -8,6 +8,7 @@
 #include "frontend/frontend.h"
 #include "frontend/lobby.h"
 #include "frontend/squad.h"
+#include "frontend/squad_rooms.h"
 #include "machine/machine.h"
 #include "media/sound.h"
 #include "net/net.h"
@@ -25,30 +26,15 @@ constexpr uint8_t TEXT_COLOUR = 255;
 constexpr int32_t LAST_BUTTON = 32;
 constexpr int32_t MESSAGE_TICKS = 2 * CLOCKS_PER_SECOND;
 
-struct Rect {
-  int32_t x1, y1, x2, y2;
-};
 // Load, save, the exit along the top, new game, then the hot areas of chambers 0..5.
-constexpr Rect BUTTONS[32] = {
-    {184, 431, 260, 456}, {404, 429, 484, 459}, {0, 0, 640, 70},      {296, 430, 372, 458},
-    {0, 86, 62, 301},     {62, 151, 96, 360},   {96, 205, 128, 424},  {128, 280, 175, 449},
-    {175, 327, 211, 424}, {91, 117, 144, 150},  {117, 153, 164, 196}, {148, 199, 190, 245},
-    {175, 248, 219, 296}, {206, 300, 253, 339}, {160, 126, 195, 173}, {183, 177, 222, 207},
-    {202, 209, 239, 236}, {222, 241, 260, 269}, {245, 272, 281, 298}, {460, 141, 492, 175},
-    {441, 181, 473, 214}, {419, 217, 450, 247}, {401, 249, 430, 277}, {380, 278, 405, 304},
-    {520, 119, 574, 173}, {476, 181, 539, 237}, {449, 243, 503, 287}, {414, 288, 465, 343},
-    {475, 329, 622, 447}, {527, 250, 638, 312}, {564, 187, 639, 235}, {607, 105, 639, 191}};
-constexpr int32_t FIRST_HOT_AREA[MAX_SAVE_SLOTS + 1] = {4, 9, 14, 19, 24, 28, 32};
-constexpr int32_t CHAMBER_PLACES[MAX_SAVE_SLOTS][2] = {{156, 316}, {214, 287}, {235, 255},
-                                                       {373, 257}, {403, 279}, {468, 316}};
-// Pressed pictures of buttons 0, 3 and 1, with their places.
-constexpr const char* BUTTON_FILES[3] = {"crload.pcx", "crnew.pcx", "crsave.pcx"};
-constexpr int32_t BUTTON_PLACES[3][2] = {{160, 349}, {280, 349}, {400, 349}};
+constexpr int32_t BUTTON_LOAD = 0, BUTTON_SAVE = 1, BUTTON_EXIT = 2, BUTTON_NEW = 3, FIRST_AREA_BUTTON = 4;
+constexpr const auto& CHAMBER_PLACES = cryo_chamber_places;
 
 // The chamber whose hot area the button is; NO_CHAMBER for the other buttons.
 int32_t chamber_of(int32_t button) {
   for (int32_t c = 0; c < MAX_SAVE_SLOTS; ++c)
-    if (button >= FIRST_HOT_AREA[c] && button < FIRST_HOT_AREA[c + 1]) return c;
+    if (button >= FIRST_AREA_BUTTON + cryo_first_hot_area[c] && button < FIRST_AREA_BUTTON + cryo_first_hot_area[c + 1])
+      return c;
   return NO_CHAMBER;
 }
 
@@ -79,8 +65,13 @@ void CryochamberScreen::Enter() {
     std::snprintf(file, sizeof file, "cryo%d.pcx", c + 1);
     chamber_pictures[c] = Load_Screen_Sprite(file, 64);
   }
-  for (int b = 0; b < 3; ++b) button_pictures[b] = Load_Screen_Sprite(BUTTON_FILES[b], 128);
-  for (int i = 0; i < 32; ++i) Set_Button(*this, i, BUTTONS[i].x1, BUTTONS[i].y1, BUTTONS[i].x2, BUTTONS[i].y2, Button_Enabled());
+  for (int b = 0; b < 3; ++b) button_pictures[b] = Load_Screen_Sprite(cryo_buttons[b].pressed_file, 128);
+  auto set = [&](int32_t i, const SlotRect& r) { Set_Button(*this, i, r.x1, r.y1, r.x2, r.y2, Button_Enabled()); };
+  set(BUTTON_LOAD, cryo_buttons[CRYO_LOAD].area);
+  set(BUTTON_SAVE, cryo_buttons[CRYO_SAVE].area);
+  set(BUTTON_EXIT, cryo_exit);
+  set(BUTTON_NEW, cryo_buttons[CRYO_NEW].area);
+  for (int a = 0; a < CRYO_HOT_AREAS; ++a) set(FIRST_AREA_BUTTON + a, cryo_hot_areas[a]);
 }
 
 void CryochamberScreen::Draw_Background() { copy_full_frame(screen_background); }
@@ -166,10 +157,10 @@ void CryochamberScreen::chamber_click(int32_t which) {
 }
 
 void CryochamberScreen::click(int32_t button, bool fresh) {
-  if (button == 0 || button == 1 || button == 3) {
-    const int picture = button == 0 ? 0 : button == 3 ? 1 : 2;
+  if (button == BUTTON_LOAD || button == BUTTON_SAVE || button == BUTTON_NEW) {
+    const int picture = button == BUTTON_LOAD ? CRYO_LOAD : button == BUTTON_NEW ? CRYO_NEW : CRYO_SAVE;
     if (button_pictures[picture])
-      blit_sprite128(button_pictures[picture], BUTTON_PLACES[picture][0], BUTTON_PLACES[picture][1]);
+      blit_sprite128(button_pictures[picture], cryo_buttons[picture].pressed_x, cryo_buttons[picture].pressed_y);
   }
   if (!fresh || button == NO_BUTTON) return;
   if (button < 50) cant_do[0] = 0;

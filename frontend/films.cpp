@@ -40,8 +40,6 @@ constexpr int INSTRUCTION_PAGES = 5;
 
 bool running(const Screen& s) { return !s.done && !quit_game && !machine_quit_requested(); }
 
-bool click_down() { return controls.bindings[CLICK_BINDING].state != 0 || (mouse.present && mouse.left); }
-
 void leave_to(Screen& screen, int32_t id) {
   current_screen = id;
   screen.done = 1;
@@ -173,7 +171,7 @@ void InstructionsScreen::Run() {
     Draw_Mouse_Cursor();
     Front_End_Input(*this);
     hovered_button = Find_Button(*this, cursor_x, cursor_y);
-    const bool down = click_down();
+    const bool down = Click_Down();
     if (down && !click_latch && hovered_button != NO_BUTTON) {
       Play_Sound(SOUND_CLICK);
       if (hovered_button == 2) {

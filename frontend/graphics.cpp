@@ -104,8 +104,6 @@ constexpr uint8_t SLIDER_COLOURS[10] = {121, 84, 98, 85, 109, 109, 85, 98, 84, 1
 
 int32_t& word(int i) { return graphics_words[i]; }
 
-bool click_down() { return controls.bindings[CLICK_BINDING].state != 0 || (mouse.present && mouse.left); }
-
 bool inside(const Rect& r, int32_t x, int32_t y) { return r.x1 < x && x < r.x2 && r.y1 < y && y < r.y2; }
 
 void outline(int button, uint8_t colour) {
@@ -294,13 +292,10 @@ void GraphicsScreen::Run() {
   while (!done && !machine_quit_requested()) {
     Draw_Background();
     Front_End_Input(*this);
-    if (click_down()) {
+    Each_Click(*this, [&](bool fresh) {
       hovered_button = Find_Button(*this, cursor_x, cursor_y);
-      act(hovered_button, !click_latch);
-      click_latch = 1;
-    } else {
-      click_latch = 0;
-    }
+      act(hovered_button, fresh);
+    });
     caption_shown = 0;
     for (int b = 29; b <= 32; ++b)
       if (inside(BUTTONS[b], cursor_x, cursor_y)) caption_shown = 1;

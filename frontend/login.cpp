@@ -43,8 +43,6 @@ constexpr struct {
                      {13, "Answer Modem"},          {16, "Options"},              {20, "Change Callsign"},
                      {21, "Single Player Game"}};
 
-bool click_down() { return controls.bindings[CLICK_BINDING].state != 0 || (mouse.present && mouse.left); }
-
 bool inside(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   return x1 < cursor_x && cursor_x < x2 && y1 < cursor_y && cursor_y < y2;
 }
@@ -259,7 +257,7 @@ void LoginScreen::Run() {
     copy_rect_hi(screen_background, 107, 38, 531, 378);
     Front_End_Input(*this);
     hovered_button = Find_Button(*this, cursor_x, cursor_y);
-    const bool down = click_down();
+    const bool down = Click_Down();
     if (down && !click_latch) click(hovered_button);
     click_latch = down ? 1 : 0;
     if (done) break;

@@ -87,12 +87,6 @@ bool another_at_setup() {
 
 VoteRecord& own_vote() { return votes[std::clamp<int32_t>(own_index, 0, MAX_PLAYERS - 1)]; }
 
-void send_id(uint8_t type) {
-  uint8_t id[2];
-  le::store_u16(id, own_id);
-  Send_Message_All(Build_Message(type, 1, static_cast<const void*>(id), 2));
-}
-
 void send_team(int row) {
   uint8_t bytes[3];
   le::store_u16(bytes, static_cast<uint16_t>(roster[row].id));
@@ -194,9 +188,7 @@ void Tally_Options(int32_t* selected) {
   }
   while (entries() - humans() > wanted) {
     const int last = entries() - 1;
-    uint8_t id[2];
-    le::store_u16(id, static_cast<uint16_t>(roster[last].id));
-    Send_Message_All(Build_Message(PKT_DROPPED, 1, static_cast<const void*>(id), 2));
+    send_id_message(PKT_DROPPED, roster[last].id);
     Remove_Player(last);
   }
   if (selected) *selected = Share_Computer_Players(*selected);
@@ -288,7 +280,7 @@ void NetSetupScreen::Press(int32_t b) {
     case 21:
       if (in_roster(own_index)) roster[own_index].state = PLAYER_READY;
       enable_vote_set(false);
-      send_id(PKT_READY);
+      send_own_id_message(PKT_READY);
       if (in_roster(own_index)) roster_last_heard[own_index] = 0;
       break;
     case 22:
@@ -400,7 +392,7 @@ bool join_answer(const Received& m) {
 
 // A stranger's ping was told by the row's rule that it is not in the game.
 bool ping(const Received&) {
-  send_id(PKT_KEEP_ALIVE);
+  send_own_id_message(PKT_KEEP_ALIVE);
   return true;
 }
 
@@ -507,7 +499,7 @@ void NetSetupScreen::frame() {
     send_comment();
     // Readiness goes with every keep-alive while it holds: the others start their countdowns
     // on it, and one lost message 30 would leave them waiting while this machine counts down.
-    if (own_state() == PLAYER_READY && another_at_setup()) send_id(PKT_READY);
+    if (own_state() == PLAYER_READY && another_at_setup()) send_own_id_message(PKT_READY);
     if (own_index == 0 && !final_countdown) {
       Tally_Options(&selected);
       send_options();
@@ -594,7 +586,7 @@ void NetSetupScreen::apply_options(bool countdown_completed) {
   play_mode = 0;
   current_screen = SCREEN_LOGIN;
   game_mode = 1;
-  send_id(PKT_LEAVE);
+  send_own_id_message(PKT_LEAVE);
   net_flush();
   New_Game();
   Setup_World_1();

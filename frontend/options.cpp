@@ -74,8 +74,6 @@ constexpr int BUTTON_OF_PRESET[NUM_CONTROL_PRESETS] = {8, 9, 10, 11, 12, 13, 14,
 // The bar rows' colours, top to bottom.
 constexpr uint8_t BAR_COLOURS[9] = {156, 162, 166, 172, 255, 172, 166, 162, 156};
 
-bool click_down() { return controls.bindings[CLICK_BINDING].state != 0 || (mouse.present && mouse.left); }
-
 void leave_to(Screen& screen, int32_t id) {
   current_screen = id;
   screen.done = 1;
@@ -246,13 +244,10 @@ void OptionsScreen::Run() {
     Idle();
     Draw_Mouse_Cursor();
     Front_End_Input(*this);
-    if (click_down()) {
+    Each_Click(*this, [&](bool fresh) {
       hovered_button = Find_Button(*this, cursor_x, cursor_y);
-      act(hovered_button, !click_latch);
-      click_latch = 1;
-    } else {
-      click_latch = 0;
-    }
+      act(hovered_button, fresh);
+    });
     caption_shown = 0;
     if (cursor_x > 560 && cursor_x < 639 && cursor_y > 0 && cursor_y < 478) {
       draw_text_hi("Exit", 587, 222, CAPTION_COLOUR);

@@ -9,6 +9,7 @@
 
 #include "frontend/campaign.h"
 #include "machine/dosfs.h"
+#include "net/item_ids.h"
 #include "net/net.h"
 #include "net/roster.h"
 #include "platform/bytes.h"
@@ -28,7 +29,6 @@ void put_at(uint8_t* p, int32_t v) {
 }
 
 bool in(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
-bool item_in(int32_t item, int32_t lo, int32_t hi) { return item == 0 || in(item, lo, hi); }
 
 // The campaign as it stands, kept while a world 6 graph is built to learn its mission count.
 struct GraphSnapshot {
@@ -94,9 +94,10 @@ void Read_Design(const uint8_t* in, BotLoadout& design) {
 
 bool Design_Valid(const BotLoadout& d) {
   if (d.chassis > NUM_CHASSIS) return false;
-  if (!item_in(d.gun, 1, 10) || !item_in(d.shield, 100, 102) || !item_in(d.reactor, 103, 105)) return false;
+  if (!Empty_Or(d.gun, Is_Gun_Item) || !Empty_Or(d.shield, Is_Shield_Item) || !Empty_Or(d.reactor, Is_Reactor_Item))
+    return false;
   for (int32_t m : d.mount)
-    if (!item_in(m, 50, 75)) return false;
+    if (!Empty_Or(m, Is_Launcher_Item)) return false;
   return true;
 }
 

@@ -66,6 +66,14 @@ Screen* Screen_Object(int32_t id);
 void Front_End_Input(Screen& screen);
 // The click: the "Primary Fire" binding or the mouse's left button.
 bool Click_Down();
+// Once a press: while the click is down, act(fresh) runs on each frame, `fresh` only on the
+// first; the latch then follows the click as it stands after the act, so that a press acts
+// once and one let go during the act is not held.
+template <typename Act>
+void Each_Click(Screen& screen, Act act) {
+  if (Click_Down()) act(screen.click_latch == 0);
+  screen.click_latch = Click_Down() ? 1 : 0;
+}
 // A key or button still down when a screen starts, or when a film it plays is skipped, was
 // pressed for what came before: latch it, so that it acts only after it has been let go.
 void Latch_Held_Input(Screen& screen);

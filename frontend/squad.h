@@ -6,9 +6,10 @@
 #include <array>
 #include <cstdint>
 
+#include "net/item_ids.h"
+
 constexpr int NUM_BOTS = 4;
 constexpr int NUM_ITEMS = 150;
-constexpr int NUM_CHASSIS = 7;
 constexpr int LOADOUT_ITEMS = 7;  // gun, four mounts, shield, reactor
 
 // One design: item ids (0 = empty place) and a chassis type (0 = no bot). Files store it as

@@ -176,9 +176,9 @@ void StationScreen::Run() {
     Draw_Mouse_Cursor();
     Front_End_Input(*this);
     hovered_button = Find_Button(*this, cursor_x, cursor_y);
-    const bool down = Click_Down();
-    if (down && !click_latch) click(hovered_button);
-    click_latch = Click_Down() ? 1 : 0;
+    Each_Click(*this, [&](bool fresh) {
+      if (fresh) click(hovered_button);
+    });
     caption_shown = 0;
     switch (hovered_button) {
       case 0:
@@ -279,8 +279,9 @@ void ShipRoomScreen::Run() {
     Draw_Mouse_Cursor();
     Front_End_Input(*this);
     hovered_button = Find_Button(*this, cursor_x, cursor_y);
-    if (Click_Down() && !click_latch) click(hovered_button);
-    click_latch = Click_Down() ? 1 : 0;
+    Each_Click(*this, [&](bool fresh) {
+      if (fresh) click(hovered_button);
+    });
     caption_shown = 0;
     const char* back = play_mode != 0 ? "Exit multi-player game" : "Return to Space Station";
     switch (hovered_button) {

@@ -26,11 +26,6 @@ constexpr uint8_t STATUS_COLOUR = 255;
 
 int32_t entries() { return roster_count < 0 ? 0 : roster_count > MAX_PLAYERS ? MAX_PLAYERS : roster_count; }
 
-void send_id_message(uint8_t type) {
-  const uint8_t id[2] = {static_cast<uint8_t>(own_id), static_cast<uint8_t>(own_id >> 8)};
-  Send_Message_All(Build_Message(type, 1, static_cast<const void*>(id), 2));
-}
-
 }  // namespace
 
 void Net_Keep_Alive(uint8_t type, uint8_t reset) {
@@ -38,11 +33,12 @@ void Net_Keep_Alive(uint8_t type, uint8_t reset) {
   if (reset) keep_alive_clock = 0;
   Process_Messages();
   const int32_t now = rtl_clock();
-  if (static_cast<uint32_t>(now) - static_cast<uint32_t>(keep_alive_clock) >
-      static_cast<uint32_t>(KEEP_ALIVE_INTERVALS * send_interval)) {
+  // Unsigned: a last send the clock reads as still to come (the clock set back) is long past.
+  const uint32_t since = static_cast<uint32_t>(clock_since(now, keep_alive_clock));
+  if (since > static_cast<uint32_t>(KEEP_ALIVE_INTERVALS * send_interval)) {
     // The vote goes with it while loading: a peer still on its vote screen may have missed it.
     Repeat_Mission_Vote();
-    send_id_message(type);
+    send_own_id_message(type);
     keep_alive_clock = now;
   }
   net_flush();
@@ -75,14 +71,13 @@ void Drop_Timed_Out(int32_t index) {
   std::snprintf(text, sizeof text, "%.*s %s", static_cast<int>(strnlen(gone.name, sizeof gone.name)), gone.name,
                 "timed out");
   Show_Message(text, TIMED_OUT_FRAMES, 1);
-  const uint8_t id[2] = {static_cast<uint8_t>(gone.id), static_cast<uint8_t>(static_cast<uint16_t>(gone.id) >> 8)};
-  Send_Message_All(Build_Message(PKT_DROPPED, 1, static_cast<const void*>(id), 2));
+  send_id_message(PKT_DROPPED, gone.id);
   Remove_Player(index);
 }
 
 void Answer_Ping() {
   if (play_mode == 0) return;
-  send_id_message(PKT_KEEP_ALIVE);
+  send_own_id_message(PKT_KEEP_ALIVE);
 }
 
 void Draw_Net_Status() {

@@ -26,8 +26,7 @@ bool held(int b) { return controls.bindings[b].state != 0; }
 bool same_code(int a, int b) {
   return controls.bindings[a].source == controls.bindings[b].source && controls.bindings[a].code == controls.bindings[b].code;
 }
-bool is_gun(int32_t item) { return item >= 0 && item <= 10; }
-bool is_launcher(int32_t item) { return item >= FIRST_LAUNCHER_ID && item <= LAST_WEAPON_ID; }
+bool is_gun(int32_t item) { return item >= 0 && item <= LAST_GUN_ID; }
 
 }  // namespace
 
@@ -58,12 +57,12 @@ void Player::check_pickup() {
   if (remote_owned || controller == CONTROLLER_COMPUTER || !touched_pickup || touched_pickup->remove) return;
   auto* pickup = static_cast<WeaponPickup*>(touched_pickup);
   const int32_t item = pickup->item;
-  if (!is_gun(item) && !is_launcher(item)) return;
+  if (!is_gun(item) && !Is_Launcher_Item(item)) return;
 
   int mount = -1;  // -1 none, 0 the main guns, 1 + i secondary mount i
   bool offer = false;
   if (controller == CONTROLLER_HUMAN) {
-    if (pressed(BIND_PICKUP_PRIMARY) && item <= 10) {
+    if (pressed(BIND_PICKUP_PRIMARY) && item <= LAST_GUN_ID) {
       if (same_code(BIND_PICKUP_PRIMARY, BIND_PRIMARY_FIRE)) ai_mode = FIRE_LOCK;
       mount = 0;
     } else if (pressed(BIND_PICKUP_SECONDARY) && item >= FIRST_LAUNCHER_ID) {

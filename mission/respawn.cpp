@@ -6,6 +6,7 @@
 #include "mission/layout.h"
 #include "mission/mission.h"
 #include "mission/player.h"
+#include "net/item_ids.h"
 #include "net/net.h"
 #include "objects/factory.h"
 #include "objects/world.h"
@@ -74,8 +75,7 @@ Player* Spawn_Player_Bot(int32_t id, uint8_t r, int32_t remote, int32_t n, int32
 }
 
 void Drop_Weapon_Pickup(int32_t w, FixVector pos, int16_t a) {
-  const bool gun = w >= 1 && w <= 10, launcher = w >= 50 && w <= 75;
-  if (!gun && !launcher) return;
+  if (!Is_Gun_Item(w) && !Is_Launcher_Item(w)) return;
   const bool anarchy = game_mode == ANARCHY && play_mode != 0;
   if (anarchy && w == LT_LASER) return;
   if (w == PACK_18 && a <= (3 * roster_count) / 4 && no_regeneration == 0 && anarchy) return;

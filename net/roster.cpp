@@ -11,6 +11,7 @@
 #include "mission/state.h"
 #include "net/catchup.h"
 #include "net/ipx.h"
+#include "net/item_ids.h"
 #include "net/session.h"
 #include "platform/bytes.h"
 #include "platform/font.h"
@@ -43,12 +44,6 @@ bool in_roster(int index) { return index >= 0 && index < entries(); }
 
 
 uint8_t own_state() { return in_roster(own_index) ? roster[own_index].state : 0; }
-
-void send_id_message(uint8_t type, int16_t id) {
-  uint8_t bytes[2];
-  le::store_u16(bytes, static_cast<uint16_t>(id));
-  Send_Message_All(Build_Message(type, 1, static_cast<const void*>(bytes), 2));
-}
 
 void clear_entry_extras(int i) {
   roster[i] = RosterEntry{};
@@ -173,6 +168,12 @@ bool record_in_range(const RosterEntry& e) {
 }
 
 }  // namespace
+
+void send_id_message(uint8_t type, int16_t id) {
+  uint8_t bytes[2];
+  le::store_u16(bytes, static_cast<uint16_t>(id));
+  Send_Message_All(Build_Message(type, 1, static_cast<const void*>(bytes), 2));
+}
 
 void Encode_Roster_Entry(const RosterEntry& e, uint8_t* out) {
   std::memcpy(out, e.name, 18);
@@ -646,16 +647,14 @@ void Take_Kill(int sender, int length) {
   if (Find_Kill_Pair(length, &victim, &killer) && Speaks_For(sender, victim)) Record_Kill(victim, killer);
 }
 
-bool Pickup_Item_In_Range(int32_t item) { return (item >= 1 && item <= 10) || (item >= 50 && item <= 75); }
+bool Pickup_Item_In_Range(int32_t item) { return Is_Gun_Item(item) || Is_Launcher_Item(item); }
 
 bool Loadout_In_Range(uint8_t chassis, uint8_t main_gun, const uint8_t* mounts, uint8_t shield, uint8_t reactor) {
-  constexpr uint8_t CHASSIS_TYPES = 7;
-  if (chassis > CHASSIS_TYPES) return false;
-  if (main_gun != 0 && (main_gun < 1 || main_gun > 10)) return false;
+  if (chassis > NUM_CHASSIS) return false;
+  if (!Empty_Or(main_gun, Is_Gun_Item)) return false;
   for (int m = 0; m < 4; ++m)
-    if (mounts[m] != 0 && (mounts[m] < 50 || mounts[m] > 75)) return false;
-  if (shield != 0 && (shield < 100 || shield > 102)) return false;
-  return reactor == 0 || (reactor >= 103 && reactor <= 105);
+    if (!Empty_Or(mounts[m], Is_Launcher_Item)) return false;
+  return Empty_Or(shield, Is_Shield_Item) && Empty_Or(reactor, Is_Reactor_Item);
 }
 
 bool Drop_Allowed(int named, int sender) {

@@ -120,6 +120,10 @@ void Take_Comment(int sender, int length);
 void Set_Own_Comment(const char* text);
 // Whether a comment says nothing: it is empty, or holds only the typing cursor ("_").
 bool Comment_Blank(const char* text);
+// A message of `type` to all that carries one player id (u16): keep-alives, drops, leaving and
+// ready; the second form carries this machine's own.
+void send_id_message(uint8_t type, int16_t id);
+inline void send_own_id_message(uint8_t type) { send_id_message(type, static_cast<int16_t>(own_id)); }
 // Message 6 or 36 to all: the own id and the comment's first 60 characters; a blank comment
 // travels as 60 zeros.
 void Send_Comment(uint8_t type, const char* text);

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "machine/machine.h"
+#include "net/item_ids.h"
 #include "net/net.h"
 #include "objects/damage.h"
 #include "objects/mine.h"
@@ -85,8 +86,8 @@ constexpr ShotRow LAUNCHER_SHOTS[26] = {
 
 // Null for an id without an entry; a message's signed type byte may be negative.
 const ShotRow* row_of(int32_t id) {
-  if (id >= 1 && id <= 10) return &GUN_SHOTS[id - 1];
-  if (id >= 50 && id <= 75) return &LAUNCHER_SHOTS[id - 50];
+  if (Is_Gun_Item(id)) return &GUN_SHOTS[id - FIRST_GUN_ID];
+  if (Is_Launcher_Item(id)) return &LAUNCHER_SHOTS[id - FIRST_LAUNCHER_ID];
   return nullptr;
 }
 

@@ -21,7 +21,7 @@ constexpr int32_t TRIP_SETTING = 80;
 constexpr int32_t SAFE_SHARE = 50;
 
 const ReactorLevel* level_of(int32_t item) {
-  if (item < FIRST_REACTOR_ITEM || item > FIRST_REACTOR_ITEM + 2) return nullptr;
+  if (!Is_Reactor_Item(item)) return nullptr;
   return &REACTOR_LEVELS[item - FIRST_REACTOR_ITEM];
 }
 
@@ -34,7 +34,7 @@ ShieldGenerator::ShieldGenerator() {
 
 void ShieldGenerator::Set_Type(int32_t item) {
   int32_t capacity = 0;
-  if (item >= FIRST_SHIELD_ITEM && item < FIRST_SHIELD_ITEM + 3) capacity = SHIELD_CAPACITY[item - FIRST_SHIELD_ITEM];
+  if (Is_Shield_Item(item)) capacity = SHIELD_CAPACITY[item - FIRST_SHIELD_ITEM];
   if (capacity != 0 && !(play_mode != 0 && game_mode == FREE_FOR_ALL)) capacity += (2 - difficulty) * BONUS_PER_LEVEL;
   damage_limit = capacity;
 }

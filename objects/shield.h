@@ -5,10 +5,8 @@
 
 #include <cstdint>
 
+#include "net/item_ids.h"
 #include "objects/modelpart.h"
-
-constexpr int32_t FIRST_SHIELD_ITEM = 100;
-constexpr int32_t FIRST_REACTOR_ITEM = 103;
 
 class ShieldGenerator : public ModelPart {
  public:

@@ -162,14 +162,14 @@ FixVector Frame_Offset(const FixMatrix& m, FixVector o) {
 }
 
 const char* Weapon_Short_Name(int32_t id) {
-  if (id >= 0 && id <= 10) return weapon_short_names[id];
-  if (id >= FIRST_LAUNCHER_ID && id <= LAST_WEAPON_ID) return weapon_short_names[id - 39];
+  if (id >= 0 && id <= LAST_GUN_ID) return weapon_short_names[id];
+  if (Is_Launcher_Item(id)) return weapon_short_names[id - 39];
   return weapon_short_names[0];
 }
 
 const WeaponSpec* Weapon_Spec(int32_t id) {
-  if (id >= 1 && id <= 10) return &GUNS[id - 1];
-  if (id >= FIRST_LAUNCHER_ID && id <= LAST_WEAPON_ID) return &LAUNCHERS[id - FIRST_LAUNCHER_ID];
+  if (Is_Gun_Item(id)) return &GUNS[id - FIRST_GUN_ID];
+  if (Is_Launcher_Item(id)) return &LAUNCHERS[id - FIRST_LAUNCHER_ID];
   return nullptr;
 }
 

@@ -1,19 +1,18 @@
 // Weapons carried by units: the one table of what each weapon id is (names, load, rate of
 // fire, look, sounds) and WeaponMount, the part that holds a weapon on its owner.
 //
-// Weapon ids share one number space with the inventory: 0 empty, 1..10 guns, 50..75
-// launchers and special weapons, 100..105 shields and reactors (shield.h). Ids 11..49 are no
+// Weapon ids share one number space with the inventory (net/item_ids.h): 0 empty, 1..10
+// guns, 50..75 launchers and special weapons, 100..105 shields and reactors. Ids 11..49 are no
 // weapon.
 #pragma once
 
 #include <cstdint>
 
 #include "media/sound.h"
+#include "net/item_ids.h"
 #include "objects/gameobject.h"
 #include "objects/modelpart.h"
 
-constexpr int32_t FIRST_LAUNCHER_ID = 50;
-constexpr int32_t LAST_WEAPON_ID = 75;
 constexpr int WEAPON_SHORT_NAME_COUNT = 37;
 
 // Short names: entry t for ids below 50, entry t - 39 for ids 50..75; entry 0 is "EMPTY".

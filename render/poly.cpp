@@ -130,7 +130,7 @@ Polyhedron* read_polyhedron(FILE* file) {
     const int32_t corners = read_i32(file);
     if (corners > MAX_FACE_VERTICES || corners < 0) {
       name_damaged_library();
-      fatal_error("Poly %d Side %d uses %d (max 10) verticies\n", poly_load_index, f, corners);
+      fatal_error("Poly %d Side %d uses %d (max %d) verticies\n", poly_load_index, f, corners, MAX_FACE_VERTICES);
     }
     face.vertex_count = corners;
     face.colour = read_i32(file);

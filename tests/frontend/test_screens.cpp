@@ -1,5 +1,5 @@
-// The screen framework: screen ids, the button hit test, the cursor, the exit key by screen and
-// the refused launch.
+// The screen framework: screen ids, the button hit test, the click latch, the cursor, the exit
+// key by screen and the refused launch.
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -93,6 +93,25 @@ TEST_F(ScreenTest, FindButtonIsStrictAndTheHigherIndexWins) {
   EXPECT_EQ(Find_Button(s, 10, 10), 6);
   s.last_button = 2;
   EXPECT_EQ(Find_Button(s, 190, 130), 0);
+}
+
+TEST_F(ScreenTest, AClickActsFreshOncePerPress) {
+  Screen screen;
+  mouse.present = false;
+  // The click down on frames 1, 2 and 4: fresh on 1 and 4, held on 2.
+  const bool down[] = {false, true, true, false, true};
+  const int expected[] = {-1, 1, 0, -1, 1};  // -1: no act; else the act's `fresh`
+  for (int f = 0; f < 5; ++f) {
+    SCOPED_TRACE(f);
+    controls.bindings[CLICK_BINDING].state = down[f] ? 1 : 0;
+    int fresh = -1;
+    Each_Click(screen, [&](bool is_fresh) { fresh = is_fresh ? 1 : 0; });
+    EXPECT_EQ(fresh, expected[f]);
+    EXPECT_EQ(screen.click_latch, down[f] ? 1 : 0);
+  }
+  // A press let go during its act (a wait inside it) leaves the latch clear: the next press acts.
+  Each_Click(screen, [&](bool) { controls.bindings[CLICK_BINDING].state = 0; });
+  EXPECT_EQ(screen.click_latch, 0);
 }
 
 TEST_F(ScreenTest, TheCursorStaysOnTheScreen) {

@@ -173,6 +173,25 @@ TEST_F(NetDuty, KeepAlivesGoOutEveryThreeSendIntervalsAndAtOnceOnAReset) {
   EXPECT_EQ(Queued_Messages().size(), 3u);
 }
 
+TEST_F(NetDuty, TheKeepAliveWaitIsComparedUnsigned) {
+  rtl_delay(10000);
+  const int32_t now = rtl_clock();
+  // Three send intervals are 600 ticks. A last send the clock reads as still to come (the
+  // clock was set back) is long past.
+  struct Case {
+    int32_t last;
+    bool sent;
+  } cases[] = {{now - 600, false}, {now - 601, true}, {now + 1000, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.last - now);
+    keep_alive_clock = c.last;
+    const size_t before = Queued_Messages().size();
+    Net_Keep_Alive(PKT_KEEP_ALIVE, 0);
+    EXPECT_EQ(Queued_Messages().size() - before, c.sent ? 1u : 0u);
+    EXPECT_EQ(keep_alive_clock, c.sent ? now : c.last);
+  }
+}
+
 TEST_F(NetDuty, APingIsAnsweredWithAKeepAlive) {
   Answer_Ping();
   ASSERT_EQ(Queued_Messages().size(), 1u);
