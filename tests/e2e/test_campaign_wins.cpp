@@ -6,6 +6,8 @@
 // complete under the mission's verdict and the count of the units the pilot destroyed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -78,12 +80,23 @@ TEST_F(CampaignWins, FirstStepsWalkToTheMarkerAndShootBothPracticeWalkers) { win
 
 TEST_F(CampaignWins, FourLegsTurnAfterTheFourLeggedWalkerAndShootItDown) { win(1, 2, "four_legs", 1); }
 
+// The lowest count of shots the cockpit showed for the lasers (its main weapon panel), or -1.
+int lowest_laser_count(const std::vector<LoggedText>& log) {
+  int lowest = -1;
+  for (const LoggedText& t : log)
+    if (t.x == 94 && t.y == 147 && !t.text.empty() && std::isdigit(static_cast<unsigned char>(t.text[0])))
+      lowest = lowest < 0 ? std::stoi(t.text) : std::min(lowest, std::stoi(t.text));
+  return lowest;
+}
+
 // The bunkers are buildings, and the turret is left standing: no unit is destroyed. Nearing
 // them, the cockpit says what brings a building down; as the first falls, it says once that the
-// map marks the one still standing.
+// map marks the one still standing. Both fall to the lasers' starting magazines: the count
+// never reaches 0, so nothing waits on the recharge.
 TEST_F(CampaignWins, BunkerRowBringDownBothBunkers) {
   win(1, 3, "bunker_row", 0);
   const std::vector<LoggedText> log = text_log();
+  EXPECT_GT(lowest_laser_count(log), 0);
   const std::vector<int> told = frames_at(log, 12, 2, 252, "Tip: a building stands until its main structure is destroyed.\\n");
   const std::vector<int> said = frames_at(log, 12, 2, 252, "Building destroyed. The map view (F4) marks those still standing.\\n");
   ASSERT_FALSE(told.empty());
