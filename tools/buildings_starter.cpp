@@ -98,8 +98,8 @@ std::vector<Plan> plans() {
   p.push_back({161, 514, 25, {{506, 0, 0, 0, 10}}});
   // The enemy's others, types 2..11.
   p.push_back({2, 500, 7, {{505, 0, 0, 0, 4}}});
-  p.push_back({3, 510, 12, {{511, 0, 3400, 0, 10, true}}});                                // hall, smokestack
-  p.push_back({4, 513, 9, {{516, 3500, 0, 0, 5, true}, {516, -3500, 0, 0, 5, true}}});    // barracks, crates
+  p.push_back({3, 510, 9, {{511, 0, 3400, 0, 10, true}}});                                // hall, smokestack
+  p.push_back({4, 513, 7, {{516, 3500, 0, 0, 5, true}, {516, -3500, 0, 0, 5, true}}});    // barracks, crates
   p.push_back({5, 500, 8, {{507, 0, 2600, 0, 20, true}, {507, 0, -2600, 0, 20, true}}});  // walled bunker
   // Type 6: a relay station, its circuit-faced block the body and an antenna mast on its roof.
   // Its footprint is no wider than the block, so a gun aimed at its middle, half its radius

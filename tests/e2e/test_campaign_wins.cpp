@@ -1,9 +1,9 @@
-// The real program on world 1's first five missions and world 2's first two, each won by play
-// alone: a pilot's recorded input (tests/e2e/scripts/<name>.txt, from the launch on) walks, turns
-// with the mouse, targets and fires in bursts,
-// never opens the console, and leaves with the one exit key a won mission takes. The text log
-// shows the mission-complete line in the cockpit, and the results screen every objective
-// complete under the mission's verdict and the count of the units the pilot destroyed.
+// The real program on world 1's first five missions and its mining camp, and world 2's first
+// two, each won by play alone: a pilot's recorded input (tests/e2e/scripts/<name>.txt, from the
+// launch on) walks, turns with the mouse, targets and fires in bursts, never opens the console,
+// and leaves with the one exit key a won mission takes. The text log shows the mission-complete
+// line in the cockpit, and the results screen every objective complete under the mission's
+// verdict and the count of the units the pilot destroyed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -103,6 +103,19 @@ TEST_F(CampaignWins, BunkerRowBringDownBothBunkers) {
   ASSERT_FALSE(said.empty());
   EXPECT_LT(told.front(), said.front());
   EXPECT_EQ(said.back() - said.front() + 1, static_cast<int>(said.size()));  // one stretch, one firing
+}
+
+// The camp's barracks and hall stand taller than the launcher: both fall to the lasers and the
+// rockets together, the lasers' count never reaching 0; the workers and their guard are left.
+TEST_F(CampaignWins, MiningCampBringDownTheBarracksAndTheHall) {
+  win(1, 20, "mining_camp", 0);
+  const std::vector<LoggedText> log = text_log();
+  EXPECT_GT(lowest_laser_count(log), 0);
+  EXPECT_FALSE(frames_at(log, 12, 2, 252, "Building destroyed. The map view (F4) marks those still standing.\\n").empty());
+  // The rockets were fired: the launcher's count (below the lasers') went down from 18.
+  bool fired = false;
+  for (const LoggedText& t : log) fired |= t.x == 74 && t.y == 170 && t.text != "18";
+  EXPECT_TRUE(fired);
 }
 
 // Each of the three raiders is met on its way and destroyed by the pilot.
