@@ -29,7 +29,7 @@ constexpr Entry ENTRIES[] = {
     {19, "SEETH", {"Large alien seeth walker.", "Its turret carries two psycho", "guns that never run dry.", "Slow to turn: circle it and", "hit it from the side."}},
     {20, "MANTIS", {"Towering alien mantis, the", "strongest unit we have met.", "Its head carries a plasma", "gun, alien guns, psycho guns,", "torpedoes, infrared missiles", "and a nova cannon.", "Bring every weapon you can."}},
     {23, "GUNSHIP", {"Armoured gunship with a", "flamethrower under the nose.", "It circles its target as it", "burns: keep out of its flames", "and fire as it turns."}},
-    {24, "GUNSHIP MK II", {"Heavier gunship. A lightning", "gun on a long boom ahead of", "its nose. Armour on the", "belly: aim high."}},
+    {24, "GUNSHIP MK II", {"Heavier gunship with a", "lightning gun that fires from", "far ahead of its nose. Armour", "on the belly: aim high."}},
     {28, "JUGGERNAUT", {"Heavy walker on two legs:", "thick armour and two psycho", "guns. Leads the attacks on", "the base: concentrate fire", "on it."}},
     {29, "JUGGERNAUT MK II", {"Upgraded heavy walker with", "two mortars that lob shells", "over cover. Rarely alone.", "Engage only at full strength."}},
     {32, "BEACON", {"Signal beacon.", "Calls walkers to its hill,", "wave after wave.", "Unarmed: destroy it on sight."}},
