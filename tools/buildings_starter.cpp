@@ -72,7 +72,8 @@ std::vector<Plan> plans() {
   // down. What stands on the body, or beside it, falls with it.
   //
   // A new pilot flies the starting load-out (two light lasers of 50 shots, an 18-pack of rockets)
-  // on every building mission of the first world, and carries half as much again as the bodies
+  // on every building mission of the first world and of the network worlds 4 and 5, whose
+  // missions are all open from the start, and carries half as much again as the bodies
   // the mission asks for take without waiting on the lasers' recharge. The rockets fly level from
   // the shoulder: a body lower than that (the bunkers, the depot's generator) falls to the lasers
   // alone.
@@ -82,7 +83,7 @@ std::vector<Plan> plans() {
   {
     std::vector<int32_t> models;
     for (int i = 0; i < 36; ++i) models.push_back(i == 33 ? 508 : (i % 3 == 0 ? 509 : (i % 3 == 1 ? 516 : 514)));
-    Plan t{0, 523, 14, grid(models, 6, 5000, 8)};
+    Plan t{0, 523, 10, grid(models, 6, 5000, 8)};
     for (Piece& piece : t.parts) piece.y += 16000;
     p.push_back(t);
   }
@@ -104,12 +105,12 @@ std::vector<Plan> plans() {
   // Type 6: a relay station, its circuit-faced block the body and an antenna mast on its roof.
   // Its footprint is no wider than the block, so a gun aimed at its middle, half its radius
   // above the ground, strikes the block itself.
-  p.push_back({6, 523, 10, {{506, 0, 0, 0, 6}}});
+  p.push_back({6, 523, 9, {{506, 0, 0, 0, 6}}});
   p.push_back({7, 509, 20, {{506, 0, 0, 0, 6}}});                                  // signal post: pylon, mast
   p.push_back({8, 514, 7, {{505, 0, 0, 0, 10}}});                                 // depot: generator, dish
-  p.push_back({9, 519, 63, {{520, 3000, 0, 0, 20, true}, {520, -3000, 0, 0, 20, true}}});  // monolith, spires
+  p.push_back({9, 519, 16, {{520, 3000, 0, 0, 20, true}, {520, -3000, 0, 0, 20, true}}});  // monolith, spires
   p.push_back({10, 521, 35, {{506, 3200, 0, 0, 6, true}}});                        // dome, mast
-  p.push_back({11, 502, 10, {{503, 0, 0, 0, 12}, {506, 0, 0, 1, 6}}});             // tower, control room, mast
+  p.push_back({11, 502, 7, {{503, 0, 0, 0, 12}, {506, 0, 0, 1, 6}}});             // tower, control room, mast
   // The side's own, on slabs and pads, from the kit.
   const std::vector<std::vector<Piece>> kits = {
       {{502, -2000, 0, 0, 10}, {503, -2000, 0, 1, 5}, {504, 2000, 0, 0, 6}},

@@ -1,8 +1,10 @@
-// Every first-world mission whose objective is buildings can be won with the starting load-out
-// alone, the one a new pilot is sure to fly: without waiting on the lasers' recharge, the
-// magazines bring half as much again as the bodies the objective needs take. The guns pitch with
-// the pilot's aim and strike any body; the launchers fly level from the shoulder and strike only
-// a body that rises above them where it stands.
+// Every mission whose objective is buildings, of the first world and of the network worlds 4
+// and 5 (open from the start), can be won with the starting load-out alone, the one a new pilot
+// is sure to fly: without waiting on the lasers' recharge, the magazines bring half as much
+// again as the bodies the objective needs take. The guns pitch with the pilot's aim and strike
+// any body; the launchers fly level from the shoulder and strike only a body that rises above
+// them where it stands. (The second world is reached only after the first world's chassis
+// rewards, the last of which takes the starting bot's place; it is flown with the squad's stock.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,9 +12,12 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/mission/player_fixture.h"
 #include "tools/building_writer.h"
+#include "tools/campaign_writer.h"
 #include "tools/mission_design.h"
 #include "tools/models.h"
 
@@ -27,6 +32,14 @@ int32_t damage_to_building(int32_t weapon) {
     case 51: return 800;
     default: return -1;
   }
+}
+
+// Every mission of worlds 1, 4 and 5 by number.
+std::vector<std::pair<int, int>> every_mission() {
+  std::vector<std::pair<int, int>> out;
+  for (int world : {1, 4, 5})
+    for (int mission = 1; mission <= datagen::starter_mission_count(world); ++mission) out.push_back({world, mission});
+  return out;
 }
 
 struct Body {
@@ -81,8 +94,8 @@ TEST_F(BuildingMissions, TheStartingLoadOutBringsHalfAsMuchAgainAsTheBodiesTake)
   EXPECT_EQ(rockets, 18 * 800);
 
   int missions = 0;
-  for (int mission = 1; mission <= 24; ++mission) {
-    const datagen::MissionDesign* d = datagen::mission_design(1, mission);
+  for (const auto& [world, mission] : every_mission()) {
+    const datagen::MissionDesign* d = datagen::mission_design(world, mission);
     if (!d) continue;
     bool buildings = false;
     for (const datagen::DesignObjective& o : datagen::mission_objectives(*d))
@@ -101,8 +114,10 @@ TEST_F(BuildingMissions, TheStartingLoadOutBringsHalfAsMuchAgainAsTheBodiesTake)
     const int64_t brought = guns + std::min<int64_t>(rockets, 3 * tall / 2);
     EXPECT_GE(2 * brought, 3 * (low + tall)) << d->name << ": " << brought << " against " << low + tall;
   }
-  // Bunker Row, Mining Camp, Armour Rolls, Mine Field, Gun Line and The Fortress.
-  EXPECT_EQ(missions, 6);
+  // Bunker Row, Mining Camp, Armour Rolls, Mine Field, Gun Line and The Fortress; the five
+  // arenas; Joint Strike, Field of Mines, Armour Together, The Depot, Fortress Yard, Heavy Column
+  // and Final Assault.
+  EXPECT_EQ(missions, 18);
 }
 
 }  // namespace
