@@ -71,19 +71,26 @@ std::vector<Plan> plans() {
   // building and shoots at, never a flat foundation that looks like rubble once the rest is
   // down. What stands on the body, or beside it, falls with it.
   //
+  // A new pilot flies the starting load-out (two light lasers of 50 shots, an 18-pack of rockets)
+  // on every building mission of the first world and of the network worlds 4 and 5, whose
+  // missions are all open from the start, and carries half as much again as the bodies
+  // the mission asks for take without waiting on the lasers' recharge. The rockets fly level from
+  // the shoulder: a body lower than that (the bunkers, the depot's generator) falls to the lasers
+  // alone.
+  //
   // Type 0: a computer core before a yard of pylons, crates and mast; part 33 is the field gate
   // round which lightning plays while the mission's counter runs.
   {
     std::vector<int32_t> models;
     for (int i = 0; i < 36; ++i) models.push_back(i == 33 ? 508 : (i % 3 == 0 ? 509 : (i % 3 == 1 ? 516 : 514)));
-    Plan t{0, 523, 40, grid(models, 6, 5000, 8)};
+    Plan t{0, 523, 10, grid(models, 6, 5000, 8)};
     for (Piece& piece : t.parts) piece.y += 16000;
     p.push_back(t);
   }
-  // Types 1 and 2 are the first buildings a pilot must bring down, with the starting light laser
-  // alone: bunkers, each falling to some ten seconds of its steady fire. Type 1, with a mast on
-  // its roof, is also the layout of low types without one; type 2 carries a radar dish.
-  p.push_back({1, 500, 16, {{506, 0, 0, 0, 3}}});
+  // Types 1 and 2 are the first buildings a pilot must bring down: bunkers, each falling to 31
+  // light-laser hits. Type 1, with a mast on its roof, is also the layout of low types without
+  // one; type 2 carries a radar dish.
+  p.push_back({1, 500, 7, {{506, 0, 0, 0, 3}}});
   // Type 162: a hangar on a slab with a radar dish beside it (the layout of high types without one).
   p.push_back({162, 522, 30, {{501, 0, 1000, 0, 25}, {505, 0, -2600, 0, 8}}});
   // Type 104: a landing pad with a control room on a tower.
@@ -91,19 +98,19 @@ std::vector<Plan> plans() {
   // Type 161: a generator under an antenna mast; lightning plays above while the mast stands.
   p.push_back({161, 514, 25, {{506, 0, 0, 0, 10}}});
   // The enemy's others, types 2..11.
-  p.push_back({2, 500, 16, {{505, 0, 0, 0, 4}}});
-  p.push_back({3, 510, 40, {{511, 0, 3400, 0, 10, true}}});                                // hall, smokestack
-  p.push_back({4, 513, 30, {{516, 3500, 0, 0, 5, true}, {516, -3500, 0, 0, 5, true}}});    // barracks, crates
-  p.push_back({5, 500, 20, {{507, 0, 2600, 0, 20, true}, {507, 0, -2600, 0, 20, true}}});  // walled bunker
+  p.push_back({2, 500, 7, {{505, 0, 0, 0, 4}}});
+  p.push_back({3, 510, 9, {{511, 0, 3400, 0, 10, true}}});                                // hall, smokestack
+  p.push_back({4, 513, 7, {{516, 3500, 0, 0, 5, true}, {516, -3500, 0, 0, 5, true}}});    // barracks, crates
+  p.push_back({5, 500, 8, {{507, 0, 2600, 0, 20, true}, {507, 0, -2600, 0, 20, true}}});  // walled bunker
   // Type 6: a relay station, its circuit-faced block the body and an antenna mast on its roof.
   // Its footprint is no wider than the block, so a gun aimed at its middle, half its radius
   // above the ground, strikes the block itself.
-  p.push_back({6, 523, 20, {{506, 0, 0, 0, 6}}});
+  p.push_back({6, 523, 9, {{506, 0, 0, 0, 6}}});
   p.push_back({7, 509, 20, {{506, 0, 0, 0, 6}}});                                  // signal post: pylon, mast
-  p.push_back({8, 514, 30, {{505, 0, 0, 0, 10}}});                                 // depot: generator, dish
-  p.push_back({9, 519, 63, {{520, 3000, 0, 0, 20, true}, {520, -3000, 0, 0, 20, true}}});  // monolith, spires
+  p.push_back({8, 514, 7, {{505, 0, 0, 0, 10}}});                                 // depot: generator, dish
+  p.push_back({9, 519, 16, {{520, 3000, 0, 0, 20, true}, {520, -3000, 0, 0, 20, true}}});  // monolith, spires
   p.push_back({10, 521, 35, {{506, 3200, 0, 0, 6, true}}});                        // dome, mast
-  p.push_back({11, 502, 30, {{503, 0, 0, 0, 12}, {506, 0, 0, 1, 6}}});             // tower, control room, mast
+  p.push_back({11, 502, 7, {{503, 0, 0, 0, 12}, {506, 0, 0, 1, 6}}});             // tower, control room, mast
   // The side's own, on slabs and pads, from the kit.
   const std::vector<std::vector<Piece>> kits = {
       {{502, -2000, 0, 0, 10}, {503, -2000, 0, 1, 5}, {504, 2000, 0, 0, 6}},

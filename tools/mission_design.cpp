@@ -127,7 +127,7 @@ const std::vector<MissionDesign>& designs() {
       {1, 14, "Gun Line",
        "Two heavier gun turrets cover a pair of depots. Turrets cannot turn quickly: come at them from the "
        "side.",
-       "Destroy both depots.", "Lost if your bot is destroyed.", K::Strike, {{16, 1}, {17, 1}}, {100, 8, 9}, 1,
+       "Destroy both depots.", "Lost if your bot is destroyed.", K::Strike, {{16, 1}, {17, 1}}, {100, 8, 8}, 1,
        0},
       {1, 15, "Beacon Fire",
        "A beacon on the hill calls walkers to it, wave after wave: light walkers first, heavier ones later. "

@@ -1,11 +1,13 @@
-// The real program on world 1's first five missions and world 2's first two, each won by play
-// alone: a pilot's recorded input (tests/e2e/scripts/<name>.txt, from the launch on) walks, turns
-// with the mouse, targets and fires in bursts,
-// never opens the console, and leaves with the one exit key a won mission takes. The text log
-// shows the mission-complete line in the cockpit, and the results screen every objective
-// complete under the mission's verdict and the count of the units the pilot destroyed.
+// The real program on world 1's first five missions and its mining camp, and world 2's first
+// two, each won by play alone: a pilot's recorded input (tests/e2e/scripts/<name>.txt, from the
+// launch on) walks, turns with the mouse, targets and fires in bursts, never opens the console,
+// and leaves with the one exit key a won mission takes. The text log shows the mission-complete
+// line in the cockpit, and the results screen every objective complete under the mission's
+// verdict and the count of the units the pilot destroyed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -78,18 +80,42 @@ TEST_F(CampaignWins, FirstStepsWalkToTheMarkerAndShootBothPracticeWalkers) { win
 
 TEST_F(CampaignWins, FourLegsTurnAfterTheFourLeggedWalkerAndShootItDown) { win(1, 2, "four_legs", 1); }
 
+// The lowest count of shots the cockpit showed for the lasers (its main weapon panel), or -1.
+int lowest_laser_count(const std::vector<LoggedText>& log) {
+  int lowest = -1;
+  for (const LoggedText& t : log)
+    if (t.x == 94 && t.y == 147 && !t.text.empty() && std::isdigit(static_cast<unsigned char>(t.text[0])))
+      lowest = lowest < 0 ? std::stoi(t.text) : std::min(lowest, std::stoi(t.text));
+  return lowest;
+}
+
 // The bunkers are buildings, and the turret is left standing: no unit is destroyed. Nearing
 // them, the cockpit says what brings a building down; as the first falls, it says once that the
-// map marks the one still standing.
+// map marks the one still standing. Both fall to the lasers' starting magazines: the count
+// never reaches 0, so nothing waits on the recharge.
 TEST_F(CampaignWins, BunkerRowBringDownBothBunkers) {
   win(1, 3, "bunker_row", 0);
   const std::vector<LoggedText> log = text_log();
+  EXPECT_GT(lowest_laser_count(log), 0);
   const std::vector<int> told = frames_at(log, 12, 2, 252, "Tip: a building stands until its main structure is destroyed.\\n");
   const std::vector<int> said = frames_at(log, 12, 2, 252, "Building destroyed. The map view (F4) marks those still standing.\\n");
   ASSERT_FALSE(told.empty());
   ASSERT_FALSE(said.empty());
   EXPECT_LT(told.front(), said.front());
   EXPECT_EQ(said.back() - said.front() + 1, static_cast<int>(said.size()));  // one stretch, one firing
+}
+
+// The camp's barracks and hall stand taller than the launcher: both fall to the lasers and the
+// rockets together, the lasers' count never reaching 0; the workers and their guard are left.
+TEST_F(CampaignWins, MiningCampBringDownTheBarracksAndTheHall) {
+  win(1, 20, "mining_camp", 0);
+  const std::vector<LoggedText> log = text_log();
+  EXPECT_GT(lowest_laser_count(log), 0);
+  EXPECT_FALSE(frames_at(log, 12, 2, 252, "Building destroyed. The map view (F4) marks those still standing.\\n").empty());
+  // The rockets were fired: the launcher's count (below the lasers') went down from 18.
+  bool fired = false;
+  for (const LoggedText& t : log) fired |= t.x == 74 && t.y == 170 && t.text != "18";
+  EXPECT_TRUE(fired);
 }
 
 // Each of the three raiders is met on its way and destroyed by the pilot.

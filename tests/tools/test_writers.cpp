@@ -24,8 +24,10 @@
 #include "tests/support/starter_cache.h"
 #include "tools/datagen.h"
 #include "tools/font_writer.h"
+#include "tools/campaign_writer.h"
 #include "tools/intel_writer.h"
 #include "tools/mission_design.h"
+#include "tools/mission_writer.h"
 #include "tools/palette_writer.h"
 #include "tools/pcx_writer.h"
 #include "tools/settings_pictures.h"
@@ -373,4 +375,131 @@ TEST(IntelReports, EachSaysWhatItsUnitIs) {
     }
     for (const char* word : t.lacks) EXPECT_EQ(body.find(word), std::string::npos) << t.type << " says " << word;
   }
+}
+
+namespace {
+
+// A report in capitals on one line, each line break one space.
+std::string intel_report_flat(int type) {
+  std::string text;
+  for (char c : intel_report_upper(type)) {
+    if (c == '\r') continue;
+    text += c == '\n' ? ' ' : c;
+  }
+  return text;
+}
+
+// Every occurrence of `phrase` in `text` blanked out; false when there was none.
+bool blank_out(std::string& text, const std::string& phrase) {
+  bool found = false;
+  for (size_t at = text.find(phrase); at != std::string::npos; at = text.find(phrase, at)) {
+    text.replace(at, phrase.size(), std::string(phrase.size(), ' '));
+    found = true;
+  }
+  return found;
+}
+
+}  // namespace
+
+// Every unit type a mission places has its report name the weapons the unit mounts and no
+// other, call it what the briefings call it, and read as the enemy's or as ours, as it is. The
+// weapons are those the units' classes fit by type (the squad mates fly a light laser on every
+// gun mount and an 18-pack on every launcher).
+TEST(IntelReports, WeaponsAndRolesAreTheUnitsOwn) {
+  struct Unit {
+    int type;
+    std::vector<const char*> weapons;  // phrases of the report, one for each kind mounted
+    const char* role;                  // a phrase the briefings' account of it asks for, or ""
+  };
+  const std::vector<const char*> SQUAD_MATE = {"LIGHT LASER", "ROCKET PACK"};
+  const Unit units[] = {
+      {0, {"LIGHT LASER"}, ""},    // two light lasers
+      {1, {"COMBAT LASER"}, ""},   // two combat lasers
+      {2, {"PSYCHO GUN"}, ""},     // one "psycho", its left mount empty
+      {3, {"LIGHT LASER"}, ""},    // two light lasers
+      {4, {"FLAMETHROWER"}, ""},   // one flamethrower
+      {5, {"PSYCHO GUN"}, ""},     // two "psycho"
+      {9, {}, "HAULS ORE"},        // the mining camp's workers haul ore
+      {12, {"LIGHT LASER"}, ""},
+      {13, {"COMBAT LASER"}, ""},
+      {15, {"LIGHT LASER"}, ""},
+      {18, {"LIGHTNING GUN"}, ""},  // "bzzap", a bolt of lightning
+      {19, {"PSYCHO GUN"}, ""},
+      {20, {"PLASMA GUN", "ALIEN GUN", "PSYCHO GUN", "TORPEDO", "INFRARED MISSILE", "NOVA CANNON"}, ""},
+      {23, {"FLAMETHROWER"}, ""},
+      {24, {"LIGHTNING GUN"}, ""},
+      {28, {"PSYCHO GUN"}, ""},
+      {29, {"MORTAR"}, ""},
+      {32, {}, "CALLS"},  // it calls walkers to it, wave after wave
+      {103, {"30MM CANNON"}, ""},
+      {106, {"30MM CANNON"}, ""},
+      {112, {}, "SUPPLIES"},
+      {115, {}, "SUPPLIES"},
+      {116, {}, "SUPPLIES"},
+      {118, {"COMBAT LASER"}, ""},                // no pods in its lightest fit
+      {119, {"ROCKET POD", "30MM CANNON"}, ""},  // 64-packs on both pods
+      {121, {}, "DEPOTS"},                        // they drive the loop between the depots
+      {122, {}, "DEPOTS"},
+      {131, SQUAD_MATE, ""},
+      {132, SQUAD_MATE, ""},
+      {133, SQUAD_MATE, ""},
+      {134, SQUAD_MATE, ""},
+      {135, SQUAD_MATE, ""},
+      {136, SQUAD_MATE, ""},
+      {137, SQUAD_MATE, ""},
+      {139, {"30MM CANNON"}, ""},
+      {140, {"PLASMA GUN"}, ""},
+      {141, {"30MM CANNON"}, ""},
+  };
+  // Words that name a weapon; once the unit's own phrases are taken out, none is left.
+  const std::set<std::string> weapon_words = {
+      "LASER", "LASERS", "CANNON", "CANNONS", "GUN", "GUNS", "ROCKET", "ROCKETS", "MISSILE", "MISSILES",
+      "LAUNCHER", "LAUNCHERS", "PLASMA", "MORTAR", "MORTARS", "ARTILLERY", "FLAMETHROWER", "PSYCHO",
+      "LIGHTNING", "TORPEDO", "TORPEDOES", "NOVA", "POD", "PODS", "CHAIN"};
+
+  // The types the missions place, with the types of the rows that spawn units.
+  std::set<int> placed;
+  for (int world : {1, 2, 4, 5, 6})
+    for (int mission = 1; mission <= datagen::starter_mission_count(world); ++mission) {
+      const datagen::MissionFolder m = datagen::starter_mission(world, mission);
+      for (const datagen::LayoutBot& b : m.layout.bots) placed.insert(b.type);
+      for (const datagen::EventLine& e : m.events)
+        if (e.word == "spawn_bot") placed.insert(e.a);
+    }
+  std::set<int> tabled;
+  for (const Unit& u : units) tabled.insert(u.type);
+  for (int type : placed)
+    if (!intel_report_upper(type).empty()) {
+      EXPECT_TRUE(tabled.count(type)) << "the report of " << type << " is not checked";
+    }
+
+  for (const Unit& u : units) {
+    EXPECT_TRUE(placed.count(u.type)) << u.type << " is placed by no mission";
+    std::string text = intel_report_flat(u.type);
+    ASSERT_FALSE(text.empty()) << u.type;
+    const std::string report = text;
+    // Called as the briefings call it.
+    const std::string noun = upper(datagen::unit_noun(u.type, 1));
+    EXPECT_TRUE(blank_out(text, noun)) << u.type << " is not called " << noun << ": " << report;
+    if (*u.role) {
+      EXPECT_NE(report.find(u.role), std::string::npos) << u.type << ": " << report;
+    }
+    for (const char* weapon : u.weapons) EXPECT_TRUE(blank_out(text, weapon)) << u.type << " lacks " << weapon << ": " << report;
+    std::set<std::string> words;
+    std::string word;
+    for (char c : text + " ") {
+      if (std::isalnum(static_cast<unsigned char>(c))) {
+        word += c;
+      } else if (!word.empty()) {
+        words.insert(word);
+        word.clear();
+      }
+    }
+    for (const std::string& w : words) EXPECT_FALSE(weapon_words.count(w)) << u.type << " says " << w << ": " << report;
+    // The side's own units read as ours; the enemy's never do.
+    const bool ours = words.count("OUR") || words.count("OURS");
+    EXPECT_EQ(ours, u.type >= 100) << u.type << ": " << report;
+  }
+  // The worker hauls ore, as its briefing says; it builds nothing.
+  EXPECT_EQ(intel_report_flat(9).find("BUILDS"), std::string::npos);
 }
