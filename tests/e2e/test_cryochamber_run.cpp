@@ -141,6 +141,7 @@ TEST_F(CryochamberRun, ADamagedNamesFileNeverCostsASavedGame) {
 
   Hands h;
   h.text(SKIP_INTRO).to_corner(1.5).click(2.5, 80, 230).click(6.9, 40, 200);  // the cryochamber
+  h.text("8.9 capture chambers\n");  // the cursor on chamber 0, which holds no game
   double t = 9;
   for (int c : {1, 2, 4}) {
     h.move(t, CHAMBER_AT[c][0], CHAMBER_AT[c][1]).move(t + 0.5, AWAY[0], AWAY[1]);
@@ -165,11 +166,15 @@ TEST_F(CryochamberRun, ADamagedNamesFileNeverCostsASavedGame) {
     const char* three;   // chamber 3's name once saved: lost where no names file can be written
   } cases[] = {
       {"empty", "", false, "Unnamed game", "NEW"},
+      // Every record without text: no blank name, no chamber without a game lit as taken.
+      {"zeros", std::string(240, '\0'), false, "Unnamed game", "NEW"},
       // Cut inside chamber 2's name.
       {"cut short", names.substr(0, 82), false, "ONE", "NEW"},
       {"random bytes", random, false, "Unnamed game", "NEW"},
       {"a folder", "", true, "Unnamed game", "Unnamed game"},
   };
+  // The chambers as the first case shows them, lit where a game is: every case shows the same.
+  std::vector<uint8_t> chambers_lit;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(start_ / "filename.sav");
@@ -183,7 +188,9 @@ TEST_F(CryochamberRun, ADamagedNamesFileNeverCostsASavedGame) {
 
     const auto log = text_log();
     const std::vector<int> saving = frames_at(log, 275, 370, 255, "Select Chamber to Save");
-    const std::vector<int> saved = frames_at(log, 275, 350, 255, "Game Saved");
+    // No names file can be written in a folder's place: the game is saved, and the message says
+    // its name is not.
+    const std::vector<int> saved = frames_at(log, 275, 350, 255, c.folder ? "Game Saved, but not its name" : "Game Saved");
     ASSERT_FALSE(saving.empty() || saved.empty()) << console_;
     const std::vector<std::string> before = {"EMPTY", c.one, U, U};
     EXPECT_EQ(hovered_names(log, 0, saving[0]), before);
@@ -191,6 +198,11 @@ TEST_F(CryochamberRun, ADamagedNamesFileNeverCostsASavedGame) {
     const std::vector<std::string> after = {"NEW", "EMPTY", c.one, U, U, c.three, U};
     EXPECT_EQ(hovered_names(log, saved[0], 1 << 30), after);
     EXPECT_FALSE(frames_at(log, 275, 350, 255, "Game Loaded").empty());
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    ASSERT_TRUE(read_png_rgb((start_ / "captures" / "chambers.png").string(), width, height, rgb));
+    if (chambers_lit.empty()) chambers_lit = rgb;
+    EXPECT_TRUE(rgb == chambers_lit) << "the chambers are not lit as the games stand";
     for (int g : {1, 2, 4}) EXPECT_EQ(read_file(start_ / ("sav" + std::to_string(g) + ".sav")), game_bytes) << g;
     EXPECT_EQ(fs::file_size(start_ / "sav3.sav"), 670u);
     if (c.folder) {
