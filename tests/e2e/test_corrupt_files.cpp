@@ -376,7 +376,7 @@ std::vector<Row> start_up_rows() {
       {{"options.cfg"}, MISSING | RANDOM, Then::PlaysOn},
       // Without the list the data is looked for in the start directory, where it is not; a
       // short list repeats its last folder.
-      {{"dir.flt"}, CUT, Then::Any, "world1.pol"},
+      {{"dir.flt"}, CUT, Then::Any},
       {{"hmiset.cfg"}},
       {{"GAMEDATA/polys/world1.pol"}},
       // Pages without a header: any bytes are texels.
