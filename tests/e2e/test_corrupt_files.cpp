@@ -237,7 +237,7 @@ class DamagedRun : public programrun::ProgramRun {
   bool played() const { return !programrun::frames_at(log_, 157, 2, 252, "0:00").empty(); }
 
   // The results screen says which of the files of world 1's first mission could not be read
-  // or found, and shows nothing else of the mission: no objective stands complete.
+  // or found, and shows nothing else of the mission: no objective, verdict or reward.
   bool refused(const std::vector<std::string>& files) const {
     const bool named = std::any_of(log_.begin(), log_.end(), [&](const programrun::LoggedText& t) {
       if (t.x != 25 || t.y != 184 || t.text.find(" in ") == std::string::npos ||
@@ -251,10 +251,12 @@ class DamagedRun : public programrun::ProgramRun {
       }
       return false;
     });
-    const bool complete = std::any_of(log_.begin(), log_.end(), [](const programrun::LoggedText& t) {
-      return t.text.find("COMPLETE") != std::string::npos;
+    const bool told_more = std::any_of(log_.begin(), log_.end(), [](const programrun::LoggedText& t) {
+      for (const char* text : {"MISSION OBJECTIVE", "COMPLETE", "MISSION ABORTED", "MISSION FAILED", "NEW EQUIPMENT:"})
+        if (t.text.find(text) != std::string::npos) return true;
+      return false;
     });
-    return named && !complete;
+    return named && !told_more;
   }
 
   std::string output() const { return "\nstdout:\n" + console_ + "\nstderr:\n" + errors_; }
