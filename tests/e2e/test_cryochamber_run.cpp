@@ -190,7 +190,8 @@ TEST_F(CryochamberRun, ADamagedNamesFileNeverCostsASavedGame) {
     const std::vector<int> saving = frames_at(log, 275, 370, 255, "Select Chamber to Save");
     // No names file can be written in a folder's place: the game is saved, and the message says
     // its name is not.
-    const std::vector<int> saved = frames_at(log, 275, 350, 255, c.folder ? "Game Saved, but not its name" : "Game Saved");
+    const std::vector<int> saved =
+        frames_at(log, 275, 350, 255, c.folder ? "Game Saved, but not its name" : "Game Saved");
     ASSERT_FALSE(saving.empty() || saved.empty()) << console_;
     const std::vector<std::string> before = {"EMPTY", c.one, U, U};
     EXPECT_EQ(hovered_names(log, 0, saving[0]), before);

@@ -218,7 +218,8 @@ TEST_F(MissionTest, AMissingTableIsToldAndOnlyMissingObjectivesRefuseTheMission)
     bool read;
     const char* said;
   } cases[] = {
-      {"trig.dat", [](const char* n) { return Load_Events(n); }, true, "trig.dat not found; the mission has no events\n"},
+      {"trig.dat", [](const char* n) { return Load_Events(n); }, true,
+       "trig.dat not found; the mission has no events\n"},
       {"time.dat", [](const char* n) { return Load_Timed_Events(n); }, true,
        "time.dat not found; the mission has no timed events\n"},
       {"winc.dat", [](const char* n) { return Load_Objectives(n); }, false,
