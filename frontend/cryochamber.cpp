@@ -102,14 +102,16 @@ bool CryochamberScreen::Save_Game() {
   Set_Own_Comment("Saving my game");
   char old_name[SAVE_NAME_BYTES];
   std::memcpy(old_name, names[slot], sizeof old_name);
-  std::snprintf(names[slot], SAVE_NAME_BYTES, "%s", typed);
+  // A blank name is no name: the chamber would look taken with nothing to tell it by.
+  std::snprintf(names[slot], SAVE_NAME_BYTES, "%s", typed[0] ? typed : UNNAMED_SLOT_NAME);
   // The names change only with the game: a save that cannot be written keeps both as they were.
-  if (!Write_Saved_Game(slot, names)) {
+  bool named = false;
+  if (!Write_Saved_Game(slot, names, &named)) {
     std::memcpy(names[slot], old_name, sizeof old_name);
     Set_Message("Save failed");
     return false;
   }
-  Set_Message("Game Saved");
+  Set_Message(named ? "Game Saved" : "Game Saved, but not its name");
   return true;
 }
 

@@ -93,6 +93,8 @@ void ResultsScreen::Draw_Background() { copy_full_frame(screen_background); }
 void ResultsScreen::Idle() { Screen::Idle(); }
 
 void ResultsScreen::Draw_Objectives_Panel() {
+  // A mission refused before play has no objectives to tell: its line says what was refused.
+  if (refused_mission_folder[0]) return;
   draw_text("MISSION OBJECTIVE", 25, 24, good());
   draw_text("STATUS", 155, 24, good());
   draw_hline(25, 205, 30, good());
@@ -115,6 +117,19 @@ void ResultsScreen::Draw_Objectives_Panel() {
 }
 
 void ResultsScreen::Draw_Outcome() {
+  // The line under the outcome lies below the panel's window (0..186): the window opens to the
+  // screen's foot for it.
+  const ClipWindow panel = clip_window;
+  if (refused_mission_folder[0]) {
+    // A mission refused before play shows only what could not be read.
+    char line[MISSION_FOLDER_CHARS + REFUSED_FILE_CHARS + 24];
+    std::snprintf(line, sizeof line, "Could not %s %s in %s", refused_file_missing ? "find" : "read",
+                  refused_mission_file[0] ? refused_mission_file : "the mission", refused_mission_folder);
+    clip_window.y1 = 199;
+    draw_text(line, 25, 184, bad());
+    clip_window = panel;
+    return;
+  }
   const int32_t outcome = Check_Mission_Outcome();
   if (outcome > 0) {
     Show_New_Equipment();
@@ -126,16 +141,8 @@ void ResultsScreen::Draw_Outcome() {
   } else {
     draw_text("MISSION ABORTED", 95, 170, bad());
   }
-  // The line under the outcome lies below the panel's window (0..186): the window opens to the
-  // screen's foot for it.
-  const ClipWindow panel = clip_window;
   clip_window.y1 = 199;
   if (mission_outcome != 0 && outcome_text[0]) draw_text(outcome_text, 25, 184, mission_outcome > 0 ? good() : bad());
-  if (refused_mission_folder[0]) {
-    char line[MISSION_FOLDER_CHARS + 40];
-    std::snprintf(line, sizeof line, "Could not read the mission in %s", refused_mission_folder);
-    draw_text(line, 25, 184, bad());
-  }
   clip_window = panel;
 }
 

@@ -234,7 +234,8 @@ void settle_saves() {
 
 }  // namespace
 
-bool Write_Saved_Game(int32_t slot, const char names[MAX_SAVE_SLOTS][SAVE_NAME_BYTES]) {
+bool Write_Saved_Game(int32_t slot, const char names[MAX_SAVE_SLOTS][SAVE_NAME_BYTES], bool* names_placed) {
+  if (names_placed) *names_placed = false;
   if (slot < 0 || slot >= MAX_SAVE_SLOTS) return false;
   char game_temp[300], names_temp[300], game[300], names_target[300];
   pair_temp_names(slot, game_temp, names_temp, sizeof game_temp);
@@ -243,7 +244,7 @@ bool Write_Saved_Game(int32_t slot, const char names[MAX_SAVE_SLOTS][SAVE_NAME_B
   const std::vector<uint8_t> game_bytes = Save_Game_Bytes();
   const std::vector<uint8_t> name_bytes = names_bytes(names);
   return write_file_pair({game, game_temp, game_bytes.data(), game_bytes.size()},
-                         {names_target, names_temp, name_bytes.data(), name_bytes.size()});
+                         {names_target, names_temp, name_bytes.data(), name_bytes.size()}, names_placed);
 }
 
 bool Read_Small_File(const char* dos_name, size_t limit, std::vector<uint8_t>& bytes) {
@@ -286,7 +287,8 @@ void Parse_Save_Names(const uint8_t* data, size_t size, char names[MAX_SAVE_SLOT
     // A whole record's text ends at its 39th character at the latest; a cut one must hold its end.
     size_t length = 0;
     while (length < held && length < SAVE_NAME_BYTES - 1u && record[length] != 0) ++length;
-    bool named = length < held && (record[length] == 0 || held == static_cast<size_t>(SAVE_NAME_BYTES));
+    // A record with no text is no name: a chamber must not show a blank one.
+    bool named = length > 0 && length < held && (record[length] == 0 || held == static_cast<size_t>(SAVE_NAME_BYTES));
     // Only what the name box can type is a name; other bytes are a damaged record.
     for (size_t k = 0; named && k < length; ++k) named = record[k] >= ' ' && record[k] <= '~';
     if (!named) {

@@ -44,8 +44,10 @@ void Save_File_Name(int32_t slot, char* out, size_t out_size);
 // Saves the running game in the slot together with the six names, as one step: after a stop
 // at any point, once the names are read again the slot holds either the old game under its old
 // name or the new game under the new one. False, with neither changed, when it could not be
-// written.
-bool Write_Saved_Game(int32_t slot, const char names[MAX_SAVE_SLOTS][SAVE_NAME_BYTES]);
+// written. `names_placed`, when given, tells whether "filename.sav" took the names: when it
+// cannot be replaced (no file there, or one that will not be renamed over) the game is saved
+// and its names wait beside it.
+bool Write_Saved_Game(int32_t slot, const char names[MAX_SAVE_SLOTS][SAVE_NAME_BYTES], bool* names_placed = nullptr);
 // Reads and applies the slot's file.
 LoadOutcome Read_Save_File(int32_t slot);
 
@@ -57,7 +59,7 @@ void Read_Save_Names(char names[MAX_SAVE_SLOTS][SAVE_NAME_BYTES]);
 // Rewrites "filename.sav" whole; false when it could not be written (the old file stays).
 bool Write_Save_Names(const char names[MAX_SAVE_SLOTS][SAVE_NAME_BYTES]);
 // The names of a "filename.sav" image: each cut at 39 characters; a record the image lacks, cut
-// before its name ends, or holding what the name box cannot type, reads "EMPTY".
+// before its name ends, holding no text or what the name box cannot type, reads "EMPTY".
 void Parse_Save_Names(const uint8_t* data, size_t size, char names[MAX_SAVE_SLOTS][SAVE_NAME_BYTES]);
 
 // Reads a whole file of at most `limit` bytes; false when it does not open or is longer.

@@ -209,13 +209,18 @@ bool Load_Events(const char* name) {
   for (EventRow& row : event_rows) empty_row(row);
   bool unreadable = false;
   FILE* file = Open_Table(name, true, &unreadable);
-  if (!file) return !unreadable;
+  if (!file) {
+    if (!unreadable) con_printf("%s not found; the mission has no events\n", name);
+    return !unreadable;
+  }
   char line[EVENT_LINE_SIZE];
   Read_Line(file, line, sizeof line);
   // Rows 1..68: the console owns the last one.
   int32_t count = Line_Count(line);
   if (count > CONSOLE_EVENT_ROW - 1) count = CONSOLE_EVENT_ROW - 1;
-  const bool whole = Read_Rows(file, name, count, line, sizeof line, [&](int32_t n) { Parse_Event_Line(line, n); });
+  // Fields after a ';' take their defaults: a row needs only its word.
+  const bool whole =
+      Read_Rows(file, name, count, 1, line, sizeof line, [&](int32_t n) { Parse_Event_Line(line, n); });
   std::fclose(file);
   return whole;
 }
@@ -225,14 +230,18 @@ bool Load_Timed_Events(const char* name) {
   timed_event_count = 0;
   bool unreadable = false;
   FILE* file = Open_Table(name, true, &unreadable);
-  if (!file) return !unreadable;
+  if (!file) {
+    if (!unreadable) con_printf("%s not found; the mission has no timed events\n", name);
+    return !unreadable;
+  }
   char line[EVENT_LINE_SIZE];
   Read_Line(file, line, sizeof line);
   int32_t count = Line_Count(line);
   if (count > MAX_TIMED_EVENTS) count = MAX_TIMED_EVENTS;
   timed_event_count = count;
   int32_t minute = 0, row = 0;
-  const bool whole = Read_Rows(file, name, count, line, sizeof line, [&](int32_t n) {
+  // A row may end after its minute.
+  const bool whole = Read_Rows(file, name, count, 1, line, sizeof line, [&](int32_t n) {
     int at = 0;
     Short_Number(line, at, ",;", &minute);
     Skip_To(line, at, ",;");
@@ -256,14 +265,19 @@ bool Load_Objectives(const char* name) {
   }
   bool unreadable = false;
   FILE* file = Open_Table(name, true, &unreadable);
-  if (!file) return !unreadable;
+  if (!file) {
+    // Without its objectives a mission would be complete at once.
+    if (!unreadable) con_printf("%s not found; a mission without its objectives is not played\n", name);
+    return false;
+  }
   char line[EVENT_LINE_SIZE + 100];
   Read_Line(file, line, sizeof line);
   int32_t count = Line_Count(line);
   // Records 1..19: record 0 is unused.
   if (count > MAX_OBJECTIVES - 1) count = MAX_OBJECTIVES - 1;
   objective_count = count;
-  const bool whole = Read_Rows(file, name, count, line, sizeof line, [&](int32_t n) {
+  // current, target, must_hold and the text: every row has all four.
+  bool whole = Read_Rows(file, name, count, 4, line, sizeof line, [&](int32_t n) {
     Objective& o = objectives[n];
     int at = 0;
     int32_t* values[3] = {&o.current, &o.target, &o.must_hold};
@@ -279,16 +293,24 @@ bool Load_Objectives(const char* name) {
     std::memcpy(o.text, line + at, static_cast<size_t>(length));
     o.text[length] = 0;
   });
-  // The line after the objectives picks the sky.
-  if (Read_Line(file, line, sizeof line) && line[0] >= '0' && line[0] <= '9') {
-    sky_number = line[0] - '0';
-    if (line[1] >= '0' && line[1] <= '9') sky_number = sky_number * 10 + (line[1] - '0');
+  // The line after the objectives picks the sky. Its number is two digits: one digit with
+  // nothing after it, not even a line end, is a line the file's end cut.
+  if (whole && Read_Line(file, line, sizeof line) && line[0] >= '0' && line[0] <= '9') {
+    if (line[1] == 0) {
+      con_printf("%s ends inside its sky line\n", name);
+      whole = false;
+    } else {
+      sky_number = line[0] - '0';
+      if (line[1] >= '0' && line[1] <= '9') sky_number = sky_number * 10 + (line[1] - '0');
+    }
   }
   std::fclose(file);
   return whole;
 }
 
 int32_t Check_Mission_Outcome() {
+  // A mission refused before play is neither won nor lost, whatever of its tables was read.
+  if (refused_mission_folder[0]) return 0;
   const int32_t side = local_team == 1 ? -1 : 1;
   if (mission_outcome != 0) return mission_outcome * side;
   bool failed = false, incomplete = false;

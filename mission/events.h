@@ -67,9 +67,10 @@ void Clear_Fired_Events();
 void Net_Send_Event(int32_t x, int32_t y, int32_t row);
 void Run_Timed_Events();
 
-// The folder's tables: a missing one leaves its table empty; each is false only when its file
-// is there but could not be read, or ends before the rows its count gives (the console has
-// named it).
+// The folder's tables: each is false when its file is there but could not be read, ends before
+// the rows its count gives, or holds a row cut short (the console has named it). A missing one
+// leaves its table empty and is named on the console; only the objectives are false without
+// their file, since a mission without them would be complete at once.
 bool Load_Events(const char* name);
 void Parse_Event_Line(const char* line, int32_t row);
 bool Load_Timed_Events(const char* name);

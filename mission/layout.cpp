@@ -88,8 +88,16 @@ bool read_layout(const char* name, std::vector<uint8_t>* bytes) {
   return true;
 }
 
+// The first file of the mission refused is the one the results screen names.
+void note_refused(const char* name) {
+  if (refused_mission_file[0]) return;
+  std::snprintf(refused_mission_file, sizeof refused_mission_file, "%s", name);
+  refused_file_missing = dos_exists(name) ? 0 : 1;
+}
+
 bool refuse(const char* why) {
   con_printf("%s %s\n", LAYOUT_FILE, why);
+  note_refused(LAYOUT_FILE);
   return false;
 }
 
@@ -247,14 +255,21 @@ bool Load_Mission_Layout() {
 
 bool Load_Mission_Data() {
   std::memset(mission_counters, 0, sizeof mission_counters);
-  bool read = Load_Events("trig.dat");
+  refused_mission_file[0] = 0;
+  refused_file_missing = 0;
+  bool read = true;
+  auto take = [&](bool table_read, const char* name) {
+    if (!table_read) note_refused(name);
+    read = table_read && read;
+  };
+  take(Load_Events("trig.dat"), "trig.dat");
   for (int32_t slot = 0; slot < NUM_BOT_SCRIPTS; ++slot) {
     char name[24];  // room for any int the format could print
     std::snprintf(name, sizeof name, "%dbot.dat", slot);
-    read = Load_Bot_Script(name, slot) && read;
+    take(Load_Bot_Script(name, slot), name);
   }
-  read = Load_Objectives("winc.dat") && read;
-  read = Load_Timed_Events("time.dat") && read;
+  take(Load_Objectives("winc.dat"), "winc.dat");
+  take(Load_Timed_Events("time.dat"), "time.dat");
   std::vector<uint8_t> bytes;
   mission_checksum = 0;
   if (read_layout(LAYOUT_FILE, &bytes))
@@ -273,4 +288,6 @@ void layout_reset() {
   fog_mode = 0;
   mission_checksum = 0;
   refused_mission_folder[0] = 0;
+  refused_mission_file[0] = 0;
+  refused_file_missing = 0;
 }

@@ -40,12 +40,14 @@ Player* Place_Player(int32_t code, int32_t slot, uint8_t team, int32_t id);
 
 // Reads "miss.mis" of the current directory and fills the world. A missing file, a negative
 // count, more than 50 waypoints or zones, or a file shorter than its counts is refused before
-// anything is placed: false, with a console line naming the file.
+// anything is placed: false, with a console line naming the file (and `refused_mission_file`
+// naming it when no file was refused before).
 bool Load_Mission_Layout();
 
 // The counters, events, bot scripts, objectives, timed events and the checksum of "miss.mis",
-// in that order. False when a table that is there could not be read: the mission cannot be
-// played as it was made.
+// in that order. False when a table could not be read or the objectives are missing: the
+// mission cannot be played as it was made. `refused_mission_file` names the first table refused
+// (empty when none was).
 bool Load_Mission_Data();
 
 // Back to the start state (tests and benchmarks).

@@ -38,7 +38,8 @@ bool Load_Bot_Script(const char* name, int32_t slot) {
   if (count > MAX_SCRIPT_LINES - 1) count = MAX_SCRIPT_LINES - 1;
   // A field of more than three digits keeps the value of the line before.
   int32_t a = 0, b = 0;
-  const bool whole = Read_Rows(file, name, count, line, sizeof line, [&](int32_t n) {
+  // letter,a; or letter,a,b;
+  const bool whole = Read_Rows(file, name, count, 2, line, sizeof line, [&](int32_t n) {
     const uint8_t command = command_of(line[0]);
     int at = 0;
     Skip_To(line, at, ",");

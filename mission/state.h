@@ -104,10 +104,14 @@ extern int32_t pickup_point_count;
 constexpr int OUTCOME_TEXT_CHARS = 50;
 extern int32_t mission_outcome;
 extern char outcome_text[OUTCOME_TEXT_CHARS + 1];
-// The folder of the last mission whose layout could not be read, for the results screen; empty
-// when it loaded.
+// The folder of the last mission whose layout or tables were refused, for the results screen,
+// with the first file refused and whether it was missing; empty when it loaded. A refused
+// mission is not played, and is neither won nor lost.
 constexpr int MISSION_FOLDER_CHARS = 400;
+constexpr int REFUSED_FILE_CHARS = 24;
 extern char refused_mission_folder[MISSION_FOLDER_CHARS];
+extern char refused_mission_file[REFUSED_FILE_CHARS];
+extern int32_t refused_file_missing;
 
 // The mission being played (set by the front end), the minutes of play so far, the sky picture
 // "winc.dat" chose, and the voice option of the game settings.

@@ -36,6 +36,21 @@ bool count_of(const char* first_line, int32_t* count) {
 // Tables hold printable characters, tabs, line ends and DOS's end-of-file mark.
 bool is_text(uint8_t c) { return c >= 32 || c == '\t' || c == '\n' || c == '\r' || c == 26; }
 
+// Whether a row read into `line` is whole: it holds its first `fields` fields before its end
+// (its ';' or its line end), and the file did not end inside it. Only a file's end can leave a
+// line without its line end; a line longer than the table's lines goes on in the next read.
+bool whole_row(FILE* file, const char* line, int32_t fields) {
+  const size_t end = std::strcspn(line, ";\r\n");
+  int32_t held = end == 0 ? 0 : 1;
+  for (size_t i = 0; i < end; ++i) held += line[i] == ',';
+  if (held < fields) return false;
+  if (line[end] != 0) return true;
+  const int next = std::fgetc(file);
+  if (next == EOF) return false;
+  std::ungetc(next, file);
+  return true;
+}
+
 }  // namespace
 
 int32_t Line_Count(const char* first_line) {
@@ -76,7 +91,7 @@ FILE* Open_Table(const char* name, bool counted, bool* unreadable) {
   return file;
 }
 
-bool Read_Rows(FILE* file, const char* name, int32_t count, char* line, int size,
+bool Read_Rows(FILE* file, const char* name, int32_t count, int32_t fields, char* line, int size,
                const std::function<void(int32_t)>& row) {
   for (int32_t n = 1; n <= count;) {
     if (!Read_Line(file, line, size)) {
@@ -84,6 +99,10 @@ bool Read_Rows(FILE* file, const char* name, int32_t count, char* line, int size
       return false;
     }
     if (line[0] == ';') continue;
+    if (!whole_row(file, line, fields)) {
+      con_printf("%s row %d of its %d ends early\n", name, n, count);
+      return false;
+    }
     row(n);
     ++n;
   }

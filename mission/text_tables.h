@@ -26,10 +26,12 @@ bool Read_Line(FILE* file, char* line, int size);
 bool Short_Number(const char* line, int& at, const char* ends, int32_t* value);
 
 // Reads the `count` rows that follow the first line into `line` (`size` bytes), passing over
-// comment lines (";"), and hands each to `row` with its number from 1. A table that ends before
-// its count is damaged as much as one that cannot be read: the console names it, and the result
-// is false (the rows before the end have been handed on).
-bool Read_Rows(FILE* file, const char* name, int32_t count, char* line, int size,
+// comment lines (";"), and hands each to `row` with its number from 1. A row ends at its ';' or
+// at its line end, and holds at least its table's first `fields` comma-separated fields. A table
+// that ends before its count, or holds a row that ends before those fields or that the file's
+// end cuts (no ';' and no line end), is damaged as much as one that cannot be read: the console
+// names it, and the result is false (the whole rows before it have been handed on).
+bool Read_Rows(FILE* file, const char* name, int32_t count, int32_t fields, char* line, int size,
                const std::function<void(int32_t)>& row);
 
 // Moves `at` onto the next character of `chars` (or onto the terminator).

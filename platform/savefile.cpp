@@ -11,15 +11,18 @@ namespace {
 // hold. The first rename is the change itself; until it is done every temporary is removed on
 // failure, the later ones first, so that a stop part-way never leaves a later temporary
 // without the first's (settle_file_pair would take it for a finished change).
-bool write_through_temps(const FileWrite* files, size_t count) {
+bool write_through_temps(const FileWrite* files, size_t count, bool* rest_placed) {
   bool ok = true;
   for (size_t i = 0; i < count && ok; ++i) ok = write_file_committed(files[i].temp, files[i].data, files[i].size);
   if (ok && dos_rename(files[0].temp, files[0].name) == 0) {
     // A later rename that fails is settled when the files are next read.
-    for (size_t i = 1; i < count; ++i) dos_rename(files[i].temp, files[i].name);
+    bool placed = true;
+    for (size_t i = 1; i < count; ++i) placed = dos_rename(files[i].temp, files[i].name) == 0 && placed;
+    if (rest_placed) *rest_placed = placed;
     return true;
   }
   for (size_t i = count; i-- > 0;) dos_remove(files[i].temp);
+  if (rest_placed) *rest_placed = false;
   return false;
 }
 
@@ -45,12 +48,12 @@ bool write_file_committed(const char* dos_name, const void* data, size_t size) {
 bool write_file_replacing(const char* dos_name, const void* data, size_t size) {
   const std::string temp = replacing_temp_name(dos_name);
   const FileWrite file{dos_name, temp.c_str(), data, size};
-  return write_through_temps(&file, 1);
+  return write_through_temps(&file, 1, nullptr);
 }
 
-bool write_file_pair(const FileWrite& first, const FileWrite& second) {
+bool write_file_pair(const FileWrite& first, const FileWrite& second, bool* second_placed) {
   const FileWrite files[2] = {first, second};
-  return write_through_temps(files, 2);
+  return write_through_temps(files, 2, second_placed);
 }
 
 void settle_file_pair(const char* first_temp, const char* second_name, const char* second_temp) {

@@ -31,8 +31,8 @@ struct FileWrite {
 // is renamed over its file and then the second. The first rename is the change: before it, any
 // failure removes both temporaries and returns false with both files as they were. After it the
 // result is true; should the second rename fail or never happen, settle_file_pair puts the
-// second in place.
-bool write_file_pair(const FileWrite& first, const FileWrite& second);
+// second in place. `second_placed`, when given, tells whether the second is in place now.
+bool write_file_pair(const FileWrite& first, const FileWrite& second, bool* second_placed = nullptr);
 
 // Finishes or undoes a write_file_pair that stopped part-way, from the temporaries it left:
 // while the first's temporary is there the change never happened and both temporaries go; once

@@ -116,8 +116,11 @@ void read_data_dirs() {
     con_printf("dir.flt could not be read (%s); not used\n", std::strerror(errno));
     read = false;
   }
-  // What is not a file has been named as such when it was opened.
-  if (!file && dos_exists("dir.flt") && open_error != EISDIR && open_error != ENODEV)
+  // What is not a file has been named as such when it was opened. Without the list the data is
+  // looked for where the program started: said here, where the data that is not found is not.
+  if (!file && !dos_exists("dir.flt"))
+    con_printf("dir.flt not found; the data is looked for in the start directory\n");
+  else if (!file && open_error != EISDIR && open_error != ENODEV)
     con_printf("dir.flt could not be opened (%s); not used\n", std::strerror(open_error));
   if (file) std::fclose(file);
   if (read) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,13 +24,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What is done to a file. The first five change what it holds, Empty, Cut, Random and FirstRow
-// (a table kept to its count line and first row) replace it whole; the others take it away,
-// make it a 4 GiB hole or put something that is no file in its place: a pipe that no one
-// writes, a folder, an endless device.
+// What is done to a file. The first five change what it holds, Empty, Cut, Random, FirstRow
+// (a table kept to its count line and first row) and LastRowCut (a table that ends inside its
+// last counted row) replace it whole; the others take it away, make it a 4 GiB hole or put
+// something that is no file in its place: a pipe that no one writes, a folder, an endless device.
 enum class Damage {
   Truncate, Fill, PutI32, PutU16, Replace,
-  Empty, Cut, Random, FirstRow,
+  Empty, Cut, Random, FirstRow, LastRowCut,
   Missing, Sparse, Fifo, Folder, Device
 };
 
@@ -99,6 +100,19 @@ std::string damaged(std::string bytes, const Case& c) {
       if (end != std::string::npos) bytes.resize(end + 1);
       break;
     }
+    case Damage::LastRowCut: {
+      // The row the count on the first line makes the last, halved: no ';', no line end.
+      const int count = std::stoi(bytes.substr(7, 2));
+      int row = 0;
+      for (size_t start = bytes.find('\n'); start != std::string::npos && start + 1 < bytes.size();
+           start = bytes.find('\n', start + 1)) {
+        if (bytes[start + 1] == ';' || ++row < count) continue;
+        const size_t end = std::min(bytes.find('\n', start + 1), bytes.size());
+        bytes.resize(start + 1 + (end - start - 1) / 2);
+        break;
+      }
+      break;
+    }
     default:
       break;
   }
@@ -106,9 +120,11 @@ std::string damaged(std::string bytes, const Case& c) {
 }
 
 const char* damage_name(Damage d) {
-  const char* names[] = {"truncated", "FFh run", "int32", "uint16", "replaced", "empty", "cut in half",
-                         "random bytes", "cut after its first row", "missing", "a sparse 4 GiB file", "a pipe",
-                         "a folder", "an endless device"};
+  const char* names[] = {"truncated",     "FFh run",      "int32",        "uint16",
+                         "replaced",      "empty",        "cut in half",  "random bytes",
+                         "cut after its first row",       "cut inside its last row",
+                         "missing",       "a sparse 4 GiB file",          "a pipe",
+                         "a folder",      "an endless device"};
   return names[int(d)];
 }
 
@@ -220,12 +236,27 @@ class DamagedRun : public programrun::ProgramRun {
   // The mission's clock shows: it is played.
   bool played() const { return !programrun::frames_at(log_, 157, 2, 252, "0:00").empty(); }
 
-  // The results screen says world 1's first mission could not be read.
-  bool refused() const {
-    return std::any_of(log_.begin(), log_.end(), [](const programrun::LoggedText& t) {
-      return t.x == 25 && t.y == 184 && t.text.rfind("Could not read the mission in ", 0) == 0 &&
-             t.text.find("world_1\\miss1") != std::string::npos;
+  // The results screen says which of the files of world 1's first mission could not be read
+  // or found, and shows nothing else of the mission: no objective, verdict or reward.
+  bool refused(const std::vector<std::string>& files) const {
+    const bool named = std::any_of(log_.begin(), log_.end(), [&](const programrun::LoggedText& t) {
+      if (t.x != 25 || t.y != 184 || t.text.find(" in ") == std::string::npos ||
+          t.text.find("world_1\\miss1") == std::string::npos)
+        return false;
+      for (const std::string& f : files) {
+        const std::string name = fs::path(f).filename().string();
+        if (t.text.rfind("Could not read " + name + " in ", 0) == 0 ||
+            t.text.rfind("Could not find " + name + " in ", 0) == 0)
+          return true;
+      }
+      return false;
     });
+    const bool told_more = std::any_of(log_.begin(), log_.end(), [](const programrun::LoggedText& t) {
+      for (const char* text : {"MISSION OBJECTIVE", "COMPLETE", "MISSION ABORTED", "MISSION FAILED", "NEW EQUIPMENT:"})
+        if (t.text.find(text) != std::string::npos) return true;
+      return false;
+    });
+    return named && !told_more;
   }
 
   std::string output() const { return "\nstdout:\n" + console_ + "\nstderr:\n" + errors_; }
@@ -352,6 +383,7 @@ struct Row {
   Then then = Then::Any;
   const char* when_missing = nullptr;  // what names the file's absence instead of its name
   const char* set = nullptr;  // rows of files one loader reads in one place
+  std::optional<Then> then_missing = {};  // what follows the file's absence, when not `then`
 };
 
 // Whether row `i` of a set of `n` meets the damage FAULTS[k] in a sanitized run.
@@ -376,7 +408,7 @@ std::vector<Row> start_up_rows() {
       {{"options.cfg"}, MISSING | RANDOM, Then::PlaysOn},
       // Without the list the data is looked for in the start directory, where it is not; a
       // short list repeats its last folder.
-      {{"dir.flt"}, CUT, Then::Any, "world1.pol"},
+      {{"dir.flt"}, CUT, Then::Any},
       {{"hmiset.cfg"}},
       {{"GAMEDATA/polys/world1.pol"}},
       // Pages without a header: any bytes are texels.
@@ -411,8 +443,8 @@ std::vector<std::string> counted_tables() {
   return under("GAMEDATA/world_1/miss1", {"trig", "time", "winc", "0bot", "1bot"}, ".dat");
 }
 
-// A table that ends before its count is as damaged as one that cannot be read: each one alone,
-// so that every reader is seen to refuse it.
+// A table that ends before its count, or inside its last row, is as damaged as one that cannot
+// be read: each one alone, so that every reader is seen to refuse it.
 std::vector<Row> cut_table_rows() {
   std::vector<Row> rows;
   for (const std::string& f : counted_tables()) rows.push_back({{f}, 0, Then::Refused});
@@ -433,9 +465,14 @@ std::vector<Row> mission_rows() {
       {{"GAMEDATA/CUES/W1M1T2.wav"}, MISSING | CUT | RANDOM, Then::PlaysOn, nullptr, "cues"},
       {under("GAMEDATA/CUES", {"W1M1T3", "W1M1WIN", "W1M1LOS"}, ".wav"), MISSING | CUT | RANDOM, Then::PlaysOn,
        nullptr, "cues"},
-      // A table that is not there has no rows; one that is there but cannot be read, or ends
-      // before its count, leaves a mission that cannot be won or lost as it was made.
-      {counted_tables(), MISSING, Then::Refused},
+      // A table that is there but cannot be read, or ends before its count, leaves a mission that
+      // cannot be won or lost as it was made. Without its events or timed events a mission plays
+      // on, said on the console; a missing script leaves its slot as it was; without its
+      // objectives it would be complete at once, and is not played.
+      {under("GAMEDATA/world_1/miss1", {"trig", "time"}, ".dat"), 0, Then::Refused, nullptr, nullptr, Then::PlaysOn},
+      {{"GAMEDATA/world_1/miss1/winc.dat"}, 0, Then::Refused},
+      {under("GAMEDATA/world_1/miss1", {"0bot", "1bot"}, ".dat"), MISSING, Then::Refused, nullptr, nullptr,
+       Then::PlaysOn},
       {{"GAMEDATA/world_1/miss1/miss.mis"}, 0, Then::Refused},
       {{"GAMEDATA/world_1/miss1/cues.txt"}, MISSING | EMPTY | CUT, Then::PlaysOn},
       {{"GAMEDATA/world_1/miss1/topo.pcx"}, 0, Then::Any, nullptr, "terrain"},
@@ -465,25 +502,30 @@ void PrintTo(const Part& part, std::ostream* out) {
   *out << damage_name(part.damage) << (part.mission ? " in the mission" : " at start-up");
 }
 
-// Every damage on every file, and the counted tables cut after their first row.
+// Every damage on every file, and the counted tables cut after their first row and inside
+// their last.
 std::vector<Part> parts() {
   std::vector<Part> all;
   for (Damage d : FAULTS)
     for (bool mission : {false, true}) all.push_back({d, mission});
   all.push_back({Damage::FirstRow, true});
+  all.push_back({Damage::LastRowCut, true});
   return all;
 }
 
 std::string part_name(const testing::TestParamInfo<Part>& info) {
-  const char* names[] = {"",       "",           "",        "",       "",     "Empty",  "Cut",
-                         "Random", "FirstRowOnly", "Missing", "Sparse", "Fifo", "Folder", "Endless"};
+  const char* names[] = {"",       "",       "",     "",           "",         "Empty",
+                         "Cut",    "Random", "FirstRowOnly",       "CutInsideItsLastRow",
+                         "Missing", "Sparse", "Fifo", "Folder",    "Endless"};
   return std::string(names[int(info.param.damage)]) + (info.param.mission ? "InTheMission" : "AtStartUp");
 }
 
 size_t kind_of(Damage d) { return size_t(std::find(std::begin(FAULTS), std::end(FAULTS), d) - std::begin(FAULTS)); }
 
 // The damages that reach a loader: a sanitizer can catch what it does with them.
-bool read_by_a_loader(Damage d) { return d == Damage::FirstRow || kind_of(d) < SANITIZED_KINDS; }
+bool read_by_a_loader(Damage d) {
+  return d == Damage::FirstRow || d == Damage::LastRowCut || kind_of(d) < SANITIZED_KINDS;
+}
 
 class FaultTable : public DamagedRun, public testing::WithParamInterface<Part> {
  protected:
@@ -505,9 +547,8 @@ class FaultTable : public DamagedRun, public testing::WithParamInterface<Part> {
 TEST_P(FaultTable, EveryFileEndsInTimeNamedOrPlaysOn) {
   const Damage damage = GetParam().damage;
   const size_t kind = kind_of(damage);
-  const std::vector<Row> rows = damage == Damage::FirstRow ? cut_table_rows()
-                                : GetParam().mission       ? mission_rows()
-                                                           : start_up_rows();
+  const bool cut_table = damage == Damage::FirstRow || damage == Damage::LastRowCut;
+  const std::vector<Row> rows = cut_table ? cut_table_rows() : GetParam().mission ? mission_rows() : start_up_rows();
   std::map<std::string, size_t> set_sizes, set_index;
   for (const Row& row : rows)
     if (row.set) ++set_sizes[row.set];
@@ -531,12 +572,13 @@ TEST_P(FaultTable, EveryFileEndsInTimeNamedOrPlaysOn) {
       named_all = named_all && named;
       EXPECT_TRUE(named || silent_allowed) << "no mention of " << wanted << output();
     }
+    const Then then = damage == Damage::Missing && row.then_missing ? *row.then_missing : row.then;
     if (!named_all) {
       EXPECT_TRUE(played()) << "passed without a word, but the mission was not played" << output();
-    } else if (row.then == Then::PlaysOn) {
+    } else if (then == Then::PlaysOn) {
       EXPECT_TRUE(played()) << "named, but the mission was not played" << output();
-    } else if (row.then == Then::Refused) {
-      EXPECT_TRUE(refused()) << "named, but the results screen does not say so" << output();
+    } else if (then == Then::Refused) {
+      EXPECT_TRUE(refused(row.files)) << "named, but the results screen does not say so" << output();
       EXPECT_FALSE(played()) << "named and refused, but the mission was played" << output();
     }
   }
@@ -565,7 +607,7 @@ TEST_F(CorruptMission, ATableOrLayoutThatCannotBeReadEndsTheMissionBeforePlayNam
     EXPECT_EQ(code, 0) << output();
     expect_clean_end(code);
     EXPECT_TRUE(said(c.names)) << output();
-    EXPECT_TRUE(refused()) << output();
+    EXPECT_TRUE(refused({c.file})) << output();
     EXPECT_FALSE(played()) << output();
   }
 }

@@ -2,7 +2,9 @@
 // chamber's name, the same bytes saved to another chamber, and the holoprojector showing the
 // mission the win opened; chambers whose names were lost, or whose save was cut short, still
 // show the games they hold, whatever became of the names file, and keep them through the next
-// save.
+// save, which says so when it cannot put its name in place.
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -141,6 +143,7 @@ TEST_F(CryochamberRun, ADamagedNamesFileNeverCostsASavedGame) {
 
   Hands h;
   h.text(SKIP_INTRO).to_corner(1.5).click(2.5, 80, 230).click(6.9, 40, 200);  // the cryochamber
+  h.text("8.9 capture chambers\n");  // the cursor on chamber 0, which holds no game
   double t = 9;
   for (int c : {1, 2, 4}) {
     h.move(t, CHAMBER_AT[c][0], CHAMBER_AT[c][1]).move(t + 0.5, AWAY[0], AWAY[1]);
@@ -159,23 +162,29 @@ TEST_F(CryochamberRun, ADamagedNamesFileNeverCostsASavedGame) {
   const std::string U = "Unnamed game";
   struct Case {
     const char* name;
-    std::string bytes;   // the names file's; a folder in its place when `folder`
-    bool folder;
+    std::string bytes;   // the names file's, when no folder or pipe is in its place
+    enum { FILE, FOLDER, PIPE } put;
     const char* one;     // chamber 1's name, as far as the file still gives it
     const char* three;   // chamber 3's name once saved: lost where no names file can be written
   } cases[] = {
-      {"empty", "", false, "Unnamed game", "NEW"},
+      {"empty", "", Case::FILE, "Unnamed game", "NEW"},
+      // Every record without text: no blank name, no chamber without a game lit as taken.
+      {"zeros", std::string(240, '\0'), Case::FILE, "Unnamed game", "NEW"},
       // Cut inside chamber 2's name.
-      {"cut short", names.substr(0, 82), false, "ONE", "NEW"},
-      {"random bytes", random, false, "Unnamed game", "NEW"},
-      {"a folder", "", true, "Unnamed game", "Unnamed game"},
+      {"cut short", names.substr(0, 82), Case::FILE, "ONE", "NEW"},
+      {"random bytes", random, Case::FILE, "Unnamed game", "NEW"},
+      {"a folder", "", Case::FOLDER, "Unnamed game", "Unnamed game"},
+      {"a pipe", "", Case::PIPE, "Unnamed game", "Unnamed game"},
   };
+  // The chambers as the first case shows them, lit where a game is: every case shows the same.
+  std::vector<uint8_t> chambers_lit;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(start_ / "filename.sav");
     fs::remove(start_ / "sav3.sav");
     fs::remove(start_ / "names3.new");
-    if (c.folder) fs::create_directory(start_ / "filename.sav");
+    if (c.put == Case::FOLDER) fs::create_directory(start_ / "filename.sav");
+    else if (c.put == Case::PIPE) ASSERT_EQ(mkfifo((start_ / "filename.sav").c_str(), 0600), 0);
     else write_file(start_ / "filename.sav", c.bytes);
     for (int g : {1, 2, 4}) write_file(start_ / ("sav" + std::to_string(g) + ".sav"), game_bytes);
     fs::remove(start_ / "text.log");
@@ -183,7 +192,10 @@ TEST_F(CryochamberRun, ADamagedNamesFileNeverCostsASavedGame) {
 
     const auto log = text_log();
     const std::vector<int> saving = frames_at(log, 275, 370, 255, "Select Chamber to Save");
-    const std::vector<int> saved = frames_at(log, 275, 350, 255, "Game Saved");
+    // No names file can be written in a folder's or a pipe's place: the game is saved, and the
+    // message says its name is not.
+    const std::vector<int> saved =
+        frames_at(log, 275, 350, 255, c.put != Case::FILE ? "Game Saved, but not its name" : "Game Saved");
     ASSERT_FALSE(saving.empty() || saved.empty()) << console_;
     const std::vector<std::string> before = {"EMPTY", c.one, U, U};
     EXPECT_EQ(hovered_names(log, 0, saving[0]), before);
@@ -191,10 +203,16 @@ TEST_F(CryochamberRun, ADamagedNamesFileNeverCostsASavedGame) {
     const std::vector<std::string> after = {"NEW", "EMPTY", c.one, U, U, c.three, U};
     EXPECT_EQ(hovered_names(log, saved[0], 1 << 30), after);
     EXPECT_FALSE(frames_at(log, 275, 350, 255, "Game Loaded").empty());
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    ASSERT_TRUE(read_png_rgb((start_ / "captures" / "chambers.png").string(), width, height, rgb));
+    if (chambers_lit.empty()) chambers_lit = rgb;
+    EXPECT_TRUE(rgb == chambers_lit) << "the chambers are not lit as the games stand";
     for (int g : {1, 2, 4}) EXPECT_EQ(read_file(start_ / ("sav" + std::to_string(g) + ".sav")), game_bytes) << g;
     EXPECT_EQ(fs::file_size(start_ / "sav3.sav"), 670u);
-    if (c.folder) {
-      EXPECT_TRUE(fs::is_directory(start_ / "filename.sav"));
+    if (c.put != Case::FILE) {
+      EXPECT_EQ(fs::is_directory(start_ / "filename.sav"), c.put == Case::FOLDER);
+      EXPECT_EQ(fs::is_fifo(start_ / "filename.sav"), c.put == Case::PIPE);
     } else {
       EXPECT_EQ(read_file(start_ / "filename.sav"), datagen::encode_save_names({"EMPTY", c.one, U, "NEW", U, "EMPTY"}));
     }

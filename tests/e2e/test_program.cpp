@@ -141,7 +141,10 @@ TEST_F(Program, StartsWithoutDirFlt) {
     }
   }
   RunResult r = run("");
-  EXPECT_EQ(r.console, std::string(startup_lines) + shutdown_lines);
+  // The console says where the data is looked for, so that a list lost by mistake is told.
+  const std::string first = "Checking parameters/VDRAKE.INI\n";
+  EXPECT_EQ(r.console, first + "dir.flt not found; the data is looked for in the start directory\n" +
+                           std::string(startup_lines).substr(first.size()) + shutdown_lines);
   EXPECT_EQ(r.exit_code, 0);
 }
 

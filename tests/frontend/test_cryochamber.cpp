@@ -1,6 +1,8 @@
 // The cryochamber driven by clicks: saving under a typed name, Esc in the name box, loading,
 // empty and damaged slots, the refusals, a chassis above the mission's limit, the new
 // campaign after a lost bot, and a save that cannot be written.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -39,6 +41,9 @@ struct Clicks {
     return *this;
   }
 };
+
+// What a save says when the game went in but "filename.sav" could not take its name.
+constexpr const char* NAME_NOT_SAVED = "Game Saved, but not its name";
 
 constexpr int LOAD_X = 220, LOAD_Y = 443, SAVE_X = 444, SAVE_Y = 444, NEW_X = 334, NEW_Y = 444;
 constexpr int CHAMBER2_X = 177, CHAMBER2_Y = 150;  // chamber 2's first area
@@ -213,6 +218,35 @@ TEST_F(CryochamberTest, ASaveThatCannotBeWrittenKeepsFileAndNames) {
   EXPECT_STREQ(cryochamber_screen.names[2], "OLD");
   EXPECT_EQ(read_file(dir_ / "sav2.sav"), "old game");
   EXPECT_EQ(read_file(dir_ / "filename.sav"), datagen::encode_save_names({"A", "B", "OLD", "D", "E", "F"}));
+}
+
+TEST_F(CryochamberTest, ASaveWhoseNamesCannotBeReplacedSaysSo) {
+  // A folder or a pipe where "filename.sav" is: the game is saved, its name is not, and the
+  // message says both.
+  for (bool fifo : {false, true}) {
+    SCOPED_TRACE(fifo ? "a pipe" : "a folder");
+    fs::remove_all(dir_ / "filename.sav");
+    fs::remove(dir_ / "sav2.sav");
+    if (fifo) ASSERT_EQ(mkfifo((dir_ / "filename.sav").c_str(), 0600), 0);
+    else fs::create_directory(dir_ / "filename.sav");
+    Clicks c;
+    c.at(0.3, SAVE_X, SAVE_Y).at(0.8, CHAMBER2_X, CHAMBER2_Y).text(1.5, "ALPHA").key(2.5, "Return");
+    visit(c, 4);
+    EXPECT_TRUE(logged(275, 350, 255, NAME_NOT_SAVED)) << text_log();
+    EXPECT_FALSE(logged(275, 350, 255, "Game Saved"));
+    EXPECT_EQ(fs::file_size(dir_ / "sav2.sav"), 670u);
+    EXPECT_EQ(fs::is_fifo(dir_ / "filename.sav"), fifo);
+  }
+}
+
+TEST_F(CryochamberTest, ANameLeftBlankIsSavedAsUnnamed) {
+  Clicks c;
+  c.at(0.3, SAVE_X, SAVE_Y).at(0.8, CHAMBER2_X, CHAMBER2_Y).key(1.5, "Return");
+  visit(c, 3);
+  EXPECT_TRUE(logged(275, 350, 255, "Game Saved")) << text_log();
+  EXPECT_STREQ(cryochamber_screen.names[2], "Unnamed game");
+  EXPECT_EQ(read_file(dir_ / "filename.sav"),
+            datagen::encode_save_names({"EMPTY", "EMPTY", "Unnamed game", "EMPTY", "EMPTY", "EMPTY"}));
 }
 
 TEST_F(CryochamberTest, TheTopAndEscLeaveForTheShipRoom) {

@@ -173,13 +173,46 @@ TEST_F(ResultsTest, OutcomeLines) {
   }
 }
 
-TEST_F(ResultsTest, AMissionThatCouldNotBeReadIsNamed) {
-  start("");
-  std::snprintf(refused_mission_folder, sizeof refused_mission_folder, "%s", "C:\\DATA\\world_1\\miss3");
-  results_screen.Enter();
-  results_screen.Draw_Outcome();
-  EXPECT_TRUE(logged(25, 184, 1, "Could not read the mission in C:\\DATA\\world_1\\miss3")) << text_log();
-  refused_mission_folder[0] = 0;
+// A refused mission shows only the line naming the file it could not read or find: none of the
+// objectives it read before the damage, no verdict, no rewards, however its objectives stood.
+TEST_F(ResultsTest, AMissionThatCouldNotBeReadShowsOnlyWhatWasRefused) {
+  struct Case {
+    const char* file;
+    int32_t missing;
+    const char* line;
+  } cases[] = {
+      {"winc.dat", 0, "Could not read winc.dat in C:\\DATA\\world_1\\miss3"},
+      {"winc.dat", 1, "Could not find winc.dat in C:\\DATA\\world_1\\miss3"},
+      {"miss.mis", 0, "Could not read miss.mis in C:\\DATA\\world_1\\miss3"},
+      {"", 0, "Could not read the mission in C:\\DATA\\world_1\\miss3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    start("");
+    current_mission = 3;
+    std::snprintf(refused_mission_folder, sizeof refused_mission_folder, "%s", "C:\\DATA\\world_1\\miss3");
+    std::snprintf(refused_mission_file, sizeof refused_mission_file, "%s", c.file);
+    refused_file_missing = c.missing;
+    // The one objective read before the damage stands reached; the others were never read.
+    objective(1, "Walk to the marker", 0, 0);
+    objective_count = 2;
+    mission_table[3].reward[0] = 104;
+    const int32_t stock = inventory[104].count;
+    results_screen.Enter();
+    results_screen.Draw_Objectives_Panel();
+    results_screen.Draw_Outcome();
+    EXPECT_TRUE(logged(25, 184, 1, c.line)) << text_log();
+    const std::string log = text_log();
+    for (const char* absent : {"COMPLETE", "MISSION", "Walk to the marker", "NEW EQUIPMENT", "ABORTED"})
+      EXPECT_EQ(log.find(absent), std::string::npos) << absent << "\n" << log;
+    EXPECT_EQ(Check_Mission_Outcome(), 0);
+    results_screen.Choose_Next_Screen();
+    EXPECT_EQ(inventory[104].count, stock);
+    EXPECT_EQ(mission_won, 0);
+    refused_mission_folder[0] = refused_mission_file[0] = 0;
+    refused_file_missing = 0;
+    objective_count = 0;
+  }
 }
 
 TEST_F(ResultsTest, NetworkGameNeedsTwoPressesToLeaveBeforeEveryoneHasFinished) {

@@ -1,6 +1,8 @@
 // Saved games: the byte layout of a save, loading with the whole-file check, shorter files of
 // older saves, a network player's load, the chamber names, a save that cannot be written and
 // one stopped part-way.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -235,6 +237,27 @@ TEST_F(SaveGameTest, SlotFilesGoThroughTheStartFolder) {
   write_file(dir_ / "sav4.sav", std::string(700, '\0'));
   EXPECT_EQ(Read_Save_File(4), LoadOutcome::Damaged);
 
+  // What is no file in the names' place cannot be replaced: the game is saved, and the save
+  // tells that its names were not.
+  for (bool fifo : {false, true}) {
+    SCOPED_TRACE(fifo ? "a pipe" : "a folder");
+    fs::rename(dir_ / "filename.sav", dir_ / "names.kept");
+    if (fifo) ASSERT_EQ(mkfifo((dir_ / "filename.sav").c_str(), 0600), 0);
+    else fs::create_directory(dir_ / "filename.sav");
+    squad[1].gun = fifo ? 4 : 3;
+    bool named = true;
+    ASSERT_TRUE(Write_Saved_Game(2, names, &named));
+    EXPECT_FALSE(named);
+    squad[1].gun = 9;
+    EXPECT_EQ(Read_Save_File(2), LoadOutcome::Loaded);
+    EXPECT_EQ(squad[1].gun, fifo ? 4 : 3);
+    fs::remove_all(dir_ / "filename.sav");
+    fs::rename(dir_ / "names.kept", dir_ / "filename.sav");
+  }
+  bool named = false;
+  ASSERT_TRUE(Write_Saved_Game(2, names, &named));
+  EXPECT_TRUE(named);
+
   // A folder where the temporary file goes: the save fails and the old file stays.
   const std::string old = read_file(dir_ / "sav2.sav");
   squad[1].gun = 5;
@@ -306,6 +329,21 @@ TEST_F(SaveGameTest, AChamberWhoseGameIsThereIsNotOfferedAsEmpty) {
             datagen::encode_save_names({"EMPTY", "Unnamed game", "EMPTY", "EMPTY", "Unnamed game", "EMPTY"}));
 }
 
+TEST_F(SaveGameTest, AFileOfZerosNamesNoChamberBlank) {
+  // Every record without text: a chamber with a game is "Unnamed game", one without is
+  // "EMPTY", and the next write of the names holds no blank record.
+  write_file(dir_ / "filename.sav", std::string(240, '\0'));
+  write_file(dir_ / "sav3.sav", std::string(670, '\0'));
+  char names[MAX_SAVE_SLOTS][SAVE_NAME_BYTES];
+  Read_Save_Names(names);
+  const char* const expected[MAX_SAVE_SLOTS] = {"EMPTY", "EMPTY", "EMPTY", "Unnamed game", "EMPTY", "EMPTY"};
+  for (int i = 0; i < MAX_SAVE_SLOTS; ++i) EXPECT_STREQ(names[i], expected[i]) << i;
+  std::snprintf(names[1], SAVE_NAME_BYTES, "NEW");
+  ASSERT_TRUE(Write_Saved_Game(1, names));
+  EXPECT_EQ(read_file(dir_ / "filename.sav"),
+            datagen::encode_save_names({"EMPTY", "NEW", "EMPTY", "Unnamed game", "EMPTY", "EMPTY"}));
+}
+
 TEST_F(SaveGameTest, NamesAreCutAndMissingRecordsReadEmpty) {
   char names[MAX_SAVE_SLOTS][SAVE_NAME_BYTES];
   // No file: six "EMPTY" names, and the file is made with them.
@@ -345,7 +383,7 @@ TEST_F(SaveGameTest, ARecordNamesItsChamberOnlyWithItsTextWhole) {
       {"a control character", datagen::encode_save_names({"ONE", "TW\x01O"}), "EMPTY"},
       {"a byte above the typed ones", datagen::encode_save_names({"ONE", "caf\xe9"}), "EMPTY"},
       {"every typed character", datagen::encode_save_names({"ONE", " azAZ09!~"}), " azAZ09!~"},
-      {"an empty name", datagen::encode_save_names({"ONE", ""}), ""},
+      {"no text", datagen::encode_save_names({"ONE", ""}), "EMPTY"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

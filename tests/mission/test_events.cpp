@@ -4,8 +4,11 @@
 
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "net/net.h"
 #include "tests/mission/mission_fixture.h"
@@ -134,6 +137,134 @@ TEST_F(MissionTest, ATableThatEndsBeforeItsCountIsRefusedNamed) {
       const std::string named = std::string(c.name) + " ends after " + std::to_string(rows) + " of its 2 rows\n";
       EXPECT_EQ(said, f.whole ? "" : named) << f.contents;
     }
+  }
+}
+
+// A row ends at its ';' or its line end and holds the fields its table's rows all have: an
+// event its word, a timed event its minute, an objective its three numbers and its text, a script
+// line its letter and a. A row the file's end cuts (no ';', no line end) or that ends before
+// those fields is damaged: its reader names it and refuses it, as a table cut before a row.
+TEST_F(MissionTest, ARowThatEndsEarlyIsRefusedNamed) {
+  struct Case {
+    const char* name;
+    const char* row;    // a whole row
+    const char* short_row;  // a row, with its line end, that stops before its table's fields
+    std::function<bool(const char*)> load;
+  };
+  const Case cases[] = {
+      {"trig.dat", "spawn_debris,201,0,0,0,0,1,x=240,y=146;", "", [](const char* n) { return Load_Events(n); }},
+      {"trig.dat", "win,Keep the command post;", "", [](const char* n) { return Load_Events(n); }},
+      {"time.dat", "4,12;", "", [](const char* n) { return Load_Timed_Events(n); }},
+      {"winc.dat", "0,1,0,Keep the command post;", "0,1;", [](const char* n) { return Load_Objectives(n); }},
+      {"4bot.dat", "W,60;", "D;", [](const char* n) { return Load_Bot_Script(n, 4); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    const std::string row = c.row, head = "LINES: 02\n" + row + "\n";
+    // The last row cut in its middle, and just before its ';', where no field is lost but the
+    // last: both leave no ';' and no line end.
+    const std::string half = row.substr(0, row.size() / 2), all_but_end = row.substr(0, row.size() - 1);
+    struct Form {
+      std::string contents;
+      bool whole;
+    } forms[] = {
+        {head + row, true},                  // a last line without its line end, but whole
+        {head + row + "\r\n", true},
+        {head + all_but_end + "\n", true},    // ended by its line end
+        {head + half, false},
+        {head + all_but_end, false},
+        {head + c.short_row + "\n", false},
+        {"LINES: 02\n" + std::string(c.short_row) + "\n" + row + "\n", false},
+    };
+    for (const Form& f : forms) {
+      text(c.name, f.contents);
+      testing::internal::CaptureStdout();
+      EXPECT_EQ(c.load(c.name), f.whole) << f.contents;
+      const std::string said = testing::internal::GetCapturedStdout();
+      const int bad_row = f.contents.rfind("LINES: 02\n" + row, 0) == 0 ? 2 : 1;
+      const std::string named = std::string(c.name) + " row " + std::to_string(bad_row) + " of its 2 ends early\n";
+      EXPECT_EQ(said, f.whole ? "" : named) << f.contents;
+    }
+  }
+}
+
+// The objectives' table ends with the sky line, whose number is two digits: one digit with
+// nothing after it was cut by the file's end and may not be the sky the mission was made with.
+TEST_F(MissionTest, ASkyLineCutByTheFilesEndIsRefused) {
+  struct Case {
+    const char* sky_line;
+    bool whole;
+    int32_t sky;  // the sky number after the load; 7 stands for the one before
+  } cases[] = {
+      {"03\n", true, 3}, {"03", true, 3}, {"3\n", true, 3}, {"0", false, 7}, {"", true, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sky_line);
+    sky_number = 7;
+    text("winc.dat", std::string("LINES: 01\n0,1,0,Hold the ridge;\n") + c.sky_line);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Load_Objectives("winc.dat"), c.whole);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.whole ? "" : "winc.dat ends inside its sky line\n");
+    EXPECT_EQ(sky_number, c.sky);
+  }
+}
+
+// Without its events or timed events a mission plays on, told on the console; without its
+// objectives it would be complete at once and is refused; a missing script leaves its slot.
+TEST_F(MissionTest, AMissingTableIsToldAndOnlyMissingObjectivesRefuseTheMission) {
+  struct Case {
+    const char* name;
+    std::function<bool(const char*)> load;
+    bool read;
+    const char* said;
+  } cases[] = {
+      {"trig.dat", [](const char* n) { return Load_Events(n); }, true,
+       "trig.dat not found; the mission has no events\n"},
+      {"time.dat", [](const char* n) { return Load_Timed_Events(n); }, true,
+       "time.dat not found; the mission has no timed events\n"},
+      {"winc.dat", [](const char* n) { return Load_Objectives(n); }, false,
+       "winc.dat not found; a mission without its objectives is not played\n"},
+      {"5bot.dat", [](const char* n) { return Load_Bot_Script(n, 5); }, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(c.load(c.name), c.read);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.said);
+  }
+}
+
+// The mission names the first table it refused, and whether it was missing, for the results.
+TEST_F(MissionTest, TheMissionNamesTheFirstTableItRefused) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, const char*>> files;  // a null text: no file
+    bool read;
+    const char* refused;
+    int32_t missing;
+  } cases[] = {
+      {"whole", {}, true, "", 0},
+      {"no events, no timed events", {{"trig.dat", nullptr}, {"time.dat", nullptr}}, true, "", 0},
+      {"no objectives", {{"winc.dat", nullptr}}, false, "winc.dat", 1},
+      {"objectives cut in a row", {{"winc.dat", "LINES: 01\n0,1,0,Hold the ri"}}, false, "winc.dat", 0},
+      {"a script cut, then no objectives", {{"2bot.dat", "LINES: 02\nW,60;\n"}, {"winc.dat", nullptr}}, false,
+       "2bot.dat", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    text("trig.dat", "LINES: 01\ncounter,1,1;\n");
+    text("time.dat", "LINES: 01\n3,1;\n");
+    text("winc.dat", "LINES: 01\n0,1,0,Hold the ridge;\n00\n");
+    std::filesystem::remove(dir_ / "2bot.dat");
+    for (const auto& [name, contents] : c.files) {
+      if (contents) text(name, contents);
+      else std::filesystem::remove(dir_ / name);
+    }
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Load_Mission_Data(), c.read);
+    testing::internal::GetCapturedStdout();
+    EXPECT_STREQ(refused_mission_file, c.refused);
+    EXPECT_EQ(refused_file_missing, c.missing);
   }
 }
 

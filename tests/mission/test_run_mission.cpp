@@ -87,6 +87,8 @@ TEST_F(RunMission, AFolderWithoutABotEndsBeforePlayAndCleansUp) {
   EXPECT_EQ(current_screen, SCREEN_RESULTS);
   // The results screen names the folder that could not be read.
   EXPECT_NE(std::string(refused_mission_folder).find("world_1\\miss1"), std::string::npos) << refused_mission_folder;
+  EXPECT_STREQ(refused_mission_file, "miss.mis");
+  EXPECT_EQ(refused_file_missing, 1);
   EXPECT_EQ(enter_count, 0);
   EXPECT_EQ(line_done, 0);
   EXPECT_EQ(mission_result, 0);

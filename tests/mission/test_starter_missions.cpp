@@ -53,7 +53,8 @@ class StarterMissions : public MissionTest {
     current_world = world;
     current_mission = mission;
     Load_Cues();
-    Load_Mission_Data();
+    // Every table whole: no row of the starter data ends early.
+    ASSERT_TRUE(Load_Mission_Data()) << refused_mission_file;
     ASSERT_TRUE(Load_Mission_Layout());
   }
 

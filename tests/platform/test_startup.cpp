@@ -257,10 +257,16 @@ TEST_F(TempDir, SettingsTextsThatNeverEndOrAreFarTooLargeAreNotRead) {
 }
 
 TEST_F(TempDir, DirFltThatCannotBeReadIsNamedWithWhatIsWrong) {
-  // A folder by that name was taken for an empty list, silently.
   data_dirs[0] = dos_getcwd();
   std::string upper = data_dirs[0];
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  // A missing list was told only by the first data file missed, far from the cause.
+  testing::internal::CaptureStdout();
+  read_data_dirs();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "dir.flt not found; the data is looked for in the start directory\n");
+  for (int i = 1; i < NUM_DATA_DIRS; ++i) EXPECT_EQ(data_dirs[i], upper) << i;
+  // A folder by that name was taken for an empty list, silently.
   fs::create_directory(dir / "dir.flt");
   testing::internal::CaptureStdout();
   read_data_dirs();
