@@ -14,6 +14,7 @@
 #include "mission/netduty.h"
 #include "mission/player.h"
 #include "mission/transfer.h"
+#include "net/catchup.h"
 #include "net/net.h"
 #include "net/receive.h"
 #include "net/roster.h"
@@ -159,6 +160,11 @@ void roster_notice(int sender, int length) {
     if (length < 3) return;
     const int named = Find_Player_Index(le::get_i16(net_message + 1));
     if (!Drop_Allowed(named, sender) || named == own_index) return;
+    // Told again to a machine that was cut off when the player left.
+    if (Dropped_As_Leave(length)) {
+      notice(roster[named].name, "exited game");
+      return;
+    }
     char line[MESSAGE_TEXT_SIZE];
     std::snprintf(line, sizeof line, "%s - %.*s %s", "Received packet", static_cast<int>(strnlen(roster[named].name, 18)),
                   roster[named].name, "timed out");
@@ -353,6 +359,14 @@ bool player_bot(const Received& m) {
   return true;
 }
 
+// A kept message (net/catchup.h) changes the world once however often it is told, and one
+// told for a player who left speaks for that player.
+template <Take_Fn take>
+bool once(const Received& m) {
+  Received as = m;
+  return !Take_Telling(m.length, &as.sender) || take(as);
+}
+
 bool bad_packet(uint8_t type) {
   char line[40];
   std::snprintf(line, sizeof line, "Bad packet received: type %d", type);
@@ -366,8 +380,8 @@ constexpr MessageTable mission_messages() {
   t.rows[PKT_FIRE] = {From::Roster, fire};
   t.rows[PKT_DRONE_STATE] = {From::Roster, drone_state};
   t.rows[PKT_TRIGGER] = {From::Roster, trigger};
-  t.rows[PKT_PICKUP] = {From::Roster, pickup};
-  t.rows[PKT_KILL] = KILL_ROW;
+  t.rows[PKT_PICKUP] = {From::Roster, once<pickup>};
+  t.rows[PKT_KILL] = {KILL_ROW.from, once<Take_Kill_Message>};
   t.rows[PKT_COMMENT] = COMMENT_ROW;
   // Votes and lobby comments are for the screens between missions; here they only show the
   // sender alive.
@@ -384,12 +398,12 @@ constexpr MessageTable mission_messages() {
   t.rows[PKT_GAME_DATA_END] = {From::Anyone, game_data_end};
   t.rows[PKT_JOINER] = {From::Anyone, joiner};
   t.rows[PKT_VICTORY] = {From::Anyone, victory_message};
-  t.rows[PKT_PICKUP_TAKEN] = {From::Anyone, pickup_taken};
-  t.rows[PKT_OBJECT_REMOVED] = {From::Roster, object_removed};
-  t.rows[PKT_DRONE_REMOVED] = {From::Roster, drone_removed};
+  t.rows[PKT_PICKUP_TAKEN] = {From::Anyone, once<pickup_taken>};
+  t.rows[PKT_OBJECT_REMOVED] = {From::Roster, once<object_removed>};
+  t.rows[PKT_DRONE_REMOVED] = {From::Roster, once<drone_removed>};
   t.rows[PKT_IN_MISSION] = IN_MISSION_ROW;
   t.rows[PKT_MISSION_STATUS] = {From::RosterAnswered, status};
-  t.rows[PKT_SPAWN_PLAYER_BOT] = {From::Anyone, player_bot};
+  t.rows[PKT_SPAWN_PLAYER_BOT] = {From::Anyone, once<player_bot>};
   t.unread = bad_packet;
   return t;
 }

@@ -244,6 +244,7 @@ struct RosterChange {
   int16_t id;
   bool added;
   int32_t time, told;
+  bool left = false;  // a removed player that left of its own accord (message 17)
 };
 constexpr int CHANGES_KEPT = 2 * MAX_PLAYERS;
 RosterChange changes[CHANGES_KEPT];
@@ -256,6 +257,34 @@ void note_change(int16_t id, bool added) {
   }
   const int32_t now = rtl_clock();
   changes[change_count++] = {id, added, now, now};
+}
+
+// The removal of `id` just noted was a leave, not a drop.
+void note_left(int16_t id) {
+  for (int c = change_count - 1; c >= 0; --c)
+    if (changes[c].id == id && !changes[c].added) {
+      changes[c].left = true;
+      return;
+    }
+}
+
+// Message 14 naming a removed player, with a fourth byte 1 when it left of its own accord, to
+// every other human. A peer unheard lately in the mission is left out: once heard again it is
+// first sent what the player had sent (net/catchup.h), and learns of the removal after that.
+void tell_removed(const RosterChange& change) {
+  uint8_t m[4] = {PKT_DROPPED};
+  le::store_u16(m + 1, static_cast<uint16_t>(change.id));
+  m[3] = change.left ? 1 : 0;
+  const int length = change.left ? 4 : 3;
+  bool unheard = false;
+  for (int i = 0; i < humans(); ++i) unheard = unheard || Unheard_Lately(i);
+  if (!unheard) {
+    std::memcpy(net_message, m, sizeof m);
+    Send_Message_All(length);
+    return;
+  }
+  for (int i = 0; i < humans(); ++i)
+    if (i != own_index && !Unheard_Lately(i)) net_send_to(m, length, roster[i].send_address, 0);
 }
 
 }  // namespace
@@ -275,7 +304,7 @@ void Repeat_Roster_Changes() {
       if (change.added)
         tell_added(index);
       else
-        send_id_message(PKT_DROPPED, change.id);
+        tell_removed(change);
     }
     changes[kept++] = change;
   }
@@ -604,6 +633,8 @@ bool Loadout_In_Range(uint8_t chassis, uint8_t main_gun, const uint8_t* mounts, 
   return reactor == 0 || (reactor >= 103 && reactor <= 105);
 }
 
+bool Dropped_As_Leave(int length) { return length >= 4 && net_message[0] == PKT_DROPPED && net_message[3] == 1; }
+
 bool Drop_Allowed(int named, int sender) {
   if (!in_roster(named)) return false;
   const int h = humans();
@@ -620,16 +651,23 @@ bool Handle_Roster_Message(int length) {
   // A stranger's keep-alive or ping is told that it is not in the game by the receive loop's
   // row rule (Add_Roster_Rows), not here.
   switch (type) {
-    case PKT_KEEP_ALIVE: break;
+    case PKT_KEEP_ALIVE: Take_Catch_Up_Ask(sender, length); break;
     case PKT_PING: send_id_message(PKT_KEEP_ALIVE, static_cast<int16_t>(own_id)); break;
     case PKT_PLAYER_ADDED: Add_Player_From_Message(length); break;
     case PKT_LEAVE:
-      if (in_roster(sender) && sender != own_index) Remove_Player(sender);
+      if (in_roster(sender) && sender != own_index) {
+        const int16_t id = roster[sender].id;
+        Remove_Player(sender);
+        note_left(id);
+      }
       break;
     case PKT_DROPPED: {
       if (length < 3) break;
       const int named = Find_Player_Index(le::get_i16(net_message + 1));
-      if (Drop_Allowed(named, sender)) Remove_Player(named);
+      if (!Drop_Allowed(named, sender)) break;
+      const int16_t id = roster[named].id;
+      Remove_Player(named);
+      if (Dropped_As_Leave(length)) note_left(id);
       break;
     }
     default: break;

@@ -95,6 +95,10 @@ bool Apply_Roster_Tail(int length);
 // unknown sender. The receive loop has noted the sender heard, and tells an unknown one of its
 // drop (Add_Roster_Rows, net/receive.h). False for other types.
 bool Handle_Roster_Message(int length);
+// Whether message 14 in net_message (`length` bytes) tells of a player who left of its own
+// accord: a fourth byte 1, which a machine that removed it after its message 17 adds when it
+// tells the removal again.
+bool Dropped_As_Leave(int length);
 // Whether `sender` (a roster index, NO_ROSTER_SLOT when unknown) may drop the entry `named`:
 // the host anybody, and a human's watcher (the next human in the ring) that human. Nobody
 // outside the roster may: not even a lone player's drop comes from a stranger.

@@ -573,3 +573,18 @@ TEST_F(Roster, AddsAndRemovalsAreToldAgainForTheDropTime) {
   Repeat_Roster_Changes();
   EXPECT_TRUE(Queued_Messages().empty());
 }
+
+// A player added and gone again before the next send interval: its removal is told, its
+// addition no longer (it has no entry to tell).
+TEST_F(Roster, APlayerAddedAndGoneIsToldRemovedOnly) {
+  Add_Player(human("B", 2, 2));
+  last_player_id = 2;
+  ASSERT_EQ(request("D", 4), 2);
+  Remove_Player(2);
+  Clear_Queued_Messages();
+  const size_t seen = Direct_Messages().size();
+  machine_advance_us(1'100'000);
+  Repeat_Roster_Changes();
+  EXPECT_TRUE(directs_of(PKT_PLAYER_ADDED, seen).empty());
+  EXPECT_EQ(Queued_Messages(), (std::vector<std::vector<uint8_t>>{{PKT_DROPPED, 3, 0}}));
+}
