@@ -227,6 +227,17 @@ bool mission_status(int sender, int length) {
       if (Player* p = Spawn_Player_Bot(e.id, static_cast<uint8_t>(sender), 1, object_id - 1, 0, Default_Spawn_Slot))
         p->net_id = object_id;  // exactly the sender's id, or the bot never takes a state
   }
+  // A player that joined the running mission and plays has its world, and its bot stands now:
+  // a machine that missed the end of the transfer (cut off meanwhile) ends its wait for it, or
+  // starts the joiner now.
+  if (sender < humans() && roster[sender].state == PLAYER_VOTED) {
+    if (transfer_running && transfer_joiner == sender) {
+      transfer_running = 0;
+    } else if (!transfer_running) {
+      Start_Joiner(sender);
+      Assign_Drones(0, sender);
+    }
+  }
   if (mission != current_mission || world != current_world) {
     end_network_game("Game severely unsynchronized");
     return false;
@@ -246,6 +257,13 @@ void spawn_player_bot(int sender, int length) {
   const Player* there = Find_Player_Bot(Spawned_Bot_Id(le::get_i32(net_message + 3)));
   if (there && there->dying_time == 0) return;
   const bool hosted_here = roster[named].state == PLAYER_COMPUTER && roster[named].host == own_index;
+  // A player has one bot at a time. One still standing here is a leftover whose end this machine
+  // never heard of: it was cut off when the bot fell, and its host changed before the wreck
+  // went, so nobody told its removal.
+  for (int t = 0; t < team_lists(); ++t)
+    for (ObjectListNode* n = world_lists[t]; n; n = n->next)
+      if (auto* p = dynamic_cast<Player*>(n->object); p && p->player_id == roster[named].id && p->dying_time == 0)
+        p->remove = 1;
   Spawn_Player_Bot(roster[named].id, static_cast<uint8_t>(named), hosted_here ? 0 : 1, le::get_i32(net_message + 3), 0,
                    le::get_i32(net_message + 7));
 }

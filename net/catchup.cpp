@@ -122,6 +122,9 @@ void note_applied(const Telling& t, int32_t now) {
 
 bool has_left(const Kept& k) { return !k.waits || net_flushes() != k.flushes; }
 
+// Whether a received message was sent by a player no longer in the roster: told again for it.
+bool of_departed(const Kept& k) { return !k.own && !in_roster(Find_Player_Index(k.telling.origin)); }
+
 // Sends roster entry `index`, directly and in order, what left here at `from` or later and
 // what players no longer in the roster had sent that arrived here since.
 void send_since(int index, int32_t from, int32_t now) {
@@ -131,7 +134,7 @@ void send_since(int index, int32_t from, int32_t now) {
   std::vector<std::vector<uint8_t>> batch;
   for (const Kept& k : kept) {
     if (clock_since(k.time, from) < 0) continue;
-    if (k.own ? has_left(k) : !in_roster(Find_Player_Index(k.telling.origin))) batch.push_back(k.bytes);
+    if (k.own ? has_left(k) : of_departed(k)) batch.push_back(k.bytes);
   }
   if (!batch.empty()) net_send_batch_to(batch, roster[index].send_address);
 }
@@ -233,8 +236,10 @@ void Take_Catch_Up_Ask(int sender, int length) {
   const uint16_t had = le::get_u16(net_message + 5);
   forget_old(rtl_clock());
   std::vector<std::vector<uint8_t>> batch;
+  // What players who left had sent goes with it, in the order it came: what this machine told
+  // may follow from it (the bots of a leaver's computer players, hosted here since).
   for (const Kept& k : kept)
-    if (k.own && has_left(k) && numbers_after(k.telling.number, had) > 0) batch.push_back(k.bytes);
+    if (k.own ? has_left(k) && numbers_after(k.telling.number, had) > 0 : of_departed(k)) batch.push_back(k.bytes);
   if (!batch.empty()) net_send_batch_to(batch, roster[sender].send_address);
 }
 

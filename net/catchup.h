@@ -43,7 +43,8 @@ void Heard_After(int index, int32_t now);
 // peer cut off, which is told of a leave only after what the leaver had sent (Heard_After).
 bool Unheard_Lately(int index);
 // A keep-alive in net_message (`length` bytes) from roster entry `sender`: one that asks this
-// machine for its kept messages numbered above the one it names is answered directly.
+// machine for its kept messages numbered above the one it names is answered directly, with
+// what players who left had sent.
 void Take_Catch_Up_Ask(int sender, int length);
 // A human was added to the roster at `index`: when this machine heard nobody for more than the
 // stall time within the drop time before, the new player is sent what left here since.

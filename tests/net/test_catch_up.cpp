@@ -218,7 +218,9 @@ TEST_F(CatchUp, AMessageToldAgainIsAppliedOnce) {
     SCOPED_TRACE(row.what);
     int sender = row.sender;
     EXPECT_EQ(take(row.message, &sender), row.applied);
-    if (row.applied) EXPECT_EQ(sender, row.as);
+    if (row.applied) {
+      EXPECT_EQ(sender, row.as);
+    }
   }
 }
 
