@@ -159,7 +159,7 @@ void roster_notice(int sender, int length) {
   if (net_message[0] == PKT_DROPPED) {
     if (length < 3) return;
     const int named = Find_Player_Index(le::get_i16(net_message + 1));
-    if (!Drop_Allowed(named, sender) || named == own_index) return;
+    if (!Removal_Allowed(named, sender, length) || named == own_index) return;
     // Told again to a machine that was cut off when the player left.
     if (Dropped_As_Leave(length)) {
       notice(roster[named].name, "exited game");

@@ -635,6 +635,14 @@ bool Loadout_In_Range(uint8_t chassis, uint8_t main_gun, const uint8_t* mounts, 
 
 bool Dropped_As_Leave(int length) { return length >= 4 && net_message[0] == PKT_DROPPED && net_message[3] == 1; }
 
+bool Removal_Allowed(int named, int sender, int length) {
+  if (Drop_Allowed(named, sender)) return true;
+  // A leave told again by any human, of a player silent here: the host and the leaver's
+  // watcher may have been cut off when it left, and a player heard lately is no leaver.
+  return Dropped_As_Leave(length) && in_roster(sender) && sender < humans() && in_roster(named) &&
+         named != own_index && clock_since(rtl_clock(), roster_last_heard[named]) > STALL_INTERVALS * send_interval;
+}
+
 bool Drop_Allowed(int named, int sender) {
   if (!in_roster(named)) return false;
   const int h = humans();
@@ -664,7 +672,7 @@ bool Handle_Roster_Message(int length) {
     case PKT_DROPPED: {
       if (length < 3) break;
       const int named = Find_Player_Index(le::get_i16(net_message + 1));
-      if (!Drop_Allowed(named, sender)) break;
+      if (!Removal_Allowed(named, sender, length)) break;
       const int16_t id = roster[named].id;
       Remove_Player(named);
       if (Dropped_As_Leave(length)) note_left(id);

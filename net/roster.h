@@ -99,6 +99,10 @@ bool Handle_Roster_Message(int length);
 // accord: a fourth byte 1, which a machine that removed it after its message 17 adds when it
 // tells the removal again.
 bool Dropped_As_Leave(int length);
+// Whether message 14 in net_message (`length` bytes) from roster index `sender` removes the
+// entry `named`: a drop it may make (Drop_Allowed), or a leave any human tells again of a
+// player silent here for longer than the stall time.
+bool Removal_Allowed(int named, int sender, int length);
 // Whether `sender` (a roster index, NO_ROSTER_SLOT when unknown) may drop the entry `named`:
 // the host anybody, and a human's watcher (the next human in the ring) that human. Nobody
 // outside the roster may: not even a lone player's drop comes from a stranger.

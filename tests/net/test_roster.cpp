@@ -429,6 +429,37 @@ class RosterAuthority : public Roster {
   static int32_t notices() { return net_type_counts[PKT_DROPPED].sent; }
 };
 
+// A leave told again (message 14 with a fourth byte 1) by P3, neither the host nor P4's
+// watcher: it removes P4 only when P4 has been silent here for longer than the stall time
+// (five send intervals), as a leaver is; a plain drop from P3 removes nobody.
+TEST_F(RosterAuthority, ALeaveToldAgainByAnyHumanRemovesOnlyAPlayerSilentHere) {
+  struct Case {
+    const char* what;
+    bool leave;
+    int32_t silent;  // ticks since P4 was heard
+    bool removed;
+  };
+  const Case cases[] = {
+      {"a leave, P4 heard lately", true, 4 * send_interval, false},
+      {"a drop, P4 silent", false, 6 * send_interval, false},
+      {"a leave, P4 silent", true, 6 * send_interval, true},
+  };
+  MessageTable rows;
+  Add_Roster_Rows(rows);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(Find_Player_Index(4), 3);
+    roster_last_heard[3] = rtl_clock() - c.silent;
+    const uint8_t m[4] = {PKT_DROPPED, 4, 0, 1};
+    std::memcpy(net_message, m, sizeof m);
+    last_sender_id = 3;
+    std::memset(rx_source_node, 0, 6);
+    rx_source_node[0] = 3;
+    Take_Received(rows, c.leave ? 4 : 3);
+    EXPECT_EQ(Find_Player_Index(4) == NO_ROSTER_SLOT, c.removed);
+  }
+}
+
 TEST_F(RosterAuthority, DropsAndLeavesOnlyFromThoseAllowed) {
   struct Case {
     const char* what;
