@@ -87,6 +87,7 @@ void Assign_Drones(int32_t change, int32_t index) {
         break;
       }
   }
+  Note_Computer_Hosts();
   if (assign_objects_hook) assign_objects_hook(change, index);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "machine/machine.h"
 #include "mission/state.h"
@@ -570,9 +571,48 @@ bool Find_Kill_Pair(int length, int* victim, int* killer) {
   return in_roster(*victim) && in_roster(*killer);
 }
 
+namespace {
+// Who hosted each computer player, by player ids, and until when: what a host told of one
+// before it passed on (a leave) may arrive late, told again after a cut.
+struct Hosting {
+  int16_t computer, host;
+  bool ended;
+  int32_t until;
+};
+constexpr size_t HOSTINGS_KEPT = 4 * MAX_PLAYERS;
+std::vector<Hosting> hostings;
+}  // namespace
+
+void Note_Computer_Hosts() {
+  const int32_t now = rtl_clock();
+  std::erase_if(hostings, [now](const Hosting& h) {
+    return h.ended && clock_since(now, h.until) > net_timeout * send_interval;
+  });
+  for (int i = humans(); i < entries(); ++i) {
+    if (roster[i].state != PLAYER_COMPUTER || !in_roster(roster[i].host)) continue;
+    const int16_t host = roster[roster[i].host].id;
+    bool hosts = false;
+    for (Hosting& h : hostings) {
+      if (h.computer != roster[i].id || h.ended) continue;
+      if (h.host == host) {
+        hosts = true;
+      } else {
+        h.ended = true;
+        h.until = now;
+      }
+    }
+    if (!hosts && hostings.size() < HOSTINGS_KEPT) hostings.push_back({roster[i].id, host, false, now});
+  }
+}
+
 bool Speaks_For(int sender, int named) {
   if (!in_roster(sender) || !in_roster(named)) return false;
-  return named == sender || (roster[named].state == PLAYER_COMPUTER && roster[named].host == sender);
+  if (named == sender) return true;
+  if (roster[named].state != PLAYER_COMPUTER) return false;
+  if (roster[named].host == sender) return true;
+  return std::any_of(hostings.begin(), hostings.end(), [&](const Hosting& h) {
+    return h.computer == roster[named].id && h.host == roster[sender].id;
+  });
 }
 
 void Take_Team(int sender, int length) {
@@ -829,6 +869,7 @@ void Send_Keep_Alive_Now() {
 }
 
 void roster_reset() {
+  hostings.clear();
   std::fill(std::begin(votes), std::end(votes), VoteRecord{});
   game_options = VoteRecord{};
   transfer_joiner = NO_ROSTER_SLOT;

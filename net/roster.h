@@ -110,9 +110,13 @@ bool Drop_Allowed(int named, int sender);
 // Message 5 in net_message: the roster indexes of the victim (bytes 1-2) and the killer (bytes
 // 3-4), the last match of each; true only when both are found.
 bool Find_Kill_Pair(int length, int* victim, int* killer);
-// Whether the roster entry `named` is the sender's own or a computer player the sender hosts:
-// the entries whose bots, teams and kills a sender may speak for.
+// Whether the roster entry `named` is the sender's own or a computer player the sender hosts,
+// or hosted within the drop time: the entries whose bots, teams and kills a sender may speak
+// for (what a host told before a computer player passed on may arrive late, after a cut).
 bool Speaks_For(int sender, int named);
+// Notes who hosts each computer player now (Assign_Drones), and since when a former host no
+// longer does.
+void Note_Computer_Hosts();
 // Message 16 in net_message from roster index `sender`: the named entry's team, taken only when
 // the sender speaks for it and the team is a team number (in a cooperative game its side bit
 // alone).

@@ -460,6 +460,24 @@ TEST_F(RosterAuthority, ALeaveToldAgainByAnyHumanRemovesOnlyAPlayerSilentHere) {
   }
 }
 
+// The computer player passes from P1, which left the mission, to P2: P1 still speaks for it for
+// the drop time (what it told before may come late, told again after a cut), P3 never did.
+TEST_F(RosterAuthority, AFormerHostSpeaksForItsComputerPlayerForTheDropTime) {
+  for (int i = 0; i < 4; ++i) roster[i].state = PLAYER_IN_MISSION;
+  Assign_Drones(0, 0);
+  EXPECT_TRUE(Speaks_For(0, 4));
+  roster[0].state = PLAYER_EXITED;
+  Assign_Drones(0, -MAX_PLAYERS);
+  ASSERT_EQ(roster[4].host, 1);
+  EXPECT_TRUE(Speaks_For(1, 4));
+  EXPECT_TRUE(Speaks_For(0, 4));
+  EXPECT_FALSE(Speaks_For(2, 4));
+  machine_advance_us(int64_t(net_timeout) * send_interval * 10'000 + 10'000);
+  Assign_Drones(0, 0);
+  EXPECT_FALSE(Speaks_For(0, 4));
+  EXPECT_TRUE(Speaks_For(1, 4));
+}
+
 TEST_F(RosterAuthority, DropsAndLeavesOnlyFromThoseAllowed) {
   struct Case {
     const char* what;
