@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "frontend/campaign.h"
 #include "machine/machine.h"
@@ -50,6 +51,14 @@ int32_t overload_older = 0, overload_previous = 0;
 // humans, and the counter as the last frame left it. A stranger's flood fills the listens too,
 // but what it sends is thrown away and must not end the game.
 int32_t member_overruns = 0, last_receive_errors = 0;
+// Pickups taken that were not laid here yet, by item, with the time of the take: a take told
+// again after a cut by one machine can come before the pickup another machine laid. The
+// pickup goes as it comes.
+struct OwedTake {
+  int32_t item, time;
+};
+constexpr size_t OWED_TAKES_KEPT = 64;
+std::vector<OwedTake> owed_takes;
 // The player ids a world transfer was sent to: one transfer each.
 int16_t served_joiners[MAX_PLAYERS] = {};
 int served_count = 0;
@@ -138,10 +147,19 @@ void end_network_game(const char* text) {
   rtl_delay(END_WAIT_MS);
 }
 
+// The last roster notice of this pump: shown again as it ends, so that the kills and pickups
+// told in the same pump (a machine back from a cut hears many at once) do not hide it.
+char roster_line[MESSAGE_TEXT_SIZE] = {};
+
+void show_roster_line(const char* line) {
+  std::snprintf(roster_line, sizeof roster_line, "%s", line);
+  Show_Message(line, NOTICE_FRAMES, 1);
+}
+
 void notice(const char* name_field, const char* what) {
   char line[MESSAGE_TEXT_SIZE];
   std::snprintf(line, sizeof line, "%.*s %s", static_cast<int>(strnlen(name_field, 18)), name_field, what);
-  Show_Message(line, NOTICE_FRAMES, 1);
+  show_roster_line(line);
 }
 
 // Message 11: the sender left the mission; its bot goes. In a cooperative game the message
@@ -168,7 +186,7 @@ void roster_notice(int sender, int length) {
     char line[MESSAGE_TEXT_SIZE];
     std::snprintf(line, sizeof line, "%s - %.*s %s", "Received packet", static_cast<int>(strnlen(roster[named].name, 18)),
                   roster[named].name, "timed out");
-    Show_Message(line, NOTICE_FRAMES, 1);
+    show_roster_line(line);
   } else if (net_message[0] == PKT_LEAVE && known(sender) && sender != own_index) {
     notice(roster[sender].name, "exited game");
   }
@@ -290,9 +308,16 @@ bool trigger(const Received& m) {
 }
 
 bool pickup(const Received& m) {
-  if (m.length >= 16)
-    Spawn_Pickup(net_message[1], le::get_i32(net_message + 2), le::get_i32(net_message + 6),
-                 le::get_i32(net_message + 10), le::get_i16(net_message + 14));
+  if (m.length < 16) return true;
+  const int32_t item = net_message[1], now = rtl_clock();
+  std::erase_if(owed_takes, [now](const OwedTake& t) { return clock_since(now, t.time) > net_timeout * send_interval; });
+  const auto owed = std::find_if(owed_takes.begin(), owed_takes.end(), [item](const OwedTake& t) { return t.item == item; });
+  if (owed != owed_takes.end()) {
+    owed_takes.erase(owed);
+    return true;
+  }
+  Spawn_Pickup(net_message[1], le::get_i32(net_message + 2), le::get_i32(net_message + 6),
+               le::get_i32(net_message + 10), le::get_i16(net_message + 14));
   return true;
 }
 
@@ -466,11 +491,16 @@ void Apply_Pickup_Taken(int sender, int length) {
     }
     if (!nearest || distance < nearest_distance) nearest = o, nearest_distance = distance;
   }
-  if (nearest) nearest->remove = 1;
+  if (nearest)
+    nearest->remove = 1;
+  else if (owed_takes.size() < OWED_TAKES_KEPT)
+    owed_takes.push_back({item, rtl_clock()});
 }
 
 void Process_Messages() {
+  roster_line[0] = 0;
   const bool ended = !Receive_Messages(MISSION_MESSAGES);
+  if (roster_line[0]) Show_Message(roster_line, NOTICE_FRAMES, 1);
   const DatagramSources from = net_take_datagram_sources();
   const int32_t rise = std::max(ipx_error_counts[0] - last_receive_errors, 0);
   last_receive_errors = ipx_error_counts[0];
@@ -489,5 +519,6 @@ void dispatch_reset() {
   overload_older = overload_previous = 0;
   member_overruns = last_receive_errors = 0;
   served_count = 0;
+  owed_takes.clear();
   std::fill(std::begin(served_joiners), std::end(served_joiners), int16_t{0});
 }

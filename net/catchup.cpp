@@ -208,6 +208,17 @@ bool Take_Telling(int length, int* sender) {
   return true;
 }
 
+void Keep_Removal(int16_t id, bool left) {
+  if (!mission_running) return;
+  const int32_t now = rtl_clock();
+  forget_old(now);
+  if (kept.size() >= KEPT_LIMIT) kept.pop_front();
+  std::vector<uint8_t> m = {PKT_DROPPED, 0, 0};
+  le::store_u16(m.data() + 1, static_cast<uint16_t>(id));
+  if (left) m.push_back(1);
+  kept.push_back({now, {id, 0}, false, false, 0, std::move(m)});
+}
+
 void Heard_After(int index, int32_t now) {
   if (!mission_running) return;
   if (clock_since(now, heard_anyone) > stall_time()) {

@@ -33,6 +33,10 @@ bool Read_Telling(const uint8_t* message, int length, Telling* telling);
 // true, with `sender` the roster index of the player who first told it, so that the handler
 // judges what it speaks for; a message without a telling passes as it is.
 bool Take_Telling(int length, int* sender);
+// The player with this id was removed here (it left of its own accord, or was dropped): a peer
+// back from a cut is told so (message 14) right after what the player had sent, before what
+// others told since, which may follow from it (its computer players passed on).
+void Keep_Removal(int16_t id, bool left);
 // Roster entry `index` was heard at `now`: after a silence in this mission longer than the
 // stall time it is sent directly, in order, what left here since it was heard before and what
 // players who have left since had sent here, and it is asked for what it sent that this

@@ -610,6 +610,12 @@ bool Speaks_For(int sender, int named) {
   if (named == sender) return true;
   if (roster[named].state != PLAYER_COMPUTER) return false;
   if (roster[named].host == sender) return true;
+  // Its host here, silent for longer than the stall time, may have left and passed it on
+  // meanwhile: another human speaks for it (its new host, told again after a cut).
+  const int host = roster[named].host;
+  if (sender < humans() && in_roster(host) && host != own_index &&
+      clock_since(rtl_clock(), roster_last_heard[host]) > STALL_INTERVALS * send_interval)
+    return true;
   return std::any_of(hostings.begin(), hostings.end(), [&](const Hosting& h) {
     return h.computer == roster[named].id && h.host == roster[sender].id;
   });
@@ -707,6 +713,7 @@ bool Handle_Roster_Message(int length) {
         const int16_t id = roster[sender].id;
         Remove_Player(sender);
         note_left(id);
+        Keep_Removal(id, true);
       }
       break;
     case PKT_DROPPED: {
@@ -716,6 +723,7 @@ bool Handle_Roster_Message(int length) {
       const int16_t id = roster[named].id;
       Remove_Player(named);
       if (Dropped_As_Leave(length)) note_left(id);
+      Keep_Removal(id, Dropped_As_Leave(length));
       break;
     }
     default: break;

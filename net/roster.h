@@ -111,8 +111,10 @@ bool Drop_Allowed(int named, int sender);
 // 3-4), the last match of each; true only when both are found.
 bool Find_Kill_Pair(int length, int* victim, int* killer);
 // Whether the roster entry `named` is the sender's own or a computer player the sender hosts,
-// or hosted within the drop time: the entries whose bots, teams and kills a sender may speak
-// for (what a host told before a computer player passed on may arrive late, after a cut).
+// hosted within the drop time, or whose host here has been silent for longer than the stall
+// time (a human sender): the entries whose bots, teams and kills a sender may speak for. What
+// a host told before a computer player passed on, or its new host told before this machine
+// learnt of it, may arrive late, after a cut.
 bool Speaks_For(int sender, int named);
 // Notes who hosts each computer player now (Assign_Drones), and since when a former host no
 // longer does.

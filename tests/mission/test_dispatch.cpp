@@ -933,6 +933,20 @@ TEST_F(Dispatch, AMessageToldAgainChangesTheWorldOnce) {
   }
 }
 
+// A pickup taken is told (by the host, for CPU3) before the pickup was laid here (by TWO):
+// the pickup goes as it comes; a second of the item stays.
+TEST_F(Dispatch, APickupTakenBeforeItWasLaidGoesAsItComes) {
+  Bytes pickup{PKT_PICKUP, 7};
+  for (int32_t v : {5000, 6000, 0}) put32(pickup, v);
+  put16(pickup, 9);
+  const int before = pickups();
+  from(0, pickup_taken(bot_id(3), 7, 0, 0));
+  from(2, pickup);
+  EXPECT_EQ(pickups(), before);
+  from(2, pickup);
+  EXPECT_EQ(pickups(), before + 1);
+}
+
 // CPU3's bot 20301 still stands here when its new bot 30001 is told: this machine never heard
 // of its end (cut off meanwhile), so the old one goes.
 TEST_F(Dispatch, ANewBotReplacesAPlayersBotThatStillStands) {

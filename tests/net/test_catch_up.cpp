@@ -249,8 +249,9 @@ TEST_F(CatchUp, AnAskIsAnsweredWithWhatWasToldAboveItsNumber) {
 
 // Peer 3 tells a kill at 10 s and leaves at 11 s; peer 1 was last heard at 1 s, peer 2 every
 // second. The news of the leave (message 14, its fourth byte 1: a leave, not a drop) goes to
-// peer 2 alone. Heard again at 16 s, peer 1 is sent the leaver's kill as peer 3 told it, and
-// the news of the leave at the next send interval.
+// peer 2 alone. Heard again at 16 s, peer 1 is sent the leaver's kill as peer 3 told it and
+// the news of the leave right behind it, before anything told later (which may follow from
+// the leave); the news comes again at the next send interval.
 TEST_F(CatchUp, APeerBackFromACutGetsWhatALeaverSentBeforeTheLeave) {
   WirePeer one(base, 1), two(base, 2);
   ASSERT_TRUE(one.bound() && two.bound());
@@ -290,7 +291,7 @@ TEST_F(CatchUp, APeerBackFromACutGetsWhatALeaverSentBeforeTheLeave) {
   Heard_From(2);
   Repeat_Roster_Changes();
   net_flush();
-  EXPECT_EQ(drain(one), (Datagrams{WirePeer::datagram({kill}, OWN_ID), datagram({ask(1, 0)}), datagram({left})}));
+  EXPECT_EQ(drain(one), (Datagrams{datagram({kill, left}), datagram({ask(1, 0)}), datagram({left})}));
 }
 
 }  // namespace

@@ -461,7 +461,8 @@ TEST_F(RosterAuthority, ALeaveToldAgainByAnyHumanRemovesOnlyAPlayerSilentHere) {
 }
 
 // The computer player passes from P1, which left the mission, to P2: P1 still speaks for it for
-// the drop time (what it told before may come late, told again after a cut), P3 never did.
+// the drop time (what it told before may come late, told again after a cut), P3 only once its
+// host has been silent here for longer than the stall time.
 TEST_F(RosterAuthority, AFormerHostSpeaksForItsComputerPlayerForTheDropTime) {
   for (int i = 0; i < 4; ++i) roster[i].state = PLAYER_IN_MISSION;
   Assign_Drones(0, 0);
@@ -473,9 +474,16 @@ TEST_F(RosterAuthority, AFormerHostSpeaksForItsComputerPlayerForTheDropTime) {
   EXPECT_TRUE(Speaks_For(0, 4));
   EXPECT_FALSE(Speaks_For(2, 4));
   machine_advance_us(int64_t(net_timeout) * send_interval * 10'000 + 10'000);
+  for (int i = 0; i < 4; ++i) roster_last_heard[i] = rtl_clock();
   Assign_Drones(0, 0);
   EXPECT_FALSE(Speaks_For(0, 4));
   EXPECT_TRUE(Speaks_For(1, 4));
+  // Hosted by P4, silent here for longer than the stall time (five send intervals), it may
+  // have passed on meanwhile: any human speaks for it.
+  roster[4].host = 3;
+  EXPECT_FALSE(Speaks_For(2, 4));
+  roster_last_heard[3] = rtl_clock() - 6 * send_interval;
+  EXPECT_TRUE(Speaks_For(2, 4));
 }
 
 TEST_F(RosterAuthority, DropsAndLeavesOnlyFromThoseAllowed) {
