@@ -375,7 +375,7 @@ bool removal(const Received& m) {
   if (m.length < 3) return true;
   const int named = m.type == PKT_LEAVE ? m.sender : Find_Player_Index(le::get_i16(net_message + 1));
   if (!in_roster(named)) return true;
-  if (m.type == PKT_DROPPED && !Drop_Allowed(named, m.sender)) return true;
+  if (m.type == PKT_DROPPED && !Removal_Allowed(named, m.sender, m.length)) return true;
   screen_of(m).removed(named);
   return true;
 }

@@ -809,6 +809,7 @@ MachineSettings machine_settings_from_env() {
   whole("VD_NET_PORT_BASE", 1024, 65535 - NET_SLOTS + 1, s.net_port_base);
   whole("VD_NET_SYNC", 0, NET_SLOTS, s.net_sync);
   whole("VD_NET_LATENCY_MS", 1, 1000, s.net_latency_ms);
+  s.net_lost_log = env("VD_NET_LOST");
   if (std::string v = env("VD_NET_PEERS"); !v.empty() && !net_parse_hosts(v, s.net_peers)) {
     s.net_peers.clear();
     bad("VD_NET_PEERS", "IPv4 addresses separated by commas", v);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -76,6 +77,7 @@ struct Card {
   int64_t reported_us = -1;
   SocketLook look;
   uint64_t reports_taken = 0;
+  FILE* lost_log = nullptr;  // VD_NET_LOST, opened at the first packet lost
 };
 
 Card& card() {
@@ -102,6 +104,19 @@ bool draw_loss() {
   if (c.loss_percent <= 0) return false;
   c.loss_state = c.loss_state * 1103515245u + 12345u;
   return int((c.loss_state >> 16) % 100) < c.loss_percent;
+}
+
+// A packet that a cut or the loss rate kept from leaving or arriving, for VD_NET_LOST.
+void log_lost(const char* way, const uint8_t* packet, size_t size) {
+  Card& c = card();
+  const std::string& path = machine_settings().net_lost_log;
+  if (path.empty()) return;
+  if (!c.lost_log) c.lost_log = std::fopen(path.c_str(), "w");
+  if (!c.lost_log) return;
+  std::fprintf(c.lost_log, "%s %lld ", way, static_cast<long long>(machine_time_us() / 1000));
+  for (size_t i = 0; i < size; ++i) std::fprintf(c.lost_log, "%02x", packet[i]);
+  std::fputc('\n', c.lost_log);
+  std::fflush(c.lost_log);
 }
 
 void send_datagram(int slot, const NetEnvelope& e, const uint8_t* body, size_t size) {
@@ -139,7 +154,10 @@ void send_packet(const uint8_t* packet, size_t size, const uint8_t node[6]) {
   e.time_us = machine_time_us();
   for (int s = 0; s < NET_SLOTS; ++s) {
     if (to >= 0 && s != to) continue;
-    if (c.cut || draw_loss()) continue;
+    if (c.cut || draw_loss()) {
+      if (s != c.slot) log_lost("out", packet, size);
+      continue;
+    }
     ++c.peers[s].sent;
     send_datagram(s, e, packet, size);
   }
@@ -189,8 +207,12 @@ void read_datagrams() {
     ++p.received;
     settle(p);
     const size_t size = size_t(n) - NET_ENVELOPE_BYTES;
-    if (c.cut || size < IPX_HEADER_BYTES || c.waiting.size() >= MAX_WAITING) continue;
+    if (size < IPX_HEADER_BYTES || c.waiting.size() >= MAX_WAITING) continue;
     if (!from_own_node(in + NET_ENVELOPE_BYTES, e.slot)) continue;
+    if (c.cut) {
+      log_lost("in", in + NET_ENVELOPE_BYTES, size);
+      continue;
+    }
     Waiting w;
     w.packet.assign(in + NET_ENVELOPE_BYTES, in + n);
     w.due_us = syncing() && e.slot < c.sync ? e.time_us + c.latency_us : -1;
@@ -399,6 +421,8 @@ void ipx_detach() {
   if (c.sync > 0 && c.port.is_open()) report_all(NEVER);
   c.sync = 0;
   c.port.close();
+  if (c.lost_log) std::fclose(c.lost_log);
+  c.lost_log = nullptr;
 }
 
 void ipx_pump() {

@@ -174,6 +174,9 @@ struct MachineSettings {
   std::vector<std::string> net_peers;
   int net_sync = 0;
   int net_latency_ms = 20;
+  // VD_NET_LOST: a text file of the packets that "net cut" and "net loss" kept from leaving or
+  // arriving, one a line: "out" or "in", the machine time in ms, the packet's bytes in hex.
+  std::string net_lost_log;
   // The serial ports (machine/uart.h): VD_COM1..VD_COM4 (a far end each; empty: no UART),
   // VD_COM1_NOISE..VD_COM4_NOISE (bit errors per million), VD_PHONEBOOK and VD_MODEM_RATE.
   std::string com[4];

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "frontend/campaign.h"
 #include "machine/machine.h"
@@ -14,6 +15,7 @@
 #include "mission/netduty.h"
 #include "mission/player.h"
 #include "mission/transfer.h"
+#include "net/catchup.h"
 #include "net/net.h"
 #include "net/receive.h"
 #include "net/roster.h"
@@ -53,6 +55,14 @@ int32_t last_full_listens = 0, last_lost_datagrams = 0;
 // The clock at the first frame of the present run of overrun frames; overrunning: one runs.
 int32_t overrun_since = 0;
 bool overrunning = false;
+// Pickups taken that were not laid here yet, by item, with the time of the take: a take told
+// again after a cut by one machine can come before the pickup another machine laid. The
+// pickup goes as it comes.
+struct OwedTake {
+  int32_t item, time;
+};
+constexpr size_t OWED_TAKES_KEPT = 64;
+std::vector<OwedTake> owed_takes;
 // The player ids a world transfer was sent to: one transfer each.
 int16_t served_joiners[MAX_PLAYERS] = {};
 int served_count = 0;
@@ -141,10 +151,19 @@ void end_network_game(const char* text) {
   rtl_delay(END_WAIT_MS);
 }
 
+// The last roster notice of this pump: shown again as it ends, so that the kills and pickups
+// told in the same pump (a machine back from a cut hears many at once) do not hide it.
+char roster_line[MESSAGE_TEXT_SIZE] = {};
+
+void show_roster_line(const char* line) {
+  std::snprintf(roster_line, sizeof roster_line, "%s", line);
+  Show_Message(line, NOTICE_FRAMES, 1);
+}
+
 void notice(const char* name_field, const char* what) {
   char line[MESSAGE_TEXT_SIZE];
   std::snprintf(line, sizeof line, "%.*s %s", static_cast<int>(strnlen(name_field, 18)), name_field, what);
-  Show_Message(line, NOTICE_FRAMES, 1);
+  show_roster_line(line);
 }
 
 // Message 11: the sender left the mission; its bot goes. In a cooperative game the message
@@ -162,11 +181,16 @@ void roster_notice(int sender, int length) {
   if (net_message[0] == PKT_DROPPED) {
     if (length < 3) return;
     const int named = Find_Player_Index(le::get_i16(net_message + 1));
-    if (!Drop_Allowed(named, sender) || named == own_index) return;
+    if (!Removal_Allowed(named, sender, length) || named == own_index) return;
+    // Told again to a machine that was cut off when the player left.
+    if (Dropped_As_Leave(length)) {
+      notice(roster[named].name, "exited game");
+      return;
+    }
     char line[MESSAGE_TEXT_SIZE];
     std::snprintf(line, sizeof line, "%s - %.*s %s", "Received packet", static_cast<int>(strnlen(roster[named].name, 18)),
                   roster[named].name, "timed out");
-    Show_Message(line, NOTICE_FRAMES, 1);
+    show_roster_line(line);
   } else if (net_message[0] == PKT_LEAVE && known(sender) && sender != own_index) {
     notice(roster[sender].name, "exited game");
   }
@@ -225,6 +249,17 @@ bool mission_status(int sender, int length) {
       if (Player* p = Spawn_Player_Bot(e.id, static_cast<uint8_t>(sender), 1, object_id - 1, 0, Default_Spawn_Slot))
         p->net_id = object_id;  // exactly the sender's id, or the bot never takes a state
   }
+  // A player that joined the running mission and plays has its world, and its bot stands now:
+  // a machine that missed the end of the transfer (cut off meanwhile) ends its wait for it, or
+  // starts the joiner now.
+  if (sender < humans() && roster[sender].state == PLAYER_VOTED) {
+    if (transfer_running && transfer_joiner == sender) {
+      transfer_running = 0;
+    } else if (!transfer_running) {
+      Start_Joiner(sender);
+      Assign_Drones(0, sender);
+    }
+  }
   if (mission != current_mission || world != current_world) {
     end_network_game("Game severely unsynchronized");
     return false;
@@ -244,6 +279,13 @@ void spawn_player_bot(int sender, int length) {
   const Player* there = Find_Player_Bot(Spawned_Bot_Id(le::get_i32(net_message + 3)));
   if (there && there->dying_time == 0) return;
   const bool hosted_here = roster[named].state == PLAYER_COMPUTER && roster[named].host == own_index;
+  // A player has one bot at a time. One still standing here is a leftover whose end this machine
+  // never heard of: it was cut off when the bot fell, and its host changed before the wreck
+  // went, so nobody told its removal.
+  for (int t = 0; t < team_lists(); ++t)
+    for (ObjectListNode* n = world_lists[t]; n; n = n->next)
+      if (auto* p = dynamic_cast<Player*>(n->object); p && p->player_id == roster[named].id && p->dying_time == 0)
+        p->remove = 1;
   Spawn_Player_Bot(roster[named].id, static_cast<uint8_t>(named), hosted_here ? 0 : 1, le::get_i32(net_message + 3), 0,
                    le::get_i32(net_message + 7));
 }
@@ -270,9 +312,16 @@ bool trigger(const Received& m) {
 }
 
 bool pickup(const Received& m) {
-  if (m.length >= 16)
-    Spawn_Pickup(net_message[1], le::get_i32(net_message + 2), le::get_i32(net_message + 6),
-                 le::get_i32(net_message + 10), le::get_i16(net_message + 14));
+  if (m.length < 16) return true;
+  const int32_t item = net_message[1], now = rtl_clock();
+  std::erase_if(owed_takes, [now](const OwedTake& t) { return clock_since(now, t.time) > net_timeout * send_interval; });
+  const auto owed = std::find_if(owed_takes.begin(), owed_takes.end(), [item](const OwedTake& t) { return t.item == item; });
+  if (owed != owed_takes.end()) {
+    owed_takes.erase(owed);
+    return true;
+  }
+  Spawn_Pickup(net_message[1], le::get_i32(net_message + 2), le::get_i32(net_message + 6),
+               le::get_i32(net_message + 10), le::get_i16(net_message + 14));
   return true;
 }
 
@@ -357,6 +406,14 @@ bool player_bot(const Received& m) {
   return true;
 }
 
+// A kept message (net/catchup.h) changes the world once however often it is told, and one
+// told for a player who left speaks for that player.
+template <Take_Fn take>
+bool once(const Received& m) {
+  Received as = m;
+  return !Take_Telling(m.length, &as.sender) || take(as);
+}
+
 bool bad_packet(uint8_t type) {
   char line[40];
   std::snprintf(line, sizeof line, "Bad packet received: type %d", type);
@@ -370,8 +427,8 @@ constexpr MessageTable mission_messages() {
   t.rows[PKT_FIRE] = {From::Roster, fire};
   t.rows[PKT_DRONE_STATE] = {From::Roster, drone_state};
   t.rows[PKT_TRIGGER] = {From::Roster, trigger};
-  t.rows[PKT_PICKUP] = {From::Roster, pickup};
-  t.rows[PKT_KILL] = KILL_ROW;
+  t.rows[PKT_PICKUP] = {From::Roster, once<pickup>};
+  t.rows[PKT_KILL] = {KILL_ROW.from, once<Take_Kill_Message>};
   t.rows[PKT_COMMENT] = COMMENT_ROW;
   // Votes and lobby comments are for the screens between missions; here they only show the
   // sender alive.
@@ -388,12 +445,12 @@ constexpr MessageTable mission_messages() {
   t.rows[PKT_GAME_DATA_END] = {From::Anyone, game_data_end};
   t.rows[PKT_JOINER] = {From::Anyone, joiner};
   t.rows[PKT_VICTORY] = {From::Anyone, victory_message};
-  t.rows[PKT_PICKUP_TAKEN] = {From::Anyone, pickup_taken};
-  t.rows[PKT_OBJECT_REMOVED] = {From::Roster, object_removed};
-  t.rows[PKT_DRONE_REMOVED] = {From::Roster, drone_removed};
+  t.rows[PKT_PICKUP_TAKEN] = {From::Anyone, once<pickup_taken>};
+  t.rows[PKT_OBJECT_REMOVED] = {From::Roster, once<object_removed>};
+  t.rows[PKT_DRONE_REMOVED] = {From::Roster, once<drone_removed>};
   t.rows[PKT_IN_MISSION] = IN_MISSION_ROW;
   t.rows[PKT_MISSION_STATUS] = {From::RosterAnswered, status};
-  t.rows[PKT_SPAWN_PLAYER_BOT] = {From::Anyone, player_bot};
+  t.rows[PKT_SPAWN_PLAYER_BOT] = {From::Anyone, once<player_bot>};
   t.unread = bad_packet;
   return t;
 }
@@ -438,11 +495,16 @@ void Apply_Pickup_Taken(int sender, int length) {
     }
     if (!nearest || distance < nearest_distance) nearest = o, nearest_distance = distance;
   }
-  if (nearest) nearest->remove = 1;
+  if (nearest)
+    nearest->remove = 1;
+  else if (owed_takes.size() < OWED_TAKES_KEPT)
+    owed_takes.push_back({item, rtl_clock()});
 }
 
 void Process_Messages() {
+  roster_line[0] = 0;
   const bool ended = !Receive_Messages(MISSION_MESSAGES);
+  if (roster_line[0]) Show_Message(roster_line, NOTICE_FRAMES, 1);
   const DatagramSources from = net_take_datagram_sources();
   const bool full = ipx_error_counts[0] != last_full_listens, lost = ipx_error_counts[1] != last_lost_datagrams;
   last_full_listens = ipx_error_counts[0];
@@ -473,5 +535,6 @@ void dispatch_reset() {
   last_full_listens = last_lost_datagrams = 0;
   overrunning = false;
   served_count = 0;
+  owed_takes.clear();
   std::fill(std::begin(served_joiners), std::end(served_joiners), int16_t{0});
 }

@@ -9,18 +9,38 @@
 #include "net/net.h"
 #include "net/roster.h"
 #include "net/session.h"
+#include "platform/bytes.h"
 
 namespace {
 
 struct Kept {
-  int32_t time;
-  bool left;
-  std::vector<uint8_t> bytes;
+  int32_t time;  // when it was queued here, or arrived
+  Telling telling;
+  bool own;
+  // An own message has left once the link flushed after it was queued (over the serial link
+  // at once): before that the next flush carries it anyway.
+  bool waits;
+  uint32_t flushes;
+  std::vector<uint8_t> bytes;  // with the telling
 };
 
-// A mission sends a few of these a second at the most; a cap keeps a flood bounded.
-constexpr size_t KEPT_LIMIT = 1024;
+// A mission tells a few of these a second at the most; a cap keeps a flood bounded.
+constexpr size_t KEPT_LIMIT = 4096;
 std::deque<Kept> kept;
+uint16_t own_number = 0;
+
+// What was applied here, by the player who first told it: the highest number, and which of the
+// WINDOW numbers up to it. Older ones count as applied: they are older than any catch-up.
+constexpr int WINDOW = 4096;
+constexpr size_t ORIGINS_KEPT = 2 * MAX_PLAYERS;
+struct Applied {
+  int16_t origin;
+  uint16_t top;
+  int32_t used;  // when last applied to, to replace the oldest when full
+  uint64_t bits[WINDOW / 64];
+};
+std::vector<Applied> applied;
+
 // When each player was last heard in this mission, by player id: the roster's own times are
 // also moved by waits that hear nobody (a world sent to a joiner), and entries move.
 struct Heard {
@@ -35,15 +55,18 @@ int32_t silence_from = 0, silence_to = 0;
 bool silence_seen = false;
 
 int entries() { return std::clamp<int32_t>(roster_count, 0, MAX_PLAYERS); }
+bool in_roster(int index) { return index >= 0 && index < entries(); }
 int32_t drop_time() { return net_timeout * send_interval; }
 int32_t stall_time() { return STALL_INTERVALS * send_interval; }
+// Numbers wrap: `a` after `b` by this many.
+int numbers_after(uint16_t a, uint16_t b) { return static_cast<int16_t>(static_cast<uint16_t>(a - b)); }
 
 void forget_old(int32_t now) {
   while (!kept.empty() && clock_since(now, kept.front().time) > drop_time()) kept.pop_front();
 }
 
 Heard* heard_of(int index) {
-  if (index < 0 || index >= entries()) return nullptr;
+  if (!in_roster(index)) return nullptr;
   for (Heard& h : heard)
     if (h.id == roster[index].id) return &h;
   return nullptr;
@@ -52,19 +75,79 @@ Heard* heard_of(int index) {
 void note_heard(int index, int32_t now) {
   if (Heard* h = heard_of(index))
     h->time = now;
-  else if (index >= 0 && index < entries() && heard.size() < 4 * MAX_PLAYERS)
+  else if (in_roster(index) && heard.size() < 4 * MAX_PLAYERS)
     heard.push_back({roster[index].id, now});
 }
 
-// Sends roster entry `index`, directly and in order, what left here at `from` or later.
+Applied* applied_of(int16_t origin) {
+  for (Applied& a : applied)
+    if (a.origin == origin) return &a;
+  return nullptr;
+}
+
+bool applied_before(const Telling& t) {
+  const Applied* a = applied_of(t.origin);
+  if (!a) return false;
+  const int back = numbers_after(a->top, t.number);
+  if (back < 0) return false;
+  if (back >= WINDOW) return true;
+  const int bit = t.number % WINDOW;
+  return (a->bits[bit / 64] >> (bit % 64)) & 1;
+}
+
+void note_applied(const Telling& t, int32_t now) {
+  Applied* a = applied_of(t.origin);
+  if (!a) {
+    if (applied.size() >= ORIGINS_KEPT)
+      applied.erase(std::min_element(applied.begin(), applied.end(), [now](const Applied& x, const Applied& y) {
+        return clock_since(now, x.used) > clock_since(now, y.used);
+      }));
+    applied.push_back(Applied{t.origin, t.number, now, {}});
+    a = &applied.back();
+  }
+  a->used = now;
+  const int ahead = numbers_after(t.number, a->top);
+  if (ahead >= WINDOW) {
+    std::fill(std::begin(a->bits), std::end(a->bits), 0);
+  } else {
+    for (int i = 1; i <= ahead; ++i) {
+      const int bit = static_cast<uint16_t>(a->top + i) % WINDOW;
+      a->bits[bit / 64] &= ~(uint64_t{1} << (bit % 64));
+    }
+  }
+  if (ahead > 0) a->top = t.number;
+  const int bit = t.number % WINDOW;
+  a->bits[bit / 64] |= uint64_t{1} << (bit % 64);
+}
+
+bool has_left(const Kept& k) { return !k.waits || net_flushes() != k.flushes; }
+
+// Whether a received message was sent by a player no longer in the roster: told again for it.
+bool of_departed(const Kept& k) { return !k.own && !in_roster(Find_Player_Index(k.telling.origin)); }
+
+// Sends roster entry `index`, directly and in order, what left here at `from` or later and
+// what players no longer in the roster had sent that arrived here since.
 void send_since(int index, int32_t from, int32_t now) {
   forget_old(now);
-  if (index < 0 || index >= entries() || index == own_index) return;
+  if (!in_roster(index) || index == own_index) return;
   // Taken before anything is sent: the first send flushes what waits, and that goes out anyway.
   std::vector<std::vector<uint8_t>> batch;
-  for (const Kept& k : kept)
-    if (k.left && clock_since(k.time, from) >= 0) batch.push_back(k.bytes);
+  for (const Kept& k : kept) {
+    if (clock_since(k.time, from) < 0) continue;
+    if (k.own ? has_left(k) : of_departed(k)) batch.push_back(k.bytes);
+  }
   if (!batch.empty()) net_send_batch_to(batch, roster[index].send_address);
+}
+
+// Asks roster entry `index` for its kept messages numbered above the last applied here: it may
+// have been heard by nobody for a while though it heard everybody.
+void ask(int index) {
+  const Applied* a = applied_of(roster[index].id);
+  uint8_t m[7] = {PKT_KEEP_ALIVE};
+  le::store_u16(m + 1, own_id);
+  le::store_u16(m + 3, static_cast<uint16_t>(roster[index].id));
+  le::store_u16(m + 5, a ? a->top : 0);
+  net_send_to(m, sizeof m, roster[index].send_address, 0);
 }
 
 }  // namespace
@@ -78,16 +161,62 @@ bool Kept_For_Catch_Up(uint8_t type) {
   }
 }
 
-void Keep_Sent(const uint8_t* message, int length) {
-  if (!mission_running || length < 1 || !Kept_For_Catch_Up(message[0])) return;
+int Tell_Kept(uint8_t* message, int length) {
+  if (!mission_running || (!ipx_link && !serial_link) || length < 1 || !Kept_For_Catch_Up(message[0]) ||
+      length != MESSAGE_KINDS[message[0]].max_length)
+    return length;
+  const Telling t{static_cast<int16_t>(own_id), ++own_number};
+  le::store_u16(message + length, static_cast<uint16_t>(t.origin));
+  le::store_u16(message + length + 2, t.number);
+  length += TELLING_BYTES;
   const int32_t now = rtl_clock();
   forget_old(now);
   if (kept.size() >= KEPT_LIMIT) kept.pop_front();
-  kept.push_back({now, serial_link != 0, std::vector<uint8_t>(message, message + length)});
+  kept.push_back({now, t, true, serial_link == 0, net_flushes(), std::vector<uint8_t>(message, message + length)});
+  return length;
 }
 
-void Kept_Messages_Left() {
-  for (auto it = kept.rbegin(); it != kept.rend() && !it->left; ++it) it->left = true;
+bool Read_Telling(const uint8_t* message, int length, Telling* telling) {
+  if (length < 1 || !Kept_For_Catch_Up(message[0])) return false;
+  const int fields = MESSAGE_KINDS[message[0]].max_length;
+  if (length != fields + TELLING_BYTES) return false;
+  telling->origin = le::get_i16(message + fields);
+  telling->number = le::get_u16(message + fields + 2);
+  return true;
+}
+
+bool Take_Telling(int length, int* sender) {
+  Telling t;
+  // Untold (a peer's script) or from a stranger, the handler judges it alone: a stranger's
+  // telling must not mark a player's numbers as applied.
+  if (!Read_Telling(net_message, length, &t) || !in_roster(*sender)) return true;
+  if (t.origin == static_cast<int16_t>(own_id)) return false;
+  if (t.origin != roster[*sender].id) {
+    // Told for a human who left: it speaks for what that human did.
+    const int origin = Find_Player_Index(t.origin);
+    if (!in_roster(origin) || origin == own_index || roster[origin].state == PLAYER_COMPUTER) return false;
+    *sender = origin;
+  }
+  const int32_t now = rtl_clock();
+  if (applied_before(t)) return false;
+  note_applied(t, now);
+  if (mission_running) {
+    forget_old(now);
+    if (kept.size() >= KEPT_LIMIT) kept.pop_front();
+    kept.push_back({now, t, false, false, 0, std::vector<uint8_t>(net_message, net_message + length)});
+  }
+  return true;
+}
+
+void Keep_Removal(int16_t id, bool left) {
+  if (!mission_running) return;
+  const int32_t now = rtl_clock();
+  forget_old(now);
+  if (kept.size() >= KEPT_LIMIT) kept.pop_front();
+  std::vector<uint8_t> m = {PKT_DROPPED, 0, 0};
+  le::store_u16(m.data() + 1, static_cast<uint16_t>(id));
+  if (left) m.push_back(1);
+  kept.push_back({now, {id, 0}, false, false, 0, std::move(m)});
 }
 
 void Heard_After(int index, int32_t now) {
@@ -99,8 +228,30 @@ void Heard_After(int index, int32_t now) {
   }
   heard_anyone = now;
   const Heard* h = heard_of(index);
-  if (h && clock_since(now, h->time) > stall_time()) send_since(index, h->time, now);
+  if (h && clock_since(now, h->time) > stall_time() && index != own_index) {
+    send_since(index, h->time, now);
+    ask(index);
+  }
   note_heard(index, now);
+}
+
+bool Unheard_Lately(int index) {
+  if (!mission_running || index == own_index) return false;
+  const Heard* h = heard_of(index);
+  return h && clock_since(rtl_clock(), h->time) > stall_time();
+}
+
+void Take_Catch_Up_Ask(int sender, int length) {
+  if (!mission_running || length < 7 || !in_roster(sender) || sender == own_index) return;
+  if (le::get_u16(net_message + 3) != own_id) return;
+  const uint16_t had = le::get_u16(net_message + 5);
+  forget_old(rtl_clock());
+  std::vector<std::vector<uint8_t>> batch;
+  // What players who left had sent goes with it, in the order it came: what this machine told
+  // may follow from it (the bots of a leaver's computer players, hosted here since).
+  for (const Kept& k : kept)
+    if (k.own ? has_left(k) && numbers_after(k.telling.number, had) > 0 : of_departed(k)) batch.push_back(k.bytes);
+  if (!batch.empty()) net_send_batch_to(batch, roster[sender].send_address);
 }
 
 void Added_After_Silence(int index, int32_t now) {
@@ -112,6 +263,8 @@ void Added_After_Silence(int index, int32_t now) {
 
 void Forget_Kept_Messages() {
   kept.clear();
+  applied.clear();
+  own_number = 0;
   heard.clear();
   heard_anyone = rtl_clock();
   silence_from = silence_to = 0;

@@ -6,7 +6,6 @@
 #include <iterator>
 
 #include "machine/machine.h"
-#include "net/catchup.h"
 #include "net/ipx.h"
 #include "net/net.h"
 #include "net/roster.h"
@@ -46,6 +45,7 @@ bool member_node(const uint8_t* node) {
 }
 
 uint16_t send_position = 1;
+uint32_t flushes = 0;
 uint8_t send_count = 0;
 int recv_length = 0;
 int recv_count = 0;
@@ -229,9 +229,7 @@ int receive_serial(uint8_t* buffer) {
 
 int net_send_all(const uint8_t* buffer, int length, int repeats) {
   if (serial_link) {
-    const int sent = send_serial(buffer, length, repeats);
-    if (sent) Keep_Sent(buffer, length);
-    return sent;
+    return send_serial(buffer, length, repeats);
   }
   if (!ipx_link || length < 1) return 0;
   const int total = length + ID_BYTES;
@@ -239,7 +237,6 @@ int net_send_all(const uint8_t* buffer, int length, int repeats) {
   if (send_position + total + LENGTH_BYTES >= NET_BUFFER_BYTES) net_flush();
   send_position = static_cast<uint16_t>(pack_message(send_buffer, send_position, buffer, length));
   send_buffer[0] = ++send_count;
-  Keep_Sent(buffer, length);
   count_sent(buffer[0]);
   return 1;
 }
@@ -274,7 +271,7 @@ void net_send_batch_to(const std::vector<std::vector<uint8_t>>& messages, const 
 
 void net_flush() {
   if (!ipx_link) return;
-  Kept_Messages_Left();
+  ++flushes;
   if (send_count > 0) {
     const int humans = std::clamp<int32_t>(human_count, 0, MAX_PLAYERS);
     for (int i = 0; i < humans; ++i) {
@@ -340,6 +337,8 @@ int net_receive(uint8_t* buffer) {
     return length - ID_BYTES;
   }
 }
+
+uint32_t net_flushes() { return flushes; }
 
 DatagramSources net_take_datagram_sources() {
   const DatagramSources taken = datagram_sources;

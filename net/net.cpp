@@ -10,6 +10,7 @@
 
 #include "machine/machine.h"
 #include "mission/state.h"
+#include "net/catchup.h"
 #include "net/roster.h"
 #include "net/session.h"
 #include "platform/bytes.h"
@@ -86,6 +87,7 @@ void Assign_Drones(int32_t change, int32_t index) {
         break;
       }
   }
+  Note_Computer_Hosts();
   if (assign_objects_hook) assign_objects_hook(change, index);
 }
 
@@ -143,7 +145,7 @@ void Send_Message_All(int length) {
   const int n = std::clamp(length, 0, NET_MESSAGE_SIZE);
   if (queued.size() >= QUEUE_LIMIT) queued.erase(queued.begin(), queued.begin() + QUEUE_LIMIT / 2);
   queued.emplace_back(net_message, net_message + n);
-  net_send_all(net_message, n, 0);
+  net_send_all(net_message, Tell_Kept(net_message, n), 0);
 }
 
 void net_record_direct(const uint8_t* buffer, int length, const uint8_t* address) {

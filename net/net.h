@@ -186,6 +186,8 @@ int net_send_all(const uint8_t* buffer, int length, int repeats);
 void Send_Message_All(int length);
 // Sends the pending datagram to every other human and empties it.
 void net_flush();
+// How often net_flush ran: what was queued before a change of the count has left.
+uint32_t net_flushes();
 // Sends messages (each without the sender's id) directly to one address, after what is
 // pending, packed into as few datagrams as they fit (over the serial link a frame each).
 void net_send_batch_to(const std::vector<std::vector<uint8_t>>& messages, const uint8_t* address);

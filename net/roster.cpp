@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "machine/machine.h"
 #include "mission/state.h"
@@ -296,6 +297,7 @@ struct RosterChange {
   int16_t id;
   bool added;
   int32_t time, told;
+  bool left = false;  // a removed player that left of its own accord (message 17)
 };
 constexpr int CHANGES_KEPT = 2 * MAX_PLAYERS;
 RosterChange changes[CHANGES_KEPT];
@@ -308,6 +310,34 @@ void note_change(int16_t id, bool added) {
   }
   const int32_t now = rtl_clock();
   changes[change_count++] = {id, added, now, now};
+}
+
+// The removal of `id` just noted was a leave, not a drop.
+void note_left(int16_t id) {
+  for (int c = change_count - 1; c >= 0; --c)
+    if (changes[c].id == id && !changes[c].added) {
+      changes[c].left = true;
+      return;
+    }
+}
+
+// Message 14 naming a removed player, with a fourth byte 1 when it left of its own accord, to
+// every other human. A peer unheard lately in the mission is left out: once heard again it is
+// first sent what the player had sent (net/catchup.h), and learns of the removal after that.
+void tell_removed(const RosterChange& change) {
+  uint8_t m[4] = {PKT_DROPPED};
+  le::store_u16(m + 1, static_cast<uint16_t>(change.id));
+  m[3] = change.left ? 1 : 0;
+  const int length = change.left ? 4 : 3;
+  bool unheard = false;
+  for (int i = 0; i < humans(); ++i) unheard = unheard || Unheard_Lately(i);
+  if (!unheard) {
+    std::memcpy(net_message, m, sizeof m);
+    Send_Message_All(length);
+    return;
+  }
+  for (int i = 0; i < humans(); ++i)
+    if (i != own_index && !Unheard_Lately(i)) net_send_to(m, length, roster[i].send_address, 0);
 }
 
 }  // namespace
@@ -327,7 +357,7 @@ void Repeat_Roster_Changes() {
       if (change.added)
         tell_added(index);
       else
-        send_id_message(PKT_DROPPED, change.id);
+        tell_removed(change);
     }
     changes[kept++] = change;
   }
@@ -596,9 +626,54 @@ bool Find_Kill_Pair(int length, int* victim, int* killer) {
   return in_roster(*victim) && in_roster(*killer);
 }
 
+namespace {
+// Who hosted each computer player, by player ids, and until when: what a host told of one
+// before it passed on (a leave) may arrive late, told again after a cut.
+struct Hosting {
+  int16_t computer, host;
+  bool ended;
+  int32_t until;
+};
+constexpr size_t HOSTINGS_KEPT = 4 * MAX_PLAYERS;
+std::vector<Hosting> hostings;
+}  // namespace
+
+void Note_Computer_Hosts() {
+  const int32_t now = rtl_clock();
+  std::erase_if(hostings, [now](const Hosting& h) {
+    return h.ended && clock_since(now, h.until) > net_timeout * send_interval;
+  });
+  for (int i = humans(); i < entries(); ++i) {
+    if (roster[i].state != PLAYER_COMPUTER || !in_roster(roster[i].host)) continue;
+    const int16_t host = roster[roster[i].host].id;
+    bool hosts = false;
+    for (Hosting& h : hostings) {
+      if (h.computer != roster[i].id || h.ended) continue;
+      if (h.host == host) {
+        hosts = true;
+      } else {
+        h.ended = true;
+        h.until = now;
+      }
+    }
+    if (!hosts && hostings.size() < HOSTINGS_KEPT) hostings.push_back({roster[i].id, host, false, now});
+  }
+}
+
 bool Speaks_For(int sender, int named) {
   if (!in_roster(sender) || !in_roster(named)) return false;
-  return named == sender || (roster[named].state == PLAYER_COMPUTER && roster[named].host == sender);
+  if (named == sender) return true;
+  if (roster[named].state != PLAYER_COMPUTER) return false;
+  if (roster[named].host == sender) return true;
+  // Its host here, silent for longer than the stall time, may have left and passed it on
+  // meanwhile: another human speaks for it (its new host, told again after a cut).
+  const int host = roster[named].host;
+  if (sender < humans() && in_roster(host) && host != own_index &&
+      clock_since(rtl_clock(), roster_last_heard[host]) > STALL_INTERVALS * send_interval)
+    return true;
+  return std::any_of(hostings.begin(), hostings.end(), [&](const Hosting& h) {
+    return h.computer == roster[named].id && h.host == roster[sender].id;
+  });
 }
 
 void Take_Team(int sender, int length) {
@@ -657,6 +732,16 @@ bool Loadout_In_Range(uint8_t chassis, uint8_t main_gun, const uint8_t* mounts, 
   return Empty_Or(shield, Is_Shield_Item) && Empty_Or(reactor, Is_Reactor_Item);
 }
 
+bool Dropped_As_Leave(int length) { return length >= 4 && net_message[0] == PKT_DROPPED && net_message[3] == 1; }
+
+bool Removal_Allowed(int named, int sender, int length) {
+  if (Drop_Allowed(named, sender)) return true;
+  // A leave told again by any human, of a player silent here: the host and the leaver's
+  // watcher may have been cut off when it left, and a player heard lately is no leaver.
+  return Dropped_As_Leave(length) && in_roster(sender) && sender < humans() && in_roster(named) &&
+         named != own_index && clock_since(rtl_clock(), roster_last_heard[named]) > STALL_INTERVALS * send_interval;
+}
+
 bool Drop_Allowed(int named, int sender) {
   if (!in_roster(named)) return false;
   const int h = humans();
@@ -673,7 +758,7 @@ bool Handle_Roster_Message(int length) {
   // A stranger's keep-alive or ping is told that it is not in the game by the receive loop's
   // row rule (Add_Roster_Rows), not here.
   switch (type) {
-    case PKT_KEEP_ALIVE: break;
+    case PKT_KEEP_ALIVE: Take_Catch_Up_Ask(sender, length); break;
     case PKT_PING:
       if (in_roster(sender))
         send_id_message(PKT_KEEP_ALIVE, static_cast<int16_t>(own_id));
@@ -682,12 +767,21 @@ bool Handle_Roster_Message(int length) {
       break;
     case PKT_PLAYER_ADDED: Add_Player_From_Message(length); break;
     case PKT_LEAVE:
-      if (in_roster(sender) && sender != own_index) Remove_Player(sender);
+      if (in_roster(sender) && sender != own_index) {
+        const int16_t id = roster[sender].id;
+        Remove_Player(sender);
+        note_left(id);
+        Keep_Removal(id, true);
+      }
       break;
     case PKT_DROPPED: {
       if (length < 3) break;
       const int named = Find_Player_Index(le::get_i16(net_message + 1));
-      if (Drop_Allowed(named, sender)) Remove_Player(named);
+      if (!Removal_Allowed(named, sender, length)) break;
+      const int16_t id = roster[named].id;
+      Remove_Player(named);
+      if (Dropped_As_Leave(length)) note_left(id);
+      Keep_Removal(id, Dropped_As_Leave(length));
       break;
     }
     default: break;
@@ -841,6 +935,7 @@ void Send_Keep_Alive_Now() {
 }
 
 void roster_reset() {
+  hostings.clear();
   std::fill(std::begin(votes), std::end(votes), VoteRecord{});
   game_options = VoteRecord{};
   transfer_joiner = NO_ROSTER_SLOT;

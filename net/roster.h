@@ -97,6 +97,14 @@ bool Apply_Roster_Tail(int length);
 // sender heard, and tells an unknown one of its drop (Add_Roster_Rows, net/receive.h). False
 // for other types.
 bool Handle_Roster_Message(int length);
+// Whether message 14 in net_message (`length` bytes) tells of a player who left of its own
+// accord: a fourth byte 1, which a machine that removed it after its message 17 adds when it
+// tells the removal again.
+bool Dropped_As_Leave(int length);
+// Whether message 14 in net_message (`length` bytes) from roster index `sender` removes the
+// entry `named`: a drop it may make (Drop_Allowed), or a leave any human tells again of a
+// player silent here for longer than the stall time.
+bool Removal_Allowed(int named, int sender, int length);
 // Whether `sender` (a roster index, NO_ROSTER_SLOT when unknown) may drop the entry `named`:
 // the host anybody, and a human's watcher (the next human in the ring) that human. Nobody
 // outside the roster may: not even a lone player's drop comes from a stranger.
@@ -104,9 +112,15 @@ bool Drop_Allowed(int named, int sender);
 // Message 5 in net_message: the roster indexes of the victim (bytes 1-2) and the killer (bytes
 // 3-4), the last match of each; true only when both are found.
 bool Find_Kill_Pair(int length, int* victim, int* killer);
-// Whether the roster entry `named` is the sender's own or a computer player the sender hosts:
-// the entries whose bots, teams and kills a sender may speak for.
+// Whether the roster entry `named` is the sender's own or a computer player the sender hosts,
+// hosted within the drop time, or whose host here has been silent for longer than the stall
+// time (a human sender): the entries whose bots, teams and kills a sender may speak for. What
+// a host told before a computer player passed on, or its new host told before this machine
+// learnt of it, may arrive late, after a cut.
 bool Speaks_For(int sender, int named);
+// Notes who hosts each computer player now (Assign_Drones), and since when a former host no
+// longer does.
+void Note_Computer_Hosts();
 // Message 16 in net_message from roster index `sender`: the named entry's team, taken only when
 // the sender speaks for it and the team is a team number (in a cooperative game its side bit
 // alone).

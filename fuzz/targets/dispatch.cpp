@@ -2,7 +2,8 @@
 // A datagram received during a network mission of three humans and two computer players, on a
 // world of units, a building, a pickup and the players' bots, handed to the mission's pump as
 // the card delivers it. The first byte picks the own roster index (modulo 3) and the node the
-// datagram came from (bits 4-5: one of the humans' nodes, or a stranger's). Afterwards the
+// datagram came from (bits 4-5: one of the humans' nodes, or a stranger's); the mission runs,
+// so what is told again after a cut and the asks for it are read too. Afterwards the
 // roster holds together: at most 16 entries, no more humans than entries, names ended, teams in
 // the lists, every player's bot naming an entry or none.
 #include <cstdlib>
@@ -13,6 +14,8 @@
 #include "mission/dispatch.h"
 #include "mission/mission.h"
 #include "mission/player.h"
+#include "mission/state.h"
+#include "net/catchup.h"
 #include "net/roster.h"
 #include "net/session.h"
 #include "objects/bot.h"
@@ -83,6 +86,9 @@ FUZZ_BYTES(data, size) {
   mission_done = net_abort = 0;
   Assign_Drones(0, own_index);
   make_world(own_index);
+  // In the mission: what is told again and asked for after a cut is read too.
+  mission_running = 1;
+  Forget_Kept_Messages();
 
   uint8_t fragment[IpxPacket::FRAGMENT_BYTES] = {};
   const size_t n = std::min<size_t>(size - 1, IpxPacket::FRAGMENT_BYTES - 34);
@@ -105,4 +111,5 @@ FUZZ_BYTES(data, size) {
   Remove_Dead_Objects();
   Free_World_Lists();
   local_player = nullptr;
+  mission_running = 0;
 }

@@ -1002,5 +1002,80 @@ TEST_F(Dispatch, TheRankZeroHumanServesEachJoinerOnce) {
   EXPECT_FALSE(queued(PKT_GAME_DATA_END));
 }
 
+// A message as a peer tells it: behind its fields the id of the player who first told it and
+// that player's number for it.
+Bytes told(Bytes m, int16_t origin, uint16_t number) {
+  for (uint16_t v : {static_cast<uint16_t>(origin), number}) {
+    m.push_back(static_cast<uint8_t>(v));
+    m.push_back(static_cast<uint8_t>(v >> 8));
+  }
+  return m;
+}
+
+// What the host told (CPU3, which it hosts, killed by ONE; a pickup laid; CPU3's new bot) comes
+// again from the host after a silence and from TWO for it: the world changes once.
+TEST_F(Dispatch, AMessageToldAgainChangesTheWorldOnce) {
+  Bytes pickup{PKT_PICKUP, 3};
+  for (int32_t v : {5000, 6000, 0}) put32(pickup, v);
+  put16(pickup, 9);
+  const std::vector<Bytes> messages = {told(kill(4, 2), 1, 7), told(pickup, 1, 8), told(spawn(4, 30000, 2), 1, 9)};
+  const int pickups_before = pickups();
+  for (int teller : {0, 0, 2}) {
+    SCOPED_TRACE(teller);
+    for (const Bytes& m : messages) from(teller, m);
+    EXPECT_EQ(deaths[3], 1);
+    EXPECT_EQ(pickups(), pickups_before + 1);
+    EXPECT_EQ(players_with(30001), 1);
+  }
+}
+
+// A pickup taken is told (by the host, for CPU3) before the pickup was laid here (by TWO):
+// the pickup goes as it comes; a second of the item stays.
+TEST_F(Dispatch, APickupTakenBeforeItWasLaidGoesAsItComes) {
+  Bytes pickup{PKT_PICKUP, 7};
+  for (int32_t v : {5000, 6000, 0}) put32(pickup, v);
+  put16(pickup, 9);
+  const int before = pickups();
+  from(0, pickup_taken(bot_id(3), 7, 0, 0));
+  from(2, pickup);
+  EXPECT_EQ(pickups(), before);
+  from(2, pickup);
+  EXPECT_EQ(pickups(), before + 1);
+}
+
+// CPU3's bot 20301 still stands here when its new bot 30001 is told: this machine never heard
+// of its end (cut off meanwhile), so the old one goes.
+TEST_F(Dispatch, ANewBotReplacesAPlayersBotThatStillStands) {
+  from(0, spawn(4, 30000, 2));
+  EXPECT_EQ(bots_[3]->remove, 1);
+  EXPECT_EQ(players_with(30001), 1);
+  EXPECT_EQ(bots_[4]->remove, 0);
+}
+
+// TWO joined the running mission; this machine missed the end of its world's transfer. Its
+// status starts it here (in the mission, no second bot); during the wait for the transfer it
+// ends the wait, which starts it.
+TEST_F(Dispatch, AJoinerHeardPlayingIsStartedOnceItsTransferEndWasMissed) {
+  Status s;
+  s.object = bot_id(2);
+  roster[2].state = PLAYER_VOTED;
+  transfer_running = 1;
+  transfer_joiner = 2;
+  from(2, status(s));
+  EXPECT_EQ(transfer_running, 0);
+  EXPECT_EQ(roster[2].state, PLAYER_VOTED);
+
+  transfer_joiner = NO_ROSTER_SLOT;
+  from(2, status(s));
+  EXPECT_EQ(roster[2].state, PLAYER_IN_MISSION);
+  EXPECT_EQ(players_with(bot_id(2)), 1);
+  int bots_of_two = 0;
+  for (int t = 0; t < MAX_TEAMS; ++t)
+    for (ObjectListNode* l = world_lists[t]; l; l = l->next)
+      if (auto* p = dynamic_cast<Player*>(l->object); p && p->player_id == 3 && !p->remove) ++bots_of_two;
+  EXPECT_EQ(bots_of_two, 1);
+  EXPECT_STREQ(message_text, "TWO joining game, terraforming");
+}
+
 }  // namespace
 }  // namespace playertest

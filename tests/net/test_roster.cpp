@@ -429,6 +429,63 @@ class RosterAuthority : public Roster {
   static int32_t notices() { return net_type_counts[PKT_DROPPED].sent; }
 };
 
+// A leave told again (message 14 with a fourth byte 1) by P3, neither the host nor P4's
+// watcher: it removes P4 only when P4 has been silent here for longer than the stall time
+// (five send intervals), as a leaver is; a plain drop from P3 removes nobody.
+TEST_F(RosterAuthority, ALeaveToldAgainByAnyHumanRemovesOnlyAPlayerSilentHere) {
+  struct Case {
+    const char* what;
+    bool leave;
+    int32_t silent;  // ticks since P4 was heard
+    bool removed;
+  };
+  const Case cases[] = {
+      {"a leave, P4 heard lately", true, 4 * send_interval, false},
+      {"a drop, P4 silent", false, 6 * send_interval, false},
+      {"a leave, P4 silent", true, 6 * send_interval, true},
+  };
+  MessageTable rows;
+  Add_Roster_Rows(rows);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(Find_Player_Index(4), 3);
+    roster_last_heard[3] = rtl_clock() - c.silent;
+    const uint8_t m[4] = {PKT_DROPPED, 4, 0, 1};
+    std::memcpy(net_message, m, sizeof m);
+    last_sender_id = 3;
+    std::memset(rx_source_node, 0, 6);
+    rx_source_node[0] = 3;
+    Take_Received(rows, c.leave ? 4 : 3);
+    EXPECT_EQ(Find_Player_Index(4) == NO_ROSTER_SLOT, c.removed);
+  }
+}
+
+// The computer player passes from P1, which left the mission, to P2: P1 still speaks for it for
+// the drop time (what it told before may come late, told again after a cut), P3 only once its
+// host has been silent here for longer than the stall time.
+TEST_F(RosterAuthority, AFormerHostSpeaksForItsComputerPlayerForTheDropTime) {
+  for (int i = 0; i < 4; ++i) roster[i].state = PLAYER_IN_MISSION;
+  Assign_Drones(0, 0);
+  EXPECT_TRUE(Speaks_For(0, 4));
+  roster[0].state = PLAYER_EXITED;
+  Assign_Drones(0, -MAX_PLAYERS);
+  ASSERT_EQ(roster[4].host, 1);
+  EXPECT_TRUE(Speaks_For(1, 4));
+  EXPECT_TRUE(Speaks_For(0, 4));
+  EXPECT_FALSE(Speaks_For(2, 4));
+  machine_advance_us(int64_t(net_timeout) * send_interval * 10'000 + 10'000);
+  for (int i = 0; i < 4; ++i) roster_last_heard[i] = rtl_clock();
+  Assign_Drones(0, 0);
+  EXPECT_FALSE(Speaks_For(0, 4));
+  EXPECT_TRUE(Speaks_For(1, 4));
+  // Hosted by P4, silent here for longer than the stall time (five send intervals), it may
+  // have passed on meanwhile: any human speaks for it.
+  roster[4].host = 3;
+  EXPECT_FALSE(Speaks_For(2, 4));
+  roster_last_heard[3] = rtl_clock() - 6 * send_interval;
+  EXPECT_TRUE(Speaks_For(2, 4));
+}
+
 TEST_F(RosterAuthority, DropsAndLeavesOnlyFromThoseAllowed) {
   struct Case {
     const char* what;
@@ -596,4 +653,19 @@ TEST_F(Roster, AddsAndRemovalsAreToldAgainForTheDropTime) {
   Clear_Queued_Messages();
   Repeat_Roster_Changes();
   EXPECT_TRUE(Queued_Messages().empty());
+}
+
+// A player added and gone again before the next send interval: its removal is told, its
+// addition no longer (it has no entry to tell).
+TEST_F(Roster, APlayerAddedAndGoneIsToldRemovedOnly) {
+  Add_Player(human("B", 2, 2));
+  last_player_id = 2;
+  ASSERT_EQ(request("D", 4), 2);
+  Remove_Player(2);
+  Clear_Queued_Messages();
+  const size_t seen = Direct_Messages().size();
+  machine_advance_us(1'100'000);
+  Repeat_Roster_Changes();
+  EXPECT_TRUE(directs_of(PKT_PLAYER_ADDED, seen).empty());
+  EXPECT_EQ(Queued_Messages(), (std::vector<std::vector<uint8_t>>{{PKT_DROPPED, 3, 0}}));
 }

@@ -49,11 +49,14 @@ class NetGameRun : public testing::Test {
     std::ofstream(run_->dir(slot) / "vdrake.ini", std::ios::app) << line << "\r\n";
   }
   // Starts every machine in lockstep for `seconds` of machine time and waits for them.
-  void play(int seconds, int synced) {
+  void play(int seconds, int synced) { play_with(seconds, synced, {}); }
+  // The same with more environment variables for every machine.
+  void play_with(int seconds, int synced, const std::vector<std::string>& more) {
+    std::vector<std::string> env = {"VD_CLOCK=virtual", "VD_QUIT_AFTER=" + std::to_string(seconds),
+                                    "VD_NET_SYNC=" + std::to_string(synced)};
+    env.insert(env.end(), more.begin(), more.end());
     for (int slot = 0; slot < run_->machines(); ++slot)
-      ASSERT_TRUE(run_->start(slot, VD_TEST_BINARY_DIR "/vandrake", {},
-                              {"VD_CLOCK=virtual", "VD_QUIT_AFTER=" + std::to_string(seconds),
-                               "VD_NET_SYNC=" + std::to_string(synced)}));
+      ASSERT_TRUE(run_->start(slot, VD_TEST_BINARY_DIR "/vandrake", {}, env));
     ASSERT_TRUE(run_->wait(240)) << run_->logs();
   }
   std::vector<LoggedText> log(int slot) const { return programrun::read_text_log(run_->dir(slot) / "text.log"); }
