@@ -17,6 +17,7 @@
 
 #include "platform/draw2d.h"
 #include "platform/edge_walk.h"
+#include "platform/row_path.h"
 #include "platform/span_wide.h"
 #include "platform/spans.h"
 #include "platform/texture_walk.h"
@@ -665,7 +666,89 @@ struct RowWalks {
   void (*flat_inside)(const int32_t*, const int32_t*, const uint8_t*, int, int32_t);
   // fill_polys_flat_inside (see flat_list).
   void (*flat_list)(const int32_t*, const int32_t*, const FlatFace*, int);
+  // fill_polys_flat_inside while a drawing is recorded: the same listing on every path (see
+  // flat_list_listed), in the path's build.
+  void (*flat_list_recorded)(const int32_t*, const int32_t*, const FlatFace*, int);
+  // The rows a recording listed, drawn (replay_recorded); mark_rows and rows_hold.
+  void (*draw_listed)(const uint32_t*, const uint32_t*, size_t);
+  void (*mark_rows)(uint8_t*, const uint32_t*, const uint32_t*, size_t, uint8_t);
+  bool (*rows_hold)(const uint8_t*, size_t, int, size_t, uint8_t);
 };
+
+// Listed rows (see RowRecording) drawn with put_row's stores of W bytes.
+template <size_t W>
+[[gnu::always_inline]] inline void draw_listed_in(const uint32_t* place, const uint32_t* pixels, size_t n) {
+  uint8_t* const frame = frame_buffer;
+  for (size_t i = 0; i < n; ++i)
+    if (const int64_t count = pixels[i] & 0xFFFF) put_row<W>(frame + place[i], count, static_cast<uint8_t>(pixels[i] >> 16));
+}
+template <size_t W>
+[[gnu::always_inline]] inline void mark_rows_in(uint8_t* out, const uint32_t* place, const uint32_t* counts, size_t n,
+                                                uint8_t value) {
+  for (size_t i = 0; i < n; ++i)
+    if (const int64_t count = counts[i] & 0xFFFF) put_row<W>(out + place[i], count, value);
+}
+
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+using Bytes32 = uint8_t __attribute__((vector_size(32)));
+// Whether the n bytes (n >= 1) from `at` all hold `value`: compared W bytes at a time, the last
+// block laid over the run's end; a shorter run at the next width down.
+template <size_t W>
+[[gnu::always_inline]] inline bool row_holds(const uint8_t* at, size_t n, uint8_t value) {
+  if constexpr (W > 8) {
+    if (n < W) return row_holds<W / 2>(at, n, value);
+    using Block = std::conditional_t<W == 32, Bytes32, Bytes16>;
+    static_assert(sizeof(Block) == W);
+    const Block want = Block{} + value;
+    Block differ{}, block;
+    const uint8_t* const last = at + n - W;
+    for (const uint8_t* b = at; b < last; b += W) std::memcpy(&block, b, W), differ |= block ^ want;
+    std::memcpy(&block, last, W);
+    differ |= block ^ want;
+    uint64_t words[W / 8];
+    std::memcpy(words, &differ, W);
+    uint64_t any = 0;
+    for (uint64_t w : words) any |= w;
+    return any == 0;
+  } else {
+    if (n < 8) {
+      for (size_t i = 0; i < n; ++i)
+        if (at[i] != value) return false;
+      return true;
+    }
+    const uint64_t want = 0x0101010101010101ull * value;
+    uint64_t differ = 0, word;
+    const uint8_t* const last = at + n - 8;
+    for (const uint8_t* b = at; b < last; b += 8) std::memcpy(&word, b, 8), differ |= word ^ want;
+    std::memcpy(&word, last, 8);
+    return (differ | (word ^ want)) == 0;
+  }
+}
+template <size_t W>
+[[gnu::always_inline]] inline bool rows_hold_in(const uint8_t* at, size_t pitch, int rows, size_t n, uint8_t value) {
+  for (int y = 0; y < rows; ++y, at += pitch)
+    if (!row_holds<W>(at, n, value)) return false;
+  return true;
+}
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] void draw_listed_32(const uint32_t* place, const uint32_t* pixels, size_t n) {
+  draw_listed_in<32>(place, pixels, n);
+}
+[[gnu::target("avx2")]] void mark_rows_32(uint8_t* out, const uint32_t* place, const uint32_t* counts, size_t n,
+                                          uint8_t value) {
+  mark_rows_in<32>(out, place, counts, n, value);
+}
+[[gnu::target("avx2")]] bool rows_hold_32(const uint8_t* at, size_t pitch, int rows, size_t n, uint8_t value) {
+  return rows_hold_in<32>(at, pitch, rows, n, value);
+}
+#endif
+void draw_listed_16(const uint32_t* place, const uint32_t* pixels, size_t n) { draw_listed_in<16>(place, pixels, n); }
+void mark_rows_16(uint8_t* out, const uint32_t* place, const uint32_t* counts, size_t n, uint8_t value) {
+  mark_rows_in<16>(out, place, counts, n, value);
+}
+bool rows_hold_16(const uint8_t* at, size_t pitch, int rows, size_t n, uint8_t value) {
+  return rows_hold_in<16>(at, pitch, rows, n, value);
+}
 
 #if defined(__x86_64__)
 // The gouraud walk's build: its ramps pick their bytes with a two-register byte permute.
@@ -1150,7 +1233,7 @@ void record_face_rows(const uint32_t* end) {
 // a polygon's) instead of drawn; gives the list's new end. The spans are held to the window's
 // columns, which changes none but a clamped face's, as flat_rows_as holds them.
 template <int Pitch>
-[[gnu::target(FLAT_WIDE_TARGET), gnu::always_inline]] inline uint32_t* list_face_rows(
+[[gnu::always_inline]] inline uint32_t* list_face_rows(
     const CornerPoints& p, int count, const Survey& s, uint8_t colour, uint32_t* at, FaceLanes& last,
     const FaceLanes& first_column, const FaceLanes& end_limit, const FaceLanes& last_low, const FaceLanes& last_high) {
   using Lanes = LaneCount<FaceBits>;
@@ -1188,12 +1271,14 @@ template <int Pitch>
 // flat_list_in with the 64-byte stores, the faces' rows listed and drawn a list at a time. A
 // face reaching past the frame's memory (only a frame smaller than the screen has such) is drawn
 // by itself, after the rows listed before it.
+// Record: the rows kept in the recording instead (a face past the frame's memory fails it).
+// The listing takes no wide instruction of its own, so a recording lists the same rows in the
+// build of every path.
 template <bool Svga, bool Record = false>
-[[gnu::target(FLAT_WIDE_TARGET)]] void flat_list_listed(const int32_t* x, const int32_t* y, const FlatFace* faces,
-                                                        int n) {
+[[gnu::always_inline]] inline void flat_list_listed(const int32_t* x, const int32_t* y, const FlatFace* faces, int n) {
   [[maybe_unused]] bool walked = false;
   [[maybe_unused]] const size_t listed_from = Record ? row_recording->place.size() : 0;
-  auto flush = [&](const uint32_t* end) __attribute__((target(FLAT_WIDE_TARGET), always_inline)) {
+  auto flush = [&](const uint32_t* end) __attribute__((always_inline)) {
     if constexpr (Record)
       record_face_rows(end);
     else
@@ -1222,18 +1307,18 @@ template <bool Svga, bool Record = false>
   for (const FlatFace* face = faces; face != faces + n; ++face) {
     const CornerPoints points{x, y, face->corner};
     const uint8_t colour = static_cast<uint8_t>(face->colour);
-    auto walk = [&](int count, const Survey& s) __attribute__((target(FLAT_WIDE_TARGET), always_inline)) {
+    auto walk = [&](int count, const Survey& s) __attribute__((always_inline)) {
       if (s.ymin > s.ymax - 1) return;
       if (s.ymin < 0 || s.ymax >= frame_rows) [[unlikely]] {
         if constexpr (Record) {
           row_recording->failed = true;
-          return;
+        } else {
+          draw_face_rows(at);
+          at = start;
+          int64_t last_first, last_end;
+          flat_rows_as<MaskedRows, Pitch, true>(points, count, s, colour, last_first, last_end);
+          last[0] = static_cast<int32_t>(last_first), last[1] = static_cast<int32_t>(last_end);
         }
-        draw_face_rows(at);
-        at = start;
-        int64_t last_first, last_end;
-        flat_rows_as<MaskedRows, Pitch, true>(points, count, s, colour, last_first, last_end);
-        last[0] = static_cast<int32_t>(last_first), last[1] = static_cast<int32_t>(last_end);
         return;
       }
       if (at > full) [[unlikely]] {
@@ -1290,6 +1375,16 @@ template <bool Svga, bool Record = false>
 [[gnu::target(FLAT_WIDE_TARGET)]] void flat_list_64(FLAT_LIST_ARGS) {
   svga_mode ? flat_list_listed<true>(x, y, faces, n) : flat_list_listed<false>(x, y, faces, n);
 }
+// The recording's listing (see flat_list_listed) in the build of each path.
+[[gnu::target(FLAT_WIDE_TARGET)]] void flat_list_recorded_64(FLAT_LIST_ARGS) {
+  svga_mode ? flat_list_listed<true, true>(x, y, faces, n) : flat_list_listed<false, true>(x, y, faces, n);
+}
+[[gnu::target("avx2")]] void flat_list_recorded_32(FLAT_LIST_ARGS) {
+  svga_mode ? flat_list_listed<true, true>(x, y, faces, n) : flat_list_listed<false, true>(x, y, faces, n);
+}
+void flat_list_recorded_16(FLAT_LIST_ARGS) {
+  svga_mode ? flat_list_listed<true, true>(x, y, faces, n) : flat_list_listed<false, true>(x, y, faces, n);
+}
 [[gnu::target("avx2")]] void flat_list_32(FLAT_LIST_ARGS) { flat_list<RowsWalk<BlockRows<32>>>(x, y, faces, n); }
 #endif
 void flat_record_16(FlatPolygon& poly) { flat_record<RowsWalk<BlockRows<16>>, false>(poly); }
@@ -1306,34 +1401,61 @@ void flat_list_by_spans(FLAT_LIST_ARGS) {
 #undef FLAT_INSIDE_ARGS
 #undef FLAT_LIST_ARGS
 
-constexpr RowWalks plain_walks{flat_rows_16, gouraud_rows_16, {flat_record_16, flat_record_16_high}, flat_inside_16,
-                               flat_list_16};
-constexpr RowWalks span_walks{flat_by_spans, [](const Vertex* p, int count, const Survey&) { gouraud_by_spans(p, count); },
-                              {flat_record_by_spans, flat_record_by_spans_high}, flat_inside_by_spans,
-                              flat_list_by_spans};
-
-// The row walks by store width; the flat one null where the processor lacks the width.
-RowWalks row_walks_of(int width) {
-#if defined(__x86_64__)
-  __builtin_cpu_init();
-  if (width == 64 && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
-      __builtin_cpu_supports("bmi2")) {
-    const bool permutes = __builtin_cpu_supports("avx512vbmi");
-    return {flat_rows_64, permutes ? gouraud_rows_64 : gouraud_rows_32, {flat_record_64, flat_record_64_high},
-            flat_inside_64, flat_list_64};
-  }
-  if (width == 32 && __builtin_cpu_supports("avx2"))
-    return {flat_rows_32, gouraud_rows_32, {flat_record_32, flat_record_32_high}, flat_inside_32, flat_list_32};
+#if !defined(__x86_64__)
+// The listing is built for x86-64 alone: elsewhere nothing is recorded.
+void flat_list_recorded_16(FLAT_LIST_ARGS) { row_recording->failed = true; }
 #endif
-  if (width == 1) return span_walks;
-  return width == 16 ? plain_walks : RowWalks{nullptr, nullptr, {nullptr, nullptr}, nullptr, nullptr};
+// The span routines' path draws a recording's rows through fill_span.
+void draw_listed_by_spans(const uint32_t* place, const uint32_t* pixels, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    if (!(pixels[i] & 0xFFFF)) continue;
+    to_registers(place[i], int64_t(place[i]) + (pixels[i] & 0xFFFF));
+    span_colour0 = static_cast<int32_t>(pixels[i] >> 16 & 0xFF);
+    fill_span();
+  }
 }
 
-RowWalks widest_row_walks() {
-  for (int width : {64, 32})
-    if (RowWalks walks = row_walks_of(width); walks.flat) return walks;
-  return plain_walks;
+constexpr RowWalks plain_walks{flat_rows_16,   gouraud_rows_16,
+                               {flat_record_16, flat_record_16_high},
+                               flat_inside_16, flat_list_16,
+                               flat_list_recorded_16, draw_listed_16,
+                               mark_rows_16,   rows_hold_16};
+constexpr RowWalks span_walks{flat_by_spans,
+                              [](const Vertex* p, int count, const Survey&) { gouraud_by_spans(p, count); },
+                              {flat_record_by_spans, flat_record_by_spans_high},
+                              flat_inside_by_spans,
+                              flat_list_by_spans,
+                              flat_list_recorded_16,
+                              draw_listed_by_spans,
+                              mark_rows_16,
+                              rows_hold_16};
+
+// The row walks by store width; the flat one null where the processor lacks the width or the
+// row path's cap (platform/row_path.h) leaves it out.
+RowWalks row_walks_of(int width) {
+  if (!row_path_allowed(width)) return RowWalks{};
+#if defined(__x86_64__)
+  if (width == 64) {
+    __builtin_cpu_init();
+    const bool permutes = __builtin_cpu_supports("avx512vbmi");
+    return {flat_rows_64,          permutes ? gouraud_rows_64 : gouraud_rows_32,
+            {flat_record_64, flat_record_64_high},
+            flat_inside_64,        flat_list_64,
+            flat_list_recorded_64, draw_rows_of,
+            mark_rows_wide,        rows_hold_wide};
+  }
+  if (width == 32)
+    return {flat_rows_32,          gouraud_rows_32,
+            {flat_record_32, flat_record_32_high},
+            flat_inside_32,        flat_list_32,
+            flat_list_recorded_32, draw_listed_32,
+            mark_rows_32,          rows_hold_32};
+#endif
+  if (width == ROWS_SPANS) return span_walks;
+  return width == 16 ? plain_walks : RowWalks{};
 }
+
+RowWalks widest_row_walks() { return row_walks_of(row_path_limit()); }
 
 // The plain build until the program's start chooses, so that no filler ever meets a null.
 RowWalks row_walks = plain_walks;
@@ -1465,37 +1587,18 @@ RowRecording* row_recording = nullptr;
 
 void fill_polys_flat_inside(const int32_t* x, const int32_t* y, const FlatFace* faces, int n) {
   if (row_recording) [[unlikely]] {
-#if defined(__x86_64__)
-    // Only the listing filler keeps its rows.
-    if (row_walks.flat_list == flat_list_64) {
-      svga_mode ? flat_list_listed<true, true>(x, y, faces, n) : flat_list_listed<false, true>(x, y, faces, n);
-      return;
-    }
-#endif
-    row_recording->failed = true;
+    row_walks.flat_list_recorded(x, y, faces, n);
     return;
   }
   row_walks.flat_list(x, y, faces, n);
 }
 
 void mark_rows(uint8_t* out, const uint32_t* place, const uint32_t* counts, size_t n, uint8_t value) {
-#if defined(__x86_64__)
-  if (row_walks.flat_list == flat_list_64) {
-    mark_rows_wide(out, place, counts, n, value);
-    return;
-  }
-#endif
-  for (size_t i = 0; i < n; ++i) std::memset(out + place[i], value, counts[i] & 0xFFFF);
+  row_walks.mark_rows(out, place, counts, n, value);
 }
 
 bool rows_hold(const uint8_t* at, size_t pitch, int rows, size_t n, uint8_t value) {
-#if defined(__x86_64__)
-  if (row_walks.flat_list == flat_list_64) return rows_hold_wide(at, pitch, rows, n, value);
-#endif
-  for (int y = 0; y < rows; ++y, at += pitch)
-    for (size_t i = 0; i < n; ++i)
-      if (at[i] != value) return false;
-  return true;
+  return row_walks.rows_hold(at, pitch, rows, n, value);
 }
 
 void replay_recorded(const RowRecording& r, size_t first, size_t n) {
@@ -1506,9 +1609,7 @@ void replay_recorded(const RowRecording& r, size_t first, size_t n) {
       fill_poly_textured(poly);
       continue;
     }
-#if defined(__x86_64__)
-    draw_rows_of(r.place.data() + step.first, r.pixels.data() + step.first, step.count);
-#endif
+    row_walks.draw_listed(r.place.data() + step.first, r.pixels.data() + step.first, step.count);
     if (step.ends_set) span_x0 = step.x0, span_x1 = step.x1;
     if (step.colour_set) span_colour0 = step.colour;
   }
