@@ -2,7 +2,6 @@
 // so the run's header says which ran.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <string>
 
 #include "platform/row_path.h"
@@ -23,8 +22,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::AddCustomContext("row path", row_paths());
-  std::printf("row path: %s\n", row_paths().c_str());
-  std::fflush(stdout);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;
