@@ -4,19 +4,16 @@
 
 #include <string>
 
-#include "platform/raster.h"
+#include "platform/row_path.h"
 #include "platform/span_wide.h"
 
 namespace {
 
+// The row path the run took (VD_ROWS caps it) and the span loops it chose.
 std::string row_paths() {
-  std::string paths = wide_spans_enabled() ? "wide spans (AVX-512 VBMI)"
-                                           : "plain spans (the processor lacks AVX-512 VBMI)";
-  // The fillers take the widest stores there are; probing a narrower width sets it, so the
-  // widest is put back.
-  const int stores = raster_store_width(64) ? 64 : raster_store_width(32) ? 32 : 16;
-  raster_store_width(0);
-  return paths + ", polygon rows stored " + std::to_string(stores) + " bytes at a time";
+  std::string paths = std::string(row_path_name(row_path_limit())) + " rows";
+  if (requested_row_path()) paths += " (VD_ROWS)";
+  return paths + (wide_spans_enabled() ? ", wide spans (AVX-512 VBMI)" : ", plain spans");
 }
 
 }  // namespace
@@ -24,7 +21,7 @@ std::string row_paths() {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::AddCustomContext("row paths", row_paths());
+  benchmark::AddCustomContext("row path", row_paths());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -1,4 +1,4 @@
-// The polygon edge walk and the shaded rows, shared by the fillers (platform/raster.cpp) and
+// The polygon edge walk and the shaded rows, shared by the fillers (platform/raster*.cpp) and
 // the flares (platform/flares.cpp), each of which builds its own copy inline.
 #pragma once
 
@@ -12,8 +12,6 @@
 #include "platform/texture_walk.h"
 #include "platform/video.h"
 
-namespace {
-
 constexpr int MAX_ATTRIBUTES = 2;  // u and v of the textured records; the gouraud value
 
 // One point of a record during clipping and the edge walk.
@@ -21,6 +19,8 @@ struct Vertex {
   int32_t x, y;
   int32_t a[MAX_ATTRIBUTES];
 };
+
+namespace {
 
 // One edge of the walk: values and slopes in 24.8, from point a towards point b, with the first
 // `Attributes` attributes walked (the flat fillers walk none).
@@ -168,7 +168,7 @@ void walk_edges(const Vertex* p, int count, WalkRules rules, Row row) {
 }
 
 // The rows' offsets [first, end) go to the span registers, where the span routines take them.
-void to_registers(int64_t first, int64_t end) {
+inline void to_registers(int64_t first, int64_t end) {
   span_x0 = static_cast<int32_t>(first);
   span_x1 = static_cast<int32_t>(end);
 }
@@ -243,7 +243,7 @@ inline bool rows_in_frame(int64_t top, int64_t bottom, int64_t left, int64_t rig
 // The rows of a clipped and scaled shaded polygon. Each row goes straight to the shade row, not
 // through the span registers and a call: the game's glows draw thousands of rows of a few
 // pixels a frame. `held`: the polygon's box is known to lie inside the frame.
-void shade_polygon(const Vertex* points, int count, const ShadeFrame& f, ShadedLast& last, bool held) {
+inline void shade_polygon(const Vertex* points, int count, const ShadeFrame& f, ShadedLast& last, bool held) {
   const int64_t pitch = frame_pitch();
   int64_t top = points[0].y, bottom = top, left = points[0].x, right = left;
   for (int i = 1; i < count; ++i) {
@@ -275,7 +275,7 @@ void shade_polygon(const Vertex* points, int count, const ShadeFrame& f, ShadedL
     rows(std::false_type{});
 }
 
-void leave_registers(const ShadedLast& last) {
+inline void leave_registers(const ShadedLast& last) {
   if (!last.reached) return;
   to_registers(last.x0, last.x1);
   span_colour0 = last.colour0, span_colour1 = last.colour1;

@@ -112,7 +112,7 @@ void fill_poly_textured_masked(TexturedPolygon& poly);
 // it has them); every width gives the same bytes. Tests pick one here: 16 (the plain build,
 // always there), 32, 64, or 0 for the widest; 1 draws each row through the span routines
 // (fill_span, gouraud_span), the rule the others keep. False, and no change, where the
-// processor lacks the width.
+// processor lacks the width or the row path's cap (VD_ROWS, platform/row_path.h) is narrower.
 bool raster_store_width(int bytes);
 
 // Rows top..bottom inclusive, columns left..right - 1, after clipping and scaling.

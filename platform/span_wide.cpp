@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "platform/row_path.h"
 #include "platform/video.h"
 #include "platform/wide_lanes.h"
 
@@ -22,7 +23,7 @@ namespace {
 bool processor_has_wide() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
+         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") && row_path_allowed(64);
 }
 
 const bool supported = processor_has_wide();

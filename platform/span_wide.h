@@ -1,6 +1,7 @@
 // Wide-vector forms of the lookup-bound span loops (platform/span_routines.cpp). Each gives the
 // bytes of the plain loop it stands in for; the span routines take one when the processor has
-// the instructions (chosen once at start) and `wide_spans_enabled` is on.
+// the instructions and the row path is the 64-byte one (platform/row_path.h; chosen once at
+// start) and `wide_spans_enabled` is on.
 #pragma once
 
 #include <cstdint>

@@ -11,6 +11,7 @@
 #include "platform/draw2d.h"
 #include "platform/fixmath.h"
 #include "platform/raster.h"
+#include "platform/row_path.h"
 #include "platform/video.h"
 #include "platform/wide_lanes.h"
 #include "render/bitmaps.h"
@@ -109,15 +110,17 @@ FixVector transform(const FixMatrix& M, FixVector v, FixVector p) {
 #define VERTEX_PASS
 #endif
 
-// The AVX-512 forms of the model passes, chosen at start-up where the processor has them (tests
-// switch them off to check the plain ones); each gives the plain form's values.
+// The AVX-512 forms of the model passes, chosen at start-up where the processor has them and the
+// row path is the 64-byte one (tests switch them off to check the plain ones); each gives the
+// plain form's values.
 #if defined(__x86_64__) && defined(__GNUC__)
 #define WIDE 1
 #define WIDE_TARGET "avx512f,avx512dq,avx512vl,avx512bw,popcnt"
 bool wide_available() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("popcnt");
+         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("popcnt") &&
+         row_path_allowed(64);
 }
 
 [[gnu::target(WIDE_TARGET), gnu::always_inline]] inline __m512i splat(int32_t c) { return _mm512_set1_epi32(c); }

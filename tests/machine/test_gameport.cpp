@@ -16,6 +16,7 @@
 #include "machine/machine.h"
 #include "machine/sixaxis.h"
 #include "tests/support/test_support.h"
+#include "tests/support/fixture_file.h"
 
 namespace fs = std::filesystem;
 
@@ -27,9 +28,7 @@ constexpr uint32_t EXCHANGE = 0x30000;  // a free stretch of DOS memory for the 
 void start(MachineSettings s, const std::vector<std::string>& script = {}) {
   if (!script.empty()) {
     fs::path path = fs::temp_directory_path() / ("vd_gameport_" + std::to_string(::getpid()) + ".txt");
-    std::ofstream out(path);
-    for (const std::string& line : script) out << line << "\n";
-    out.close();
+    vd_test::write_fixture_lines(path, script);
     s.input_script = path.string();
   }
   machine_init(s);

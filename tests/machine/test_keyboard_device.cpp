@@ -12,6 +12,7 @@
 #include "tests/support/test_support.h"
 #include "machine/machine.h"
 #include "machine/mouse.h"
+#include "tests/support/fixture_file.h"
 
 namespace fs = std::filesystem;
 
@@ -78,7 +79,7 @@ class KeyboardDevice : public testing::Test {
 
   void use_script(const std::string& text) {
     script_ = fs::temp_directory_path() / ("vd_kbd_" + std::to_string(getpid()) + ".txt");
-    std::ofstream(script_) << text;
+    vd_test::write_fixture(script_, text);
     MachineSettings s;
     s.input_script = script_.string();
     start(s);

@@ -29,6 +29,7 @@
 #include "tests/support/default_bindings.h"
 #include "tests/support/test_support.h"
 #include "tools/controls_writer.h"
+#include "tests/support/fixture_file.h"
 
 namespace fs = std::filesystem;
 using datagen::PlayerConfigFile;
@@ -682,7 +683,7 @@ TEST_F(ControlsTest, CaptureTakesTheLastInputFound) {
 
 TEST_F(ControlsTest, WaitCaptureTakesTheNextScriptedKey) {
   fs::path script = dir / "input.txt";
-  std::ofstream(script) << "0.2 key G down\n";
+  vd_test::write_fixture(script, "0.2 key G down\n");
   MachineSettings s = headless_machine();
   s.input_script = script.string();
   machine_init(s);

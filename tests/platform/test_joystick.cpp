@@ -20,6 +20,7 @@
 #include "platform/startup.h"
 #include "platform/video.h"
 #include "tests/support/test_support.h"
+#include "tests/support/fixture_file.h"
 
 namespace fs = std::filesystem;
 
@@ -63,9 +64,7 @@ class Joystick : public testing::Test {
     s.quit_after = quit_after;
     if (!lines.empty()) {
       script_ = fs::temp_directory_path() / ("vd_joystick_" + std::to_string(::getpid()) + ".txt");
-      std::ofstream out(script_);
-      for (const std::string& l : lines) out << l << "\n";
-      out.close();
+      vd_test::write_fixture_lines(script_, lines);
       s.input_script = script_.string();
     }
     machine_init(s);

@@ -15,6 +15,7 @@
 #include "platform/keyboard.h"
 #include "platform/video.h"
 #include "tests/support/test_support.h"
+#include "tests/support/fixture_file.h"
 
 namespace fs = std::filesystem;
 
@@ -37,7 +38,7 @@ class Keyboard : public testing::Test {
     MachineSettings s = headless_machine();
     if (!script.empty()) {
       script_ = fs::temp_directory_path() / ("vd_keys_" + std::to_string(getpid()) + ".txt");
-      std::ofstream(script_) << script;
+      vd_test::write_fixture(script_, script);
       s.input_script = script_.string();
     }
     machine_init(s);

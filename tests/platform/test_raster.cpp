@@ -745,64 +745,135 @@ TEST_F(Raster, FlatPolygonsInsideTheWindowDrawFromScaledPointsAsFromTheRecord) {
   EXPECT_GT(compared, 300);
 }
 
-// A list of faces inside the window, drawn by one call, draws what the faces drawn one at a time
-// would: the same bytes and span registers, in both modes and with every store width. The
-// faces share one array of points, as a model's do; some are small, some given the other way
-// round, some of no height, and some lists are empty; the last lists hold twelve faces nearly as
-// tall as the window, more rows than one list holds at once, and in the second eye's frame, whose
-// end the lowest rows of a tall 640x480 face reach past, every other face is tall and narrow.
+// Faces inside the window sharing one array of points, as a model's do, for round `round` of
+// the face-list tests: some small, some given the other way round, some of no height, and some
+// lists empty; rounds 400 on hold twelve faces nearly as tall as the window, more rows than one
+// list holds at once, and from round 420 on lie in the second eye's frame, whose end the lowest
+// rows of a tall 640x480 face reach past, with every other face tall and narrow. Sets the mode,
+// the window and the frame.
+struct FaceList {
+  // Up to 12 faces, whose points all take corner numbers below 256.
+  int32_t x[12 * MAX_POLY_POINTS], y[12 * MAX_POLY_POINTS];
+  uint8_t corners[12][MAX_POLY_POINTS];
+  FlatFace faces[12];
+  int n = 0;
+};
+template <typename Pick>
+void random_faces(int round, Pick& pick, FaceList& list) {
+  const bool tall = round >= 400;
+  frame_buffer = round >= 420 ? frame_memory + 65536 : frame_memory;
+  svga_mode = round % 2;
+  clip_window = round % 3 ? ClipWindow{0, 319, 0, 199}
+                          : ClipWindow{pick(0, 150), pick(150, 319), pick(0, 90), pick(90, 199)};
+  const ClipWindow w = screen_clip_window();
+  list.n = tall ? 12 : pick(0, 12);
+  for (int f = 0; f < list.n; ++f) {
+    // In the second eye's frame every other face is tall and narrow, so faces listed before it
+    // are pending and mostly left in sight.
+    const bool big = tall && (round < 420 || f % 2 == 1);
+    const double narrow = big && round >= 420 ? 0.05 : 1;
+    const int count = pick(3, MAX_POLY_POINTS), r = big ? 150 : pick(0, 3) ? pick(0, 12) : pick(13, 150);
+    const double cx = pick(w.x0, w.x1), cy = pick(w.y0, w.y1), start = pick(0, 359) * std::numbers::pi / 180;
+    const bool reversed = pick(0, 3) == 0;
+    for (int i = 0; i < count; ++i) {
+      const double a = start + (reversed ? -2 : 2) * std::numbers::pi * i / count;
+      const int32_t px = std::clamp(int32_t(cx + narrow * r * std::cos(a)), w.x0, w.x1);
+      const int32_t py = std::clamp(int32_t(cy + r * std::sin(a)), w.y0, w.y1);
+      // Points stored from the end of the array back, each face's after the last one's.
+      const int at = 12 * MAX_POLY_POINTS - 1 - (f * MAX_POLY_POINTS + i);
+      list.corners[f][i] = static_cast<uint8_t>(at);
+      list.x[at] = svga_mode ? scale_x(px) : px;
+      list.y[at] = svga_mode ? scale_y(py) : py;
+    }
+    list.faces[f] = {list.corners[f], count, pick(0, 255)};
+  }
+}
+
+std::array<int32_t, 3> flat_registers() { return {span_x0, span_x1, span_colour0}; }
+
+// A list of faces inside the window (random_faces), drawn by one call, draws what the faces
+// drawn one at a time would: the same bytes and span registers, in both modes and with every
+// store width.
 TEST_F(Raster, FlatFaceListsDrawAsTheirFacesOneAtATime) {
   std::mt19937 rng(1357);
   auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
   std::vector<uint8_t> single_frame(FRAME_BYTES);
+  FaceList list;
   for (int round = 0; round < 440; ++round) {
-    const bool tall = round >= 400;
-    frame_buffer = round >= 420 ? frame_memory + 65536 : frame_memory;
-    svga_mode = round % 2;
     const int widths[] = {1, 16, 32, 64};
     if (!raster_store_width(widths[round / 2 % 4])) raster_store_width(0);
-    clip_window = round % 3 ? ClipWindow{0, 319, 0, 199}
-                            : ClipWindow{pick(0, 150), pick(150, 319), pick(0, 90), pick(90, 199)};
-    const ClipWindow w = screen_clip_window();
-    // Up to 12 faces, whose points all take corner numbers below 256.
-    int32_t x[12 * MAX_POLY_POINTS], y[12 * MAX_POLY_POINTS];
-    uint8_t corners[12][MAX_POLY_POINTS];
-    FlatFace faces[12];
-    const int n = tall ? 12 : pick(0, 12);
-    for (int f = 0; f < n; ++f) {
-      // In the second eye's frame every other face is tall and narrow, so faces listed before it
-      // are pending and mostly left in sight.
-      const bool big = tall && (round < 420 || f % 2 == 1);
-      const double narrow = big && round >= 420 ? 0.05 : 1;
-      const int count = pick(3, MAX_POLY_POINTS), r = big ? 150 : pick(0, 3) ? pick(0, 12) : pick(13, 150);
-      const double cx = pick(w.x0, w.x1), cy = pick(w.y0, w.y1), start = pick(0, 359) * std::numbers::pi / 180;
-      const bool reversed = pick(0, 3) == 0;
-      for (int i = 0; i < count; ++i) {
-        const double a = start + (reversed ? -2 : 2) * std::numbers::pi * i / count;
-        const int32_t px = std::clamp(int32_t(cx + narrow * r * std::cos(a)), w.x0, w.x1);
-        const int32_t py = std::clamp(int32_t(cy + r * std::sin(a)), w.y0, w.y1);
-        // Points stored from the end of the array back, each face's after the last one's.
-        const int at = 12 * MAX_POLY_POINTS - 1 - (f * MAX_POLY_POINTS + i);
-        corners[f][i] = static_cast<uint8_t>(at);
-        x[at] = svga_mode ? scale_x(px) : px;
-        y[at] = svga_mode ? scale_y(py) : py;
-      }
-      faces[f] = {corners[f], count, pick(0, 255)};
-    }
-    auto registers = [] { return std::array<int32_t, 3>{span_x0, span_x1, span_colour0}; };
+    random_faces(round, pick, list);
     span_x0 = span_x1 = span_colour0 = 7;
     clear();
-    for (int f = 0; f < n; ++f) fill_poly_flat_inside(x, y, faces[f].corner, faces[f].count, faces[f].colour);
+    for (int f = 0; f < list.n; ++f)
+      fill_poly_flat_inside(list.x, list.y, list.faces[f].corner, list.faces[f].count, list.faces[f].colour);
     std::copy(frame_memory, frame_memory + FRAME_BYTES, single_frame.begin());
-    const auto single_registers = registers();
+    const auto single_registers = flat_registers();
     span_x0 = span_x1 = span_colour0 = 7;
     clear();
-    fill_polys_flat_inside(x, y, faces, n);
-    ASSERT_EQ(registers(), single_registers) << "round " << round;
+    fill_polys_flat_inside(list.x, list.y, list.faces, list.n);
+    ASSERT_EQ(flat_registers(), single_registers) << "round " << round;
     ASSERT_TRUE(std::equal(single_frame.begin(), single_frame.end(), frame_memory)) << "round " << round;
   }
   frame_buffer = frame_memory;
   raster_store_width(0);
+}
+
+// A face list drawn while a drawing is recorded draws nothing, and its recording replayed draws
+// what the list draws, with the same span registers, on every row path the processor has; every
+// path keeps the same rows. A list with a face whose rows reach past the frame's memory (the
+// second eye's frame, random_faces) fails the recording on every path alike.
+TEST_F(Raster, FlatFaceListsRecordTheSameRowsOnEveryPath) {
+  std::mt19937 rng(9753);
+  auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+  std::vector<uint8_t> drawn(FRAME_BYTES), untouched(FRAME_BYTES);
+  FaceList list;
+  int recorded = 0, failed = 0, paths = 0;
+  for (int round = 0; round < 440; ++round) {
+    const std::mt19937 at_round = rng;
+    bool first_path = true;
+    RowRecording first;
+    for (int width : {64, 32, 16, 1}) {
+      if (!raster_store_width(width)) continue;
+      rng = at_round;  // the same faces on every path
+      random_faces(round, pick, list);
+      span_x0 = span_x1 = span_colour0 = 7;
+      clear();
+      std::copy(frame_memory, frame_memory + FRAME_BYTES, untouched.begin());
+      fill_polys_flat_inside(list.x, list.y, list.faces, list.n);
+      std::copy(frame_memory, frame_memory + FRAME_BYTES, drawn.begin());
+      const auto drawn_registers = flat_registers();
+      clear();
+      span_x0 = span_x1 = span_colour0 = 7;
+      RowRecording r;
+      row_recording = &r;
+      fill_polys_flat_inside(list.x, list.y, list.faces, list.n);
+      row_recording = nullptr;
+      ASSERT_TRUE(std::equal(untouched.begin(), untouched.end(), frame_memory)) << width << ", round " << round;
+      if (round == 0) ++paths;
+      if (first_path) {
+        first = r;
+        first_path = false;
+      } else {
+        ASSERT_EQ(r.failed, first.failed) << width << ", round " << round;
+        ASSERT_EQ(r.place, first.place) << width << ", round " << round;
+        ASSERT_EQ(r.pixels, first.pixels) << width << ", round " << round;
+      }
+      if (r.failed) {
+        ++failed;
+        continue;
+      }
+      ++recorded;
+      span_x0 = span_x1 = span_colour0 = 7;
+      replay_recorded(r, 0, r.steps.size());
+      ASSERT_EQ(flat_registers(), drawn_registers) << width << ", round " << round;
+      ASSERT_TRUE(std::equal(drawn.begin(), drawn.end(), frame_memory)) << width << ", round " << round;
+    }
+  }
+  frame_buffer = frame_memory;
+  raster_store_width(0);
+  EXPECT_GT(recorded, 400 * paths);
+  EXPECT_GT(failed, 0);
 }
 
 // Polygons drawn in one mode and window: each gouraud, or flat in the colour of its first value.
@@ -910,7 +981,7 @@ TEST_F(Raster, RowWalksDrawWhatTheSpanRoutinesDraw) {
   tall.polygons.push_back(gouraud({{20, 170, 91}, {21, 171, 91}, {300, 190, 91}}));
   tall.flat.insert(tall.flat.end(), {true, true});
   cases.push_back(tall);
-  EXPECT_GT(compare_widths(1, {16, 32, 64}, cases), 0);
+  if (!compare_widths(1, {16, 32, 64}, cases)) GTEST_SKIP() << "the row path in use (VD_ROWS) is the span routines'";
 }
 
 // Every store width the processor has draws the bytes the plain build draws: random convex and
@@ -938,5 +1009,5 @@ TEST_F(Raster, EveryStoreWidthDrawsThePlainBytes) {
     }
     cases.push_back(c);
   }
-  if (!compare_widths(16, {32, 64}, cases)) GTEST_SKIP() << "the processor has only the plain stores";
+  if (!compare_widths(16, {32, 64}, cases)) GTEST_SKIP() << "the row path in use (the processor, or VD_ROWS) has only the plain stores";
 }

@@ -22,7 +22,7 @@ class SpanWide : public FrameTest {
   void SetUp() override {
     FrameTest::SetUp();
     set_wide_spans(true);
-    if (!wide_spans_enabled()) GTEST_SKIP() << "the processor lacks AVX-512 VBMI: only the plain loops run here";
+    if (!wide_spans_enabled()) GTEST_SKIP() << "no 64-byte row path here (the processor lacks AVX-512 VBMI, or VD_ROWS caps it): only the plain loops run";
   }
   void TearDown() override {
     set_wide_spans(true);

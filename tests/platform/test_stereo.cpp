@@ -14,6 +14,7 @@
 #include "machine/vga.h"
 #include "platform/stereo_flip.h"
 #include "tests/support/test_support.h"
+#include "tests/support/fixture_file.h"
 
 namespace fs = std::filesystem;
 
@@ -64,8 +65,7 @@ class Stereo : public testing::Test {
   }
 
   void write_driver(const std::vector<uint8_t>& bytes) {
-    std::ofstream out(dir / STEREO_DRIVER_FILE, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    vd_test::write_fixture(dir / STEREO_DRIVER_FILE, std::string(bytes.begin(), bytes.end()));
   }
 
   fs::path dir;

@@ -21,6 +21,7 @@
 #include "platform/video.h"
 #include "tests/support/test_support.h"
 #include "tools/controls_writer.h"
+#include "tests/support/fixture_file.h"
 
 namespace fs = std::filesystem;
 
@@ -45,9 +46,7 @@ class Tracker : public testing::Test {
     s.tracker = kind;
     if (!lines.empty()) {
       script_ = fs::temp_directory_path() / ("vd_tracker_" + std::to_string(::getpid()) + ".txt");
-      std::ofstream out(script_);
-      for (const std::string& l : lines) out << l << "\n";
-      out.close();
+      vd_test::write_fixture_lines(script_, lines);
       s.input_script = script_.string();
     }
     machine_init(s);

@@ -13,6 +13,8 @@
 
 #include "objects/gameobject.h"
 #include "objects/modelpart.h"
+#include "platform/raster.h"
+#include "platform/row_path.h"
 #include "render/occlusion.h"
 #include "tests/render/render_fixture.h"
 #include "units/unit.h"
@@ -430,7 +432,7 @@ std::vector<uint8_t> scene_of(std::initializer_list<GameObject*> objects) {
 // spans columns 160 +- 2000 / 5600 * 240 (74..246) and rows 85 -+ 1500 / 5600 * 200 (31..139);
 // the small unit straight behind it at 12000 spans about 12 columns at the centre. One as far
 // whose middle lies under the wall's right edge (4300 across: column 246) stays. The picture is
-// the one drawn without leaving anything out.
+// the one drawn without leaving anything out, on every row path the processor has.
 TEST_F(Scene, AUnitWhollyBehindANearerOpaqueOneIsLeftOutAndThePictureStays) {
   place_model(0, box(100, 100, 100, {1}));  // a unit's body starts as model 0
   place_model(5, box(2000, 400, 1500, {40, 41, 42, 43, 44, 45}));
@@ -443,12 +445,15 @@ TEST_F(Scene, AUnitWhollyBehindANearerOpaqueOneIsLeftOutAndThePictureStays) {
   // Alone, the unit behind paints pixels of its own.
   EXPECT_NE(scene_of({&behind}), scene_of({}));
   occlusion_enabled = true;
-  EXPECT_EQ(scene_of({&wall, &behind, &at_edge}), whole);
-  EXPECT_EQ(occlusion_counts().hidden, 1);
-  // Without the wall nothing is left out.
-  occlusion_enabled = true;
-  scene_of({&behind, &at_edge});
-  EXPECT_EQ(occlusion_counts().hidden, 0);
+  for (int path : {64, 32, 16, ROWS_SPANS}) {
+    if (!raster_store_width(path)) continue;
+    EXPECT_EQ(scene_of({&wall, &behind, &at_edge}), whole) << row_path_name(path);
+    EXPECT_EQ(occlusion_counts().hidden, 1) << row_path_name(path);
+    // Without the wall nothing is left out.
+    scene_of({&behind, &at_edge});
+    EXPECT_EQ(occlusion_counts().hidden, 0) << row_path_name(path);
+  }
+  raster_store_width(0);
   occlusion_enabled = was;
 }
 
@@ -456,7 +461,8 @@ TEST_F(Scene, AUnitWhollyBehindANearerOpaqueOneIsLeftOutAndThePictureStays) {
 // rows 85 - 4300 / 12000 * 200 .. 85 - 3700 / 12000 * 200 (about 13..23), above the wall's
 // top row 31, so the unit is not left out; its part hung 4000 lower spans rows about 80..90 and
 // columns 160 +- 300 / 12000 * 240 (154..166), wholly inside the wall's front, and is the one
-// thing left out. The picture is the one drawn without leaving anything out.
+// thing left out. The picture is the one drawn without leaving anything out, on every row path
+// the processor has.
 TEST_F(Scene, APartWhollyBehindANearerOpaqueUnitIsLeftOutAndThePictureStays) {
   place_model(0, box(100, 100, 100, {1}));
   place_model(5, box(2000, 400, 1500, {40, 41, 42, 43, 44, 45}));
@@ -476,12 +482,16 @@ TEST_F(Scene, APartWhollyBehindANearerOpaqueUnitIsLeftOutAndThePictureStays) {
   EXPECT_NE(scene_of({&tall}), alone);
   tall.body.hidden = 0;
   occlusion_enabled = true;
-  EXPECT_EQ(scene_of({&wall, &tall}), whole);
-  EXPECT_EQ(occlusion_counts().hidden, 0);
-  EXPECT_EQ(occlusion_counts().parts, 1);
-  // Without the wall nothing is left out.
-  scene_of({&tall});
-  EXPECT_EQ(occlusion_counts().parts, 0);
+  for (int path : {64, 32, 16, ROWS_SPANS}) {
+    if (!raster_store_width(path)) continue;
+    EXPECT_EQ(scene_of({&wall, &tall}), whole) << row_path_name(path);
+    EXPECT_EQ(occlusion_counts().hidden, 0) << row_path_name(path);
+    EXPECT_EQ(occlusion_counts().parts, 1) << row_path_name(path);
+    // Without the wall nothing is left out.
+    scene_of({&tall});
+    EXPECT_EQ(occlusion_counts().parts, 0) << row_path_name(path);
+  }
+  raster_store_width(0);
   occlusion_enabled = was;
 }
 

@@ -259,7 +259,7 @@ TEST_F(TerrainView, FlightOverHillsLeavesNothingUnpaintedBelowTheHorizon) {
 // loops' bytes, along the whole flight over the hills.
 TEST_F(TerrainView, WideStripsPaintThePlainBytes) {
   const bool was_wide = set_wide_spans(true);
-  if (!wide_spans_enabled()) GTEST_SKIP() << "the processor lacks AVX-512 VBMI: only the plain loops run here";
+  if (!wide_spans_enabled()) GTEST_SKIP() << "no 64-byte row path here (the processor lacks AVX-512 VBMI, or VD_ROWS caps it): only the plain loops run";
   load(datagen::TerrainKind::Hills);
   use_sky_palette(0);
   for (int32_t mode : {0, 1}) {
@@ -284,7 +284,7 @@ TEST_F(TerrainView, WideStripsPaintThePlainBytes) {
 // whole flight over the hills it gives the plain loop's bytes.
 TEST_F(TerrainView, WideColumnPairsPaintThePlainBytesAtLowDetail) {
   const bool was_wide = set_wide_spans(true);
-  if (!wide_spans_enabled()) GTEST_SKIP() << "the processor lacks AVX-512 VBMI: only the plain loops run here";
+  if (!wide_spans_enabled()) GTEST_SKIP() << "no 64-byte row path here (the processor lacks AVX-512 VBMI, or VD_ROWS caps it): only the plain loops run";
   load(datagen::TerrainKind::Hills);
   use_sky_palette(0);
   svga_mode = 0;
@@ -308,7 +308,7 @@ TEST_F(TerrainView, WideColumnPairsPaintThePlainBytesAtLowDetail) {
 // walks' bytes too.
 TEST_F(TerrainView, WideWalksProjectAsThePlainOnesAtTheEdges) {
   const bool was_wide = set_wide_spans(true);
-  if (!wide_spans_enabled()) GTEST_SKIP() << "the processor lacks AVX-512 VBMI: only the plain loops run here";
+  if (!wide_spans_enabled()) GTEST_SKIP() << "no 64-byte row path here (the processor lacks AVX-512 VBMI, or VD_ROWS caps it): only the plain loops run";
   load(datagen::TerrainKind::Hills);
   use_sky_palette(0);
   struct Case {

@@ -23,6 +23,7 @@
 #include "tests/support/program_run.h"
 #include "tests/support/starter_cache.h"
 #include "tools/mission_writer.h"
+#include "tests/support/fixture_file.h"
 
 namespace netgame {
 
@@ -46,7 +47,7 @@ class NetGameRun : public testing::Test {
       if (std::find(from_station.begin(), from_station.end(), slot) == from_station.end()) ini(slot, "-ipxgame");
   }
   void ini(int slot, const std::string& line) {
-    std::ofstream(run_->dir(slot) / "vdrake.ini", std::ios::app) << line << "\r\n";
+    vd_test::write_fixture(run_->dir(slot) / "vdrake.ini", line + "\r\n", true);
   }
   // Starts every machine in lockstep for `seconds` of machine time and waits for them.
   void play(int seconds, int synced) { play_with(seconds, synced, {}); }

@@ -31,6 +31,7 @@
 #include "machine/netwire.h"
 #include "tests/support/net_ports.h"
 #include "tools/datagen.h"
+#include "tests/support/fixture_file.h"
 
 namespace netlaunch {
 
@@ -82,14 +83,14 @@ class Launcher {
       const std::string new_dos = datagen::dos_name_of_host_path(dir(i).string());
       for (size_t at = 0; (at = flt.find(old_dos, at)) != std::string::npos; at += new_dos.size())
         flt.replace(at, old_dos.size(), new_dos);
-      std::ofstream(dir(i) / "dir.flt", std::ios::binary) << flt;
-      std::ofstream(dir(i) / "vdrake.ini", std::ios::app) << "\r\n-handle PLAYER" << (i + 1) << "\r\n";
+      vd_test::write_fixture(dir(i) / "dir.flt", flt);
+      vd_test::write_fixture(dir(i) / "vdrake.ini", "\r\n-handle PLAYER" + std::to_string(i + 1) + "\r\n", true);
     }
     return true;
   }
 
   // Writes the input script the machine of `slot` plays (VD_INPUT).
-  void script(int slot, const std::string& text) { std::ofstream(dir(slot) / "script.txt") << text; }
+  void script(int slot, const std::string& text) { vd_test::write_fixture(dir(slot) / "script.txt", text); }
 
   // Starts `program` in the machine's folder: headless, its slot and the run's port base,
   // VD_TEXT_LOG=text.log, VD_CAPTURE=captures, the script when one was written, then `env`

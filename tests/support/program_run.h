@@ -20,6 +20,7 @@
 #include "tests/support/png_read.h"
 #include "tests/support/starter_cache.h"
 #include "tools/datagen.h"
+#include "tests/support/fixture_file.h"
 
 namespace programrun {
 
@@ -105,7 +106,7 @@ class ProgramRun : public testing::Test {
   // output. A run still going after `seconds_allowed` is killed and fails the test (the caller's
   // trace says which run); its result is then -1.
   int run(const std::string& script, double quit_after, int seconds_allowed = 600) {
-    std::ofstream(start_ / "script.txt") << script;
+    vd_test::write_fixture(start_ / "script.txt", script);
     char quit[32];
     std::snprintf(quit, sizeof quit, "%g", quit_after);
     const std::string command = "cd '" + start_.string() +

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "tools/datagen.h"
+#include "tests/support/fixture_file.h"
 
 namespace vd_test {
 
@@ -53,7 +54,7 @@ inline bool install_starter_data(const std::filesystem::path& dir) {
     if (!datagen::build_starter_data(fresh.string())) return false;
     fs::rename(fresh, cache, error);
     if (error) return false;
-    std::ofstream(stamp_file) << stamp;
+    vd_test::write_fixture(stamp_file, stamp);
   }
   fs::create_directories(dir, error);
   fs::copy(cache, dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);

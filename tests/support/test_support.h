@@ -18,6 +18,7 @@
 
 #include "machine/keyboard.h"
 #include "machine/machine.h"
+#include "tests/support/fixture_file.h"
 
 // No window, and a clock that moves only when the program waits or presents, so timings are
 // exact.
@@ -78,10 +79,8 @@ inline std::filesystem::path fresh_test_dir(const std::string& prefix) {
   return dir;
 }
 
-inline void write_file(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
+// A fixture file that cannot be written fails the test at once (see write_fixture).
+inline void write_file(const std::filesystem::path& path, const std::string& bytes) { vd_test::write_fixture(path, bytes); }
 
 // The whole file; empty when it cannot be read.
 inline std::string read_file(const std::filesystem::path& path) {

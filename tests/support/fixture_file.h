@@ -1,0 +1,29 @@
+// Writing a test's fixture files. A file that cannot be written whole (a full disk, a missing
+// folder) ends the running test at once by an exception naming it, so that no program is left
+// waiting on an input script that was never written.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vd_test {
+
+// `bytes` as the whole file, or added to its end.
+inline void write_fixture(const std::filesystem::path& path, const std::string& bytes, bool append = false) {
+  std::ofstream out(path, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
+  out << bytes;
+  out.close();
+  if (!out) throw std::runtime_error("cannot write the test's file " + path.string());
+}
+
+// Lines, each ended by "\n".
+inline void write_fixture_lines(const std::filesystem::path& path, const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  write_fixture(path, text);
+}
+
+}  // namespace vd_test
