@@ -927,6 +927,9 @@ void machine_pump() {
 
 void machine_frame_presented() {
   Host& h = host();
+  // The text log goes out a frame at a time: a write for every text made system calls a large
+  // share of what a many-machine run costs.
+  machine_flush_text_log();
   ++h.frames_presented;
   if (h.settings.clock == ClockKind::Virtual) {
     h.frame_remainder += US_PER_SECOND;
@@ -958,7 +961,10 @@ void machine_log_text(int32_t x, int32_t y, int colour, const char* text) {
     else std::fputc(*c, h.text_log);
   }
   std::fputc('\n', h.text_log);
-  std::fflush(h.text_log);
+}
+
+void machine_flush_text_log() {
+  if (host().text_log) std::fflush(host().text_log);
 }
 
 void machine_show_picture(const HostPicture& picture) {

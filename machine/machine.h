@@ -219,8 +219,11 @@ constexpr int REFRESH_HZ = 70;
 
 // VD_TEXT_LOG: one line per drawn text, "<frame> <x> <y> <colour> <text>", where <frame> is
 // the frame the text is drawn into, counted from 1 (the frames presented before it, plus one);
-// a newline in the text is written as "\n". The file is started afresh by machine_init.
+// a newline in the text is written as "\n". The file is started afresh by machine_init. A
+// frame's lines are written out when it is presented, or at once by machine_flush_text_log (for
+// a reader in the same process).
 void machine_log_text(int32_t x, int32_t y, int colour, const char* text);
+void machine_flush_text_log();
 
 // The host picture: the video card hands it over in the displayed resolution, 8-bit
 // indices with a 256-entry RGB palette (8 bits per component).

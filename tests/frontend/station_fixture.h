@@ -85,6 +85,7 @@ class StationScreensTest : public FrontEndTest {
   }
 
   std::string text_log() const {
+    machine_flush_text_log();
     std::ifstream in(dir_ / "texts.log");
     std::stringstream s;
     s << in.rdbuf();

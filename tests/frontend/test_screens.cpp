@@ -46,6 +46,7 @@ class ScreenTest : public FrontEndTest {
   // The exit key, "Exit Mission" by default.
   static void esc(bool down) { keyboard_send_codes({static_cast<uint8_t>(down ? 0x01 : 0x81)}); }
   std::string text_log() {
+    machine_flush_text_log();
     std::ifstream in(dir_ / "texts.log");
     std::stringstream s;
     s << in.rdbuf();

@@ -78,6 +78,7 @@ class ModemDialogue : public testing::Test {
   }
   // The progress lines drawn so far, with their rows.
   Lines progress() const {
+    machine_flush_text_log();
     std::ifstream in(dir / "texts.log");
     Lines out;
     for (std::string line; std::getline(in, line);) {

@@ -4,6 +4,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "machine/dosfs.h"
 #include "machine/machine.h"
@@ -47,6 +50,14 @@ TEST_F(TextLog, EachTextIsLoggedWithTheFrameItIsDrawnInto) {
   present_frame();
   draw_text_hi("two\nlines", 600, 470, 254);  // as given: 640x480 coordinates, even off screen
   draw_text("", 0, 0, 1);
+  // Another program reading the log sees a frame's texts once the frame is presented.
+  const auto on_disk = [&] {
+    std::ifstream in(dir / "text.log");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(on_disk(), "3 10 20 255 ABC\n");
+  present_frame();
+  EXPECT_EQ(on_disk(), "3 10 20 255 ABC\n4 600 470 254 two\\nlines\n4 0 0 1 \n");
   EXPECT_EQ(read_file(dir / "text.log"), "3 10 20 255 ABC\n4 600 470 254 two\\nlines\n4 0 0 1 \n");
 }
 

@@ -84,6 +84,7 @@ inline void write_file(const std::filesystem::path& path, const std::string& byt
 
 // The whole file; empty when it cannot be read.
 inline std::string read_file(const std::filesystem::path& path) {
+  machine_flush_text_log();  // the text log may be the file, its frame not yet presented
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
