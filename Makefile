@@ -7,7 +7,6 @@ PACKAGES := cmake ninja-build g++ libsdl2-dev libpng-dev libgtest-dev libbenchma
 BUILD := build
 ASAN_BUILD := build-asan
 FUZZ_BUILD := build-fuzz
-LAYER_BUILD := build-layers
 # Seconds each fuzz target runs; empty shares ten minutes among them.
 FUZZ_SECONDS ?=
 JOBS ?= $(shell nproc)
@@ -52,12 +51,10 @@ bench: configure
 	ninja -C $(BUILD) -j $(JOBS) vd_bench
 	$(BUILD)/bench/vd_bench
 
-# The layer check: every library built shared and linked only against those it names, so a call
-# into a layer above fails the link. Only the libraries and programs, unoptimised, for speed.
-layers: deps
-	@[ -f $(LAYER_BUILD)/build.ninja ] || cmake -S . -B $(LAYER_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=None \
-	  -DVD_LAYER_CHECK=ON -DVD_BENCH=OFF
-	ninja -C $(LAYER_BUILD) -j $(JOBS) vandrake vdbuild vdpeer
+# The layer check: no library uses a symbol that only a library it does not link defines, so a
+# call into a layer above fails. It reads the normal build's libraries.
+layers: configure
+	ninja -C $(BUILD) -j $(JOBS) vd_layers
 
 # The fuzz targets are built with clang in their own build; the normal build's vdbuild seeds them.
 fuzz: all
@@ -67,4 +64,4 @@ fuzz: all
 	fuzz/run.sh $(FUZZ_BUILD) $(BUILD)/vdbuild $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(LAYER_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
