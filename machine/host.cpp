@@ -973,7 +973,10 @@ void machine_show_picture(const HostPicture& picture) {
   size_t count = size_t(picture.width) * size_t(picture.height);
   h.pic_width = picture.width;
   h.pic_height = picture.height;
-  h.pic_pixels.assign(picture.pixels, picture.pixels + count);
+  // memcpy, not assign: the sanitizers' memmove, which assign uses, copies a byte at a time,
+  // and a picture is copied at every present.
+  h.pic_pixels.resize(count);
+  std::memcpy(h.pic_pixels.data(), picture.pixels, count);
   h.pic_rgb.assign(picture.rgb, picture.rgb + 768);
   window_show_last_picture();
 }
