@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <utility>
 #include <vector>
 
 #include "machine/machine.h"
@@ -63,6 +64,14 @@ int numbers_after(uint16_t a, uint16_t b) { return static_cast<int16_t>(static_c
 
 void forget_old(int32_t now) {
   while (!kept.empty() && clock_since(now, kept.front().time) > drop_time()) kept.pop_front();
+}
+
+// Keeps `k`, timed now, after forgetting what is older than the drop time; at the cap the
+// oldest goes.
+void keep(Kept k) {
+  forget_old(k.time);
+  if (kept.size() >= KEPT_LIMIT) kept.pop_front();
+  kept.push_back(std::move(k));
 }
 
 Heard* heard_of(int index) {
@@ -169,10 +178,7 @@ int Tell_Kept(uint8_t* message, int length) {
   le::store_u16(message + length, static_cast<uint16_t>(t.origin));
   le::store_u16(message + length + 2, t.number);
   length += TELLING_BYTES;
-  const int32_t now = rtl_clock();
-  forget_old(now);
-  if (kept.size() >= KEPT_LIMIT) kept.pop_front();
-  kept.push_back({now, t, true, serial_link == 0, net_flushes(), std::vector<uint8_t>(message, message + length)});
+  keep({rtl_clock(), t, true, serial_link == 0, net_flushes(), std::vector<uint8_t>(message, message + length)});
   return length;
 }
 
@@ -200,23 +206,16 @@ bool Take_Telling(int length, int* sender) {
   const int32_t now = rtl_clock();
   if (applied_before(t)) return false;
   note_applied(t, now);
-  if (mission_running) {
-    forget_old(now);
-    if (kept.size() >= KEPT_LIMIT) kept.pop_front();
-    kept.push_back({now, t, false, false, 0, std::vector<uint8_t>(net_message, net_message + length)});
-  }
+  if (mission_running) keep({now, t, false, false, 0, std::vector<uint8_t>(net_message, net_message + length)});
   return true;
 }
 
 void Keep_Removal(int16_t id, bool left) {
   if (!mission_running) return;
-  const int32_t now = rtl_clock();
-  forget_old(now);
-  if (kept.size() >= KEPT_LIMIT) kept.pop_front();
   std::vector<uint8_t> m = {PKT_DROPPED, 0, 0};
   le::store_u16(m.data() + 1, static_cast<uint16_t>(id));
   if (left) m.push_back(1);
-  kept.push_back({now, {id, 0}, false, false, 0, std::move(m)});
+  keep({rtl_clock(), {id, 0}, false, false, 0, std::move(m)});
 }
 
 void Heard_After(int index, int32_t now) {
