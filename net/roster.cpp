@@ -42,6 +42,11 @@ char label[COMMENT_BYTES + 40];
 int entries() { return std::clamp<int32_t>(roster_count, 0, MAX_PLAYERS); }
 int humans() { return std::clamp<int32_t>(human_count, 0, entries()); }
 bool in_roster(int index) { return index >= 0 && index < entries(); }
+// Whether another machine's entry `index` has gone unheard here for longer than the stall time.
+bool silent_here(int index) {
+  return in_roster(index) && index != own_index &&
+         clock_since(rtl_clock(), roster_last_heard[index]) > STALL_INTERVALS * send_interval;
+}
 
 
 uint8_t own_state() { return in_roster(own_index) ? roster[own_index].state : 0; }
@@ -668,9 +673,7 @@ bool Speaks_For(int sender, int named) {
   // Its host here, silent for longer than the stall time, may have left and passed it on
   // meanwhile: another human speaks for it (its new host, told again after a cut).
   const int host = roster[named].host;
-  if (sender < humans() && in_roster(host) && host != own_index &&
-      clock_since(rtl_clock(), roster_last_heard[host]) > STALL_INTERVALS * send_interval)
-    return true;
+  if (sender < humans() && silent_here(host)) return true;
   return std::any_of(hostings.begin(), hostings.end(), [&](const Hosting& h) {
     return h.computer == roster[named].id && h.host == roster[sender].id;
   });
@@ -738,8 +741,7 @@ bool Removal_Allowed(int named, int sender, int length) {
   if (Drop_Allowed(named, sender)) return true;
   // A leave told again by any human, of a player silent here: the host and the leaver's
   // watcher may have been cut off when it left, and a player heard lately is no leaver.
-  return Dropped_As_Leave(length) && in_roster(sender) && sender < humans() && in_roster(named) &&
-         named != own_index && clock_since(rtl_clock(), roster_last_heard[named]) > STALL_INTERVALS * send_interval;
+  return Dropped_As_Leave(length) && in_roster(sender) && sender < humans() && silent_here(named);
 }
 
 bool Drop_Allowed(int named, int sender) {
