@@ -28,7 +28,6 @@ constexpr int32_t MESSAGE_TICKS = 2 * CLOCKS_PER_SECOND;
 
 // Load, save, the exit along the top, new game, then the hot areas of chambers 0..5.
 constexpr int32_t BUTTON_LOAD = 0, BUTTON_SAVE = 1, BUTTON_EXIT = 2, BUTTON_NEW = 3, FIRST_AREA_BUTTON = 4;
-constexpr const auto& CHAMBER_PLACES = cryo_chamber_places;
 
 // The chamber whose hot area the button is; NO_CHAMBER for the other buttons.
 int32_t chamber_of(int32_t button) {
@@ -209,7 +208,7 @@ void CryochamberScreen::Frame() {
   if (cant_do[0]) draw_text_hi(cant_do, 275, 135, TEXT_COLOUR);
   for (int c = 0; c < MAX_SAVE_SLOTS; ++c)
     if (std::strcmp(names[c], EMPTY_SLOT_NAME) != 0 && chamber_pictures[c])
-      blit_sprite64(chamber_pictures[c], CHAMBER_PLACES[c][0], CHAMBER_PLACES[c][1]);
+      blit_sprite64(chamber_pictures[c], cryo_chamber_places[c][0], cryo_chamber_places[c][1]);
   if (message[0] && rtl_clock() - message_time < MESSAGE_TICKS) draw_text_hi(message, 275, 350, TEXT_COLOUR);
   Chat_Tick();
   Idle();
