@@ -24,11 +24,15 @@ int processor_row_path() {
 
 namespace {
 
+// The path VD_ROWS names: 0 when it is not set, -1 when it names no path.
 int path_of(const char* text) {
   if (!text || !*text) return 0;
-  if (std::strcmp(text, "spans") == 0) return ROWS_SPANS;
-  for (int width : {64, 32, 16})
-    if (std::strcmp(text, width == 64 ? "64" : width == 32 ? "32" : "16") == 0) return width;
+  constexpr struct {
+    const char* text;
+    int width;
+  } PATHS[] = {{"64", 64}, {"32", 32}, {"16", 16}, {"spans", ROWS_SPANS}};
+  for (const auto& path : PATHS)
+    if (std::strcmp(text, path.text) == 0) return path.width;
   return -1;
 }
 
