@@ -4,7 +4,6 @@
 // it by its answer.
 #include "frontend/netsearch.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -142,7 +141,7 @@ void NetSearchScreen::Take_Message(int length) {
 }
 
 bool NetSearchScreen::Known_Host(const uint8_t* node) const {
-  for (int i = 0; i < std::clamp(host_count, 0, HOSTS_KEPT); ++i)
+  for (int i = 0; i < host_count; ++i)
     if (std::memcmp(host_nodes[i], node, 6) == 0) return true;
   return false;
 }
@@ -153,8 +152,7 @@ void NetSearchScreen::Note_Host(const uint8_t* node) {
     std::memmove(host_nodes[0], host_nodes[1], sizeof host_nodes - sizeof host_nodes[0]);
     host_count = HOSTS_KEPT - 1;
   }
-  std::memcpy(host_nodes[std::max(host_count, 0)], node, 6);
-  host_count = std::max(host_count, 0) + 1;
+  std::memcpy(host_nodes[host_count++], node, 6);
 }
 
 const char* NetSearchScreen::Result_Text() const {
