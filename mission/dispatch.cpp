@@ -135,6 +135,15 @@ Player* Find_Player_Bot(int32_t object_id) {
   return nullptr;
 }
 
+std::vector<Player*> Standing_Bots(int16_t player_id) {
+  std::vector<Player*> bots;
+  for (int t = 0; t < team_lists(); ++t)
+    for (ObjectListNode* n = world_lists[t]; n; n = n->next)
+      if (auto* p = dynamic_cast<Player*>(n->object); p && p->player_id == player_id && p->dying_time == 0)
+        bots.push_back(p);
+  return bots;
+}
+
 namespace {
 
 // The end of the network game from the dispatcher: the text on the screen, the leave message to
@@ -282,10 +291,7 @@ void spawn_player_bot(int sender, int length) {
   // A player has one bot at a time. One still standing here is a leftover whose end this machine
   // never heard of: it was cut off when the bot fell, and its host changed before the wreck
   // went, so nobody told its removal.
-  for (int t = 0; t < team_lists(); ++t)
-    for (ObjectListNode* n = world_lists[t]; n; n = n->next)
-      if (auto* p = dynamic_cast<Player*>(n->object); p && p->player_id == roster[named].id && p->dying_time == 0)
-        p->remove = 1;
+  for (Player* p : Standing_Bots(roster[named].id)) p->remove = 1;
   Spawn_Player_Bot(roster[named].id, static_cast<uint8_t>(named), hosted_here ? 0 : 1, le::get_i32(net_message + 3), 0,
                    le::get_i32(net_message + 7));
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class Player;
 
@@ -25,6 +26,8 @@ void Assign_Drone_Objects(int32_t change, int32_t index);
 
 // The player's bot with this object id (above 10000) in the team lists; null when none.
 Player* Find_Player_Bot(int32_t object_id);
+// The bots of the player with this id that have not fallen (dying_time 0), in the team lists.
+std::vector<Player*> Standing_Bots(int16_t player_id);
 
 // Message 32 in net_message from roster index `sender`: the bot named by its object id takes the
 // item (a gun to its main mounts keeping their load, a launcher to the named secondary mount,

@@ -400,20 +400,6 @@ Player* Create_Network_Player(int32_t index) {
   return p;
 }
 
-namespace {
-
-// Whether the player with this id has a living bot: a joiner's status can bring it before a
-// machine that missed the end of the transfer starts the joiner.
-bool bot_stands(int16_t id) {
-  for (int t = 0; t < std::clamp<int32_t>(team_count, 0, MAX_TEAMS); ++t)
-    for (ObjectListNode* n = world_lists[t]; n; n = n->next)
-      if (const auto* p = dynamic_cast<const Player*>(n->object); p && p->player_id == id && p->dying_time == 0)
-        return true;
-  return false;
-}
-
-}  // namespace
-
 void Start_Joiner(int32_t index) {
   if (!in_roster(index)) return;
   cd_save_position();
@@ -424,7 +410,9 @@ void Start_Joiner(int32_t index) {
   std::snprintf(path, sizeof path, "%s\\world_%d\\miss%d\\topo.pcx", folder.c_str(), current_world, current_mission);
   Load_Terrain_Heights(path);
   cd_done_play(1);
-  if (!bot_stands(roster[index].id)) Create_Network_Player(index);
+  // A joiner's status can bring its bot before a machine that missed the end of the transfer
+  // starts the joiner.
+  if (Standing_Bots(roster[index].id).empty()) Create_Network_Player(index);
   char line[MESSAGE_TEXT_SIZE];
   std::snprintf(line, sizeof line, "%.*s %s", static_cast<int>(strnlen(roster[index].name, sizeof roster[index].name)),
                 roster[index].name, "joining game, terraforming");
