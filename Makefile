@@ -1,4 +1,6 @@
 # Quick start: `make run` plays, `make test` builds and runs every test, `make fuzz` fuzzes the loaders.
+# The sanitizer build uses clang: it compiles it in two thirds of gcc's time, and the tests run
+# as fast; the game itself keeps gcc, whose code draws the busiest frames faster.
 # The fuzz targets' runtime comes with the clang that is installed; before there is one, the
 # distribution's default clang and its runtime.
 CLANG_MAJOR := $(shell clang --version 2>/dev/null | sed -n 's/.*clang version \([0-9][0-9]*\).*/\1/p' | head -n 1)
@@ -43,7 +45,7 @@ test: deps
 	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	ninja -C $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	@[ -f $(ASAN_BUILD)/build.ninja ] || cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVD_SANITIZE=ON
+	@[ -f $(ASAN_BUILD)/build.ninja ] || CC=clang CXX=clang++ cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVD_SANITIZE=ON
 	ninja -C $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 // Chassis 1's slots, the leave door and the racks' places on the screen.
 constexpr int GUN_X = 178, GUN_Y = 254, REACTOR_X = 186, REACTOR_Y = 205, MOUNT_X = 212, MOUNT_Y = 158;
 constexpr int LEAVE_X = 313, LEAVE_Y = 13, PAGE3_X = 497, PAGE3_Y = 409, PAGE1_X = 500, PAGE1_Y = 460;
-constexpr int REACTOR1_RACK_X = 415, REACTOR1_RACK_Y = 229, RACK_18PACK_X = 397, RACK_18PACK_Y = 358;
+constexpr int REACTOR1_RACK_X = 415, REACTOR1_RACK_Y = 229;
 constexpr int AWAY_X = 300, AWAY_Y = 320;
 
 class ArmingTest : public StationScreensTest {

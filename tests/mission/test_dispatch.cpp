@@ -418,12 +418,12 @@ TEST_F(Dispatch, EachTypeFromItsRightfulSender) {
                 roster[2].main_gun == 3 && roster[2].mounts[2] == 60 && last_status_time == 777;
        }},
       {"38 a status naming a bot that exists",
-       [this] {
+       [] {
          Status s;
          s.object = bot_id(2);
          from(2, status(s));
        },
-       [this] { return players_with(bot_id(2)) == 1; }},
+       [] { return players_with(bot_id(2)) == 1; }},
       {"39 its own bot", [] { from(2, spawn(3, 60000, 4)); }, [] { return players_with(60001) == 1; }},
       {"39 a computer player's bot from its host", [] { from(0, spawn(4, 60099, 4)); },
        [] { return players_with(65100) == 1; }},  // a multiple of 100 moves 5000 on
@@ -523,7 +523,7 @@ struct World {
 };
 
 TEST_F(Dispatch, ForgedOrOutOfRangeMessagesChangeNothing) {
-  Status team16, chassis8, gun11, mount49, other_mission;
+  Status team16, chassis8, gun11, mount49;
   team16.team = 16;
   chassis8.chassis = 8;
   gun11.gun = 11;
