@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 #include "machine/machine.h"
@@ -72,12 +73,58 @@ std::string join_host(const Drive& drive, const std::vector<std::string>& compon
   return path.empty() ? "/" : path;
 }
 
+// A folder's state as far as its entries go: adding, removing or renaming one moves its times.
+struct FolderStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec changed{}, modified{};
+  bool operator==(const FolderStamp& o) const {
+    return device == o.device && inode == o.inode && changed.tv_sec == o.changed.tv_sec &&
+           changed.tv_nsec == o.changed.tv_nsec && modified.tv_sec == o.modified.tv_sec &&
+           modified.tv_nsec == o.modified.tv_nsec;
+  }
+};
+
+bool folder_stamp(const std::string& dir, FolderStamp& out) {
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0) return false;
+  out = {st.st_dev, st.st_ino, st.st_ctim, st.st_mtim};
+  return true;
+}
+
+// Matches found by reading a folder, kept while the folder stays as it was: a program keeps
+// going back to its upper-case start folder, and each step of that path would read a whole
+// host folder (the temporary folder can hold thousands of entries).
+struct FoundMatch {
+  FolderStamp stamp;
+  std::string host;
+};
+std::unordered_map<std::string, FoundMatch>& found_matches() {
+  static std::unordered_map<std::string, FoundMatch> matches;
+  return matches;
+}
+constexpr size_t FOUND_MATCHES_KEPT = 4096;
+
 // The host name in `dir` that stands for `name`: the exact name when it exists, else the
 // first case-insensitive match in sorted order; empty when there is none.
 std::string match_entry(const std::string& dir, const std::string& name) {
   std::string exact = dir == "/" ? "/" + name : dir + "/" + name;
   struct stat st;
   if (::lstat(exact.c_str(), &st) == 0) return name;
+
+  std::string key = dir + '\0';
+  for (char c : name) key += ascii_lower(c);
+  FolderStamp stamp;
+  const bool stamped = folder_stamp(dir, stamp);
+  auto& kept = found_matches();
+  if (stamped) {
+    auto found = kept.find(key);
+    // The match must still be there: a folder changed twice within its clock's tick keeps
+    // its times.
+    if (found != kept.end() && found->second.stamp == stamp &&
+        ::lstat((dir == "/" ? "/" : dir + "/").append(found->second.host).c_str(), &st) == 0)
+      return found->second.host;
+  }
 
   std::vector<std::string> matches;
   std::error_code ec;
@@ -86,8 +133,14 @@ std::string match_entry(const std::string& dir, const std::string& name) {
     std::string entry = it->path().filename().string();
     if (ascii_iequal(entry, name)) matches.push_back(std::move(entry));
   }
+  // No match is never kept: a file made a moment later under another case is found.
   if (matches.empty()) return {};
-  return *std::min_element(matches.begin(), matches.end());
+  std::string host = *std::min_element(matches.begin(), matches.end());
+  if (stamped) {
+    if (kept.size() >= FOUND_MATCHES_KEPT) kept.clear();
+    kept[std::move(key)] = {stamp, host};
+  }
+  return host;
 }
 
 bool resolve(const char* name, Resolved& out) {
@@ -179,6 +232,7 @@ void dosfs_init() {
   void (*hook)() = state.change_hook;
   state = DosFs();
   state.change_hook = hook;
+  found_matches().clear();
   for (unsigned d = 1; d <= DRIVE_COUNT; ++d) {
     if (d == DRIVE_C) continue;
     char variable[] = "VD_DRIVE_X";

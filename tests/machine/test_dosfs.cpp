@@ -148,6 +148,19 @@ TEST_F(DosFsTest, ResolvesNamesOnDriveD) {
   for (const PathCase& c : cases) EXPECT_EQ(dos_host_path(c.dos), host(c.host)) << c.dos;
 }
 
+// A name matched under another case is looked up again and again (a program's upper-case start
+// folder); the answer follows the folder as files come and go, however soon after.
+TEST_F(DosFsTest, AMatchUnderAnotherCaseFollowsTheFolder) {
+  dos_setdrive(4, nullptr);
+  for (int pass = 0; pass < 3; ++pass) EXPECT_EQ(dos_host_path("D:\\MIXED\\ALPHA"), host("mixed/Alpha")) << pass;
+  fs::remove(root_ / "mixed" / "Alpha");
+  EXPECT_EQ(dos_host_path("D:\\MIXED\\ALPHA"), host("mixed/alpha"));
+  fs::remove(root_ / "mixed" / "alpha");
+  EXPECT_EQ(dos_host_path("D:\\MIXED\\ALPHA"), host("mixed/ALPHA"));  // none: kept as given
+  write_file(root_ / "mixed" / "aLpHa", "new");
+  EXPECT_EQ(dos_host_path("D:\\MIXED\\ALPHA"), host("mixed/aLpHa"));
+}
+
 TEST_F(DosFsTest, DriveCIsTheHostRootAndStartsInTheHostDirectory) {
   EXPECT_EQ(dos_getdrive(), 3u);
   EXPECT_EQ(dos_host_path("C:\\"), "/");
