@@ -27,6 +27,8 @@ constexpr uint8_t OPEN_ALREADY = 0xFF, OPEN_TABLE_FULL = 0xFE;
 constexpr uint8_t CODE_CANCELLED = 0xFC, CODE_BAD_FRAGMENT = 0xFD, CODE_NO_SOCKET = 0xFF;
 constexpr uint8_t IN_USE_LISTENING = 0xFE;
 constexpr size_t MAX_WAITING = 256;
+// Blocks of delivered packets kept for the next to arrive.
+constexpr size_t SPARE_PACKETS = 64;
 constexpr int64_t SILENT_PEER_US = 60 * 1000000LL;
 constexpr int BLOCKED_REPORT_MS = 20;
 constexpr int64_t NEVER = INT64_MAX;
@@ -66,6 +68,9 @@ struct Card {
   std::set<uint16_t> open;
   std::vector<uint32_t> listens;  // ECB linear addresses, oldest first
   std::deque<Waiting> waiting;
+  // The byte blocks of delivered packets, taken again by the next to arrive: packets come
+  // every frame, and need no new block each.
+  std::vector<std::vector<uint8_t>> spare_packets;
   uint64_t arrivals = 0;
   bool cut = false;
   int loss_percent = 0;
@@ -214,6 +219,10 @@ void read_datagrams() {
       continue;
     }
     Waiting w;
+    if (!c.spare_packets.empty()) {
+      w.packet = std::move(c.spare_packets.back());
+      c.spare_packets.pop_back();
+    }
     w.packet.assign(in + NET_ENVELOPE_BYTES, in + n);
     w.due_us = syncing() && e.slot < c.sync ? e.time_us + c.latency_us : -1;
     w.slot = e.slot;
@@ -228,17 +237,27 @@ void deliver() {
   Card& c = card();
   if (c.waiting.empty()) return;
   if (syncing()) {
-    std::stable_sort(c.waiting.begin(), c.waiting.end(), [](const Waiting& a, const Waiting& b) {
+    // The arrival order tells every two packets apart, so a plain sort keeps the order a stable
+    // one would; and the queue is mostly in order already, so it is looked at first. (A stable
+    // sort takes a buffer from the heap at each of the many calls in a frame.)
+    const auto earlier = [](const Waiting& a, const Waiting& b) {
       if (a.due_us != b.due_us) return a.due_us < b.due_us;
       return a.slot != b.slot ? a.slot < b.slot : a.order < b.order;
-    });
+    };
+    if (!std::is_sorted(c.waiting.begin(), c.waiting.end(), earlier))
+      std::sort(c.waiting.begin(), c.waiting.end(), earlier);
   }
   const int64_t now = machine_time_us();
+  // A packet gone from the queue leaves its block for the next to arrive.
+  const auto gone = [&c](std::deque<Waiting>::iterator it) {
+    if (c.spare_packets.size() < SPARE_PACKETS) c.spare_packets.push_back(std::move(it->packet));
+    return c.waiting.erase(it);
+  };
   for (auto it = c.waiting.begin(); it != c.waiting.end();) {
     if (it->due_us >= now) break;
     const uint16_t socket = be16(it->packet.data() + IPX_DEST_SOCKET);
     if (!c.open.count(socket)) {
-      it = c.waiting.erase(it);
+      it = gone(it);
       continue;
     }
     uint8_t* ecb = nullptr;
@@ -267,7 +286,7 @@ void deliver() {
     if (fragment && length) std::memcpy(fragment, it->packet.data(), length);
     ecb[ECB_CODE] = fragment && length == it->packet.size() ? 0 : CODE_BAD_FRAGMENT;
     ecb[ECB_IN_USE] = 0;
-    it = c.waiting.erase(it);
+    it = gone(it);
   }
 }
 
