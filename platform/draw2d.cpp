@@ -77,12 +77,14 @@ struct Canvas {
     const int64_t offset = y * pitch + x;
     if (!Checked || (offset >= 0 && offset < limit)) frame_buffer[offset] = colour;
   }
-  // Whether every point within r of (cx, cy) along both axes passes plot's checks: the offset
-  // grows with x and y, so the box's corners bound every point's.
-  bool holds_box(int64_t cx, int64_t cy, int64_t r) const {
-    return cx - r >= x0 && cx + r <= x1 && cy - r >= y0 && cy + r <= y1 && (cy - r) * pitch + cx - r >= 0 &&
-           (cy + r) * pitch + cx + r < limit;
+  // Whether every point of the box passes plot's checks: the offset grows with x and y, so the
+  // box's corners bound every point's.
+  bool holds(int64_t left, int64_t top, int64_t right, int64_t bottom) const {
+    return left >= x0 && right <= x1 && top >= y0 && bottom <= y1 && top * pitch + left >= 0 &&
+           bottom * pitch + right < limit;
   }
+  // The same for every point within r of (cx, cy) along both axes.
+  bool holds_box(int64_t cx, int64_t cy, int64_t r) const { return holds(cx - r, cy - r, cx + r, cy + r); }
 };
 
 // The eight symmetric points of (x, y) about the centre; points on the axes are written twice.
@@ -130,6 +132,37 @@ void blit(const uint8_t* image, int64_t size, int64_t x, int64_t y, int64_t rows
     uint8_t* target = frame_buffer + offset;
     for (int64_t column = 0; column < size; ++column)
       if (source[column]) target[column] = source[column];
+  }
+}
+
+// The pixels from (x, y) up to, not including, (x1, y1), one a step along the longer axis.
+template <bool Checked>
+void walk_line(const Canvas& canvas, int64_t x, int64_t y, int64_t x1, int64_t y1, uint8_t colour) {
+  const int64_t dx = x1 > x ? x1 - x : x - x1;
+  const int64_t dy = y1 > y ? y1 - y : y - y1;
+  const int64_t sx = x1 > x ? 1 : -1;
+  const int64_t sy = y1 > y ? 1 : -1;
+  int64_t accumulator = 0;
+  if (dx > dy) {
+    for (int64_t i = 0; i < dx; ++i) {
+      canvas.plot<Checked>(x, y, colour);
+      x += sx;
+      accumulator += dy;
+      if (accumulator >= dx) {
+        accumulator -= dx;
+        y += sy;
+      }
+    }
+  } else {
+    for (int64_t i = 0; i < dy; ++i) {
+      canvas.plot<Checked>(x, y, colour);
+      y += sy;
+      accumulator += dx;
+      if (accumulator >= dy) {
+        accumulator -= dy;
+        x += sx;
+      }
+    }
   }
 }
 
@@ -188,36 +221,15 @@ void draw_line(int32_t ax, int32_t ay, int32_t bx, int32_t by, uint8_t colour) {
 }
 
 void draw_line_raw() {
-  int64_t x = span_x0, y = span_y0;
-  const int64_t x1 = span_x1, y1 = span_y1;
-  const int64_t dx = x1 > x ? x1 - x : x - x1;
-  const int64_t dy = y1 > y ? y1 - y : y - y1;
-  const int64_t sx = x1 > x ? 1 : -1;
-  const int64_t sy = y1 > y ? 1 : -1;
+  const int64_t x0 = span_x0, y0 = span_y0, x1 = span_x1, y1 = span_y1;
   const Canvas canvas{frame_pitch()};
   const uint8_t colour = static_cast<uint8_t>(span_colour0);
-  int64_t accumulator = 0;
-  if (dx > dy) {
-    for (int64_t i = 0; i < dx; ++i) {
-      canvas.plot(x, y, colour);
-      x += sx;
-      accumulator += dy;
-      if (accumulator >= dx) {
-        accumulator -= dx;
-        y += sy;
-      }
-    }
-  } else {
-    for (int64_t i = 0; i < dy; ++i) {
-      canvas.plot(x, y, colour);
-      y += sy;
-      accumulator += dx;
-      if (accumulator >= dy) {
-        accumulator -= dy;
-        x += sx;
-      }
-    }
-  }
+  // Every pixel lies in the box of the two ends: when the box is in the frame memory (a line
+  // clipped to the screen always is) no pixel needs its own check.
+  if (canvas.holds(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)))
+    walk_line<false>(canvas, x0, y0, x1, y1, colour);
+  else
+    walk_line<true>(canvas, x0, y0, x1, y1, colour);
 }
 
 void fill_rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t colour) {
