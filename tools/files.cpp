@@ -10,6 +10,9 @@ bool write_file(const std::string& path, const std::string& bytes) {
   std::error_code error;
   auto parent = std::filesystem::path(path).parent_path();
   if (!parent.empty()) std::filesystem::create_directories(parent, error);
+  // A new file in place of the old, not written through it: a name that shares its file with
+  // others (a hard link) leaves theirs as they were.
+  std::filesystem::remove(path, error);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();

@@ -32,6 +32,7 @@
 #include "tests/support/net_ports.h"
 #include "tools/datagen.h"
 #include "tests/support/fixture_file.h"
+#include "tests/support/start_dir.h"
 
 namespace netlaunch {
 
@@ -76,9 +77,7 @@ class Launcher {
   bool add_start_dirs(const fs::path& from) {
     const std::string old_dos = datagen::dos_name_of_host_path(from.string());
     for (int i = 0; i < machines(); ++i) {
-      std::error_code error;
-      fs::copy(from, dir(i), fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);
-      if (error) return false;
+      if (!vd_test::copy_start_dir(from, dir(i))) return false;
       std::string flt = slurp(dir(i) / "dir.flt");
       const std::string new_dos = datagen::dos_name_of_host_path(dir(i).string());
       for (size_t at = 0; (at = flt.find(old_dos, at)) != std::string::npos; at += new_dos.size())

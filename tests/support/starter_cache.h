@@ -14,6 +14,7 @@
 
 #include "tools/datagen.h"
 #include "tests/support/fixture_file.h"
+#include "tests/support/start_dir.h"
 
 namespace vd_test {
 
@@ -56,9 +57,7 @@ inline bool install_starter_data(const std::filesystem::path& dir) {
     if (error) return false;
     vd_test::write_fixture(stamp_file, stamp);
   }
-  fs::create_directories(dir, error);
-  fs::copy(cache, dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing, error);
-  return !error;
+  return copy_start_dir(cache, dir);
 }
 
 }  // namespace vd_test

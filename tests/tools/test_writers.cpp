@@ -32,6 +32,7 @@
 #include "tools/pcx_writer.h"
 #include "tools/settings_pictures.h"
 #include "tools/sky_writer.h"
+#include "tools/sound_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -300,6 +301,28 @@ TEST_F(Writers, StarterDataHoldsFontsPaletteAndCheckPictures) {
     std::free(picture);
   }
   fs::remove_all(start);
+}
+
+// Start directories share the starter disc's tracks; a test that writes its own disc into one
+// (as the music run does) must leave every other copy's, and the cache's, as they were.
+TEST_F(Writers, ADiscWrittenIntoOneStartDirectoryLeavesTheOthersAlone) {
+  const fs::path first = dir / "first", second = dir / "second";
+  ASSERT_TRUE(vd_test::install_starter_data(first));
+  ASSERT_TRUE(vd_test::copy_start_dir(first, second));
+  const fs::path track = fs::path("disc") / "track02.wav";
+  const std::string starter = read(first / track);
+  ASSERT_GT(starter.size(), 44u);
+  datagen::Pcm tone;
+  tone.rate = 44100;
+  tone.bits = 16;
+  tone.channels = 2;
+  tone.values.assign(8, 1234);
+  ASSERT_TRUE(datagen::write_wav((first / track).string(), tone));
+  EXPECT_EQ(read(first / track).size(), 44u + 16u);
+  EXPECT_EQ(read(second / track), starter);
+  const fs::path third = dir / "third";
+  ASSERT_TRUE(vd_test::install_starter_data(third));
+  EXPECT_EQ(read(third / track), starter);
 }
 
 // The intelligence screen wraps only at its clip edge, 30 pixels past the black text pane
