@@ -88,12 +88,16 @@ PolyModel head(const Chassis& c, double r) {
 }
 
 // A weapon pod; its muzzle face looks ahead.
-PolyModel pod(const Chassis& c, double skew) {
-  Shape s;
+void add_pod(Shape& s, const Chassis& c, double skew) {
   double k = c.s, w = c.pod_w / 2 * k, d = c.pod_d / 2 * k;
   s.taper(Axis::Y, {-w, -w * 0.8}, {w, w * 0.8}, -d, {-w * 0.8 + skew * k, -w * 0.6}, {w * 0.8 + skew * k, w * 0.6}, d,
           flat(c.trim));
   s.paint({0, 1, 0}, flat(TYRE));
+}
+
+PolyModel pod(const Chassis& c, double skew) {
+  Shape s;
+  add_pod(s, c, skew);
   return s.finish();
 }
 
@@ -143,11 +147,15 @@ PolyModel turret_ring(double r) {
 
 // A launcher housing with a tube cluster face ahead (the big chassis carry their missiles
 // inside such housings).
-PolyModel launcher_box(double w, double d, double h, int32_t colour_) {
-  Shape s;
+void add_launcher_box(Shape& s, double w, double d, double h, int32_t colour_) {
   s.taper(Axis::Y, {-w / 2, -h / 2}, {w / 2, h / 2}, -d / 2, {-w * 0.45, -h * 0.45}, {w * 0.45, h * 0.45}, d / 2,
           flat(colour_));
   s.paint({0, 1, 0}, textured(TEX_GRATING));
+}
+
+PolyModel launcher_box(double w, double d, double h, int32_t colour_) {
+  Shape s;
+  add_launcher_box(s, w, d, h, colour_);
   return s.finish();
 }
 
@@ -222,10 +230,38 @@ void add_player_models(PolyLibrary& lib) {
     const int left[4] = {628, 629, 630, 631}, right[4] = {632, 633, 634, 631};
     add_chassis(lib, c, 624, 627, 623, 150, 626, 625, left, right);
   }
+  {
+    // The guns hang a little clear of the round hull: each rides on a stub reaching 300 into it
+    // from the axis, between the hull's widest and its top.
+    const Chassis c = chassis_look(6, 2, 200, 560, STEEL_DARK, RED, GREY_DARK, TEX_METAL_GREY);
+    Shape left;  // 626 hangs 833 left of the axis
+    left.box({0, -250, -100}, {533, 250, 100}, flat(GREY_DARK));
+    add_pod(left, c, -20);
+    lib[626] = left.finish();
+    Shape right;  // 625 hangs 786 right
+    right.box({-486, -250, -100}, {0, 250, 100}, flat(GREY_DARK));
+    add_pod(right, c, 20);
+    lib[625] = right.finish();
+  }
   lib[635] =
       Shape().lathe(Axis::Y, {0, 0}, 6, {{-200, 120}, {200, 120}, {320, 0}}, flat(GREY_DARK), flat(RED)).finish();
-  lib[636] = launcher_box(600, 900, 500, STEEL_DARK);
-  lib[637] = launcher_box(600, 900, 500, STEEL_DARK);
+  // The housings hang out beside the shoulders, above the guns: each rides on a bracket, a bar
+  // inward over its gun and a post down into the hull's top (the hull is 543 round its axis,
+  // 780 above the hips).
+  {
+    Shape s;  // 636 hangs 1637 right of the axis and 1387 up; the post stands 40..260 right
+    s.box({-1597, -200, -227}, {-1377, 200, -57}, flat(GREY_DARK));
+    s.box({-1597, -250, -67}, {-250, 250, 53}, flat(GREY_DARK));
+    add_launcher_box(s, 600, 900, 500, STEEL_DARK);
+    lib[636] = s.finish();
+  }
+  {
+    Shape s;  // 637 hangs 1707 left
+    s.box({1447, -200, -227}, {1667, 200, -57}, flat(GREY_DARK));
+    s.box({250, -250, -67}, {1667, 250, 53}, flat(GREY_DARK));
+    add_launcher_box(s, 600, 900, 500, STEEL_DARK);
+    lib[637] = s.finish();
+  }
   // Chassis 7: the heaviest, four main guns, shoulder launchers and side armour.
   {
     const Chassis c = chassis_look(7, 1, 220, 620, GREY_DARK, CYAN, STEEL_DARK, TEX_NUMBER_PANEL);
@@ -234,10 +270,18 @@ void add_player_models(PolyLibrary& lib) {
   }
   lib[927] = launcher_box(700, 1000, 600, GREY_DARK);
   lib[941] = launcher_box(700, 1000, 600, GREY_DARK);
-  lib[928] = plate(200, 900, 800, STEEL_DARK);
+  // The side armour stands about 500 clear of the slab torso, the launchers resting on it: a
+  // bracket reaches in from each plate, under the guns, into the torso's side.
   {
-    Shape s;
-    s.prism(Axis::Y, {{-200, 0}, {0, 0}, {0, 800}, {-80, 800}}, -450, 450, flat(STEEL_DARK));
+    Shape s;  // 928 stands 1296 left of the axis, its foot 1022 up
+    s.box({0, -250, 60}, {600, 250, 180}, flat(GREY_DARK));
+    s.prism(Axis::Y, {{-200, 0}, {0, 0}, {0, 880}, {-80, 880}}, -450, 450, flat(STEEL_DARK));
+    lib[928] = s.finish();
+  }
+  {
+    Shape s;  // 942 stands 1266 right, its foot 1040 up: made as the left one, then mirrored
+    s.box({0, -250, 42}, {570, 250, 162}, flat(GREY_DARK));
+    s.prism(Axis::Y, {{-200, 0}, {0, 0}, {0, 880}, {-80, 880}}, -450, 450, flat(STEEL_DARK));
     lib[942] = s.mirror_x().finish();
   }
 }

@@ -580,10 +580,13 @@ void add_seeth(PolyLibrary& lib) {
 // ---- Aircraft ----------------------------------------------------------------------------
 
 // A wing from its root at the origin out along -x: `span`, chord `root` at the root and
-// `tip` at the tip, the tip swept back by `sweep`, `thick` through.
-Shape wing(double span, double root, double tip, double sweep, double thick, Look look) {
+// `tip` at the tip, the tip swept back by `sweep`, `thick` through. `inboard` carries the root
+// on along +x with the same edges, into a fuselage that lies farther in than the root.
+Shape wing(double span, double root, double tip, double sweep, double thick, Look look, double inboard = 0) {
   Shape s;
-  s.prism(Axis::Z, {{0, -root / 2}, {0, root / 2}, {-span, root / 2 - sweep}, {-span, root / 2 - sweep - tip}},
+  const double lead_in = root / 2 + sweep * inboard / span, trail_in = -root / 2 + (sweep + tip - root) * inboard / span;
+  s.prism(Axis::Z,
+          {{inboard, trail_in}, {inboard, lead_in}, {-span, root / 2 - sweep}, {-span, root / 2 - sweep - tip}},
           -thick / 2, thick / 2, look);
   return s;
 }
@@ -743,8 +746,12 @@ void add_jets(PolyLibrary& lib) {
     s.lathe(Axis::Y, {0, 280}, 6, {{300, 0}, {550, 150}, {950, 0}}, flat(CYAN), flat(CYAN));
     lib[65] = s.finish();
   }
-  lib[66] = Shape().prism(Axis::X, {{-450, -350}, {300, -350}, {-150, 350}, {-450, 350}}, -35, 35, flat(GREY)).finish();
-  lib[67] = wing(1300, 1000, 300, 700, 80, flat(GREY)).finish();
+  // The tail sits 602 above the fuselage's axis, whose top there is about 230 up: the fin's
+  // foot reaches 420 down, into it.
+  lib[66] = Shape().prism(Axis::X, {{-450, -420}, {300, -420}, {-150, 350}, {-450, 350}}, -35, 35, flat(GREY)).finish();
+  // The wings hang about 650 out from the fuselage's axis, drooped 35 degrees: their roots
+  // reach 600 on inward, into the fuselage.
+  lib[67] = wing(1300, 1000, 300, 700, 80, flat(GREY), 600).finish();
   {
     Shape s;  // 74: the transport's fuselage (also its two spare side parts)
     s.lathe(Axis::Y, {0, 0}, 8, {{-2200, 150}, {-1200, 450}, {900, 500}, {1200, 420}}, flat(GREY_LIGHT), flat(GREY));
