@@ -78,11 +78,10 @@ inline int64_t mul_div(int64_t a, int64_t b, int64_t c) {
 
 // `clip_window` limited to the 320x200 screen (empty when x0 > x1 or y0 > y1), so that a stray
 // window never lets clipped drawing leave the frame. Inline: every polygon asks for it.
+// Field by field and by value: a copy of the whole window, or std::max's references, make the
+// sanitizers' build copy it through memory at each of the many calls a frame.
 inline ClipWindow screen_clip_window() {
-  ClipWindow w = clip_window;
-  w.x0 = std::max(w.x0, 0);
-  w.x1 = std::min(w.x1, LOW_WIDTH - 1);
-  w.y0 = std::max(w.y0, 0);
-  w.y1 = std::min(w.y1, LOW_HEIGHT - 1);
-  return w;
+  const int32_t x0 = clip_window.x0, x1 = clip_window.x1, y0 = clip_window.y0, y1 = clip_window.y1;
+  return {x0 > 0 ? x0 : 0, x1 < LOW_WIDTH - 1 ? x1 : LOW_WIDTH - 1, y0 > 0 ? y0 : 0,
+          y1 < LOW_HEIGHT - 1 ? y1 : LOW_HEIGHT - 1};
 }
