@@ -14,6 +14,7 @@
 #include "media/movie.h"
 #include "media/sound.h"
 #include "net/net.h"
+#include "platform/sanitized.h"
 #include "platform/startup.h"
 #include "platform/video.h"
 #include "tests/support/test_support.h"
@@ -358,8 +359,9 @@ TEST(Probes, FreeHeapMeasuresWhatIsLeft) {
   rtl_heap_free(held);
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
 TEST(Probes, FreeHeapBeyondTwoGigabytesIsCappedNotWrapped) {
+  // A 4 GiB machine costs AddressSanitizer some twenty seconds of bookkeeping.
+  if (ADDRESS_SANITIZED) GTEST_SKIP() << "a 4 GiB heap: run in the normal build";
   MachineSettings settings;
   settings.memory_bytes = 4ull << 30;
   machine_init(settings);
@@ -367,7 +369,6 @@ TEST(Probes, FreeHeapBeyondTwoGigabytesIsCappedNotWrapped) {
   EXPECT_EQ(free_heap, INT32_MAX);
   machine_init(MachineSettings{});
 }
-#endif
 
 TEST_F(TempDir, DiskProbeWritesAndRemovesItsScratchFile) {
   // A folder already using the first scratch name must not stop the probe.
