@@ -13,7 +13,7 @@ FUZZ_BUILD := build-fuzz
 FUZZ_SECONDS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure data run test bench fuzz fuzz-build layers clean
+.PHONY: all deps configure data run test bench fuzz layers clean
 
 # The game and the data builder; `make test` builds the rest.
 all: configure
@@ -58,14 +58,11 @@ bench: configure
 layers: configure
 	ninja -C $(BUILD) -j $(JOBS) vd_layers
 
-# The fuzz targets are built with clang in their own build (`make fuzz-build` builds them only);
-# the normal build's vdbuild seeds them.
-fuzz-build: deps
+# The fuzz targets are built with clang in their own build; the normal build's vdbuild seeds them.
+fuzz: all
 	@[ -f $(FUZZ_BUILD)/build.ninja ] || CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVD_FUZZ=ON
 	ninja -C $(FUZZ_BUILD) -j $(JOBS) vd_fuzz
-
-fuzz: all fuzz-build
 	fuzz/run.sh $(FUZZ_BUILD) $(BUILD)/vdbuild $(FUZZ_SECONDS)
 
 clean:
