@@ -73,6 +73,11 @@ std::string join_host(const Drive& drive, const std::vector<std::string>& compon
   return path.empty() ? "/" : path;
 }
 
+// The host path of `name` in `dir`.
+std::string child_path(const std::string& dir, const std::string& name) {
+  return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
 // A folder's state as far as its entries go: adding, removing or renaming one moves its times.
 struct FolderStamp {
   dev_t device = 0;
@@ -108,9 +113,8 @@ constexpr size_t FOUND_MATCHES_KEPT = 4096;
 // The host name in `dir` that stands for `name`: the exact name when it exists, else the
 // first case-insensitive match in sorted order; empty when there is none.
 std::string match_entry(const std::string& dir, const std::string& name) {
-  std::string exact = dir == "/" ? "/" + name : dir + "/" + name;
   struct stat st;
-  if (::lstat(exact.c_str(), &st) == 0) return name;
+  if (::lstat(child_path(dir, name).c_str(), &st) == 0) return name;
 
   std::string key = dir + '\0';
   for (char c : name) key += ascii_lower(c);
@@ -122,7 +126,7 @@ std::string match_entry(const std::string& dir, const std::string& name) {
     // The match must still be there: a folder changed twice within its clock's tick keeps
     // its times.
     if (found != kept.end() && found->second.stamp == stamp &&
-        ::lstat((dir == "/" ? "/" : dir + "/").append(found->second.host).c_str(), &st) == 0)
+        ::lstat(child_path(dir, found->second.host).c_str(), &st) == 0)
       return found->second.host;
   }
 
