@@ -5,15 +5,17 @@
 # distribution's default clang and its runtime.
 CLANG_MAJOR := $(shell clang --version 2>/dev/null | sed -n 's/.*clang version \([0-9][0-9]*\).*/\1/p' | head -n 1)
 CLANG_RT := $(if $(CLANG_MAJOR),libclang-rt-$(CLANG_MAJOR)-dev,libclang-rt-dev)
-PACKAGES := cmake ninja-build g++ libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev imagemagick clang $(CLANG_RT)
+PACKAGES := cmake ninja-build g++ lld libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev imagemagick clang $(CLANG_RT)
 BUILD := build
 ASAN_BUILD := build-asan
 FUZZ_BUILD := build-fuzz
 # Seconds each fuzz target runs; empty shares ten minutes among them.
 FUZZ_SECONDS ?=
 JOBS ?= $(shell nproc)
+ASAN_CONFIGURE := @[ -f $(ASAN_BUILD)/build.ninja ] || CC=clang CXX=clang++ cmake -S . -B $(ASAN_BUILD) -G Ninja \
+  -DCMAKE_BUILD_TYPE=Debug -DVD_SANITIZE=ON
 
-.PHONY: all deps configure data run test bench fuzz layers clean
+.PHONY: all deps configure data run test bench fuzz fuzz-brief layers clean
 
 # The game and the data builder; `make test` builds the rest.
 all: configure
@@ -45,7 +47,7 @@ test: deps
 	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	ninja -C $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	@[ -f $(ASAN_BUILD)/build.ninja ] || CC=clang CXX=clang++ cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVD_SANITIZE=ON
+	$(ASAN_CONFIGURE)
 	ninja -C $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
@@ -64,6 +66,14 @@ fuzz: all
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVD_FUZZ=ON
 	ninja -C $(FUZZ_BUILD) -j $(JOBS) vd_fuzz
 	fuzz/run.sh $(FUZZ_BUILD) $(BUILD)/vdbuild $(FUZZ_SECONDS)
+
+# The same targets built in the sanitizer build, for CI's brief runs: that build's code carries
+# the edge counters libFuzzer steers by, not the comparison tracing of the fuzz build, so it
+# finds less in a long run but spares building the game a third time.
+fuzz-brief: all
+	$(ASAN_CONFIGURE)
+	ninja -C $(ASAN_BUILD) -j $(JOBS) vd_fuzz
+	fuzz/run.sh $(ASAN_BUILD) $(BUILD)/vdbuild $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
