@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "frame_fixture.h"
+#include "tests/platform/frame_fixture.h"
 #include "platform/raster.h"
 #include "platform/span_wide.h"
 

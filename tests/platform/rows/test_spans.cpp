@@ -6,7 +6,7 @@
 #include <numeric>
 #include <vector>
 
-#include "frame_fixture.h"
+#include "tests/platform/frame_fixture.h"
 #include "platform/video.h"
 
 using namespace drawtest;

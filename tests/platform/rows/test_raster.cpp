@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "frame_fixture.h"
+#include "tests/platform/frame_fixture.h"
 #include "platform/draw2d.h"
 #include "platform/spans.h"
 #include "platform/video.h"

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "frame_fixture.h"
+#include "tests/platform/frame_fixture.h"
 #include "platform/raster.h"
 #include "platform/span_wide.h"
 #include "platform/spans.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "frame_fixture.h"
+#include "tests/platform/frame_fixture.h"
 #include "machine/machine.h"
 #include "machine/vga.h"
 #include "platform/span_wide.h"
