@@ -98,9 +98,8 @@ struct FaceRowList {
 // One list for every face list (raster_record.cpp).
 extern FaceRowList face_row_list;
 
-// The listed rows up to `end` drawn (raster_rows64.cpp), or kept in the recording
-// (raster_record.cpp).
-[[gnu::target(FLAT_WIDE_TARGET)]] void draw_face_rows(const uint32_t* end);
+// The listed rows up to `end` kept in the recording (raster_record.cpp); each path that draws
+// from the list draws them with its Rows::draw_face_rows.
 void record_face_rows(const uint32_t* end);
 
 // flat_rows_as for a face inside the frame, its rows listed from `at` on (as walk_listed lists
@@ -142,11 +141,11 @@ template <int Pitch>
   return walked.end;
 }
 
-// flat_list_in with the 64-byte stores, the faces' rows listed and drawn a list at a time. A
-// face reaching past the frame's memory (only a frame smaller than the screen has such) is drawn
-// by itself, after the rows listed before it.
-// Rows: the 64-byte rows that draw such a face; void keeps the rows in the recording instead (a
-// face past the frame's memory fails it). The listing takes no wide instruction of its own, so a
+// flat_list_in with the faces' rows listed and drawn a list at a time. A face reaching past the
+// frame's memory (only a frame smaller than the screen has such) is drawn by itself, after the
+// rows listed before it.
+// Rows: the path's rows, which draw the list (Rows::draw_face_rows) and such a face; void keeps
+// the rows in the recording instead (a face past the frame's memory fails it). The listing takes no wide instruction of its own, so a
 // recording lists the same rows in the build of every path.
 template <bool Svga, typename Rows>
 [[gnu::always_inline]] inline void flat_list_listed(const int32_t* x, const int32_t* y, const FlatFace* faces, int n) {
@@ -157,7 +156,7 @@ template <bool Svga, typename Rows>
     if constexpr (Record)
       record_face_rows(end);
     else
-      draw_face_rows(end);
+      Rows::draw_face_rows(end);
   };
   constexpr int Pitch = Svga ? HIGH_WIDTH : LOW_WIDTH;
   SurveyFrame frame(screen_clip_window());
@@ -188,7 +187,7 @@ template <bool Svga, typename Rows>
         if constexpr (Record) {
           row_recording->failed = true;
         } else {
-          draw_face_rows(at);
+          Rows::draw_face_rows(at);
           at = start;
           int64_t last_first, last_end;
           flat_rows_as<Rows, Pitch, true>(points, count, s, colour, last_first, last_end);

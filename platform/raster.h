@@ -97,8 +97,10 @@ struct RowRecording {
   }
 };
 extern RowRecording* row_recording;
-// Bytes out[place[i] .. place[i] + (counts[i] & 0xFFFF)) set to `value`, for i < n.
-void mark_rows(uint8_t* out, const uint32_t* place, const uint32_t* counts, size_t n, uint8_t value);
+// Bytes out[place[i] .. place[i] + (counts[i] & 0xFFFF)) set to `value`, for i < n; `out` holds
+// `size` bytes, which the rows lie within (the 32-byte path reads and writes back bytes past a
+// row within them).
+void mark_rows(uint8_t* out, size_t size, const uint32_t* place, const uint32_t* counts, size_t n, uint8_t value);
 // Whether every byte of `rows` rows of n bytes, a pitch apart from `at`, is `value`.
 bool rows_hold(const uint8_t* at, size_t pitch, int rows, size_t n, uint8_t value);
 // Steps [first, first + n) of a recording, in order.

@@ -54,8 +54,8 @@ void record_textured(const TexturedPolygon& given) {
 
 using namespace raster_detail;
 
-void mark_rows(uint8_t* out, const uint32_t* place, const uint32_t* counts, size_t n, uint8_t value) {
-  row_walks.mark_rows(out, place, counts, n, value);
+void mark_rows(uint8_t* out, size_t size, const uint32_t* place, const uint32_t* counts, size_t n, uint8_t value) {
+  row_walks.mark_rows(out, size, place, counts, n, value);
 }
 
 bool rows_hold(const uint8_t* at, size_t pitch, int rows, size_t n, uint8_t value) {

@@ -277,7 +277,7 @@ struct RowWalks {
   void (*flat_list_recorded)(const int32_t*, const int32_t*, const FlatFace*, int);
   // The rows a recording listed, drawn (replay_recorded); mark_rows and rows_hold.
   void (*draw_listed)(const uint32_t*, const uint32_t*, size_t);
-  void (*mark_rows)(uint8_t*, const uint32_t*, const uint32_t*, size_t, uint8_t);
+  void (*mark_rows)(uint8_t*, size_t, const uint32_t*, const uint32_t*, size_t, uint8_t);
   bool (*rows_hold)(const uint8_t*, size_t, int, size_t, uint8_t);
 };
 

@@ -34,7 +34,7 @@ void flat_by_spans(const Vertex* p, int count, const Survey&, uint8_t, int64_t& 
 }
 
 void draw_listed_16(const uint32_t* place, const uint32_t* pixels, size_t n) { draw_listed_in<16>(place, pixels, n); }
-void mark_rows_16(uint8_t* out, const uint32_t* place, const uint32_t* counts, size_t n, uint8_t value) {
+void mark_rows_16(uint8_t* out, size_t, const uint32_t* place, const uint32_t* counts, size_t n, uint8_t value) {
   mark_rows_in<16>(out, place, counts, n, value);
 }
 bool rows_hold_16(const uint8_t* at, size_t pitch, int rows, size_t n, uint8_t value) {

@@ -26,6 +26,8 @@ constexpr auto short_row_masks = [] {
   return masks;
 }();
 
+[[gnu::target(FLAT_WIDE_TARGET)]] void draw_face_rows(const uint32_t* end);
+
 // The rows of a polygon that needs no cut, each its first column in the low 16 bits and its
 // pixels in the high 16 (none where its edges cross). A polygon inside the frame has no more rows
 // than the screen; a run is listed in blocks of 16, which can reach 15 past its end.
@@ -101,6 +103,8 @@ struct MaskedRows {
       _mm512_mask_storeu_epi8(row + first, _bzhi_u64(~0ull, n), block);
     }
   }
+  // The faces' rows listed by flat_list_listed.
+  static void draw_face_rows(const uint32_t* end) { raster_detail::draw_face_rows(end); }
   // put for a row of 1 to kShort bytes.
   static constexpr int64_t kShort = 64;
   [[gnu::target(FLAT_WIDE_TARGET)]] static void put_short(uint8_t* out, int64_t n, uint8_t colour) {
@@ -227,7 +231,7 @@ struct MaskedRamp {
 [[gnu::target(FLAT_WIDE_TARGET)]] void draw_rows_of(const uint32_t* place, const uint32_t* pixels, size_t n) {
   draw_rows_from(place, pixels, place + n);
 }
-[[gnu::target(FLAT_WIDE_TARGET)]] void mark_rows_wide(uint8_t* frame, const uint32_t* place, const uint32_t* counts,
+[[gnu::target(FLAT_WIDE_TARGET)]] void mark_rows_wide(uint8_t* frame, size_t, const uint32_t* place, const uint32_t* counts,
                                                       size_t rows, uint8_t value) {
   const __m512i block = _mm512_set1_epi8(static_cast<char>(value));
   for (size_t i = 0; i < rows; ++i) store_row(frame + place[i], counts[i] & 0xFFFF, block);

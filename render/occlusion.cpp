@@ -278,7 +278,7 @@ void occlusion_plan(SceneListNode* list) {
         // The rows between are marked: the parts of those runs that reach into them, and the rest.
         const uint32_t low = uint32_t(whole_low) * w, high = uint32_t(whole_high) * w;
         if (top_end > low) std::memset(cover + low, mark, top_end - low);
-        mark_rows(cover, place + i, count + i, j - i, mark);
+        mark_rows(cover, sizeof cover, place + i, count + i, j - i, mark);
         if (high > bottom_start) std::memset(cover + bottom_start, mark, high - bottom_start);
         after_low = whole_low, after_high = whole_high - 1;
       }
@@ -363,8 +363,8 @@ void occlusion_plan(SceneListNode* list) {
       ++counts.failed;
       continue;
     }
-    mark_rows(cover, kept.place.data() + first, kept.pixels.data() + first, kept.place.size() - first, mark);
-    mark_rows(cover, kept.cover_place.data() + first_cover, kept.cover_count.data() + first_cover,
+    mark_rows(cover, sizeof cover, kept.place.data() + first, kept.pixels.data() + first, kept.place.size() - first, mark);
+    mark_rows(cover, sizeof cover, kept.cover_place.data() + first_cover, kept.cover_count.data() + first_cover,
               kept.cover_place.size() - first_cover, mark);
     // Its rows lie inside its box.
     cover_low = std::min(cover_low, box.y0), cover_high = std::max(cover_high, box.y1);

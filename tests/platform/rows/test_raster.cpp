@@ -1011,3 +1011,60 @@ TEST_F(Raster, EveryStoreWidthDrawsThePlainBytes) {
   }
   if (!compare_widths(16, {32, 64}, cases)) GTEST_SKIP() << "the row path in use (the processor, or VD_ROWS) has only the plain stores";
 }
+
+// Rows marked in a buffer on every store width the processor has: exactly each row's bytes
+// take the value, rows of no bytes mark nothing, and rows that end at the buffer's last byte
+// (where a store of a whole block would reach past it) are marked like any other. Widths
+// either side of each store size.
+TEST_F(Raster, MarkedRowsSetTheirBytesAlone) {
+  constexpr size_t kPitch = 640, kRows = 8, kSize = kPitch * kRows;
+  const uint32_t widths[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 129};
+  for (int width : {64, 32, 16, 1}) {
+    if (!raster_store_width(width)) continue;
+    for (uint32_t n : widths) {
+      // Rows in the buffer's first line, its middle and its last (ending at its last byte).
+      const uint32_t place[] = {5, uint32_t(3 * kPitch + 200), uint32_t(kSize - n)};
+      const uint32_t counts[] = {n | 0xAB0000u, n, n};
+      std::vector<uint8_t> marks(kSize, 1);
+      mark_rows(marks.data(), kSize, place, counts, 3, 9);
+      for (size_t i = 0; i < kSize; ++i) {
+        const bool inside = std::any_of(std::begin(place), std::end(place), [&](uint32_t p) { return i >= p && i < p + n; });
+        ASSERT_EQ(marks[i], inside ? 9 : 1) << width << "-byte stores, rows of " << n << ", byte " << i;
+      }
+    }
+  }
+  raster_store_width(0);
+}
+
+// A box holds a value only where every byte of each of its rows does, on every store width the
+// processor has: one byte that differs, first, last or in the middle of any row, is found,
+// for boxes either side of each load size, the last of them ending at the buffer's last byte.
+TEST_F(Raster, BoxesHoldAValueOnlyWhereEveryByteDoes) {
+  constexpr size_t kPitch = 320, kRows = 6, kSize = kPitch * kRows;
+  for (int width : {64, 32, 16, 1}) {
+    if (!raster_store_width(width)) continue;
+    for (size_t n : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 200}) {
+      for (size_t left : {size_t(0), size_t(7), kPitch - n}) {
+        std::vector<uint8_t> cover(kSize, 4);
+        const size_t top = kPitch + left;
+        // Bytes beside the box's rows differ, and so do the rows above and below it.
+        std::fill(cover.begin(), cover.begin() + kPitch, 5);
+        for (size_t y = 1; y < kRows; ++y) {
+          if (left > 0) cover[y * kPitch + left - 1] = 5;
+          if (left + n < kPitch) cover[y * kPitch + left + n] = 5;
+        }
+        ASSERT_TRUE(rows_hold(cover.data() + top, kPitch, kRows - 1, n, 4)) << width << ", " << n << " at " << left;
+        ASSERT_FALSE(rows_hold(cover.data() + top, kPitch, kRows - 1, n, 5)) << width << ", " << n << " at " << left;
+        for (size_t y : {size_t(0), size_t(2), kRows - 2})
+          for (size_t x : {size_t(0), n / 2, n - 1}) {
+            uint8_t& byte = cover[top + y * kPitch + x];
+            byte = 3;
+            EXPECT_FALSE(rows_hold(cover.data() + top, kPitch, kRows - 1, n, 4))
+                << width << "-byte loads, rows of " << n << " at " << left << ", row " << y << ", byte " << x;
+            byte = 4;
+          }
+      }
+    }
+  }
+  raster_store_width(0);
+}
