@@ -168,24 +168,43 @@ WIDE_WARNINGS_OFF
   _mm_mask_storeu_epi8(column_colour + x, on, _mm512_extracti32x4_epi32(bytes, 1));
 }
 
-// write_columns_16 for the 32-byte path, x + 16 lying within the columns: without a byte-masked
-// store the columns past the span keep the bytes read back from them.
-[[gnu::target(TERRAIN_32_TARGET)]] inline void write_columns_32(int32_t x, int32_t n, int32_t from, int32_t step) {
-  alignas(32) static constexpr int8_t FIRST_BYTES[32] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-  const __m256i k = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+// 16 columns of a span from its packed start and step, the first being column `first` of the
+// span (which may lie before it): the rows' bytes in the low half, the colours' in the high.
+[[gnu::target(TERRAIN_32_TARGET), gnu::always_inline]] inline __m256i span_bytes_32(int32_t first, int32_t from,
+                                                                                   int32_t step) {
+  const __m256i k = _mm256_add_epi16(_mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                     _mm256_set1_epi16(static_cast<int16_t>(first)));
   const __m256i rows = _mm256_add_epi16(_mm256_set1_epi16(static_cast<int16_t>(from)),
                                         _mm256_mullo_epi16(k, _mm256_set1_epi16(static_cast<int16_t>(step))));
   const __m256i colours = _mm256_add_epi16(_mm256_set1_epi16(static_cast<int16_t>(from >> 16)),
                                            _mm256_mullo_epi16(k, _mm256_set1_epi16(static_cast<int16_t>(step >> 16))));
-  // The high bytes, rows 0..7 and colours 0..7 in the low half, 8..15 of each in the high; then
-  // the rows in the low half and the colours in the high.
+  // The high bytes, rows 0..7 and colours 0..7 in the low half, 8..15 of each in the high.
   const __m256i packed = _mm256_packus_epi16(_mm256_srli_epi16(rows, 8), _mm256_srli_epi16(colours, 8));
-  const __m256i bytes = _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0));
+  return _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+// write_columns_16 for the 32-byte path, x + 16 lying within the columns: without a byte-masked
+// store the columns past the span keep the bytes read back from them.
+[[gnu::target(TERRAIN_32_TARGET)]] inline void write_columns_32(int32_t x, int32_t n, int32_t from, int32_t step) {
+  alignas(32) static constexpr int8_t FIRST_BYTES[32] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  const __m256i bytes = span_bytes_32(0, from, step);
   const __m128i on = _mm_loadu_si128(reinterpret_cast<const __m128i*>(FIRST_BYTES + 16 - n));
   __m128i* const top = reinterpret_cast<__m128i*>(column_top + x);
   __m128i* const colour = reinterpret_cast<__m128i*>(column_colour + x);
   _mm_storeu_si128(top, _mm_blendv_epi8(_mm_loadu_si128(top), _mm256_castsi256_si128(bytes), on));
   _mm_storeu_si128(colour, _mm_blendv_epi8(_mm_loadu_si128(colour), _mm256_extracti128_si256(bytes, 1), on));
+}
+
+// A span of up to 16 columns as 16 with no read: the columns past its end, the walk's way on
+// (before its start when walking left), take bytes that the walk's next spans overwrite or its
+// caller puts back.
+template <bool Right>
+[[gnu::target(TERRAIN_32_TARGET), gnu::always_inline]] inline void write_columns_on(int32_t x, int32_t n, int32_t from,
+                                                                                    int32_t step) {
+  const int32_t first = Right ? 0 : n - 16;
+  const __m256i bytes = span_bytes_32(first, from, step);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(column_top + x + first), _mm256_castsi256_si128(bytes));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(column_colour + x + first), _mm256_extracti128_si256(bytes, 1));
 }
 #endif
 
@@ -601,7 +620,23 @@ template <bool Right>
                                      _mm256_slli_epi32(colour_from, 24)));
   _mm256_store_si256(reinterpret_cast<__m256i*>(steps),
                      _mm256_or_si256(_mm256_and_si256(row_step, low), _mm256_slli_epi32(colour_step, 16)));
-  for (int32_t i = 0; i < inside; ++i) write_span<32>(xs[i], ns[i], froms[i], steps[i]);
+  // Spans that each start where the one before ended, none wider than 16 columns, are written
+  // 16 columns a store with no read: a read of columns that the last store just wrote waits for
+  // it, once a span. The 16 columns past the last span are put back as they were.
+  const __m256i joined = _mm256_andnot_si256(_mm256_cmpgt_epi32(zero, n), _mm256_cmpgt_epi32(_mm256_set1_epi32(17), n));
+  const uint32_t taken = (1u << inside) - 1;
+  const int32_t end = a.column[inside - 1];
+  if ((static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(joined))) & taken) == taken &&
+      (Right ? end <= TERRAIN_COLUMNS - 16 : end >= 16)) {
+    const int32_t past = Right ? end : end - 16;
+    const __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column_top + past));
+    const __m128i colour_past = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column_colour + past));
+    for (int32_t i = 0; i < inside; ++i) write_columns_on<Right>(xs[i], ns[i], froms[i], steps[i]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(column_top + past), top);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(column_colour + past), colour_past);
+  } else {
+    for (int32_t i = 0; i < inside; ++i) write_span<32>(xs[i], ns[i], froms[i], steps[i]);
+  }
   current = {a.column[inside - 1], a.row[inside - 1], colours[inside - 1]};
   return inside;
 }
@@ -1038,16 +1073,16 @@ WIDE_WARNINGS_ON
   return _mm_cvtsi128_si32(_mm_max_epi32(m, _mm_shuffle_epi32(m, 0xB1)));
 }
 
-// strips_hi_wide with 32-byte stores: one row of 8 columns a store. AVX2 has no byte-masked
-// store worth its cost, so the columns outside their strips keep the bytes read back from the
-// frame.
+// strips_hi_wide with 32-byte stores: one row of 8 columns a store, masked by the columns' 32-bit
+// lanes. The masked store costs less than reading the row back and blending it.
 [[gnu::target(TERRAIN_32_TARGET)]] void strips_hi_32(int32_t rows, const uint8_t* now_top, const uint8_t* now_colour) {
   constexpr int32_t GROUPS = TERRAIN_COLUMNS / 8;
   // Bits 8..15 of each 32-bit lane into all four of its bytes.
   const __m256i spread = _mm256_setr_epi32(0x01010101, 0x05050505, 0x09090909, 0x0D0D0D0D, 0x01010101, 0x05050505,
                                            0x09090909, 0x0D0D0D0D);
   const __m256i one = _mm256_set1_epi32(1), zero = _mm256_setzero_si256();
-  // As in the 64-byte form, every group is set up before any is drawn.
+  // As in the 64-byte form, every group is set up before any is drawn. A group's values are
+  // those its strips would have at row 0: only their bits 8..15 are drawn, which wrap alike.
   __m256i starts[GROUPS], ends[GROUPS], steps[GROUPS], values[GROUPS];
   int32_t firsts[GROUPS], lasts[GROUPS];
   for (int32_t i = 0; i < GROUPS; ++i) {
@@ -1069,25 +1104,30 @@ WIDE_WARNINGS_ON
     const __m256i step = _mm256_sign_epi32(half, delta);
     const __m256i drawn = _mm256_cmpgt_epi32(end, start);
     const bool any = !_mm256_testz_si256(drawn, drawn);
-    const int32_t first = any ? least_8(start, drawn) : 0;
-    firsts[i] = first;
+    firsts[i] = any ? least_8(start, drawn) : INT32_MAX;
     lasts[i] = any ? greatest_8(end, drawn) : 0;
     starts[i] = start;
     ends[i] = end;
     steps[i] = step;
-    values[i] = _mm256_sub_epi32(_mm256_slli_epi32(from, 8),
-                                 _mm256_mullo_epi32(_mm256_sub_epi32(start, _mm256_set1_epi32(first)), step));
+    values[i] = _mm256_sub_epi32(_mm256_slli_epi32(from, 8), _mm256_mullo_epi32(start, step));
   }
-  for (int32_t i = 0; i < GROUPS; ++i) {
-    const __m256i start = starts[i], end = ends[i], step = steps[i];
-    __m256i row = _mm256_set1_epi32(firsts[i]);
-    __m256i value = values[i];
-    uint8_t* out = frame_buffer + int64_t(firsts[i]) * HIGH_WIDTH + 32 * i;
-    for (int32_t y = firsts[i]; y < lasts[i]; ++y, out += HIGH_WIDTH) {
-      const __m256i on = _mm256_andnot_si256(_mm256_cmpgt_epi32(start, row), _mm256_cmpgt_epi32(end, row));
-      __m256i* const at = reinterpret_cast<__m256i*>(out);
-      _mm256_storeu_si256(at, _mm256_blendv_epi8(_mm256_loadu_si256(at), _mm256_shuffle_epi8(value, spread), on));
-      value = _mm256_add_epi32(value, step);
+  // Two groups (64 bytes of a row) a pass down the rows, as the 64-byte form's 16 columns.
+  for (int32_t i = 0; i < GROUPS; i += 2) {
+    const int32_t first = std::min(firsts[i], firsts[i + 1]), last = std::max(lasts[i], lasts[i + 1]);
+    if (first >= last) continue;
+    const __m256i start0 = starts[i], end0 = ends[i], step0 = steps[i];
+    const __m256i start1 = starts[i + 1], end1 = ends[i + 1], step1 = steps[i + 1];
+    __m256i row = _mm256_set1_epi32(first);
+    __m256i value0 = _mm256_add_epi32(values[i], _mm256_mullo_epi32(row, step0));
+    __m256i value1 = _mm256_add_epi32(values[i + 1], _mm256_mullo_epi32(row, step1));
+    uint8_t* out = frame_buffer + int64_t(first) * HIGH_WIDTH + 32 * i;
+    for (int32_t y = first; y < last; ++y, out += HIGH_WIDTH) {
+      const __m256i on0 = _mm256_andnot_si256(_mm256_cmpgt_epi32(start0, row), _mm256_cmpgt_epi32(end0, row));
+      const __m256i on1 = _mm256_andnot_si256(_mm256_cmpgt_epi32(start1, row), _mm256_cmpgt_epi32(end1, row));
+      _mm256_maskstore_epi32(reinterpret_cast<int*>(out), on0, _mm256_shuffle_epi8(value0, spread));
+      _mm256_maskstore_epi32(reinterpret_cast<int*>(out + 32), on1, _mm256_shuffle_epi8(value1, spread));
+      value0 = _mm256_add_epi32(value0, step0);
+      value1 = _mm256_add_epi32(value1, step1);
       row = _mm256_add_epi32(row, one);
     }
   }
