@@ -1115,20 +1115,28 @@ WIDE_WARNINGS_ON
   for (int32_t i = 0; i < GROUPS; i += 2) {
     const int32_t first = std::min(firsts[i], firsts[i + 1]), last = std::max(lasts[i], lasts[i + 1]);
     if (first >= last) continue;
-    const __m256i start0 = starts[i], end0 = ends[i], step0 = steps[i];
-    const __m256i start1 = starts[i + 1], end1 = ends[i + 1], step1 = steps[i + 1];
-    __m256i row = _mm256_set1_epi32(first);
+    const __m256i row = _mm256_set1_epi32(first);
+    const __m256i step0 = steps[i], step1 = steps[i + 1];
     __m256i value0 = _mm256_add_epi32(values[i], _mm256_mullo_epi32(row, step0));
     __m256i value1 = _mm256_add_epi32(values[i + 1], _mm256_mullo_epi32(row, step1));
+    // A row lies in a strip when its distance below the strip's start, taken unsigned, is less
+    // than the strip's length: one signed compare of both moved by 2^31.
+    const __m256i bias = _mm256_set1_epi32(INT32_MIN);
+    const __m256i length0 = _mm256_xor_si256(_mm256_max_epi32(_mm256_sub_epi32(ends[i], starts[i]), zero), bias);
+    const __m256i length1 =
+        _mm256_xor_si256(_mm256_max_epi32(_mm256_sub_epi32(ends[i + 1], starts[i + 1]), zero), bias);
+    __m256i below0 = _mm256_xor_si256(_mm256_sub_epi32(row, starts[i]), bias);
+    __m256i below1 = _mm256_xor_si256(_mm256_sub_epi32(row, starts[i + 1]), bias);
     uint8_t* out = frame_buffer + int64_t(first) * HIGH_WIDTH + 32 * i;
     for (int32_t y = first; y < last; ++y, out += HIGH_WIDTH) {
-      const __m256i on0 = _mm256_andnot_si256(_mm256_cmpgt_epi32(start0, row), _mm256_cmpgt_epi32(end0, row));
-      const __m256i on1 = _mm256_andnot_si256(_mm256_cmpgt_epi32(start1, row), _mm256_cmpgt_epi32(end1, row));
-      _mm256_maskstore_epi32(reinterpret_cast<int*>(out), on0, _mm256_shuffle_epi8(value0, spread));
-      _mm256_maskstore_epi32(reinterpret_cast<int*>(out + 32), on1, _mm256_shuffle_epi8(value1, spread));
+      _mm256_maskstore_epi32(reinterpret_cast<int*>(out), _mm256_cmpgt_epi32(length0, below0),
+                             _mm256_shuffle_epi8(value0, spread));
+      _mm256_maskstore_epi32(reinterpret_cast<int*>(out + 32), _mm256_cmpgt_epi32(length1, below1),
+                             _mm256_shuffle_epi8(value1, spread));
       value0 = _mm256_add_epi32(value0, step0);
       value1 = _mm256_add_epi32(value1, step1);
-      row = _mm256_add_epi32(row, one);
+      below0 = _mm256_add_epi32(below0, one);
+      below1 = _mm256_add_epi32(below1, one);
     }
   }
 }
