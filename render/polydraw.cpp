@@ -131,7 +131,8 @@ bool wide_available() { return false; }
 bool avx2_available() { return false; }
 #endif
 bool wide_on = wide_available();
-// Also the small vertex passes' AVX2 copies under the AVX-512 forms.
+// Whether the AVX2 forms may be taken: they are where the AVX-512 ones are off, and the small
+// vertex passes' AVX2 copies are taken under either.
 bool avx2_on = avx2_available();
 
 // The nearest and farthest camera-space depth of a model's vertices.
@@ -158,7 +159,7 @@ struct VertexTransform {
 // transform() over a model's vertices, into the arrays' x, y and z; gives their depths' range
 // from the same pass, which the caller needs before anything else is done with them.
 DepthRange transform_vertices(const FixMatrix& M, const FixVector* vertices, int32_t count, FixVector p,
-                                          VertexArrays& out) {
+                              VertexArrays& out) {
   const VertexTransform transform_one(M, p);
   int32_t nearest = INT32_MAX, farthest = INT32_MIN;
   for (int32_t i = 0; i < count; ++i) {
@@ -205,8 +206,8 @@ bool within_16_bits(const FixVector& v) {
 // Without a second light (`two_lights` false) its term is 0 whatever the normal, and is not
 // taken.
 template <bool two_lights>
-bool light_vertices_32(const FixVector* normals, int32_t count, FixVector main, FixVector second,
-                                   int32_t level, int32_t second_level, int32_t* intensities) {
+bool light_vertices_32(const FixVector* normals, int32_t count, FixVector main, FixVector second, int32_t level,
+                       int32_t second_level, int32_t* intensities) {
   // Products wrap (defined) for the normals out of range; those results are thrown away.
   auto term = [](int32_t a, int32_t b) { return static_cast<int32_t>(uint32_t(a) * uint32_t(b)) >> 10; };
   int32_t bits = 0;
@@ -1008,8 +1009,8 @@ bool screen_points_narrow(const VertexArrays& v, int32_t count) {
 // right by 10 are the same whether the shift is arithmetic or logical.
 template <bool svga>
 FarVertices place_vertices(const FixMatrix& M, const FixVector* vertices, int32_t count, FixVector p,
-                                       const ClipWindow& w, const int32_t* __restrict r120,
-                                       const int32_t* __restrict r200, VertexArrays& v) {
+                           const ClipWindow& w, const int32_t* __restrict r120, const int32_t* __restrict r200,
+                           VertexArrays& v) {
   const VertexTransform transform_one(M, p);
   auto mul_shift = [](int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint64_t>(int64_t(a) * b) >> 10);
@@ -1383,8 +1384,8 @@ FarVertices far_vertices(const FixMatrix& M, const FixVector* vertices, int32_t 
 // integer). The vertices behind the plane get values that are never used. False when a
 // quotient in front leaves the 32-bit range (fix_div would wrap it); the values then mean
 // nothing. `narrow` tells whether every quotient, in front or not, lies within -2^30..2^30-1.
-bool divide_project_vertices(VertexArrays& v, int32_t count, int32_t* __restrict qx,
-                                         int32_t* __restrict qz, bool& narrow) {
+bool divide_project_vertices(VertexArrays& v, int32_t count, int32_t* __restrict qx, int32_t* __restrict qz,
+                             bool& narrow) {
   constexpr double LIMIT = 2147483647.0;
   int32_t beyond = 0, bits = 0;
   for (int32_t i = 0; i < count; ++i) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <random>
 #include <set>
+#include <string>
 
 #include "machine/dosfs.h"
 #include "machine/machine.h"
@@ -33,18 +34,6 @@ std::unique_ptr<Polyhedron> facing_triangle() {
 
 class PolyDraw : public RenderTest {
  protected:
-  // Draws poly at p with axes M by the plain passes, then from a cleared frame by the passes'
-  // `form`, whose frame is left; gives the plain passes' frame.
-  std::vector<uint8_t> plain_then(PolyPasses form, Polyhedron* poly, FixVector p, const FixMatrix& M) {
-    clear();
-    poly_use_passes(PolyPasses::Plain);
-    draw_polyhedron(poly, p, M);
-    std::vector<uint8_t> plain(frame_memory, frame_memory + FRAME_BYTES);
-    clear();
-    poly_use_passes(form);
-    draw_polyhedron(poly, p, M);
-    return plain;
-  }
   // The main light's level and direction, whether the second light (the sun) shines, and its
   // level and direction.
   static void set_lights(int32_t level, FixVector light, int32_t second, int32_t sun, FixVector sun_dir) {
@@ -68,8 +57,9 @@ class PolyForms : public PolyDraw, public ::testing::WithParamInterface<PolyPass
     poly_set_wide(true);
     PolyDraw::TearDown();
   }
-  // plain_then for the form under test, each draw lighting the model afresh; the plain draw's
-  // intensities are left in plain_lit.
+  // Draws poly at p with axes M by the plain passes, then from a cleared frame by the form under
+  // test, whose frame is left; each draw lights the model afresh. Gives the plain passes' frame
+  // and leaves their intensities in plain_lit.
   std::vector<uint8_t> plain_then_form(Polyhedron* poly, FixVector p, const FixMatrix& M) {
     clear();
     poly_use_passes(PolyPasses::Plain);
