@@ -134,9 +134,14 @@ extern FixVector wire_view_centre;     // (160, 100, 0)
 extern FixVector wire_saved_position;  // zero_vector
 extern FixMatrix wire_saved_basis;     // identity
 
-// Tests: whether the model passes take their AVX-512 forms where the processor has them (the
-// start state) or the plain ones; gives the previous setting.
+// Tests: whether the model passes take their widest forms the processor and the row path allow
+// (AVX-512, else AVX2: the start state) or the plain ones; gives the previous setting.
 bool poly_set_wide(bool on);
+// Tests: the model passes' AVX-512 forms, their AVX2 ones (taken in place of AVX-512 where the
+// 64-byte path is not in use), or the plain ones. False, changing nothing, where the processor or
+// the row path lacks the instructions; poly_set_wide(true) goes back to the start state.
+enum class PolyPasses { Plain, Avx2, Avx512 };
+bool poly_use_passes(PolyPasses passes);
 
 // Draws a model whose origin lies at camera-space p with camera-space orientation M (model
 // axes seen from the camera). Nothing for null or beyond POLY_CLIPPING_PLANE * 1024; depths

@@ -2,9 +2,11 @@
 // reciprocal tables (or by division with near-plane clipping for near models), back faces
 // dropped, and each face handed to the rasteriser of its type.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 
@@ -101,15 +103,6 @@ FixVector transform(const FixMatrix& M, FixVector v, FixVector p) {
                  p);
 }
 
-// The per-vertex passes below are plain loops that gcc vectorises, on x86-64 also in an AVX2
-// copy chosen once at start-up where the processor has it (the baseline's SSE2 cannot gather
-// the vertices' three components); both copies compute the same values.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define VERTEX_PASS __attribute__((target_clones("avx2", "default")))
-#else
-#define VERTEX_PASS
-#endif
-
 // The AVX-512 forms of the model passes, chosen at start-up where the processor has them and the
 // row path is the 64-byte one (tests switch them off to check the plain ones); each gives the
 // plain form's values.
@@ -124,10 +117,23 @@ bool wide_available() {
 }
 
 [[gnu::target(WIDE_TARGET), gnu::always_inline]] inline __m512i splat(int32_t c) { return _mm512_set1_epi32(c); }
+// The AVX2 forms of the same passes, in 8 lanes, for the 32-byte row path and processors without
+// AVX-512: chosen where the AVX-512 forms are not in use, the processor has AVX2 and the row path
+// allows 32 bytes. Each gives the plain form's values.
+#define AVX2_TARGET "avx2,fma,bmi2,popcnt"
+bool avx2_available() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("bmi2") &&
+         __builtin_cpu_supports("popcnt") && row_path_allowed(32);
+}
 #else
 bool wide_available() { return false; }
+bool avx2_available() { return false; }
 #endif
 bool wide_on = wide_available();
+// Whether the AVX2 forms may be taken: they are where the AVX-512 ones are off, and the small
+// vertex passes' AVX2 copies are taken under either.
+bool avx2_on = avx2_available();
 
 // The nearest and farthest camera-space depth of a model's vertices.
 struct DepthRange {
@@ -152,8 +158,8 @@ struct VertexTransform {
 
 // transform() over a model's vertices, into the arrays' x, y and z; gives their depths' range
 // from the same pass, which the caller needs before anything else is done with them.
-VERTEX_PASS DepthRange transform_vertices(const FixMatrix& M, const FixVector* vertices, int32_t count, FixVector p,
-                                          VertexArrays& out) {
+DepthRange transform_vertices(const FixMatrix& M, const FixVector* vertices, int32_t count, FixVector p,
+                              VertexArrays& out) {
   const VertexTransform transform_one(M, p);
   int32_t nearest = INT32_MAX, farthest = INT32_MIN;
   for (int32_t i = 0; i < count; ++i) {
@@ -200,8 +206,8 @@ bool within_16_bits(const FixVector& v) {
 // Without a second light (`two_lights` false) its term is 0 whatever the normal, and is not
 // taken.
 template <bool two_lights>
-VERTEX_PASS bool light_vertices_32(const FixVector* normals, int32_t count, FixVector main, FixVector second,
-                                   int32_t level, int32_t second_level, int32_t* intensities) {
+bool light_vertices_32(const FixVector* normals, int32_t count, FixVector main, FixVector second, int32_t level,
+                       int32_t second_level, int32_t* intensities) {
   // Products wrap (defined) for the normals out of range; those results are thrown away.
   auto term = [](int32_t a, int32_t b) { return static_cast<int32_t>(uint32_t(a) * uint32_t(b)) >> 10; };
   int32_t bits = 0;
@@ -349,6 +355,86 @@ template <bool two_lights>
 WIDE_WARNINGS_ON
 #endif
 
+#ifdef WIDE
+WIDE_WARNINGS_OFF
+
+// The AVX2 forms' helpers, in 8 lanes.
+
+[[gnu::target(AVX2_TARGET), gnu::always_inline]] inline __m256i splat_8(int32_t c) { return _mm256_set1_epi32(c); }
+
+// The first n of 8 lanes as a mask of whole lanes (none for n <= 0, all for n >= 8).
+[[gnu::target(AVX2_TARGET), gnu::always_inline]] inline __m256i held_8(int32_t n) {
+  return _mm256_cmpgt_epi32(splat_8(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+// c ^ (c >> 31) for each lane, as light_vertices_32 gauges a component.
+[[gnu::target(AVX2_TARGET), gnu::always_inline]] inline __m256i magnitude_avx2(__m256i c) {
+  return _mm256_xor_si256(c, _mm256_srai_epi32(c, 31));
+}
+
+// The three components of vectors first..first+n-1 (n <= 8) into the first n lanes, the others
+// left 0, from three masked loads of 8 words (nothing read past the vectors). Word 3 i + k lies
+// in lane (3 i + k) % 8 of its load, so each component's words lie in different lanes of the
+// three: two blends gather them and one permute puts them in order.
+[[gnu::target(AVX2_TARGET), gnu::always_inline]] inline void load_vectors_avx2(const FixVector* first, int32_t n,
+                                                                               __m256i& x, __m256i& y, __m256i& z) {
+  static_assert(sizeof(FixVector) == 12);
+  const int* words = &first->x;
+  const __m256i a = _mm256_maskload_epi32(words, held_8(3 * n));
+  const __m256i b = _mm256_maskload_epi32(words + 8, held_8(3 * n - 8));
+  const __m256i c = _mm256_maskload_epi32(words + 16, held_8(3 * n - 16));
+  x = _mm256_permutevar8x32_epi32(_mm256_blend_epi32(_mm256_blend_epi32(a, b, 0x92), c, 0x24),
+                                  _mm256_setr_epi32(0, 3, 6, 1, 4, 7, 2, 5));
+  y = _mm256_permutevar8x32_epi32(_mm256_blend_epi32(_mm256_blend_epi32(a, b, 0x24), c, 0x49),
+                                  _mm256_setr_epi32(1, 4, 7, 2, 5, 0, 3, 6));
+  z = _mm256_permutevar8x32_epi32(_mm256_blend_epi32(_mm256_blend_epi32(a, b, 0x49), c, 0x92),
+                                  _mm256_setr_epi32(2, 5, 0, 3, 6, 1, 4, 7));
+}
+
+// term() of light_vertices_32 for 8 lanes.
+[[gnu::target(AVX2_TARGET), gnu::always_inline]] inline __m256i light_term_avx2(__m256i a, __m256i b) {
+  return _mm256_srai_epi32(_mm256_mullo_epi32(a, b), 10);
+}
+
+// light_vertices_32 for 8 vertices at a time, the last ones by masks. The same values, lane by
+// lane.
+template <bool two_lights>
+[[gnu::target(AVX2_TARGET)]] bool light_vertices_avx2(const FixVector* normals, int32_t count, FixVector main,
+                                                      FixVector second, int32_t level, int32_t second_level,
+                                                      int32_t* intensities) {
+  const __m256i main_x = splat_8(main.x), main_y = splat_8(main.y), main_z = splat_8(main.z);
+  const __m256i second_x = splat_8(second.x), second_y = splat_8(second.y), second_z = splat_8(second.z);
+  const __m256i levels = splat_8(level), second_levels = splat_8(second_level);
+  const __m256i zero = _mm256_setzero_si256(), top = splat_8(63);
+  __m256i bits = zero;
+  for (int32_t i = 0; i < count; i += 8) {
+    const int32_t n = std::min(count - i, 8);
+    __m256i nx, ny, nz;
+    load_vectors_avx2(normals + i, n, nx, ny, nz);
+    bits = _mm256_or_si256(bits, _mm256_or_si256(_mm256_or_si256(magnitude_avx2(nx), magnitude_avx2(ny)),
+                                                 magnitude_avx2(nz)));
+    const __m256i dot = _mm256_add_epi32(_mm256_add_epi32(light_term_avx2(main_x, nx), light_term_avx2(main_y, ny)),
+                                         light_term_avx2(main_z, nz));
+    __m256i lit = _mm256_add_epi32(levels, light_term_avx2(dot, levels));
+    if constexpr (two_lights) {
+      const __m256i dot2 = _mm256_add_epi32(
+          _mm256_add_epi32(light_term_avx2(second_x, nx), light_term_avx2(second_y, ny)), light_term_avx2(second_z, nz));
+      lit = _mm256_max_epi32(lit, _mm256_add_epi32(second_levels, light_term_avx2(dot2, second_levels)));
+    }
+    const __m256i clamped = _mm256_min_epi32(_mm256_max_epi32(lit, zero), top);
+    // The intensities have room for the vertices alone.
+    if (n == 8)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(intensities + i), clamped);
+    else
+      _mm256_maskstore_epi32(intensities + i, held_8(n), clamped);
+  }
+  // Every magnitude is at least 0: their bits from 15 up are clear just when all lie below 32768.
+  return _mm256_testz_si256(bits, splat_8(~32767));
+}
+
+WIDE_WARNINGS_ON
+#endif
+
 // light_vertices_32 in the form the processor takes fastest.
 bool light_vertices_fast(Polyhedron* poly, FixVector main, FixVector second, bool two_lights, int32_t level,
                          int32_t second_level) {
@@ -362,6 +448,9 @@ bool light_vertices_fast(Polyhedron* poly, FixVector main, FixVector second, boo
   if (wide_on)
     return two_lights ? light_vertices_wide<true>(normals, count, main, second, level, second_level, out)
                       : light_vertices_wide<false>(normals, count, main, second, level, second_level, out);
+  if (avx2_on)
+    return two_lights ? light_vertices_avx2<true>(normals, count, main, second, level, second_level, out)
+                      : light_vertices_avx2<false>(normals, count, main, second, level, second_level, out);
 #endif
   return two_lights ? light_vertices_32<true>(normals, count, main, second, level, second_level, out)
                     : light_vertices_32<false>(normals, count, main, second, level, second_level, out);
@@ -529,6 +618,99 @@ template <int Tables>
 WIDE_WARNINGS_ON
 #endif
 
+#ifdef WIDE
+WIDE_WARNINGS_OFF
+
+// The positions of each 8-bit mask's set bits, in order, one a byte; the bytes past them 0.
+constexpr std::array<uint64_t, 256> SET_BIT_POSITIONS = [] {
+  std::array<uint64_t, 256> out{};
+  for (uint32_t mask = 0; mask < 256; ++mask) {
+    int listed = 0;
+    for (uint64_t bit = 0; bit < 8; ++bit)
+      if (mask >> bit & 1) out[mask] |= bit << (8 * listed++);
+  }
+  return out;
+}();
+
+// Whether a * b >> 4 exceeds c * d >> 4 for the low 32 bits of each 64-bit lane, taken signed, as
+// a whole lane. AVX2 has no 64-bit arithmetic shift: one right by 4 keeps the order of the values
+// with their low 4 bits cleared, which are compared instead.
+[[gnu::target(AVX2_TARGET), gnu::always_inline]] inline __m256i floored_above(__m256i a, __m256i b, __m256i c,
+                                                                              __m256i d) {
+  const __m256i floor_16 = _mm256_set1_epi64x(~int64_t{15});
+  return _mm256_cmpgt_epi64(_mm256_and_si256(_mm256_mul_epi32(a, b), floor_16),
+                            _mm256_and_si256(_mm256_mul_epi32(c, d), floor_16));
+}
+
+// Which of 8 faces have a facing value above 0, a bit each in order, from their differences
+// (narrow points keep them within 32 bits).
+[[gnu::target(AVX2_TARGET), gnu::always_inline]] inline uint32_t facing_8(__m256i d1x, __m256i d1y, __m256i d2x,
+                                                                          __m256i d2y) {
+  const __m256i even = floored_above(d1y, d2x, d1x, d2y);
+  const __m256i odd = floored_above(_mm256_srli_epi64(d1y, 32), _mm256_srli_epi64(d2x, 32),
+                                    _mm256_srli_epi64(d1x, 32), _mm256_srli_epi64(d2y, 32));
+  return static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_blend_epi32(even, odd, 0xAA))));
+}
+
+// The projected point of each lane's vertex (index) from registers holding the first Tables x 8
+// of them: a permute each, and blends by the index's range.
+template <int Tables>
+[[gnu::target(AVX2_TARGET), gnu::always_inline]] inline __m256i point_at(const __m256i* table, __m256i index) {
+  __m256i out = _mm256_permutevar8x32_epi32(table[0], index);
+  for (int t = 1; t < Tables; ++t)
+    out = _mm256_blendv_epi8(out, _mm256_permutevar8x32_epi32(table[t], index),
+                             _mm256_cmpgt_epi32(index, splat_8(8 * t - 1)));
+  return out;
+}
+
+// front_faces<true> for 16 faces at a time from the model's face groups, in two halves of 8
+// lanes, for models of at most Tables x 8 vertices (every corner in the groups lies below the
+// vertex count).
+template <int Tables>
+[[gnu::target(AVX2_TARGET)]] int32_t front_faces_avx2(const FaceGroup* groups, int32_t face_count,
+                                                      const VertexArrays& v, uint8_t* front) {
+  __m256i xs[Tables], ys[Tables];
+  // Whole loads, as the placing passes store them; only lanes below the vertex count are looked up.
+  for (int t = 0; t < Tables; ++t) {
+    xs[t] = _mm256_load_si256(reinterpret_cast<const __m256i*>(v.projected_x + 8 * t));
+    ys[t] = _mm256_load_si256(reinterpret_cast<const __m256i*>(v.projected_y + 8 * t));
+  }
+  int32_t count = 0;
+  for (int32_t f = 0; f < face_count; f += 16, ++groups) {
+    uint32_t facing = 0;
+    // The second half only where the group has faces there (most models have fewer than 9).
+    const int halves = face_count - f > 8 ? 2 : 1;
+    for (int half = 0; half < halves; ++half) {
+      __m256i x[3], y[3];
+      for (int k = 0; k < 3; ++k) {
+        const __m128i by_face = _mm_load_si128(reinterpret_cast<const __m128i*>(groups->corner[k]));
+        const __m256i index = _mm256_cvtepu8_epi32(half ? _mm_srli_si128(by_face, 8) : by_face);
+        x[k] = point_at<Tables>(xs, index);
+        y[k] = point_at<Tables>(ys, index);
+      }
+      // Narrow points keep the differences within 32 bits.
+      const __m256i d1x = _mm256_sub_epi32(x[2], x[1]), d1y = _mm256_sub_epi32(y[2], y[1]);
+      const __m256i d2x = _mm256_sub_epi32(x[0], x[1]), d2y = _mm256_sub_epi32(y[0], y[1]);
+      facing |= facing_8(d1x, d1y, d2x, d2y) << (8 * half);
+    }
+    const uint32_t kept = facing & groups->drawn & ((1u << std::min(face_count - f, 16)) - 1);
+    // Each half's list by a whole 8-byte store, its positions offset by its first face (no byte
+    // carries: faces lie below 256). The bytes past the faces kept are written over by the next
+    // list or left unread; FRONT_LIST_SIZE has room for the last.
+    constexpr uint64_t EVERY_BYTE = 0x0101010101010101;
+    const uint64_t low = SET_BIT_POSITIONS[kept & 0xFF] + uint64_t(f) * EVERY_BYTE;
+    const uint64_t high = SET_BIT_POSITIONS[kept >> 8] + uint64_t(f + 8) * EVERY_BYTE;
+    std::memcpy(front + count, &low, 8);
+    count += _mm_popcnt_u32(kept & 0xFF);
+    std::memcpy(front + count, &high, 8);
+    count += _mm_popcnt_u32(kept >> 8);
+  }
+  return count;
+}
+
+WIDE_WARNINGS_ON
+#endif
+
 // The model's front faces, in order, into `front` (FRONT_LIST_SIZE bytes); gives how many.
 int32_t front_faces(const Polyhedron& poly, int32_t face_count, int32_t vertex_count, bool narrow,
                     const VertexArrays& v, uint8_t* front) {
@@ -541,6 +723,15 @@ int32_t front_faces(const Polyhedron& poly, int32_t face_count, int32_t vertex_c
         front_faces_wide<5>, front_faces_wide<6>, front_faces_wide<7>};
     static_assert(MAX_MODEL_VERTICES <= 7 * 16);
     return by_tables[(vertex_count - 1) / 16](groups, face_count, v, front);
+  }
+  // Models of more than 24 vertices go face by face: their points fill more registers than the
+  // permutes pay for, and gathers of the points just stored wait longer still.
+  if (narrow && avx2_on && poly.face_groups && vertex_count > 0 && vertex_count <= 3 * 8) {
+    const FaceGroup* const groups = poly.face_groups;
+    // By the registers of 8 points the model's vertices fill.
+    static constexpr int32_t (*by_tables[])(const FaceGroup*, int32_t, const VertexArrays&, uint8_t*) = {
+        front_faces_avx2<1>, front_faces_avx2<2>, front_faces_avx2<3>};
+    return by_tables[(vertex_count - 1) / 8](groups, face_count, v, front);
   }
 #endif
   return narrow ? front_faces<true>(poly.faces, face_count, v, front)
@@ -678,10 +869,14 @@ struct ScreenBox {
   bool beyond(const ClipWindow& w) const { return max_x < w.x0 || min_x > w.x1 || max_y < w.y0 || min_y > w.y1; }
 };
 
+// The small vertex passes below are plain loops that the vectoriser widens; each is compiled
+// once more for AVX2 (its _avx2 copy, the same loop inlined), which is taken where the AVX2 forms
+// are allowed: the baseline's SSE2 cannot take the loops' 32-bit minima and products.
+
 // Scales the screen points of vertices 0..count-1 to device coordinates; gives the box around
 // them.
 template <bool svga>
-VERTEX_PASS ScreenBox device_points(VertexArrays& v, int32_t count) {
+[[gnu::always_inline]] inline ScreenBox device_points_pass(VertexArrays& v, int32_t count) {
   ScreenBox box;
   for (int32_t i = 0; i < count; ++i) {
     const int32_t x = v.screen_x[i], y = v.screen_y[i];
@@ -692,12 +887,37 @@ VERTEX_PASS ScreenBox device_points(VertexArrays& v, int32_t count) {
 }
 
 // The window's edges that the screen points of vertices 0..count-1 lie beyond.
-VERTEX_PASS void beyond_edges(VertexArrays& v, int32_t count, const ClipWindow& w) {
+[[gnu::always_inline]] inline void beyond_edges_pass(VertexArrays& v, int32_t count, const ClipWindow& w) {
   for (int32_t i = 0; i < count; ++i) {
     const int32_t x = v.screen_x[i], y = v.screen_y[i];
     v.beyond[i] = (x < w.x0 ? BEYOND_LEFT : 0) | (x > w.x1 ? BEYOND_RIGHT : 0) | (y < w.y0 ? BEYOND_ABOVE : 0) |
                   (y > w.y1 ? BEYOND_BELOW : 0);
   }
+}
+
+#ifdef WIDE
+template <bool svga>
+[[gnu::target(AVX2_TARGET)]] ScreenBox device_points_avx2(VertexArrays& v, int32_t count) {
+  return device_points_pass<svga>(v, count);
+}
+[[gnu::target(AVX2_TARGET)]] void beyond_edges_avx2(VertexArrays& v, int32_t count, const ClipWindow& w) {
+  beyond_edges_pass(v, count, w);
+}
+#endif
+
+template <bool svga>
+ScreenBox device_points(VertexArrays& v, int32_t count) {
+#ifdef WIDE
+  if (avx2_on) return device_points_avx2<svga>(v, count);
+#endif
+  return device_points_pass<svga>(v, count);
+}
+
+void beyond_edges(VertexArrays& v, int32_t count, const ClipWindow& w) {
+#ifdef WIDE
+  if (avx2_on) return beyond_edges_avx2(v, count, w);
+#endif
+  beyond_edges_pass(v, count, w);
 }
 
 // The model's window from whether its screen points all lie inside it; when some does not, also
@@ -758,10 +978,23 @@ FarVertices far_from_box(const DepthRange& depths, const ScreenBox& box, const C
 }
 
 // narrow_points for the screen points of vertices 0..count-1.
-VERTEX_PASS bool screen_points_narrow(const VertexArrays& v, int32_t count) {
+[[gnu::always_inline]] inline bool screen_points_narrow_pass(const VertexArrays& v, int32_t count) {
   ScreenBox box;
   for (int32_t i = 0; i < count; ++i) box.add(v.screen_x[i], v.screen_y[i]);
   return narrow_points(box);
+}
+
+#ifdef WIDE
+[[gnu::target(AVX2_TARGET)]] bool screen_points_narrow_avx2(const VertexArrays& v, int32_t count) {
+  return screen_points_narrow_pass(v, count);
+}
+#endif
+
+bool screen_points_narrow(const VertexArrays& v, int32_t count) {
+#ifdef WIDE
+  if (avx2_on) return screen_points_narrow_avx2(v, count);
+#endif
+  return screen_points_narrow_pass(v, count);
 }
 
 // A far model's vertices in one pass, rather than a pass (and a call) for each step:
@@ -775,9 +1008,9 @@ VERTEX_PASS bool screen_points_narrow(const VertexArrays& v, int32_t count) {
 // lacks): the doubling saturates by a 32-bit clamp, and the low 32 bits of a product shifted
 // right by 10 are the same whether the shift is arithmetic or logical.
 template <bool svga>
-VERTEX_PASS FarVertices place_vertices(const FixMatrix& M, const FixVector* vertices, int32_t count, FixVector p,
-                                       const ClipWindow& w, const int32_t* __restrict r120,
-                                       const int32_t* __restrict r200, VertexArrays& v) {
+FarVertices place_vertices(const FixMatrix& M, const FixVector* vertices, int32_t count, FixVector p,
+                           const ClipWindow& w, const int32_t* __restrict r120, const int32_t* __restrict r200,
+                           VertexArrays& v) {
   const VertexTransform transform_one(M, p);
   auto mul_shift = [](int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint64_t>(int64_t(a) * b) >> 10);
@@ -1020,6 +1253,111 @@ template <bool svga>
 WIDE_WARNINGS_ON
 #endif
 
+#ifdef WIDE
+WIDE_WARNINGS_OFF
+
+// mul_shift of place_vertices for 8 lanes: the low 32 bits of each 64-bit product shifted right
+// by 10.
+[[gnu::target(AVX2_TARGET), gnu::always_inline]] inline __m256i mul_shift_avx2(__m256i a, __m256i b) {
+  const __m256i even = _mm256_srli_epi64(_mm256_mul_epi32(a, b), 10);
+  const __m256i odd = _mm256_slli_epi64(_mm256_mul_epi32(_mm256_srli_epi64(a, 32), _mm256_srli_epi64(b, 32)), 22);
+  return _mm256_blend_epi32(even, odd, 0xAA);
+}
+
+// One component of transform() for 8 vertices.
+[[gnu::target(AVX2_TARGET), gnu::always_inline]] inline __m256i transform_row_avx2(int32_t a, int32_t b, int32_t c,
+                                                                                   int32_t at, __m256i x, __m256i y,
+                                                                                   __m256i z) {
+  const __m256i sum = _mm256_add_epi32(
+      _mm256_add_epi32(_mm256_mullo_epi32(splat_8(a), x), _mm256_mullo_epi32(splat_8(b), y)),
+      _mm256_mullo_epi32(splat_8(c), z));
+  return _mm256_add_epi32(_mm256_srai_epi32(sum, 10), splat_8(at));
+}
+
+// d / i truncated for each lane's i in 0..8191 (0 for i = 0), as table_quotients.
+[[gnu::target(AVX2_TARGET), gnu::always_inline]] inline __m256i table_quotients_avx2(int32_t d, __m256 divisor,
+                                                                                     __m256i is_0) {
+  return _mm256_andnot_si256(is_0, _mm256_cvttps_epi32(_mm256_div_ps(_mm256_set1_ps(float(d)), divisor)));
+}
+
+// place_vertices for 8 vertices at a time, the last ones by masks; the lanes' tests are kept as
+// whole-lane masks and read once at the end. The same values, lane by lane.
+template <bool svga>
+[[gnu::target(AVX2_TARGET)]] FarVertices place_vertices_avx2(const FixMatrix& M, const FixVector* vertices,
+                                                             int32_t count, FixVector p, const ClipWindow& w,
+                                                             const int32_t* r120, const int32_t* r200,
+                                                             VertexArrays& v) {
+  const __m256i zero = _mm256_setzero_si256();
+  // The lanes so far with a depth outside the tables' range, a point outside the window, and a
+  // point not beyond each edge.
+  __m256i off_tables = zero, outside = zero, not_left = zero, not_right = zero, not_above = zero, not_below = zero;
+  // The start-up tables are divided out rather than read, as place_vertices_wide does.
+  const bool by_division = r120 == recip120_table && r200 == recip200_table && recip120_table[1] == RECIP120_DIVIDEND &&
+                           recip200_table[1] == RECIP200_DIVIDEND;
+  for (int32_t i = 0; i < count; i += 8) {
+    const __m256i held = held_8(count - i);
+    __m256i x, y, z;
+    load_vectors_avx2(vertices + i, std::min(count - i, 8), x, y, z);
+    const __m256i cx = transform_row_avx2(M.axis0.x, M.axis1.x, M.axis2.x, p.x, x, y, z);
+    const __m256i depth = transform_row_avx2(M.axis0.y, M.axis1.y, M.axis2.y, p.y, x, y, z);
+    const __m256i cz = transform_row_avx2(M.axis0.z, M.axis1.z, M.axis2.z, p.z, x, y, z);
+    off_tables = _mm256_or_si256(off_tables, _mm256_and_si256(held, _mm256_or_si256(
+                                                                        _mm256_cmpgt_epi32(splat_8(NEAR_PLANE), depth),
+                                                                        _mm256_cmpgt_epi32(depth, splat_8(TABLE_DEPTH_LIMIT)))));
+
+    const __m256i index =
+        _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(depth, 4), zero), splat_8(TABLE_DEPTH_LIMIT >> 4));
+    __m256i twice, r2;
+    if (by_division) {
+      const __m256 divisor = _mm256_cvtepi32_ps(index);
+      const __m256i is_0 = _mm256_cmpeq_epi32(index, zero);
+      const __m256i r = table_quotients_avx2(RECIP120_DIVIDEND, divisor, is_0);
+      r2 = table_quotients_avx2(RECIP200_DIVIDEND, divisor, is_0);
+      twice = _mm256_add_epi32(r, r);
+    } else {
+      // Every index lies within the tables.
+      const __m256i r = _mm256_i32gather_epi32(r120, index, 4);
+      r2 = _mm256_i32gather_epi32(r200, index, 4);
+      // 2r held within 32 bits, as place_vertices holds it (the compare's all-ones lane is -1).
+      const __m256i r_held = _mm256_min_epi32(_mm256_max_epi32(r, splat_8(INT32_MIN >> 1)), splat_8(INT32_MAX >> 1));
+      twice = _mm256_sub_epi32(_mm256_add_epi32(r_held, r_held), _mm256_cmpgt_epi32(r, splat_8(INT32_MAX >> 1)));
+    }
+    const __m256i qx = mul_shift_avx2(cx, twice), qz = mul_shift_avx2(cz, r2);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(v.projected_x + i), qx);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(v.projected_y + i), qz);
+
+    const __m256i sx = _mm256_add_epi32(splat_8(160), _mm256_srai_epi32(qx, 10));
+    const __m256i sy = _mm256_sub_epi32(splat_8(85), _mm256_srai_epi32(qz, 10));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(v.screen_x + i), sx);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(v.screen_y + i), sy);
+    const __m256i left = _mm256_cmpgt_epi32(splat_8(w.x0), sx), right = _mm256_cmpgt_epi32(sx, splat_8(w.x1));
+    const __m256i above = _mm256_cmpgt_epi32(splat_8(w.y0), sy), below = _mm256_cmpgt_epi32(sy, splat_8(w.y1));
+    not_left = _mm256_or_si256(not_left, _mm256_andnot_si256(left, held));
+    not_right = _mm256_or_si256(not_right, _mm256_andnot_si256(right, held));
+    not_above = _mm256_or_si256(not_above, _mm256_andnot_si256(above, held));
+    not_below = _mm256_or_si256(not_below, _mm256_andnot_si256(below, held));
+    outside = _mm256_or_si256(
+        outside, _mm256_and_si256(held, _mm256_or_si256(_mm256_or_si256(left, right), _mm256_or_si256(above, below))));
+    if constexpr (svga) {
+      const __m256i dx = _mm256_min_epi32(_mm256_max_epi32(sx, splat_8(-SCALE_HELD)), splat_8(SCALE_HELD));
+      const __m256i dy = _mm256_min_epi32(_mm256_max_epi32(sy, splat_8(-SCALE_HELD)), splat_8(SCALE_HELD));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(v.device_x + i), _mm256_add_epi32(dx, dx));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(v.device_y + i),
+                         _mm256_srai_epi32(_mm256_mullo_epi32(dy, splat_8(2457)), 10));
+    } else {
+      _mm256_store_si256(reinterpret_cast<__m256i*>(v.device_x + i), sx);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(v.device_y + i), sy);
+    }
+  }
+  auto none = [](__m256i lanes) __attribute__((target(AVX2_TARGET), always_inline)) {
+    return _mm256_testz_si256(lanes, lanes) != 0;
+  };
+  return {none(off_tables), none(outside), none(not_left) || none(not_right) || none(not_above) || none(not_below)};
+}
+
+WIDE_WARNINGS_ON
+#endif
+
 // place_vertices in the form the processor takes fastest.
 FarVertices far_vertices(const FixMatrix& M, const FixVector* vertices, int32_t count, FixVector p,
                          const ClipWindow& w, VertexArrays& v) {
@@ -1030,6 +1368,9 @@ FarVertices far_vertices(const FixMatrix& M, const FixVector* vertices, int32_t 
   if (wide_on)
     return svga_mode != 0 ? place_vertices_wide<true>(M, vertices, count, p, w, recip120, recip200, v)
                           : place_vertices_wide<false>(M, vertices, count, p, w, recip120, recip200, v);
+  if (avx2_on)
+    return svga_mode != 0 ? place_vertices_avx2<true>(M, vertices, count, p, w, recip120, recip200, v)
+                          : place_vertices_avx2<false>(M, vertices, count, p, w, recip120, recip200, v);
 #endif
   return svga_mode != 0 ? place_vertices<true>(M, vertices, count, p, w, recip120, recip200, v)
                         : place_vertices<false>(M, vertices, count, p, w, recip120, recip200, v);
@@ -1043,8 +1384,8 @@ FarVertices far_vertices(const FixMatrix& M, const FixVector* vertices, int32_t 
 // integer). The vertices behind the plane get values that are never used. False when a
 // quotient in front leaves the 32-bit range (fix_div would wrap it); the values then mean
 // nothing. `narrow` tells whether every quotient, in front or not, lies within -2^30..2^30-1.
-VERTEX_PASS bool divide_project_vertices(VertexArrays& v, int32_t count, int32_t* __restrict qx,
-                                         int32_t* __restrict qz, bool& narrow) {
+bool divide_project_vertices(VertexArrays& v, int32_t count, int32_t* __restrict qx, int32_t* __restrict qz,
+                             bool& narrow) {
   constexpr double LIMIT = 2147483647.0;
   int32_t beyond = 0, bits = 0;
   for (int32_t i = 0; i < count; ++i) {
@@ -1143,11 +1484,105 @@ WIDE_WARNINGS_OFF
 WIDE_WARNINGS_ON
 #endif
 
+#ifdef WIDE
+WIDE_WARNINGS_OFF
+
+// The quotients x * 1024 / depth of 4 lanes truncated to 32 bits as divide_project_vertices
+// takes them; `beyond` gets the lanes whose quotient leaves the 32-bit range.
+[[gnu::target(AVX2_TARGET), gnu::always_inline]] inline __m128i divided_4(__m128i x, __m256d depth, __m256d& beyond) {
+  const __m256d limit = _mm256_set1_pd(2147483647.0);
+  const __m256d q = _mm256_div_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(x), _mm256_set1_pd(1024.0)), depth);
+  const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), q);
+  beyond = _mm256_or_pd(beyond, _mm256_cmp_pd(magnitude, limit, _CMP_GT_OQ));
+  return _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(q, _mm256_sub_pd(_mm256_setzero_pd(), limit)), limit));
+}
+
+// The quotients of 8 lanes, as divided_4 takes them by halves.
+[[gnu::target(AVX2_TARGET), gnu::always_inline]] inline __m256i divided_8(__m256i x, __m256d depth_low,
+                                                                          __m256d depth_high, __m256d& beyond_low,
+                                                                          __m256d& beyond_high) {
+  const __m128i low = divided_4(_mm256_castsi256_si128(x), depth_low, beyond_low);
+  return _mm256_set_m128i(divided_4(_mm256_extracti128_si256(x, 1), depth_high, beyond_high), low);
+}
+
+// divide_project_vertices for 8 vertices at a time, the last ones by masks; qx, qz and the
+// screen points are stored in whole groups of 8, as divide_project_wide stores them. The same
+// values, lane by lane.
+[[gnu::target(AVX2_TARGET)]] bool divide_project_avx2(VertexArrays& v, int32_t count, int32_t* qx, int32_t* qz,
+                                                      bool& narrow) {
+  __m256i bits = _mm256_setzero_si256();
+  uint32_t beyond = 0;
+  for (int32_t i = 0; i < count; i += 8) {
+    const __m256i held = held_8(count - i);
+    // Whole loads, as transform_vertices_avx2 stores them; the lanes past the vertices are left
+    // out of `beyond` and `bits` and of nothing else read.
+    const __m256i y = _mm256_load_si256(reinterpret_cast<const __m256i*>(v.y + i));
+    const __m256i x = _mm256_load_si256(reinterpret_cast<const __m256i*>(v.x + i));
+    const __m256i z = _mm256_load_si256(reinterpret_cast<const __m256i*>(v.z + i));
+    const __m256i held_y = _mm256_max_epi32(y, splat_8(1));
+    const __m256d depth_low = _mm256_cvtepi32_pd(_mm256_castsi256_si128(held_y));
+    const __m256d depth_high = _mm256_cvtepi32_pd(_mm256_extracti128_si256(held_y, 1));
+    __m256d wide_low = _mm256_setzero_pd(), wide_high = _mm256_setzero_pd();
+    const __m256i tx = divided_8(x, depth_low, depth_high, wide_low, wide_high);
+    const __m256i tz = divided_8(z, depth_low, depth_high, wide_low, wide_high);
+    const __m256i in_front = _mm256_andnot_si256(_mm256_cmpgt_epi32(splat_8(NEAR_PLANE), y), held);
+    beyond |= uint32_t(_mm256_movemask_pd(wide_low) | _mm256_movemask_pd(wide_high) << 4) &
+              uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(in_front)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(qx + i), tx);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(qz + i), tz);
+    bits = _mm256_or_si256(bits, _mm256_and_si256(held, _mm256_or_si256(magnitude_avx2(tx), magnitude_avx2(tz))));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(v.screen_x + i),
+                       _mm256_add_epi32(splat_8(160), mul_shift_avx2(tx, splat_8(240))));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(v.screen_y + i),
+                       _mm256_sub_epi32(splat_8(85), mul_shift_avx2(tz, splat_8(200))));
+  }
+  // Every magnitude is at least 0: all lie below 2^30 just when no bit from 30 up is set.
+  narrow = _mm256_testz_si256(bits, splat_8(~((1 << 30) - 1)));
+  return !beyond;
+}
+
+// The least and greatest of 8 lanes.
+[[gnu::target(AVX2_TARGET), gnu::always_inline]] inline int32_t least_of_8(__m256i a) {
+  a = _mm256_min_epi32(a, _mm256_permute2x128_si256(a, a, 1));
+  a = _mm256_min_epi32(a, _mm256_shuffle_epi32(a, 0x4E));
+  return _mm256_cvtsi256_si32(_mm256_min_epi32(a, _mm256_shuffle_epi32(a, 0xB1)));
+}
+[[gnu::target(AVX2_TARGET), gnu::always_inline]] inline int32_t greatest_of_8(__m256i a) {
+  a = _mm256_max_epi32(a, _mm256_permute2x128_si256(a, a, 1));
+  a = _mm256_max_epi32(a, _mm256_shuffle_epi32(a, 0x4E));
+  return _mm256_cvtsi256_si32(_mm256_max_epi32(a, _mm256_shuffle_epi32(a, 0xB1)));
+}
+
+// transform_vertices for 8 vertices at a time, the last ones by masks, stored in whole groups of
+// 8. The same values, lane by lane.
+[[gnu::target(AVX2_TARGET)]] DepthRange transform_vertices_avx2(const FixMatrix& M, const FixVector* vertices,
+                                                                int32_t count, FixVector p, VertexArrays& out) {
+  __m256i nearest = splat_8(INT32_MAX), farthest = splat_8(INT32_MIN);
+  for (int32_t i = 0; i < count; i += 8) {
+    const __m256i held = held_8(count - i);
+    __m256i x, y, z;
+    load_vectors_avx2(vertices + i, std::min(count - i, 8), x, y, z);
+    const __m256i depth = transform_row_avx2(M.axis0.y, M.axis1.y, M.axis2.y, p.y, x, y, z);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out.x + i),
+                       transform_row_avx2(M.axis0.x, M.axis1.x, M.axis2.x, p.x, x, y, z));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out.y + i), depth);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out.z + i),
+                       transform_row_avx2(M.axis0.z, M.axis1.z, M.axis2.z, p.z, x, y, z));
+    nearest = _mm256_min_epi32(nearest, _mm256_blendv_epi8(splat_8(INT32_MAX), depth, held));
+    farthest = _mm256_max_epi32(farthest, _mm256_blendv_epi8(splat_8(INT32_MIN), depth, held));
+  }
+  return {least_of_8(nearest), greatest_of_8(farthest)};
+}
+
+WIDE_WARNINGS_ON
+#endif
+
 // transform_vertices in the form the processor takes fastest.
 DepthRange transform_fast(const FixMatrix& M, const FixVector* vertices, int32_t count, FixVector p,
                           VertexArrays& out) {
 #ifdef WIDE
   if (wide_on) return transform_vertices_wide(M, vertices, count, p, out);
+  if (avx2_on) return transform_vertices_avx2(M, vertices, count, p, out);
 #endif
   return transform_vertices(M, vertices, count, p, out);
 }
@@ -1156,6 +1591,7 @@ DepthRange transform_fast(const FixMatrix& M, const FixVector* vertices, int32_t
 bool divide_project(VertexArrays& v, int32_t count, int32_t* qx, int32_t* qz, bool& narrow) {
 #ifdef WIDE
   if (wide_on) return divide_project_wide(v, count, qx, qz, narrow);
+  if (avx2_on) return divide_project_avx2(v, count, qx, qz, narrow);
 #endif
   return divide_project_vertices(v, count, qx, qz, narrow);
 }
@@ -1273,9 +1709,18 @@ void draw_front_faces(PolyFace* faces, int32_t face_count, const uint8_t* front,
 }  // namespace
 
 bool poly_set_wide(bool on) {
-  const bool was = wide_on;
+  const bool was = wide_on || avx2_on;
   wide_on = on && wide_available();
+  avx2_on = on && avx2_available();
   return was;
+}
+
+bool poly_use_passes(PolyPasses passes) {
+  const bool wide = passes == PolyPasses::Avx512, avx2 = passes != PolyPasses::Plain;
+  if ((wide && !wide_available()) || (avx2 && !avx2_available())) return false;
+  wide_on = wide;
+  avx2_on = avx2;
+  return true;
 }
 
 void draw_polyhedron(Polyhedron* poly, FixVector p, const FixMatrix& M) {

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/row_path.h"
 #include "platform/span_wide.h"
 #include "platform/video.h"
 #include "platform/wide_lanes.h"
@@ -52,6 +53,21 @@ int32_t terrain_height(int32_t x, int32_t y) {
   const int32_t b = h00 + fix_mul(h10 - h00, fx);
   const int32_t a = h01 + fix_mul(h11 - h01, fx);
   return (b + fix_mul(a - b, fy)) >> 4;
+}
+
+namespace {
+
+const bool terrain_32_supported = row_path_allowed(32);
+bool terrain_32_on = terrain_32_supported;
+
+}  // namespace
+
+bool terrain_32_enabled() { return terrain_32_on; }
+
+bool set_terrain_32(bool on) {
+  const bool was = terrain_32_on;
+  terrain_32_on = on && terrain_32_supported;
+  return was;
 }
 
 namespace {
@@ -133,6 +149,7 @@ int32_t span_step(int32_t n, int32_t delta) {
 #if defined(__x86_64__)
 WIDE_WARNINGS_OFF
 #define TERRAIN_WIDE_TARGET "avx512f,avx512bw,avx512vl,avx512vbmi"
+#define TERRAIN_32_TARGET "avx2"
 // Columns x .. x + n - 1 (n <= 16) of a span, each column's values worked out from the first:
 // a span is mostly 2 to 7 columns, and the loop's exit mispredicted about once a span. The
 // start and step come packed, the row in the low 16 bits and the colour in the high; only bits
@@ -150,6 +167,45 @@ WIDE_WARNINGS_OFF
   _mm_mask_storeu_epi8(column_top + x, on, _mm512_castsi512_si128(bytes));
   _mm_mask_storeu_epi8(column_colour + x, on, _mm512_extracti32x4_epi32(bytes, 1));
 }
+
+// 16 columns of a span from its packed start and step, the first being column `first` of the
+// span (which may lie before it): the rows' bytes in the low half, the colours' in the high.
+[[gnu::target(TERRAIN_32_TARGET), gnu::always_inline]] inline __m256i span_bytes_32(int32_t first, int32_t from,
+                                                                                   int32_t step) {
+  const __m256i k = _mm256_add_epi16(_mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                     _mm256_set1_epi16(static_cast<int16_t>(first)));
+  const __m256i rows = _mm256_add_epi16(_mm256_set1_epi16(static_cast<int16_t>(from)),
+                                        _mm256_mullo_epi16(k, _mm256_set1_epi16(static_cast<int16_t>(step))));
+  const __m256i colours = _mm256_add_epi16(_mm256_set1_epi16(static_cast<int16_t>(from >> 16)),
+                                           _mm256_mullo_epi16(k, _mm256_set1_epi16(static_cast<int16_t>(step >> 16))));
+  // The high bytes, rows 0..7 and colours 0..7 in the low half, 8..15 of each in the high.
+  const __m256i packed = _mm256_packus_epi16(_mm256_srli_epi16(rows, 8), _mm256_srli_epi16(colours, 8));
+  return _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+// write_columns_16 for the 32-byte path, x + 16 lying within the columns: without a byte-masked
+// store the columns past the span keep the bytes read back from them.
+[[gnu::target(TERRAIN_32_TARGET)]] inline void write_columns_32(int32_t x, int32_t n, int32_t from, int32_t step) {
+  alignas(32) static constexpr int8_t FIRST_BYTES[32] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  const __m256i bytes = span_bytes_32(0, from, step);
+  const __m128i on = _mm_loadu_si128(reinterpret_cast<const __m128i*>(FIRST_BYTES + 16 - n));
+  __m128i* const top = reinterpret_cast<__m128i*>(column_top + x);
+  __m128i* const colour = reinterpret_cast<__m128i*>(column_colour + x);
+  _mm_storeu_si128(top, _mm_blendv_epi8(_mm_loadu_si128(top), _mm256_castsi256_si128(bytes), on));
+  _mm_storeu_si128(colour, _mm_blendv_epi8(_mm_loadu_si128(colour), _mm256_extracti128_si256(bytes, 1), on));
+}
+
+// A span of up to 16 columns as 16 with no read: the columns past its end, the walk's way on
+// (before its start when walking left), take bytes that the walk's next spans overwrite or its
+// caller puts back.
+template <bool Right>
+[[gnu::target(TERRAIN_32_TARGET), gnu::always_inline]] inline void write_columns_on(int32_t x, int32_t n, int32_t from,
+                                                                                    int32_t step) {
+  const int32_t first = Right ? 0 : n - 16;
+  const __m256i bytes = span_bytes_32(first, from, step);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(column_top + x + first), _mm256_castsi256_si128(bytes));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(column_colour + x + first), _mm256_extracti128_si256(bytes, 1));
+}
 #endif
 
 // Bits 8..15 of a row in the low half, of a colour in the high: all a column keeps of either.
@@ -158,10 +214,11 @@ inline int32_t pack_row_colour(int32_t row, int32_t colour) {
 }
 
 // Columns x .. x + n - 1 of a span from its packed start and step (see pack_row_colour).
-template <bool Wide>
+template <int Width>
 [[gnu::always_inline]] inline void write_span(int32_t x, int32_t n, int32_t from, int32_t step) {
 #if defined(__x86_64__)
-  if (Wide && n <= 16) return write_columns_16(x, n, from, step);
+  if (Width == 64 && n <= 16) return write_columns_16(x, n, from, step);
+  if (Width == 32 && n <= 16 && x <= TERRAIN_COLUMNS - 16) return write_columns_32(x, n, from, step);
 #endif
   uint16_t row = static_cast<uint16_t>(from), colour = static_cast<uint16_t>(from >> 16);
   const uint16_t row_step = static_cast<uint16_t>(step), colour_step = static_cast<uint16_t>(step >> 16);
@@ -174,11 +231,11 @@ template <bool Wide>
 }
 
 // Columns x0 .. x1 - 1 from the left end toward the right end, 8.8 fixed point.
-template <bool Wide>
+template <int Width>
 [[gnu::always_inline]] inline void write_columns(const Sample& l, const Sample& r) {
   const int32_t n = r.column - l.column;
   if (n <= 0) return;
-  write_span<Wide>(l.column, n, pack_row_colour(l.row * 256, l.colour * 256),
+  write_span<Width>(l.column, n, pack_row_colour(l.row * 256, l.colour * 256),
                    pack_row_colour(span_step(n, r.row - l.row), span_step(n, r.colour - l.colour)));
 }
 
@@ -186,7 +243,7 @@ template <bool Wide>
 // the span in `cells` when it is written; true when the row stops here. Every span is clipped
 // to the screen's columns on its own: a span inside them is written as it is, so the row width
 // table's promise of spans on the screen needs no separate path.
-template <bool Right, bool Wide>
+template <bool Right, int Width>
 [[gnu::always_inline]] inline bool edge_step(const Sample& previous, const Sample& fresh, int32_t& cells) {
   Sample l = Right ? previous : fresh;
   Sample r = Right ? fresh : previous;
@@ -209,7 +266,7 @@ template <bool Right, bool Wide>
     if (r.column > LAST_COLUMN) move_end(r, l, LAST_COLUMN, r.column - l.column);
   }
   ++cells;
-  write_columns<Wide>(l, r);
+  write_columns<Width>(l, r);
   return stop;
 }
 
@@ -403,6 +460,188 @@ template <bool Right>
 WIDE_WARNINGS_ON
 #endif
 
+#if defined(__x86_64__)
+// The next 8 cells of a walk for the 32-byte path, lane i being step i + 1, projected as
+// `project` does: their columns, rows, fog-table distances and colour-map entries.
+struct Ahead8 {
+  alignas(32) int32_t column[8];
+  alignas(32) int32_t row[8];
+  alignas(32) int32_t distance[8];
+  alignas(32) int32_t shade[8];
+};
+
+int32_t colour_of(const Ahead8& a, int32_t i) {
+  return shade_tables[terrain_fog_table[a.distance[i]] & (NUM_SHADE_TABLES - 1)][a.shade[i]];
+}
+
+// from + by * (lane + 1) in each lane, wrapping as the walk's sums do.
+[[gnu::target(TERRAIN_32_TARGET), gnu::always_inline]] inline __m256i along_8(int32_t from, int32_t by) {
+  const __m256i step = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8);
+  return _mm256_add_epi32(_mm256_set1_epi32(from), _mm256_mullo_epi32(step, _mm256_set1_epi32(by)));
+}
+
+// map_bytes for 8 lanes.
+[[gnu::target(TERRAIN_32_TARGET), gnu::always_inline]] inline __m256i map_bytes_8(const uint8_t* map, __m256i index) {
+  const __m256i word = _mm256_andnot_si256(_mm256_set1_epi32(3), index);
+  const __m256i shift = _mm256_slli_epi32(_mm256_and_si256(index, _mm256_set1_epi32(3)), 3);
+  const __m256i words = _mm256_i32gather_epi32(reinterpret_cast<const int*>(map), word, 1);
+  return _mm256_and_si256(_mm256_srlv_epi32(words, shift), _mm256_set1_epi32(0xFF));
+}
+
+// `project`'s columns and rows of 4 cells of reciprocal indices r (1 .. 8191), in doubles: AVX2
+// has no 64-bit shifts, minima or maxima, but every product and sum here is an integer below
+// 2^53, so exact, and a shift right is the floor of a division by its power of two. The
+// reciprocal tables' entries are quotients of exact divisions too (see reciprocals).
+template <bool Hi>
+[[gnu::target(TERRAIN_32_TARGET), gnu::always_inline]] inline void screen_4(const Projection& at, __m128i r,
+                                                                           __m128i lateral, __m128i height,
+                                                                           int32_t* column, int32_t* row) {
+  constexpr int ROUND_DOWN = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
+  const __m256d rd = _mm256_cvtepi32_pd(r);
+  const __m256d down = _mm256_round_pd(_mm256_div_pd(_mm256_set1_pd(double((Hi ? 240 : 200) << 16)), rd), ROUND_DOWN);
+  // In 640x480 the 120 table's entry is half the 240 table's, rounded down.
+  const __m256d across =
+      Hi ? _mm256_round_pd(_mm256_mul_pd(down, _mm256_set1_pd(0.5)), ROUND_DOWN)
+         : _mm256_round_pd(_mm256_div_pd(_mm256_set1_pd(double(120 << 16)), rd), ROUND_DOWN);
+  const __m256d c = _mm256_round_pd(
+      _mm256_mul_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(lateral), across), _mm256_set1_pd(1.0 / (1 << 20))), ROUND_DOWN);
+  const __m256d c_clamped = _mm256_min_pd(
+      _mm256_max_pd(_mm256_add_pd(c, _mm256_set1_pd(80)), _mm256_set1_pd(-(1 << 24))), _mm256_set1_pd(1 << 24));
+  _mm_store_si128(reinterpret_cast<__m128i*>(column), _mm256_cvttpd_epi32(c_clamped));
+  const __m256d dh = _mm256_sub_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(height), _mm256_set1_pd(64)),
+                                   _mm256_set1_pd(double(at.height)));
+  const __m256d scaled = _mm256_round_pd(_mm256_mul_pd(_mm256_mul_pd(dh, down), _mm256_set1_pd(1.0 / 1024)), ROUND_DOWN);
+  const __m256d t = _mm256_round_pd(
+      _mm256_mul_pd(_mm256_add_pd(scaled, _mm256_set1_pd(double(at.horizon))), _mm256_set1_pd(1.0 / 1024)), ROUND_DOWN);
+  const __m256d y = _mm256_sub_pd(_mm256_set1_pd(Hi ? 102 : 85), t);
+  const __m256d y_clamped =
+      _mm256_min_pd(_mm256_max_pd(y, _mm256_set1_pd(at.lowest)), _mm256_set1_pd(at.highest));
+  _mm_store_si128(reinterpret_cast<__m128i*>(row), _mm256_cvttpd_epi32(y_clamped));
+}
+
+// project_16 for the 32-byte path: the 8 cells after (u, v). Returns a bit for each cell whose
+// depth lies in the terrain's range. The doubles hold any camera height exactly.
+template <bool Hi>
+[[gnu::target(TERRAIN_32_TARGET)]] inline uint32_t project_8(const Projection& at, const Walker& w, int32_t u,
+                                                             int32_t v, int32_t lateral, int32_t depth, Ahead8& out) {
+  const __m256i mask = _mm256_set1_epi32(TERRAIN_MASK);
+  const __m256i index = _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(along_8(v, w.dv), mask), 9),
+                                        _mm256_and_si256(along_8(u, w.du), mask));
+  const __m256i lat = along_8(lateral, w.lateral);
+  const __m256i dep = along_8(depth, w.depth);
+  const __m256i in_range = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(NEAREST_DEPTH), dep),
+                                               _mm256_cmpgt_epi32(_mm256_set1_epi32(FARTHEST_DEPTH + 1), dep));
+  const uint32_t on = static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(in_range)));
+  // Out of range a lane divides by 1, not 0; its values are not used.
+  const __m256i r = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(dep, 4), _mm256_set1_epi32(1)),
+                                     _mm256_set1_epi32(RECIP_LAST));
+  const __m256i d = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(dep, 10), _mm256_setzero_si256()),
+                                     _mm256_set1_epi32(FOG_TABLE_SIZE - 1));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(out.distance), d);
+  // Along a map row the 8 cells lie side by side (unless the row wraps among them).
+  __m256i shade, height;
+  const int32_t next = (u + w.du) & TERRAIN_MASK, last = (u + 8 * w.du) & TERRAIN_MASK;
+  if (w.dv == 0 && w.du != 0 && std::abs(last - next) == 7) {
+    const int32_t from = (v & TERRAIN_MASK) * TERRAIN_SIZE + std::min(next, last);
+    __m128i s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(terrain_shade + from));
+    __m128i h = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(terrain_heights + from));
+    if (w.du < 0) {
+      const __m128i reverse = _mm_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 8, 9, 10, 11, 12, 13, 14, 15);
+      s = _mm_shuffle_epi8(s, reverse);
+      h = _mm_shuffle_epi8(h, reverse);
+    }
+    shade = _mm256_cvtepu8_epi32(s);
+    height = _mm256_cvtepu8_epi32(h);
+  } else {
+    shade = map_bytes_8(terrain_shade, index);
+    height = map_bytes_8(terrain_heights, index);
+  }
+  _mm256_store_si256(reinterpret_cast<__m256i*>(out.shade), shade);
+  screen_4<Hi>(at, _mm256_castsi256_si128(r), _mm256_castsi256_si128(lat), _mm256_castsi256_si128(height), out.column,
+               out.row);
+  screen_4<Hi>(at, _mm256_extracti128_si256(r, 1), _mm256_extracti128_si256(lat, 1),
+               _mm256_extracti128_si256(height, 1), out.column + 4, out.row + 4);
+  return on;
+}
+
+// table_steps for 8 lanes: n * 256 / a in the lanes of `on` (whose a is 1..319), 0 in the others.
+[[gnu::target(TERRAIN_32_TARGET), gnu::always_inline]] inline __m256i table_steps_8(__m256i n, __m256i a, __m256i on) {
+  // The other lanes divide by one: no division by zero, and their quotient is dropped.
+  const __m256 divisor = _mm256_cvtepi32_ps(_mm256_blendv_epi8(_mm256_set1_epi32(1), a, on));
+  const __m256 quotient = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_slli_epi32(n, 8)), divisor);
+  return _mm256_and_si256(_mm256_cvttps_epi32(quotient), on);
+}
+
+// span_steps for 8 spans.
+[[gnu::target(TERRAIN_32_TARGET), gnu::always_inline]] inline __m256i span_steps_8(__m256i n, __m256i delta,
+                                                                                  __m256i on) {
+  const __m256i magnitude = _mm256_min_epi32(_mm256_abs_epi32(delta), _mm256_set1_epi32(255));
+  const __m256i entry = _mm256_srai_epi32(_mm256_slli_epi32(table_steps_8(magnitude, n, on), 16), 16);
+  return _mm256_sign_epi32(entry, delta);  // a difference of 0 has an entry of 0
+}
+
+// spans_inside for the 32-byte path, 8 steps at a time.
+template <bool Right>
+[[gnu::target(TERRAIN_32_TARGET)]] inline int32_t spans_inside_8(Sample& current, const Ahead8& a, int32_t usable) {
+  if (static_cast<uint32_t>(current.column) > LAST_COLUMN) return 0;
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i column = _mm256_load_si256(reinterpret_cast<const __m256i*>(a.column));
+  const __m256i off = _mm256_or_si256(_mm256_cmpgt_epi32(column, _mm256_set1_epi32(LAST_COLUMN)),
+                                      _mm256_cmpgt_epi32(zero, column));
+  const uint32_t outside = static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(off)));
+  const int32_t inside = std::min(std::countr_zero(outside), usable);
+  if (inside == 0) return 0;
+  alignas(32) int32_t colours[8] = {};
+  for (int32_t i = 0; i < inside; ++i) colours[i] = colour_of(a, i);
+  const __m256i row = _mm256_load_si256(reinterpret_cast<const __m256i*>(a.row));
+  const __m256i colour = _mm256_load_si256(reinterpret_cast<const __m256i*>(colours));
+  // Each lane's span starts from the lane before it; the first from `current`.
+  const __m256i up = _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6);
+  const __m256i column_before =
+      _mm256_blend_epi32(_mm256_permutevar8x32_epi32(column, up), _mm256_set1_epi32(current.column), 1);
+  const __m256i row_before = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(row, up), _mm256_set1_epi32(current.row), 1);
+  const __m256i colour_before =
+      _mm256_blend_epi32(_mm256_permutevar8x32_epi32(colour, up), _mm256_set1_epi32(current.colour), 1);
+  const __m256i n = Right ? _mm256_sub_epi32(column, column_before) : _mm256_sub_epi32(column_before, column);
+  const __m256i x = Right ? column_before : column;
+  const __m256i row_from = Right ? row_before : row, colour_from = Right ? colour_before : colour;
+  const __m256i row_delta = Right ? _mm256_sub_epi32(row, row_before) : _mm256_sub_epi32(row_before, row);
+  const __m256i colour_delta =
+      Right ? _mm256_sub_epi32(colour, colour_before) : _mm256_sub_epi32(colour_before, colour);
+  const __m256i wide = _mm256_cmpgt_epi32(n, zero);
+  const __m256i row_step = span_steps_8(n, row_delta, wide), colour_step = span_steps_8(n, colour_delta, wide);
+  const __m256i low = _mm256_set1_epi32(0xFFFF);
+  alignas(32) int32_t xs[8], ns[8], froms[8], steps[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(xs), x);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(ns), n);
+  // Packed as pack_row_colour packs them.
+  _mm256_store_si256(reinterpret_cast<__m256i*>(froms),
+                     _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi32(row_from, 8), low),
+                                     _mm256_slli_epi32(colour_from, 24)));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(steps),
+                     _mm256_or_si256(_mm256_and_si256(row_step, low), _mm256_slli_epi32(colour_step, 16)));
+  // Spans that each start where the one before ended, none wider than 16 columns, are written
+  // 16 columns a store with no read: a read of columns that the last store just wrote waits for
+  // it, once a span. The 16 columns past the last span are put back as they were.
+  const __m256i joined = _mm256_andnot_si256(_mm256_cmpgt_epi32(zero, n), _mm256_cmpgt_epi32(_mm256_set1_epi32(17), n));
+  const uint32_t taken = (1u << inside) - 1;
+  const int32_t end = a.column[inside - 1];
+  if ((static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(joined))) & taken) == taken &&
+      (Right ? end <= TERRAIN_COLUMNS - 16 : end >= 16)) {
+    const int32_t past = Right ? end : end - 16;
+    const __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column_top + past));
+    const __m128i colour_past = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column_colour + past));
+    for (int32_t i = 0; i < inside; ++i) write_columns_on<Right>(xs[i], ns[i], froms[i], steps[i]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(column_top + past), top);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(column_colour + past), colour_past);
+  } else {
+    for (int32_t i = 0; i < inside; ++i) write_span<32>(xs[i], ns[i], froms[i], steps[i]);
+  }
+  current = {a.column[inside - 1], a.row[inside - 1], colours[inside - 1]};
+  return inside;
+}
+#endif
+
 // The camera height for which the 16-cell projection's 32-bit height differences cannot
 // overflow.
 constexpr int64_t WIDE_HEIGHT_LIMIT = int64_t(1) << 30;
@@ -410,7 +649,7 @@ constexpr int64_t WIDE_HEIGHT_LIMIT = int64_t(1) << 30;
 // One walk of a row from its first cell, whose sample is `first`, toward the right or the
 // left, in 240 or 200 lines. The walk runs in locals and leaves its state in the globals at
 // the end.
-template <bool Right, bool Hi, bool Wide>
+template <bool Right, bool Hi, int Width>
 [[gnu::always_inline]] inline void walk_row_of(const Projection& at, const Walker& w, int32_t u, int32_t v,
                                                int32_t depth, const Sample& first) {
   int32_t lateral = row_lateral;
@@ -420,8 +659,8 @@ template <bool Right, bool Hi, bool Wide>
   bool stop = false;
   bool wide = false;
 #if defined(__x86_64__)
-  if constexpr (Wide) wide = std::abs(at.height) <= WIDE_HEIGHT_LIMIT;
-  if constexpr (Wide) {
+  if constexpr (Width == 64) wide = std::abs(at.height) <= WIDE_HEIGHT_LIMIT;
+  if constexpr (Width == 64) {
     // 16 cells projected at a time; the walk moves on by the steps it took of them.
     for (int32_t steps = 0; wide && !stop && steps < MAX_ROW_STEPS;) {
       Ahead ahead;
@@ -434,7 +673,7 @@ template <bool Right, bool Hi, bool Wide>
         cells += inside;
         for (int32_t i = inside; i < usable; ++i) {
           const Sample fresh = {ahead.column[i], ahead.row[i], shade_tables[ahead.fog[i]][ahead.shade[i]]};
-          stop = edge_step<Right, Wide>(current, fresh, cells);
+          stop = edge_step<Right, Width>(current, fresh, cells);
           current = fresh;
           if (stop) {
             taken = i + 1;
@@ -443,6 +682,37 @@ template <bool Right, bool Hi, bool Wide>
         }
       }
       if (!stop && in_range < 16 && in_range < MAX_ROW_STEPS - steps) {
+        taken = in_range + 1;  // the step out of range ends the row
+        stop = true;
+      }
+      steps += taken;
+      u += taken * w.du;
+      v += taken * w.dv;
+      lateral = wadd(lateral, static_cast<int32_t>(static_cast<uint32_t>(taken) * static_cast<uint32_t>(w.lateral)));
+      depth = wadd(depth, static_cast<int32_t>(static_cast<uint32_t>(taken) * static_cast<uint32_t>(w.depth)));
+    }
+  }
+  if constexpr (Width == 32) {
+    // 8 cells projected at a time, as the 64-byte form does 16; the doubles take any height.
+    wide = true;
+    for (int32_t steps = 0; !stop && steps < MAX_ROW_STEPS;) {
+      Ahead8 ahead;
+      const uint32_t on = project_8<Hi>(at, w, u, v, lateral, depth, ahead);
+      const int32_t in_range = std::countr_one(on);
+      const int32_t usable = std::min(in_range, MAX_ROW_STEPS - steps);
+      int32_t taken = usable;
+      const int32_t inside = spans_inside_8<Right>(current, ahead, usable);
+      cells += inside;
+      for (int32_t i = inside; i < usable; ++i) {
+        const Sample fresh = {ahead.column[i], ahead.row[i], colour_of(ahead, i)};
+        stop = edge_step<Right, Width>(current, fresh, cells);
+        current = fresh;
+        if (stop) {
+          taken = i + 1;
+          break;
+        }
+      }
+      if (!stop && in_range < 8 && in_range < MAX_ROW_STEPS - steps) {
         taken = in_range + 1;  // the step out of range ends the row
         stop = true;
       }
@@ -465,7 +735,7 @@ template <bool Right, bool Hi, bool Wide>
         break;
       }
       const Sample fresh = project<Hi>(at, u, v, lateral, depth, false);
-      stop = edge_step<Right, Wide>(current, fresh, cells);
+      stop = edge_step<Right, Width>(current, fresh, cells);
       current = fresh;
     }
   }
@@ -480,39 +750,45 @@ template <bool Right, bool Hi, bool Wide>
 
 // Both walks of a row from cell (u, v) at row_lateral, row_depth: right, then left from the
 // same start. The first cell is projected once for both.
-template <bool Hi, bool Wide>
+template <bool Hi, int Width>
 void walk_rows_of(const Walker& right, const Walker& left, int32_t u, int32_t v) {
   const Projection at = projection(Hi);
   const int32_t lateral = row_lateral, start_depth = row_depth;
   const int32_t depth = std::max(start_depth, NEAREST_DEPTH);  // the first sample lies at least a cell away
   const Sample first = project<Hi>(at, u, v, lateral, depth, true);
-  walk_row_of<true, Hi, Wide>(at, right, u, v, depth, first);
+  walk_row_of<true, Hi, Width>(at, right, u, v, depth, first);
   row_lateral = lateral;
   row_depth = start_depth;
-  walk_row_of<false, Hi, Wide>(at, left, u, v, depth, first);
+  walk_row_of<false, Hi, Width>(at, left, u, v, depth, first);
 }
 
-template <bool Wide>
+template <int Width>
 void walk_rows_in(const Walker& right, const Walker& left, int32_t u, int32_t v) {
   if (svga_mode == 1)
-    walk_rows_of<true, Wide>(right, left, u, v);
+    walk_rows_of<true, Width>(right, left, u, v);
   else
-    walk_rows_of<false, Wide>(right, left, u, v);
+    walk_rows_of<false, Width>(right, left, u, v);
 }
 
 #if defined(__x86_64__)
 // Flattened: the walks and their column writes take the wide instructions.
 [[gnu::target(TERRAIN_WIDE_TARGET), gnu::flatten]] void walk_rows_wide(const Walker& right, const Walker& left,
                                                                       int32_t u, int32_t v) {
-  walk_rows_in<true>(right, left, u, v);
+  walk_rows_in<64>(right, left, u, v);
+}
+
+[[gnu::target(TERRAIN_32_TARGET), gnu::flatten]] void walk_rows_32(const Walker& right, const Walker& left, int32_t u,
+                                                                   int32_t v) {
+  walk_rows_in<32>(right, left, u, v);
 }
 #endif
 
 void walk_rows(const Walker& right, const Walker& left, int32_t u, int32_t v) {
 #if defined(__x86_64__)
   if (wide_spans_enabled()) return walk_rows_wide(right, left, u, v);
+  if (terrain_32_on) return walk_rows_32(right, left, u, v);
 #endif
-  walk_rows_in<false>(right, left, u, v);
+  walk_rows_in<16>(right, left, u, v);
 }
 
 // Pixel rows past the image's bottom are dropped (the strips may run below it).
@@ -777,10 +1053,104 @@ void strips_hi(Strips& s, int32_t rows, const uint8_t* now_top, const uint8_t* n
 WIDE_WARNINGS_ON
 #endif
 
+#if defined(__x86_64__)
+// 8 columns' bytes from `at` on, one to a 32-bit lane.
+[[gnu::target(TERRAIN_32_TARGET), gnu::always_inline]] inline __m256i column_values_8(const uint8_t* at) {
+  return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)));
+}
+
+// The least and the greatest of the lanes of `v` in `on`, which has at least one lane.
+[[gnu::target(TERRAIN_32_TARGET), gnu::always_inline]] inline int32_t least_8(__m256i v, __m256i on) {
+  v = _mm256_blendv_epi8(_mm256_set1_epi32(INT32_MAX), v, on);
+  __m128i m = _mm_min_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+  m = _mm_min_epi32(m, _mm_shuffle_epi32(m, 0x4E));
+  return _mm_cvtsi128_si32(_mm_min_epi32(m, _mm_shuffle_epi32(m, 0xB1)));
+}
+[[gnu::target(TERRAIN_32_TARGET), gnu::always_inline]] inline int32_t greatest_8(__m256i v, __m256i on) {
+  v = _mm256_blendv_epi8(_mm256_set1_epi32(INT32_MIN), v, on);
+  __m128i m = _mm_max_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+  m = _mm_max_epi32(m, _mm_shuffle_epi32(m, 0x4E));
+  return _mm_cvtsi128_si32(_mm_max_epi32(m, _mm_shuffle_epi32(m, 0xB1)));
+}
+
+// strips_hi_wide with 32-byte stores: one row of 8 columns a store, masked by the columns' 32-bit
+// lanes. The masked store costs less than reading the row back and blending it.
+[[gnu::target(TERRAIN_32_TARGET)]] void strips_hi_32(int32_t rows, const uint8_t* now_top, const uint8_t* now_colour) {
+  constexpr int32_t GROUPS = TERRAIN_COLUMNS / 8;
+  // Bits 8..15 of each 32-bit lane into all four of its bytes.
+  const __m256i spread = _mm256_setr_epi32(0x01010101, 0x05050505, 0x09090909, 0x0D0D0D0D, 0x01010101, 0x05050505,
+                                           0x09090909, 0x0D0D0D0D);
+  const __m256i one = _mm256_set1_epi32(1), zero = _mm256_setzero_si256();
+  // As in the 64-byte form, every group is set up before any is drawn. A group's values are
+  // those its strips would have at row 0: only their bits 8..15 are drawn, which wrap alike.
+  __m256i starts[GROUPS], ends[GROUPS], steps[GROUPS], values[GROUPS];
+  int32_t firsts[GROUPS], lasts[GROUPS];
+  for (int32_t i = 0; i < GROUPS; ++i) {
+    const int32_t g = 8 * i;
+    const __m256i top = column_values_8(column_top_prev + g);
+    const __m256i a = _mm256_sub_epi32(column_values_8(now_top + g), top);
+    const __m256i used = _mm256_cmpgt_epi32(a, zero);
+    const __m256i start = _mm256_add_epi32(top, top);
+    const __m256i end = _mm256_and_si256(
+        used, _mm256_min_epi32(_mm256_add_epi32(start, _mm256_add_epi32(_mm256_add_epi32(a, a), _mm256_set1_epi32(2))),
+                               _mm256_set1_epi32(rows)));
+    const __m256i from = column_values_8(column_colour_prev + g);
+    const __m256i delta = _mm256_sub_epi32(column_values_8(now_colour + g), from);
+    // The division table's entry, as the 16-bit value it holds, halved toward zero, with the
+    // difference's sign (a difference of 0 has an entry of 0).
+    const __m256i n = _mm256_min_epi32(_mm256_abs_epi32(delta), _mm256_set1_epi32(255));
+    const __m256i entry = _mm256_srai_epi32(_mm256_slli_epi32(table_steps_8(n, a, used), 16), 16);
+    const __m256i half = _mm256_srai_epi32(_mm256_add_epi32(entry, _mm256_srli_epi32(entry, 31)), 1);
+    const __m256i step = _mm256_sign_epi32(half, delta);
+    const __m256i drawn = _mm256_cmpgt_epi32(end, start);
+    const bool any = !_mm256_testz_si256(drawn, drawn);
+    firsts[i] = any ? least_8(start, drawn) : INT32_MAX;
+    lasts[i] = any ? greatest_8(end, drawn) : 0;
+    starts[i] = start;
+    ends[i] = end;
+    steps[i] = step;
+    values[i] = _mm256_sub_epi32(_mm256_slli_epi32(from, 8), _mm256_mullo_epi32(start, step));
+  }
+  // Two groups (64 bytes of a row) a pass down the rows, as the 64-byte form's 16 columns.
+  for (int32_t i = 0; i < GROUPS; i += 2) {
+    const int32_t first = std::min(firsts[i], firsts[i + 1]), last = std::max(lasts[i], lasts[i + 1]);
+    if (first >= last) continue;
+    const __m256i row = _mm256_set1_epi32(first);
+    const __m256i step0 = steps[i], step1 = steps[i + 1];
+    __m256i value0 = _mm256_add_epi32(values[i], _mm256_mullo_epi32(row, step0));
+    __m256i value1 = _mm256_add_epi32(values[i + 1], _mm256_mullo_epi32(row, step1));
+    // A row lies in a strip when its distance below the strip's start, taken unsigned, is less
+    // than the strip's length: one signed compare of both moved by 2^31.
+    const __m256i bias = _mm256_set1_epi32(INT32_MIN);
+    const __m256i length0 = _mm256_xor_si256(_mm256_max_epi32(_mm256_sub_epi32(ends[i], starts[i]), zero), bias);
+    const __m256i length1 =
+        _mm256_xor_si256(_mm256_max_epi32(_mm256_sub_epi32(ends[i + 1], starts[i + 1]), zero), bias);
+    __m256i below0 = _mm256_xor_si256(_mm256_sub_epi32(row, starts[i]), bias);
+    __m256i below1 = _mm256_xor_si256(_mm256_sub_epi32(row, starts[i + 1]), bias);
+    uint8_t* out = frame_buffer + int64_t(first) * HIGH_WIDTH + 32 * i;
+    for (int32_t y = first; y < last; ++y, out += HIGH_WIDTH) {
+      _mm256_maskstore_epi32(reinterpret_cast<int*>(out), _mm256_cmpgt_epi32(length0, below0),
+                             _mm256_shuffle_epi8(value0, spread));
+      _mm256_maskstore_epi32(reinterpret_cast<int*>(out + 32), _mm256_cmpgt_epi32(length1, below1),
+                             _mm256_shuffle_epi8(value1, spread));
+      value0 = _mm256_add_epi32(value0, step0);
+      value1 = _mm256_add_epi32(value1, step1);
+      below0 = _mm256_add_epi32(below0, one);
+      below1 = _mm256_add_epi32(below1, one);
+    }
+  }
+}
+#endif
+
 void draw_terrain_columns_hi(const uint8_t* now_top, const uint8_t* now_colour) {
 #if defined(__x86_64__)
   if (wide_spans_enabled()) {
     strips_hi_wide(image_rows(), now_top, now_colour);
+    keep_columns(now_top, now_colour);
+    return;
+  }
+  if (terrain_32_on) {
+    strips_hi_32(image_rows(), now_top, now_colour);
     keep_columns(now_top, now_colour);
     return;
   }

@@ -63,6 +63,13 @@ void walk_terrain_low();
 const uint16_t* terrain_cover();
 void paint_walked_terrain();
 
+// Whether the 32-byte (AVX2) forms of the row walks and the 640x480 strips run where the 64-byte
+// forms are off. They are on from the start where the processor has them and the row path allows
+// 32 bytes; elsewhere they stay off whatever is asked. The switch (tests compare the forms with
+// the plain loops) returns the previous setting.
+bool terrain_32_enabled();
+bool set_terrain_32(bool on);
+
 // Back to the start state (tests and benchmarks): empty maps and tables, the rear clipping
 // plane at 63.
 void terrain_reset();

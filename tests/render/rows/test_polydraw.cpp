@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <random>
 #include <set>
+#include <string>
 
 #include "machine/dosfs.h"
 #include "machine/machine.h"
@@ -33,18 +34,6 @@ std::unique_ptr<Polyhedron> facing_triangle() {
 
 class PolyDraw : public RenderTest {
  protected:
-  // Draws poly at p with axes M by the plain passes, then from a cleared frame by the wide ones,
-  // whose frame is left; gives the plain passes' frame.
-  std::vector<uint8_t> plain_then_wide(Polyhedron* poly, FixVector p, const FixMatrix& M) {
-    clear();
-    poly_set_wide(false);
-    draw_polyhedron(poly, p, M);
-    std::vector<uint8_t> plain(frame_memory, frame_memory + FRAME_BYTES);
-    clear();
-    poly_set_wide(true);
-    draw_polyhedron(poly, p, M);
-    return plain;
-  }
   // The main light's level and direction, whether the second light (the sun) shines, and its
   // level and direction.
   static void set_lights(int32_t level, FixVector light, int32_t second, int32_t sun, FixVector sun_dir) {
@@ -55,6 +44,53 @@ class PolyDraw : public RenderTest {
     sun_direction = sun_dir;
   }
 };
+
+// The model passes in one form, checked against the plain one; skipped where the processor or
+// the row path lacks the form.
+class PolyForms : public PolyDraw, public ::testing::WithParamInterface<PolyPasses> {
+ protected:
+  void SetUp() override {
+    PolyDraw::SetUp();
+    if (!poly_use_passes(GetParam())) GTEST_SKIP() << "the processor or the row path lacks these forms";
+  }
+  void TearDown() override {
+    poly_set_wide(true);
+    PolyDraw::TearDown();
+  }
+  // Draws poly at p with axes M by the plain passes, then from a cleared frame by the form under
+  // test, whose frame is left; each draw lights the model afresh. Gives the plain passes' frame
+  // and leaves their intensities in plain_lit.
+  std::vector<uint8_t> plain_then_form(Polyhedron* poly, FixVector p, const FixMatrix& M) {
+    clear();
+    poly_use_passes(PolyPasses::Plain);
+    poly->lit_by.made = false;
+    draw_polyhedron(poly, p, M);
+    std::vector<uint8_t> plain(frame_memory, frame_memory + FRAME_BYTES);
+    plain_lit.assign(poly->intensities, poly->intensities + poly->vertex_count);
+    clear();
+    poly_use_passes(GetParam());
+    poly->lit_by.made = false;
+    draw_polyhedron(poly, p, M);
+    return plain;
+  }
+  // Whether the form's draw left the plain draw's frame and intensities.
+  bool alike(const std::vector<uint8_t>& plain, const Polyhedron* poly) const {
+    return std::equal(plain.begin(), plain.end(), frame_memory) &&
+           std::equal(plain_lit.begin(), plain_lit.end(), poly->intensities);
+  }
+  std::vector<int32_t> plain_lit;
+};
+// The same, the plain form too, for tests that also check the drawing itself.
+class PolyFormsAndPlain : public PolyForms {};
+
+std::string form_name(const ::testing::TestParamInfo<PolyPasses>& info) {
+  switch (info.param) {
+    case PolyPasses::Plain: return "Plain";
+    case PolyPasses::Avx2: return "Avx2";
+    case PolyPasses::Avx512: return "Avx512";
+  }
+  return "";
+}
 
 // The distinct pixel values drawn.
 std::set<int> drawn_values() {
@@ -150,7 +186,7 @@ TEST_F(PolyDraw, BackFacesAreNeverDrawn) {
   EXPECT_GT(checked_front, 200);
 }
 
-TEST_F(PolyDraw, FrontFacesOfModelsOfManyFacesAndVertices) {
+TEST_P(PolyFormsAndPlain, FrontFacesOfModelsOfManyFacesAndVertices) {
   // Twelve (or ten) boxes apart in the screen's plane and a square over them on the last four
   // vertices: 100 vertices and 73 faces (or 84 and 61), so the faces run to five (four) groups
   // of 16 and their corners over every range of 16 vertices. Three faces keep only two corners
@@ -179,7 +215,6 @@ TEST_F(PolyDraw, FrontFacesOfModelsOfManyFacesAndVertices) {
     auto poly = make_poly(m);
     ASSERT_NE(poly->face_groups, nullptr);
 
-    const bool was = poly_set_wide(true);
     int checked_front = 0;
     for (int32_t depth : {9000, 17000})
       for (int32_t yaw = -256; yaw <= 256; yaw += 64)
@@ -187,8 +222,8 @@ TEST_F(PolyDraw, FrontFacesOfModelsOfManyFacesAndVertices) {
           const FixMatrix M = mat_from_angles(yaw, pitch, 300);
           const FixVector p = {depth / 20, depth, -depth / 40};
           // The face by face test draws the same frame.
-          const std::vector<uint8_t> plain = plain_then_wide(poly.get(), p, M);
-          ASSERT_TRUE(std::equal(plain.begin(), plain.end(), frame_memory)) << boxes << " " << depth << " " << yaw;
+          const std::vector<uint8_t> plain = plain_then_form(poly.get(), p, M);
+          ASSERT_TRUE(alike(plain, poly.get())) << boxes << " " << depth << " " << yaw;
           const std::set<int> seen = drawn_values();
           for (size_t f = 0; f < m.faces.size(); ++f) {
             const int shown = drawtest::shaded(0, int(3 * f + 10));
@@ -206,7 +241,6 @@ TEST_F(PolyDraw, FrontFacesOfModelsOfManyFacesAndVertices) {
             }
           }
         }
-    poly_set_wide(was);
     EXPECT_GT(checked_front, 1200) << boxes;
   }
 
@@ -302,7 +336,7 @@ TEST_F(PolyDraw, AFaceWithEveryCornerOutsideTheWindowStillCoversIt) {
       }
 }
 
-TEST_F(PolyDraw, FarModelsDrawAlikeInBothFormsAtEveryDepthOfTheTables) {
+TEST_P(PolyForms, FarModelsDrawAlikeAtEveryDepthOfTheTables) {
   // Twelve slim boxes (96 vertices) across the window, scaled with the depth so that they keep
   // their place on the screen: a far vertex's screen point moves with its reciprocals, so a
   // reciprocal worked out wrong at any depth moves some corner across a pixel's edge. Each box
@@ -322,7 +356,6 @@ TEST_F(PolyDraw, FarModelsDrawAlikeInBothFormsAtEveryDepthOfTheTables) {
   // The tables cover depths below 8192 * 16; the boxes reach 32 units either side of the origin.
   constexpr int32_t first = NEAR_MODEL_DEPTH + 40, last = 8192 * 16 - 1 - 40;
   POLY_CLIPPING_PLANE = 128;
-  const bool was = poly_set_wide(true);
   int drawn = 0;
   for (int32_t depth = first; depth <= last; depth += 16) {
     // A model unit spans a thousandth of the depth: the boxes' ends lie some 135 columns either
@@ -330,21 +363,19 @@ TEST_F(PolyDraw, FarModelsDrawAlikeInBothFormsAtEveryDepthOfTheTables) {
     const int32_t scale = int32_t(int64_t(depth) * 1024 / 1000);
     const FixMatrix M = mat_from_rows(scale, 0, 0, 0, 1024, 0, 0, 0, scale);
     const FixVector p = {depth / 97, depth, -depth / 131};
-    const std::vector<uint8_t> plain = plain_then_wide(poly.get(), p, M);
-    ASSERT_TRUE(std::equal(plain.begin(), plain.end(), frame_memory)) << depth;
+    const std::vector<uint8_t> plain = plain_then_form(poly.get(), p, M);
+    ASSERT_TRUE(alike(plain, poly.get())) << depth;
     drawn += std::any_of(plain.begin(), plain.end(), [](uint8_t c) { return c != SENTINEL; });
   }
-  poly_set_wide(was);
   EXPECT_EQ(drawn, (last - first) / 16 + 1);
 }
 
-// Models of few vertices, as most of a mission's are, place and light alike in both forms:
+// Models of few vertices, as most of a mission's are, place and light alike in each form:
 // cones of 3 to 12 corners in many turns, depths and lights, some normals beyond 16 bits. Each
 // draw works out its lighting afresh, and leaves the same frame and the same intensities.
-TEST_F(PolyDraw, SmallModelsPlaceAndLightAlikeInBothForms) {
+TEST_P(PolyForms, SmallModelsPlaceAndLightAlike) {
   std::mt19937 rng(8642);
   auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
-  const bool was = poly_set_wide(true);
   int drawn = 0;
   for (int vertices = 3; vertices <= 12; ++vertices) {
     auto poly = make_poly(cone(vertices));
@@ -357,29 +388,18 @@ TEST_F(PolyDraw, SmallModelsPlaceAndLightAlikeInBothForms) {
       const FixMatrix M = mat_from_angles(pick(-512, 511), pick(-512, 511), pick(-512, 511));
       const int32_t depth = pick(0, 3) ? pick(NEAR_MODEL_DEPTH + 2000, 30000) : pick(30000, 8192 * 16 - 2000);
       const FixVector p = {pick(-depth / 2, depth / 2), depth, pick(-depth / 3, depth / 3)};
-      clear();
-      poly_set_wide(false);
-      poly->lit_by.made = false;
-      draw_polyhedron(poly.get(), p, M);
-      const std::vector<uint8_t> plain(frame_memory, frame_memory + FRAME_BYTES);
-      const std::vector<int32_t> plain_lit(poly->intensities, poly->intensities + vertices);
-      clear();
-      poly_set_wide(true);
-      poly->lit_by.made = false;
-      draw_polyhedron(poly.get(), p, M);
-      ASSERT_TRUE(std::equal(plain.begin(), plain.end(), frame_memory)) << vertices << " round " << round;
-      ASSERT_TRUE(std::equal(plain_lit.begin(), plain_lit.end(), poly->intensities)) << vertices << " round " << round;
+      const std::vector<uint8_t> plain = plain_then_form(poly.get(), p, M);
+      ASSERT_TRUE(alike(plain, poly.get())) << vertices << " round " << round;
       drawn += std::any_of(plain.begin(), plain.end(), [](uint8_t c) { return c != SENTINEL; });
     }
   }
-  poly_set_wide(was);
   EXPECT_GT(drawn, 450);
 }
 
-// Models across each edge of a window inside the screen place alike in both forms, whether a
+// Models across each edge of a window inside the screen place alike in each form, whether a
 // form takes them in one pass of 8 lanes, one of 16 or two: cones of 6, 12 and 20 corners
 // whose screen points fall on both sides of the edge, or all on one side of it, in many turns.
-TEST_F(PolyDraw, ModelsAcrossTheWindowEdgesPlaceAlikeInBothForms) {
+TEST_P(PolyForms, ModelsAcrossTheWindowEdgesPlaceAlike) {
   std::mt19937 rng(5731);
   auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
   const ClipWindow window = {60, 259, 40, 159};
@@ -387,7 +407,6 @@ TEST_F(PolyDraw, ModelsAcrossTheWindowEdgesPlaceAlikeInBothForms) {
     int32_t x, y;  // a screen point on the edge
   };
   const Edge edges[] = {{60, 100}, {259, 100}, {160, 40}, {160, 159}};
-  const bool was = poly_set_wide(true);
   int drawn = 0;
   for (int vertices : {6, 12, 20}) {
     auto poly = make_poly(cone(vertices));
@@ -401,14 +420,81 @@ TEST_F(PolyDraw, ModelsAcrossTheWindowEdgesPlaceAlikeInBothForms) {
         const int32_t sx = edge.x + pick(-24, 24), sy = edge.y + pick(-24, 24);
         const FixVector p = {(sx - 160) * depth / 240, depth, (85 - sy) * depth / 200};
         clip_window = window;
-        const std::vector<uint8_t> plain = plain_then_wide(poly.get(), p, M);
-        ASSERT_TRUE(std::equal(plain.begin(), plain.end(), frame_memory)) << vertices << " round " << round;
+        const std::vector<uint8_t> plain = plain_then_form(poly.get(), p, M);
+        ASSERT_TRUE(alike(plain, poly.get())) << vertices << " round " << round;
         drawn += std::any_of(plain.begin(), plain.end(), [](uint8_t c) { return c != SENTINEL; });
       }
   }
-  poly_set_wide(was);
   EXPECT_GT(drawn, 300);
 }
+
+// Near models, drawn by division, place and light alike in each form: cones of 3 to 20 corners,
+// some reaching behind the near plane, some so far to the side that their quotients need more
+// than 30 bits (their faces are then tested for facing in 64 bits) or 32 (every form hands those
+// back to the division one vertex at a time).
+TEST_P(PolyForms, NearModelsPlaceAlike) {
+  std::mt19937 rng(4093);
+  auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+  int drawn = 0;
+  for (int vertices = 3; vertices <= 20; ++vertices) {
+    auto poly = make_poly(cone(vertices));
+    for (int round = 0; round < 24; ++round) {
+      svga_mode = round % 2;
+      set_lights(pick(0, 256), {pick(-1024, 1024), pick(-1024, 1024), pick(-1024, 1024)}, pick(0, 1), pick(0, 64),
+                 {pick(-1024, 1024), pick(-1024, 1024), pick(-1024, 1024)});
+      const FixMatrix M = mat_from_angles(pick(-512, 511), pick(-512, 511), pick(-512, 511));
+      // The cone's corners lie within 1500 of its origin: nearer than 2000 some may lie behind the
+      // plane.
+      int32_t depth = pick(0, 2) ? pick(2000, NEAR_MODEL_DEPTH - 1) : pick(300, 2000);
+      int32_t side = pick(-depth / 2, depth / 2);
+      if (round % 6 == 4) side = pick(0, 1) ? 1 << 30 : -(1 << 29);
+      // Quotients near 1.5 x 2^30.
+      if (round % 6 == 5) depth = pick(300, 1300), side = depth * 1536 * 1024;
+      const FixVector p = {side, depth, pick(-depth / 3, depth / 3)};
+      const std::vector<uint8_t> plain = plain_then_form(poly.get(), p, M);
+      ASSERT_TRUE(alike(plain, poly.get())) << vertices << " round " << round;
+      drawn += std::any_of(plain.begin(), plain.end(), [](uint8_t c) { return c != SENTINEL; });
+    }
+  }
+  EXPECT_GT(drawn, 200);
+}
+
+// Far models read tables other than the start-up ones entry by entry (the start-up ones are
+// divided out): alike in each form with entries whose doubling is held to 32 bits, negative ones
+// and ones off by a little, for models whose vertices fill one register or several.
+TEST_P(PolyForms, FarModelsReadOtherTablesAlike) {
+  static int32_t r120[8192], r200[8192];
+  for (int32_t i = 0; i < 8192; ++i) {
+    const int32_t entries[] = {INT32_MAX - i, (1 << 30) + i, -(1 << 30) - i, recip120_table[i] + i % 7};
+    r120[i] = entries[i % 4];
+    r200[i] = i % 4 == 2 ? -recip200_table[i] : recip200_table[i] - i % 5;
+  }
+  const int32_t* saved[] = {recip120, recip200};
+  recip120 = r120, recip200 = r200;
+  std::mt19937 rng(977);
+  auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+  int drawn = 0;
+  for (int vertices : {7, 12, 30}) {
+    auto poly = make_poly(cone(vertices));
+    for (int round = 0; round < 60; ++round) {
+      svga_mode = round % 2;
+      const FixMatrix M = mat_from_angles(pick(-512, 511), pick(-512, 511), pick(-512, 511));
+      const int32_t depth = pick(NEAR_MODEL_DEPTH + 2000, 8192 * 16 - 2000);
+      const FixVector p = {pick(-depth / 2, depth / 2), depth, pick(-depth / 3, depth / 3)};
+      const std::vector<uint8_t> plain = plain_then_form(poly.get(), p, M);
+      const bool same = alike(plain, poly.get());
+      if (!same) recip120 = saved[0], recip200 = saved[1];
+      ASSERT_TRUE(same) << vertices << " round " << round;
+      drawn += std::any_of(plain.begin(), plain.end(), [](uint8_t c) { return c != SENTINEL; });
+    }
+  }
+  recip120 = saved[0], recip200 = saved[1];
+  EXPECT_GT(drawn, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Wide, PolyForms, ::testing::Values(PolyPasses::Avx2, PolyPasses::Avx512), form_name);
+INSTANTIATE_TEST_SUITE_P(All, PolyFormsAndPlain,
+                         ::testing::Values(PolyPasses::Plain, PolyPasses::Avx2, PolyPasses::Avx512), form_name);
 
 TEST_F(PolyDraw, DepthSwitchBetweenTableAndClippingPaths) {
   // With empty reciprocal tables the table path folds every vertex onto the screen centre and

@@ -302,6 +302,27 @@ TEST_F(TerrainView, WideColumnPairsPaintThePlainBytesAtLowDetail) {
   set_wide_spans(was_wide);
 }
 
+// Views at the edges of the projection's ranges: the map's wrap, cameras far above or below the
+// ground and at the height where the 64-byte projection hands over to the plain one, views
+// straight up or down.
+struct WalkEdge {
+  int32_t x, y, above;  // the eye's height over the ground, or its height when `absolute`
+  bool absolute;
+  int32_t yaw, pitch;
+};
+constexpr WalkEdge WALK_EDGES[] = {
+    {511 * 1024 + 700, 2 * 1024, 3000, false, 1500, -100},  // rows across the map's corner
+    {5 * 1024, 509 * 1024, 3000, false, 3600, 0},
+    {300 * 1024, 300 * 1024, 100, false, 700, -40},        // skimming the ground
+    {300 * 1024, 300 * 1024, -5000, true, 200, 0},         // below the ground
+    {300 * 1024, 300 * 1024, 1 << 30, true, 2500, -300},   // the last wide height
+    {300 * 1024, 300 * 1024, (1 << 30) + 1, true, 2500, -300},
+    {300 * 1024, 300 * 1024, -(1 << 30), true, 900, 300},
+    {300 * 1024, 300 * 1024, -2147480000, true, 900, 300},  // differences past 32 bits
+    {250 * 1024, 260 * 1024, 4000, false, 1000, -1024},  // straight down
+    {250 * 1024, 260 * 1024, 4000, false, 3000, 1024},   // straight up
+};
+
 // The wide row walks project 16 cells at a time; at the edges of the projection's ranges
 // (the map's wrap, cameras far above or below the ground and at the height where the wide
 // projection hands over to the plain one, views straight up or down) they give the plain
@@ -311,27 +332,10 @@ TEST_F(TerrainView, WideWalksProjectAsThePlainOnesAtTheEdges) {
   if (!wide_spans_enabled()) GTEST_SKIP() << "no 64-byte row path here (the processor lacks AVX-512 VBMI, or VD_ROWS caps it): only the plain loops run";
   load(datagen::TerrainKind::Hills);
   use_sky_palette(0);
-  struct Case {
-    int32_t x, y, above;  // the eye's height over the ground, or its height when `absolute`
-    bool absolute;
-    int32_t yaw, pitch;
-  };
-  const Case cases[] = {
-      {511 * 1024 + 700, 2 * 1024, 3000, false, 1500, -100},  // rows across the map's corner
-      {5 * 1024, 509 * 1024, 3000, false, 3600, 0},
-      {300 * 1024, 300 * 1024, 100, false, 700, -40},        // skimming the ground
-      {300 * 1024, 300 * 1024, -5000, true, 200, 0},         // below the ground
-      {300 * 1024, 300 * 1024, 1 << 30, true, 2500, -300},   // the last wide height
-      {300 * 1024, 300 * 1024, (1 << 30) + 1, true, 2500, -300},
-      {300 * 1024, 300 * 1024, -(1 << 30), true, 900, 300},
-      {300 * 1024, 300 * 1024, -2147480000, true, 900, 300},  // differences past 32 bits
-      {250 * 1024, 260 * 1024, 4000, false, 1000, -1024},  // straight down
-      {250 * 1024, 260 * 1024, 4000, false, 3000, 1024},   // straight up
-  };
   for (int32_t mode : {0, 1}) {
     svga_mode = mode;
     clip_window = {0, 319, 0, 198};
-    for (const Case& c : cases) {
+    for (const WalkEdge& c : WALK_EDGES) {
       const int32_t z = c.absolute ? c.above : terrain_height(c.x, c.y) + c.above;
       aim({c.x, c.y, z}, c.yaw, c.pitch);
       set_wide_spans(false);
@@ -344,6 +348,42 @@ TEST_F(TerrainView, WideWalksProjectAsThePlainOnesAtTheEdges) {
           << "mode " << mode << " at " << c.x << "," << c.y << "," << z << " yaw " << c.yaw;
     }
   }
+  set_wide_spans(was_wide);
+}
+
+// The 32-byte forms stand in for the 64-byte ones where those are off: row walks projecting 8
+// cells at a time in doubles (with no height limit) and writing spans of up to 16 columns, and
+// the 640x480 strips painted 8 columns a store. Along the flight over the hills in both modes,
+// and at the walks' edges, they give the plain loops' bytes.
+TEST_F(TerrainView, ThirtyTwoByteFormsPaintThePlainBytes) {
+  const bool was_wide = set_wide_spans(false);
+  const bool was_32 = set_terrain_32(true);
+  if (!terrain_32_enabled()) {
+    set_wide_spans(was_wide);
+    GTEST_SKIP() << "no 32-byte row path here (the processor lacks AVX2, or VD_ROWS caps it): only the plain loops run";
+  }
+  load(datagen::TerrainKind::Hills);
+  use_sky_palette(0);
+  std::vector<PathPoint> views = hill_flight(32);
+  for (const WalkEdge& c : WALK_EDGES)
+    views.push_back({{c.x, c.y, c.absolute ? c.above : terrain_height(c.x, c.y) + c.above}, c.yaw, c.pitch});
+  for (int32_t mode : {0, 1}) {
+    svga_mode = mode;
+    clip_window = {0, 319, 0, 198};
+    for (const PathPoint& at : views) {
+      aim(at.eye, at.yaw, at.pitch);
+      set_terrain_32(false);
+      // The columns carry a little from one view to the next: both draws start from this view's.
+      draw_view(at.yaw);
+      draw_view(at.yaw);
+      const std::vector<uint8_t> plain(frame_memory, frame_memory + FRAME_BYTES);
+      set_terrain_32(true);
+      draw_view(at.yaw);
+      ASSERT_TRUE(std::equal(plain.begin(), plain.end(), frame_memory))
+          << "mode " << mode << " at " << at.eye.x << "," << at.eye.y << "," << at.eye.z << " yaw " << at.yaw;
+    }
+  }
+  set_terrain_32(was_32);
   set_wide_spans(was_wide);
 }
 
