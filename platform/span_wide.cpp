@@ -674,17 +674,23 @@ namespace {
 // The 256-byte table applied to 32 bytes: each 16-byte quarter of a quarter by a byte shuffle
 // of the bytes' low nibbles, then the sixteen results narrowed by blends on bits 4 to 7 in
 // turn, each moved to the top bit of its byte, which the blend reads.
-VD_AVX2 inline __m256i table_bytes_avx2(const uint8_t* table, __m256i bytes) {
+VD_AVX2 __attribute__((always_inline)) inline __m256i table_bytes_avx2(const uint8_t* table, __m256i bytes) {
   const __m256i low = _mm256_and_si256(bytes, _mm256_set1_epi8(0x0F));
+  // Unrolled whole, so that the parts stay in registers.
   __m256i part[16];
+#pragma GCC unroll 16
   for (int q = 0; q < 16; ++q)
     part[q] = _mm256_shuffle_epi8(
         _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * q))), low);
-  for (int bit = 0, parts = 16; bit < 4; ++bit, parts /= 2) {
-    // Within 16-bit lanes, so a byte's bit 4 + bit reaches bit 7 of the same byte.
-    const __m256i pick = _mm256_slli_epi16(bytes, 3 - bit);
-    for (int q = 0; q < parts / 2; ++q) part[q] = _mm256_blendv_epi8(part[2 * q], part[2 * q + 1], pick);
-  }
+  // Shifts within 16-bit lanes, so a byte's bit 4, 5 or 6 reaches bit 7 of the same byte.
+  const __m256i bit4 = _mm256_slli_epi16(bytes, 3), bit5 = _mm256_slli_epi16(bytes, 2), bit6 = _mm256_slli_epi16(bytes, 1);
+#pragma GCC unroll 8
+  for (int q = 0; q < 8; ++q) part[q] = _mm256_blendv_epi8(part[2 * q], part[2 * q + 1], bit4);
+#pragma GCC unroll 4
+  for (int q = 0; q < 4; ++q) part[q] = _mm256_blendv_epi8(part[2 * q], part[2 * q + 1], bit5);
+#pragma GCC unroll 2
+  for (int q = 0; q < 2; ++q) part[q] = _mm256_blendv_epi8(part[2 * q], part[2 * q + 1], bit6);
+  part[0] = _mm256_blendv_epi8(part[0], part[1], bytes);
   return part[0];
 }
 
@@ -710,13 +716,15 @@ inline void copy_short(uint8_t* to, const uint8_t* from, int64_t n) {
 
 // The texels of pixels k..k + 31 of a walk from u and v: the walk in 16-bit lanes (pixels
 // 0..15 of the chunk, then 16..31), each texel number widened to a dword and gathered, eight at
-// a time, as gather_bytes does so that no read passes the page's end.
-VD_AVX2 inline __m256i gather_texels_avx2(__m256i u, __m256i v, __m256i u16, __m256i v16, const uint8_t* page) {
+// a time, as gather_bytes does so that no read passes the page's end. `Short` gathers only
+// pixels 0..15 (the rest repeat them): most rows of the small polygons are that short.
+template <bool Short = false>
+VD_AVX2 __attribute__((always_inline)) inline __m256i gather_texels_avx2(__m256i u, __m256i v, __m256i u16, __m256i v16, const uint8_t* page) {
   constexpr int kLastDword = 64 * 64 - 4;
   const __m256i row_bits = _mm256_set1_epi16(63 * 64), column_bits = _mm256_set1_epi16(63);
   const __m256i last = _mm256_set1_epi32(kLastDword), byte = _mm256_set1_epi32(0xFF);
   __m256i texels[4];
-  for (int half = 0; half < 2; ++half) {
+  for (int half = 0; half < (Short ? 1 : 2); ++half) {
     const __m256i us = half ? _mm256_add_epi16(u, u16) : u, vs = half ? _mm256_add_epi16(v, v16) : v;
     const __m256i index = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi16(vs, 2), row_bits),
                                           _mm256_and_si256(_mm256_srli_epi16(us, 8), column_bits));
@@ -728,6 +736,7 @@ VD_AVX2 inline __m256i gather_texels_avx2(__m256i u, __m256i v, __m256i u16, __m
           _mm256_srlv_epi32(_mm256_i32gather_epi32(reinterpret_cast<const int*>(page), at, 1), shift), byte);
     }
   }
+  if (Short) texels[2] = texels[0], texels[3] = texels[1];
   // The packs work within 128-bit halves: dwords of four pixels end up in the order 0, 2, 4, 6,
   // 1, 3, 5, 7, which the permute puts back.
   const __m256i words = _mm256_packus_epi16(_mm256_packus_epi32(texels[0], texels[1]), _mm256_packus_epi32(texels[2], texels[3]));
@@ -737,10 +746,10 @@ VD_AVX2 inline __m256i gather_texels_avx2(__m256i u, __m256i v, __m256i u16, __m
 // The 32 pixels from `was` at 16-bit coordinates u and v (pixels 0..15 of the chunk; u16 and v16
 // reach 16..31): the texels through the shade table, or, where `Masked` and the texel is 0, the
 // pixel as it was.
-template <bool Masked>
-VD_AVX2 inline __m256i texel_chunk(__m256i u, __m256i v, __m256i u16, __m256i v16, const uint8_t* page,
+template <bool Masked, bool Short = false>
+VD_AVX2 __attribute__((always_inline)) inline __m256i texel_chunk(__m256i u, __m256i v, __m256i u16, __m256i v16, const uint8_t* page,
                                    const uint8_t* shade, __m256i was) {
-  const __m256i texels = gather_texels_avx2(u, v, u16, v16, page);
+  const __m256i texels = gather_texels_avx2<Short>(u, v, u16, v16, page);
   const __m256i pixels = table_bytes_avx2(shade, texels);
   if constexpr (Masked) return _mm256_blendv_epi8(pixels, was, _mm256_cmpeq_epi8(texels, _mm256_setzero_si256()));
   return pixels;
@@ -766,9 +775,11 @@ VD_AVX2 void texels_avx2(uint8_t* out, int64_t count, uint16_t u, uint16_t v, ui
     alignas(32) uint8_t part[32] = {};
     auto* bytes = reinterpret_cast<__m256i*>(part);
     if constexpr (Masked) copy_short(part, out, count);
-    _mm256_store_si256(bytes, texel_chunk<Masked>(_mm256_add_epi16(_mm256_set1_epi16(walk(u, du, 0)), u_steps),
-                                                  _mm256_add_epi16(_mm256_set1_epi16(walk(v, dv, 0)), v_steps), u16, v16,
-                                                  page, shade, _mm256_load_si256(bytes)));
+    const __m256i us = _mm256_add_epi16(_mm256_set1_epi16(static_cast<int16_t>(u)), u_steps);
+    const __m256i vs = _mm256_add_epi16(_mm256_set1_epi16(static_cast<int16_t>(v)), v_steps);
+    const __m256i was = _mm256_load_si256(bytes);
+    _mm256_store_si256(bytes, count <= 16 ? texel_chunk<Masked, true>(us, vs, u16, v16, page, shade, was)
+                                          : texel_chunk<Masked>(us, vs, u16, v16, page, shade, was));
     copy_short(out, part, count);
     return;
   }
@@ -796,11 +807,31 @@ VD_AVX2 void texture_avx2(uint8_t* out, int64_t count, uint32_t u, uint32_t v, u
 VD_AVX2 void recolor_avx2(uint8_t* out, int64_t count, const uint8_t* table) {
   if (count <= 0) return;
   if (count < 32) {
-    alignas(32) uint8_t part[32];
-    copy_short(part, out, count);
-    auto* bytes = reinterpret_cast<__m256i*>(part);
-    _mm256_store_si256(bytes, table_bytes_avx2(table, _mm256_load_si256(bytes)));
-    copy_short(out, part, count);
+    // Short runs (most of the translucent polygons' rows) in two overlapping pieces side by
+    // side in one vector, both read before either is written; a run under 8 a byte at a time.
+    if (count < 8) {
+      for (int64_t k = 0; k < count; ++k) out[k] = table[out[k]];
+      return;
+    }
+    const int64_t piece = count < 16 ? 8 : 16, second = count - piece;
+    __m128i low, high;
+    if (piece == 16) {
+      low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+      high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + second));
+    } else {
+      low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(out));
+      high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(out + second));
+    }
+    const __m256i both = table_bytes_avx2(table, _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1));
+    low = _mm256_castsi256_si128(both);
+    high = _mm256_extracti128_si256(both, 1);
+    if (piece == 16) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), low);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + second), high);
+    } else {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), low);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + second), high);
+    }
     return;
   }
   auto* last = reinterpret_cast<__m256i*>(out + count - 32);
