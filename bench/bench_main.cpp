@@ -13,7 +13,10 @@ namespace {
 std::string row_paths() {
   std::string paths = std::string(row_path_name(row_path_limit())) + " rows";
   if (requested_row_path()) paths += " (VD_ROWS)";
-  return paths + (wide_spans_enabled() ? ", wide spans (AVX-512 VBMI)" : ", plain spans");
+  const SpanForm form = span_form();
+  return paths + (form == SpanForm::avx512 ? ", wide spans (AVX-512 VBMI)"
+                  : form == SpanForm::avx2 ? ", wide spans (AVX2)"
+                                           : ", plain spans");
 }
 
 }  // namespace

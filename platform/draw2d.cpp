@@ -387,6 +387,7 @@ void recolor_span() {
   const uint8_t* shade = current_shade_table;
 #if defined(__x86_64__)
   if (wide_spans_enabled() && end > first) return recolor_wide(frame_buffer + first, end - first, shade);
+  if (span_form() == SpanForm::avx2 && end > first) return recolor_avx2(frame_buffer + first, end - first, shade);
 #endif
   for (int64_t i = first; i < end; ++i) frame_buffer[i] = shade[frame_buffer[i]];
 }

@@ -153,6 +153,33 @@ WIDE_WARNINGS_OFF
   }
 }
 WIDE_WARNINGS_ON
+
+// draw_runs_wide 32 bytes a store: a run of 32 or more ends with a store of its last 32 bytes,
+// overlapping the one before it; a shorter one takes copy_run's pieces.
+[[gnu::target("avx2")]] void draw_runs_avx2(uint8_t* frame, const uint8_t* data, size_t& in, size_t& at, size_t top,
+                                            size_t picture) {
+  while (at < top && in < picture) {
+    size_t n = data[in++];
+    if (n == 0) {
+      if (in >= picture) return;
+      at += data[in++];
+      continue;
+    }
+    n = std::min({n, top - at, picture - in});
+    if (n >= 32) {
+      for (size_t i = 0;; i += 32) {
+        i = std::min(i, n - 32);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(frame + at + i),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + in + i)));
+        if (i == n - 32) break;
+      }
+    } else {
+      copy_run(frame + at, data + in, n);
+    }
+    in += n;
+    at += n;
+  }
+}
 #endif
 
 // The pixels draw_packed_cockpit paints: its opaque runs and the bottom strip, adjacent ones
@@ -236,6 +263,12 @@ void draw_packed_cockpit(const PackedImage& image) {
   if (wide_spans_enabled()) {
     size_t at = 0;
     draw_runs_wide(frame, data, in, at, layout.top, layout.picture);
+    if (in + strip <= layout.picture) std::memcpy(frame + layout.top, data + in, strip);
+    return;
+  }
+  if (span_form() == SpanForm::avx2) {
+    size_t at = 0;
+    draw_runs_avx2(frame, data, in, at, layout.top, layout.picture);
     if (in + strip <= layout.picture) std::memcpy(frame + layout.top, data + in, strip);
     return;
   }

@@ -22,6 +22,19 @@ struct PlainTexels {
   }
 };
 
+#if defined(__x86_64__)
+// The AVX2 texel loop under the plain walk: a call a row, as its instructions cannot be
+// inlined into the plain build's walk.
+template <bool Masked>
+struct Avx2Texels {
+  const uint8_t* page;
+  const uint8_t* shade;
+  void operator()(uint8_t* out, int64_t count, uint16_t u, uint16_t v, uint16_t du, uint16_t dv) const {
+    texture_avx2(out, count, u, v, du, dv, page, shade, Masked);
+  }
+};
+#endif
+
 // Clips and scales a textured polygon in place as prepare() does, and gives the frame its walk
 // paints; false when nothing of it is left. The walk reads the record itself, so no copy of
 // its points is made. Most polygons lie inside the window, which the clipper would only find
@@ -56,9 +69,12 @@ void fill_textured(TexturedPolygon& poly) {
   span_source = poly.texture;
   TextureRegisters last;
 #if defined(__x86_64__)
-  if (span_source && current_shade_table && wide_spans_enabled())
+  if (span_source && current_shade_table && wide_spans_enabled()) {
     last = texture_polygon_wide(poly, frame, span_source, current_shade_table, Masked);
-  else
+  } else if (span_source && current_shade_table && span_form() == SpanForm::avx2) {
+    Avx2Texels<Masked> texels{span_source, current_shade_table};
+    last = walk_textured<Masked>(poly, frame, texels);
+  } else
 #endif
   {
     PlainTexels<Masked> texels{span_source, current_shade_table};

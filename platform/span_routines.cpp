@@ -41,6 +41,8 @@ void texture_pixels() {
   const int64_t count = end - first;
 #if defined(__x86_64__)
   if (wide_spans_enabled()) return texture_wide(out, count, u, v, du16, dv16, span_source, current_shade_table, Masked);
+  if (span_form() == SpanForm::avx2)
+    return texture_avx2(out, count, u, v, du16, dv16, span_source, current_shade_table, Masked);
 #endif
   texture_texels<Masked>(out, count, u, v, du16, dv16, span_source, current_shade_table);
 }

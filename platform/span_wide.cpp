@@ -6,6 +6,7 @@
 #if defined(__x86_64__)
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/row_path.h"
 #include "platform/video.h"
@@ -26,8 +27,15 @@ bool processor_has_wide() {
          __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") && row_path_allowed(64);
 }
 
-const bool supported = processor_has_wide();
-bool enabled = supported;
+bool processor_has_avx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && row_path_allowed(32);
+}
+
+const bool has_wide = processor_has_wide(), has_avx2 = processor_has_avx2();
+// The widest form there is, chosen once.
+const SpanForm chosen = has_wide ? SpanForm::avx512 : has_avx2 ? SpanForm::avx2 : SpanForm::plain;
+SpanForm form = chosen;
 
 // The bytes table[index], each in the low byte of its lane; every index lies inside the table
 // (a masked gather costs far more than reading a few bytes more). The gather reads a dword at
@@ -46,11 +54,20 @@ const __m512i* lane_numbers() {
 
 }  // namespace
 
-bool wide_spans_enabled() { return enabled; }
+SpanForm span_form() { return form; }
+
+SpanForm set_span_form(SpanForm to) {
+  const SpanForm was = form;
+  const bool there = to == SpanForm::avx512 ? has_wide : to == SpanForm::avx2 ? has_avx2 : true;
+  form = there ? to : SpanForm::plain;
+  return was;
+}
+
+bool wide_spans_enabled() { return form == SpanForm::avx512; }
 
 bool set_wide_spans(bool on) {
-  const bool was = enabled;
-  enabled = on && supported;
+  const bool was = form != SpanForm::plain;
+  form = on ? chosen : SpanForm::plain;
   return was;
 }
 
@@ -649,8 +666,187 @@ VD_WIDE void recolor_wide(uint8_t* out, int64_t count, const uint8_t* table) {
 
 WIDE_WARNINGS_ON
 
+// The AVX2 forms: only AVX2 instructions, so that a processor without AVX-512 runs them.
+#define VD_AVX2 __attribute__((target("avx2")))
+
+namespace {
+
+// The 256-byte table applied to 32 bytes: each 16-byte quarter of a quarter by a byte shuffle
+// of the bytes' low nibbles, then the sixteen results narrowed by blends on bits 4 to 7 in
+// turn, each moved to the top bit of its byte, which the blend reads.
+VD_AVX2 __attribute__((always_inline)) inline __m256i table_bytes_avx2(const uint8_t* table, __m256i bytes) {
+  const __m256i low = _mm256_and_si256(bytes, _mm256_set1_epi8(0x0F));
+  // Unrolled whole, so that the parts stay in registers.
+  __m256i part[16];
+#pragma GCC unroll 16
+  for (int q = 0; q < 16; ++q)
+    part[q] = _mm256_shuffle_epi8(
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * q))), low);
+  // Shifts within 16-bit lanes, so a byte's bit 4, 5 or 6 reaches bit 7 of the same byte.
+  const __m256i bit4 = _mm256_slli_epi16(bytes, 3), bit5 = _mm256_slli_epi16(bytes, 2), bit6 = _mm256_slli_epi16(bytes, 1);
+#pragma GCC unroll 8
+  for (int q = 0; q < 8; ++q) part[q] = _mm256_blendv_epi8(part[2 * q], part[2 * q + 1], bit4);
+#pragma GCC unroll 4
+  for (int q = 0; q < 4; ++q) part[q] = _mm256_blendv_epi8(part[2 * q], part[2 * q + 1], bit5);
+#pragma GCC unroll 2
+  for (int q = 0; q < 2; ++q) part[q] = _mm256_blendv_epi8(part[2 * q], part[2 * q + 1], bit6);
+  part[0] = _mm256_blendv_epi8(part[0], part[1], bytes);
+  return part[0];
+}
+
+// n < 32 bytes in fixed-size pieces, the last overlapping the one before it: a copy, so a byte
+// copied twice comes out the same.
+inline void copy_short(uint8_t* to, const uint8_t* from, int64_t n) {
+  if (n >= 16) {
+    std::memcpy(to, from, 16);
+    std::memcpy(to + n - 16, from + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else if (n >= 2) {
+    std::memcpy(to, from, 2);
+    std::memcpy(to + n - 2, from + n - 2, 2);
+  } else if (n == 1) {
+    to[0] = from[0];
+  }
+}
+
+// The texels of pixels k..k + 31 of a walk from u and v: the walk in 16-bit lanes (pixels
+// 0..15 of the chunk, then 16..31), each texel number widened to a dword and gathered, eight at
+// a time, as gather_bytes does so that no read passes the page's end. `Short` gathers only
+// pixels 0..15 (the rest repeat them): most rows of the small polygons are that short.
+template <bool Short = false>
+VD_AVX2 __attribute__((always_inline)) inline __m256i gather_texels_avx2(__m256i u, __m256i v, __m256i u16, __m256i v16, const uint8_t* page) {
+  constexpr int kLastDword = 64 * 64 - 4;
+  const __m256i row_bits = _mm256_set1_epi16(63 * 64), column_bits = _mm256_set1_epi16(63);
+  const __m256i last = _mm256_set1_epi32(kLastDword), byte = _mm256_set1_epi32(0xFF);
+  __m256i texels[4];
+  for (int half = 0; half < (Short ? 1 : 2); ++half) {
+    const __m256i us = half ? _mm256_add_epi16(u, u16) : u, vs = half ? _mm256_add_epi16(v, v16) : v;
+    const __m256i index = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi16(vs, 2), row_bits),
+                                          _mm256_and_si256(_mm256_srli_epi16(us, 8), column_bits));
+    for (int eighth = 0; eighth < 2; ++eighth) {
+      const __m256i wide = _mm256_cvtepu16_epi32(eighth ? _mm256_extracti128_si256(index, 1) : _mm256_castsi256_si128(index));
+      const __m256i at = _mm256_min_epu32(wide, last);
+      const __m256i shift = _mm256_slli_epi32(_mm256_sub_epi32(wide, at), 3);
+      texels[2 * half + eighth] = _mm256_and_si256(
+          _mm256_srlv_epi32(_mm256_i32gather_epi32(reinterpret_cast<const int*>(page), at, 1), shift), byte);
+    }
+  }
+  if (Short) texels[2] = texels[0], texels[3] = texels[1];
+  // The packs work within 128-bit halves: dwords of four pixels end up in the order 0, 2, 4, 6,
+  // 1, 3, 5, 7, which the permute puts back.
+  const __m256i words = _mm256_packus_epi16(_mm256_packus_epi32(texels[0], texels[1]), _mm256_packus_epi32(texels[2], texels[3]));
+  return _mm256_permutevar8x32_epi32(words, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+}
+
+// The 32 pixels from `was` at 16-bit coordinates u and v (pixels 0..15 of the chunk; u16 and v16
+// reach 16..31): the texels through the shade table, or, where `Masked` and the texel is 0, the
+// pixel as it was.
+template <bool Masked, bool Short = false>
+VD_AVX2 __attribute__((always_inline)) inline __m256i texel_chunk(__m256i u, __m256i v, __m256i u16, __m256i v16, const uint8_t* page,
+                                   const uint8_t* shade, __m256i was) {
+  const __m256i texels = gather_texels_avx2<Short>(u, v, u16, v16, page);
+  const __m256i pixels = table_bytes_avx2(shade, texels);
+  if constexpr (Masked) return _mm256_blendv_epi8(pixels, was, _mm256_cmpeq_epi8(texels, _mm256_setzero_si256()));
+  return pixels;
+}
+
+// texture_texels (platform/texture_walk.h) 32 pixels a step. A span of 32 or more ends with
+// the chunk of its last 32 pixels, overlapping the one before it: a pixel's value depends on
+// its texel alone (and on the pixel itself only where the texel keeps it), so drawing it twice
+// gives the same byte. A shorter span goes through a buffer.
+template <bool Masked>
+VD_AVX2 void texels_avx2(uint8_t* out, int64_t count, uint16_t u, uint16_t v, uint16_t du, uint16_t dv,
+                         const uint8_t* page, const uint8_t* shade) {
+  if (count <= 0) return;
+  const __m256i lanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m256i u_steps = _mm256_mullo_epi16(lanes, _mm256_set1_epi16(static_cast<int16_t>(du)));
+  const __m256i v_steps = _mm256_mullo_epi16(lanes, _mm256_set1_epi16(static_cast<int16_t>(dv)));
+  const __m256i u16 = _mm256_set1_epi16(static_cast<int16_t>(16u * du)), v16 = _mm256_set1_epi16(static_cast<int16_t>(16u * dv));
+  // The walk's coordinate at pixel k, in 16 bits.
+  const auto walk = [](uint16_t c, uint16_t dc, int64_t k) {
+    return static_cast<int16_t>(c + static_cast<uint32_t>(k) * dc);
+  };
+  if (count < 32) {
+    alignas(32) uint8_t part[32] = {};
+    auto* bytes = reinterpret_cast<__m256i*>(part);
+    if constexpr (Masked) copy_short(part, out, count);
+    const __m256i us = _mm256_add_epi16(_mm256_set1_epi16(static_cast<int16_t>(u)), u_steps);
+    const __m256i vs = _mm256_add_epi16(_mm256_set1_epi16(static_cast<int16_t>(v)), v_steps);
+    const __m256i was = _mm256_load_si256(bytes);
+    _mm256_store_si256(bytes, count <= 16 ? texel_chunk<Masked, true>(us, vs, u16, v16, page, shade, was)
+                                          : texel_chunk<Masked>(us, vs, u16, v16, page, shade, was));
+    copy_short(out, part, count);
+    return;
+  }
+  for (int64_t k = 0;; k += 32) {
+    k = std::min(k, count - 32);
+    auto* at = reinterpret_cast<__m256i*>(out + k);
+    _mm256_storeu_si256(at, texel_chunk<Masked>(_mm256_add_epi16(_mm256_set1_epi16(walk(u, du, k)), u_steps),
+                                                _mm256_add_epi16(_mm256_set1_epi16(walk(v, dv, k)), v_steps), u16, v16,
+                                                page, shade, Masked ? _mm256_loadu_si256(at) : _mm256_setzero_si256()));
+    if (k == count - 32) break;
+  }
+}
+
+}  // namespace
+
+VD_AVX2 void texture_avx2(uint8_t* out, int64_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
+                          const uint8_t* page, const uint8_t* shade, bool masked) {
+  const auto c = [](uint32_t x) { return static_cast<uint16_t>(x); };
+  if (masked) return texels_avx2<true>(out, count, c(u), c(v), c(du), c(dv), page, shade);
+  texels_avx2<false>(out, count, c(u), c(v), c(du), c(dv), page, shade);
+}
+
+// Each byte is looked up once: a run of 32 or more looks up its last 32 bytes before any store,
+// and stores them last, over the chunk before them that may overlap them.
+VD_AVX2 void recolor_avx2(uint8_t* out, int64_t count, const uint8_t* table) {
+  if (count <= 0) return;
+  if (count < 32) {
+    // Short runs (most of the translucent polygons' rows) in two overlapping pieces side by
+    // side in one vector, both read before either is written; a run under 8 a byte at a time.
+    if (count < 8) {
+      for (int64_t k = 0; k < count; ++k) out[k] = table[out[k]];
+      return;
+    }
+    const int64_t piece = count < 16 ? 8 : 16, second = count - piece;
+    __m128i low, high;
+    if (piece == 16) {
+      low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+      high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + second));
+    } else {
+      low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(out));
+      high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(out + second));
+    }
+    const __m256i both = table_bytes_avx2(table, _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1));
+    low = _mm256_castsi256_si128(both);
+    high = _mm256_extracti128_si256(both, 1);
+    if (piece == 16) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), low);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + second), high);
+    } else {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), low);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + second), high);
+    }
+    return;
+  }
+  auto* last = reinterpret_cast<__m256i*>(out + count - 32);
+  const __m256i end = table_bytes_avx2(table, _mm256_loadu_si256(last));
+  for (int64_t k = 0; k + 32 < count; k += 32) {
+    auto* at = reinterpret_cast<__m256i*>(out + k);
+    _mm256_storeu_si256(at, table_bytes_avx2(table, _mm256_loadu_si256(at)));
+  }
+  _mm256_storeu_si256(last, end);
+}
+
 #else
 
+SpanForm span_form() { return SpanForm::plain; }
+SpanForm set_span_form(SpanForm) { return SpanForm::plain; }
 bool wide_spans_enabled() { return false; }
 bool set_wide_spans(bool) { return false; }
 

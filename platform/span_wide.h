@@ -1,7 +1,7 @@
 // Wide-vector forms of the lookup-bound span loops (platform/span_routines.cpp). Each gives the
-// bytes of the plain loop it stands in for; the span routines take one when the processor has
-// the instructions and the row path is the 64-byte one (platform/row_path.h; chosen once at
-// start) and `wide_spans_enabled` is on.
+// bytes of the plain loop it stands in for. The span routines take the AVX-512 forms when the
+// processor has the instructions and the row path is the 64-byte one, else the AVX2 forms when
+// it has AVX2 and the row path allows 32 bytes (platform/row_path.h; chosen once at start).
 #pragma once
 
 #include <cstdint>
@@ -10,10 +10,19 @@ struct TexturedPolygon;
 struct TextureFrame;
 struct TextureRegisters;
 
-// Whether the processor has the wide forms and they are switched on.
+// The forms of the span loops, narrowest first.
+enum class SpanForm { plain, avx2, avx512 };
+
+// The form in use.
+SpanForm span_form();
+// Sets the form (tests compare them); a form the processor or the row path lacks leaves the
+// plain loops. Returns the previous form.
+SpanForm set_span_form(SpanForm form);
+
+// Whether the AVX-512 forms are in use: the renderer's other 64-byte forms go by this too.
 bool wide_spans_enabled();
-// Switches the wide forms on or off (tests compare both paths); returns the previous setting.
-// On a processor without them they stay off whatever is asked.
+// Switches the wide forms on (the one chosen at start) or off (the plain loops); returns
+// whether a wide form, AVX-512 or AVX2, was on, so that the call with that undoes this one.
 bool set_wide_spans(bool on);
 
 #if defined(__x86_64__)
@@ -33,4 +42,10 @@ void recolor_wide(uint8_t* out, int64_t count, const uint8_t* table);
 // draws them with the 64x64 page and the shade table.
 TextureRegisters texture_polygon_wide(const TexturedPolygon& poly, const TextureFrame& frame, const uint8_t* page,
                                       const uint8_t* shade, bool masked);
+
+// The AVX2 forms of texture_wide and recolor_wide: 32 pixels a step, the shade table by 16
+// byte shuffles and a blend tree, the texels by gathers of eight.
+void texture_avx2(uint8_t* out, int64_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv, const uint8_t* page,
+                  const uint8_t* shade, bool masked);
+void recolor_avx2(uint8_t* out, int64_t count, const uint8_t* table);
 #endif

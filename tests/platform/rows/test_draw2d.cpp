@@ -382,26 +382,34 @@ TEST_F(Draw2d, RecolorSpanAndPixelHelpers) {
   EXPECT_EQ(to[7], 0);
 }
 
-// A table that sends every colour somewhere else (c -> c + 77, wrapping), over a 264-byte run
-// holding every colour that starts 1003 bytes in (off any 64-byte boundary) and is no whole
-// number of 64s: a byte looked up in the wrong half of the table, or one written past either end,
-// shows.
+// A table that sends every colour somewhere else (c -> c + 77, wrapping), over runs off any
+// 32- or 64-byte boundary: a 264-byte run holding every colour and no whole number of 64s, and
+// runs about the wide forms' 32 and 64 bytes a step, with each form the processor has. A byte
+// looked up in the wrong part of the table, twice, or one written past either end, shows.
 TEST_F(Draw2d, RecolorSpanLooksUpEveryByteOfAnUnalignedRun) {
   uint8_t table[256];
   for (int c = 0; c < 256; ++c) table[c] = static_cast<uint8_t>(c + 77);
   const auto colour = [](int i) { return static_cast<uint8_t>(i * 37); };  // 37 is odd: all 256 in any 256
-  for (const bool wide : {false, true}) {
-    const bool was = set_wide_spans(wide);
-    for (int i = 0; i < 2048; ++i) frame_memory[i] = colour(i);
-    current_shade_table = table;
-    span_x0 = 1003;
-    span_x1 = 1003 + 264;
-    recolor_span();
-    set_wide_spans(was);
-    for (int i = 900; i < 1400; ++i) {
-      const bool inside = i >= 1003 && i < 1267;
-      ASSERT_EQ(frame_memory[i], inside ? uint8_t((i * 37 + 77) & 255) : colour(i)) << i << (wide ? " wide" : " plain");
+  constexpr int kLengths[] = {264, 1, 2, 3, 5, 8, 15, 16, 17, 31, 32, 33, 63, 64, 65, 95, 97};
+  for (const SpanForm form : {SpanForm::plain, SpanForm::avx2, SpanForm::avx512}) {
+    const SpanForm was = set_span_form(form);
+    if (span_form() != form) {
+      set_span_form(was);
+      continue;
     }
+    for (const int length : kLengths) {
+      for (int i = 0; i < 2048; ++i) frame_memory[i] = colour(i);
+      current_shade_table = table;
+      span_x0 = 1003;
+      span_x1 = 1003 + length;
+      recolor_span();
+      for (int i = 900; i < 1400; ++i) {
+        const bool inside = i >= 1003 && i < 1003 + length;
+        ASSERT_EQ(frame_memory[i], inside ? uint8_t((i * 37 + 77) & 255) : colour(i))
+            << i << " length " << length << " form " << static_cast<int>(form);
+      }
+    }
+    set_span_form(was);
   }
 }
 

@@ -108,14 +108,19 @@ TEST_F(Packed, RunsOfEveryShortLengthAndTheLongestAreDrawnWhole) {
   std::vector<uint8_t> expected = composed(view, picture, 51200);
   PackedImage image = pack_cockpit(picture.data());
   ASSERT_TRUE(image.packed);
-  // Both the vector copy of the runs and the plain one.
-  for (const bool wide : {false, true}) {
-    const bool was = set_wide_spans(wide);
+  // Each vector copy of the runs the processor has, and the plain one.
+  for (const SpanForm form : {SpanForm::plain, SpanForm::avx2, SpanForm::avx512}) {
+    const SpanForm was = set_span_form(form);
+    if (span_form() != form) {
+      set_span_form(was);
+      continue;
+    }
+    const char* const name = form == SpanForm::avx512 ? "avx512" : form == SpanForm::avx2 ? "avx2" : "plain";
     std::memcpy(frame_memory, view.data(), view.size());
     draw_packed_cockpit(image);
-    set_wide_spans(was);
-    for (size_t i = 0; i < at + 1; ++i) ASSERT_EQ(frame_memory[i], expected[i]) << i << (wide ? " wide" : " plain");
-    EXPECT_EQ(std::memcmp(frame_memory, expected.data(), expected.size()), 0) << (wide ? "wide" : "plain");
+    set_span_form(was);
+    for (size_t i = 0; i < at + 1; ++i) ASSERT_EQ(frame_memory[i], expected[i]) << i << " " << name;
+    EXPECT_EQ(std::memcmp(frame_memory, expected.data(), expected.size()), 0) << name;
   }
 }
 
@@ -191,13 +196,18 @@ TEST_F(Packed, DamagedPackedDataStopsInsideItsBuffer) {
   std::vector<uint8_t> picture(64000, 0);
   PackedImage image = pack_cockpit(picture.data());
   std::fill(picture.begin(), picture.end(), 200);  // literal runs of 200 everywhere
-  for (const bool wide : {false, true}) {
-    const bool was = set_wide_spans(wide);
+  for (const SpanForm form : {SpanForm::plain, SpanForm::avx2, SpanForm::avx512}) {
+    const SpanForm was = set_span_form(form);
+    if (span_form() != form) {
+      set_span_form(was);
+      continue;
+    }
+    const char* const name = form == SpanForm::avx512 ? "avx512" : form == SpanForm::avx2 ? "avx2" : "plain";
     std::memset(frame_memory, 0, FRAME_BYTES);
     draw_packed_cockpit(image);
-    set_wide_spans(was);
-    EXPECT_EQ(frame_memory[0], 200) << (wide ? "wide" : "plain");
-    EXPECT_EQ(frame_memory[64000], 0) << (wide ? "wide" : "plain");
+    set_span_form(was);
+    EXPECT_EQ(frame_memory[0], 200) << name;
+    EXPECT_EQ(frame_memory[64000], 0) << name;
   }
 }
 

@@ -1,10 +1,12 @@
-// The wide-vector span loops against the plain ones: the same registers over the same frame must
-// leave the same bytes, whatever the span's length, place, levels and steps.
+// The wide-vector span loops, AVX-512 and AVX2, against the plain ones: the same registers over
+// the same frame must leave the same bytes, whatever the span's length, place, levels and steps.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
+#include <ostream>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "tests/platform/frame_fixture.h"
@@ -17,13 +19,19 @@ using namespace drawtest;
 
 namespace {
 
-class SpanWide : public FrameTest {
+// Each test runs for each wide form the processor and the row path allow.
+class SpanWide : public FrameTest, public ::testing::WithParamInterface<SpanForm> {
  protected:
   void SetUp() override {
     FrameTest::SetUp();
-    set_wide_spans(true);
-    if (!wide_spans_enabled()) GTEST_SKIP() << "no 64-byte row path here (the processor lacks AVX-512 VBMI, or VD_ROWS caps it): only the plain loops run";
+    set_span_form(GetParam());
+    if (span_form() == GetParam()) return;
+    if (GetParam() == SpanForm::avx512)
+      GTEST_SKIP() << "no 64-byte row path here (the processor lacks AVX-512 VBMI, or VD_ROWS caps it): only the plain loops run";
+    GTEST_SKIP() << "no 32-byte row path here (the processor lacks AVX2, or VD_ROWS caps it): only the plain loops run";
   }
+  // The form under test, or the plain loops.
+  void use_wide(bool wide) { set_span_form(wide ? GetParam() : SpanForm::plain); }
   void TearDown() override {
     set_wide_spans(true);
     FrameTest::TearDown();
@@ -35,11 +43,11 @@ class SpanWide : public FrameTest {
   void expect_same(Span span, const char* what, int number) {
     for (uint8_t& b : start_) b = static_cast<uint8_t>(rng_());
     std::memcpy(frame_memory, start_.data(), FRAME_BYTES);
-    set_wide_spans(false);
+    use_wide(false);
     span();
     std::vector<uint8_t> plain(frame_memory, frame_memory + FRAME_BYTES);
     std::memcpy(frame_memory, start_.data(), FRAME_BYTES);
-    set_wide_spans(true);
+    use_wide(true);
     span();
     ASSERT_EQ(std::memcmp(plain.data(), frame_memory, FRAME_BYTES), 0) << what << " case " << number;
   }
@@ -47,6 +55,9 @@ class SpanWide : public FrameTest {
   std::mt19937 rng_{11};
   std::vector<uint8_t> start_ = std::vector<uint8_t>(FRAME_BYTES);
 };
+
+// The shade gradient has only the AVX-512 form.
+class ShadeWide : public SpanWide {};
 
 struct SpanCase {
   int32_t x0, length, from, to;
@@ -64,11 +75,15 @@ constexpr SpanCase kRuns[] = {
     // past it, falling below the first, far past both ends, and falling over several chunks.
     {3001, 100, 120, 135}, {3203, 70, 5, -5},     {3401, 90, 30000, 30004}, {3603, 64, -40000, -39990},
     {4005, 200, 100, 90},
+    // Around the AVX2 form's 32 pixels a step: one short, one whole, one over, three and one
+    // over, and a run one short ending at the frame's end.
+    {5001, 31, 7, 70},     {5101, 32, 70, 7},     {5203, 33, -20, 20},   {5307, 97, 0, 255},
+    {FRAME_BYTES - 31, 31, 2, 9},
 };
 
 }  // namespace
 
-TEST_F(SpanWide, ShadeGradientGivesThePlainLoopsBytes) {
+TEST_P(ShadeWide, ShadeGradientGivesThePlainLoopsBytes) {
   // Every table distinct and the last bytes of the block in use, so a wrong table or a read
   // past the block shows.
   std::mt19937 tables(3);
@@ -87,7 +102,7 @@ TEST_F(SpanWide, ShadeGradientGivesThePlainLoopsBytes) {
   }
 }
 
-TEST_F(SpanWide, TextureSpansGiveThePlainLoopsBytes) {
+TEST_P(SpanWide, TextureSpansGiveThePlainLoopsBytes) {
   // A page with transparent texels, read through a table that also turns some opaque texels
   // into 0: the mask goes by the texel, not by what it becomes.
   std::mt19937 fill(7);
@@ -118,7 +133,7 @@ TEST_F(SpanWide, TextureSpansGiveThePlainLoopsBytes) {
 // Whole textured polygons, whose wide form walks its own rows: random convex and arbitrary
 // outlines, inside and across random windows, in both modes, with coordinates far past the
 // page, must leave the plain build's frame and span registers.
-TEST_F(SpanWide, TexturedPolygonsGiveThePlainBytes) {
+TEST_P(SpanWide, TexturedPolygonsGiveThePlainBytes) {
   std::mt19937 rng(99);
   auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
   std::vector<uint8_t> texels(64 * 64);
@@ -145,7 +160,7 @@ TEST_F(SpanWide, TexturedPolygonsGiveThePlainBytes) {
   }
   // Draws a case into the frame; the registers after each polygon.
   auto draw = [&](bool wide, bool masked, const Case& c) {
-    set_wide_spans(wide);
+    use_wide(wide);
     span_x0 = span_x1 = span_u0 = span_u1 = span_v0 = span_v1 = 0;
     svga_mode = c.hi;
     clip_window = c.window;
@@ -175,7 +190,7 @@ TEST_F(SpanWide, TexturedPolygonsGiveThePlainBytes) {
 // texel a row from the left edge's 0 and 0, so that u's change on a row runs over 0..255 and v's
 // over -255..0 across the two; and in 640x480 thin triangles, whose top 64 rows are one pixel
 // long (the table's row 0), u's change on them running up to a quarter of the bottom corner's u.
-TEST_F(SpanWide, TexturedStepsGiveThePlainBytesForEveryLengthAndChange) {
+TEST_P(SpanWide, TexturedStepsGiveThePlainBytesForEveryLengthAndChange) {
   std::vector<uint8_t> texels(64 * 64);
   for (uint8_t& t : texels) t = rng_() % 8 == 0 ? 0 : static_cast<uint8_t>(rng_() % 255 + 1);
   // The right edge's u and v at the top and bottom, 135 rows apart.
@@ -187,7 +202,7 @@ TEST_F(SpanWide, TexturedStepsGiveThePlainBytesForEveryLengthAndChange) {
   // Draws the polygon plainly and then wide on a cleared frame; the frames must match.
   auto expect_same_polygon = [&](const TexturedPolygon& polygon, bool masked, const char* what, int number) {
     for (bool wide : {false, true}) {
-      set_wide_spans(wide);
+      use_wide(wide);
       clear();
       TexturedPolygon p = polygon;
       p.texture = texels.data();
@@ -214,3 +229,17 @@ TEST_F(SpanWide, TexturedStepsGiveThePlainBytesForEveryLengthAndChange) {
     }
   }
 }
+
+// The form's name where a case fails.
+void PrintTo(SpanForm form, std::ostream* out) { *out << (form == SpanForm::avx512 ? "AVX-512" : "AVX2"); }
+
+namespace {
+
+std::string form_name(const ::testing::TestParamInfo<SpanForm>& info) {
+  return info.param == SpanForm::avx512 ? "Avx512" : "Avx2";
+}
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Forms, SpanWide, ::testing::Values(SpanForm::avx512, SpanForm::avx2), form_name);
+INSTANTIATE_TEST_SUITE_P(Forms, ShadeWide, ::testing::Values(SpanForm::avx512), form_name);

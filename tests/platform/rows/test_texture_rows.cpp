@@ -30,6 +30,13 @@ class TextureRows : public FrameTest {
     FrameTest::TearDown();
   }
 
+  // Switches to `form`; false where the processor or the row path lacks it.
+  static bool use(SpanForm form) {
+    set_span_form(form);
+    return span_form() == form;
+  }
+  static constexpr SpanForm kForms[] = {SpanForm::plain, SpanForm::avx2, SpanForm::avx512};
+
   TexturedPolygon polygon(std::initializer_list<std::array<int32_t, 4>> points) {
     TexturedPolygon p{};
     p.texture = page_.data();
@@ -57,9 +64,9 @@ TEST_F(TextureRows, ASpanCrossingEveryRowShowsEachPixelsOwnRow) {
   // run of four; eleven, a run of twelve.
   for (int last : {13, 21}) {
     for (bool masked : {false, true}) {
-      for (bool wide : {false, true}) {
+      for (SpanForm form : kForms) {
+        if (!use(form)) continue;
         clear();
-        set_wide_spans(wide);
         TexturedPolygon p = polygon({{10, 10, 5, 0}, {73, 10, 5, 255}, {73, last, 5, 255 - (last - 10)}, {10, last, 5, 0}});
         masked ? fill_poly_textured_masked(p) : fill_poly_textured(p);
         for (int y = 10; y <= last; ++y) {
@@ -67,7 +74,7 @@ TEST_F(TextureRows, ASpanCrossingEveryRowShowsEachPixelsOwnRow) {
           // The masked filler leaves out the end pixel.
           for (int k = 0; k <= (masked ? 63 : 64); ++k)
             ASSERT_EQ(at(9 + k, y), expected(k, 0, (255 - j) * 4, masked))
-                << "last " << last << (masked ? " masked" : "") << (wide ? " wide" : "") << " pixel " << k << " row " << y;
+                << "last " << last << (masked ? " masked" : "") << " form " << static_cast<int>(form) << " pixel " << k << " row " << y;
           ASSERT_EQ(at(masked ? 73 : 74, y), SENTINEL) << "past the span on row " << y;
         }
       }
@@ -83,15 +90,15 @@ TEST_F(TextureRows, ShortSpansCrossingManyRowsShowEachPixelsOwnRow) {
   };
   constexpr Row kRows[] = {{10, 0, 3264}, {11, 10, 3136}};
   for (bool masked : {false, true}) {
-    for (bool wide : {false, true}) {
+    for (SpanForm form : kForms) {
+      if (!use(form)) continue;
       clear();
-      set_wide_spans(wide);
       TexturedPolygon p = polygon({{10, 10, 5, 0}, {29, 10, 5, 255}, {29, 11, 5, 255}, {10, 11, 5, 10}});
       masked ? fill_poly_textured_masked(p) : fill_poly_textured(p);
       for (const Row& r : kRows)
         for (int k = 0; k <= (masked ? 19 : 20); ++k)
           ASSERT_EQ(at(9 + k, r.y), expected(k, r.v, r.dv, masked))
-              << (masked ? "masked" : "") << (wide ? " wide" : "") << " pixel " << k << " row " << r.y;
+              << (masked ? "masked" : "") << " form " << static_cast<int>(form) << " pixel " << k << " row " << r.y;
     }
   }
 }
