@@ -560,7 +560,7 @@ TEST_F(TerrainView, SkyOverTheWalkedGroundGivesTheSameFrame) {
   ASSERT_TRUE(datagen::write_texture_library((dir_ / "texlib.tex").string()));
   load_texture_library("texlib.tex");
   light_level = 40;
-  const bool was_wide = wide_spans_enabled();
+  const SpanForm was_form = span_form();
   std::vector<uint8_t> noise(FRAME_BYTES);
   uint32_t seed = 99;
   for (uint8_t& b : noise) b = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
@@ -621,7 +621,7 @@ TEST_F(TerrainView, SkyOverTheWalkedGroundGivesTheSameFrame) {
                                            << at.pitch << " window " << pass.window.x0 << "," << pass.window.y1;
     }
   }
-  set_wide_spans(was_wide);
+  set_span_form(was_form);
   free_texture_library();
 }
 
