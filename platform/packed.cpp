@@ -128,12 +128,12 @@ template <typename Run>
 }
 
 #if defined(__x86_64__)
-WIDE_WARNINGS_OFF
-// The packed rows' runs as walk_runs walks them, each opaque run (at most 255 bytes)
-// copied 64 bytes a store, its last part by a masked load and store: the cockpit's frame is
-// long runs, which 16-byte pieces took a dozen stores each.
-[[gnu::target("avx512f,avx512bw")]] void draw_runs_wide(uint8_t* frame, const uint8_t* data, size_t& in, size_t& at,
-                                                        size_t top, size_t picture) {
+// The packed rows' runs as walk_runs walks them, each opaque run (at most 255 bytes) copied by
+// copy(to, from, n), in the build of the form that calls it: the cockpit's frame is long runs,
+// which 16-byte pieces took a dozen stores each.
+template <typename Copy>
+[[gnu::always_inline]] inline void draw_runs_by(uint8_t* frame, const uint8_t* data, size_t& in, size_t& at,
+                                                size_t top, size_t picture, Copy copy) {
   while (at < top && in < picture) {
     size_t n = data[in++];
     if (n == 0) {
@@ -142,43 +142,48 @@ WIDE_WARNINGS_OFF
       continue;
     }
     n = std::min({n, top - at, picture - in});
-    size_t i = 0;
-    for (; i + 64 <= n; i += 64) _mm512_storeu_si512(frame + at + i, _mm512_loadu_si512(data + in + i));
-    if (i < n) {
-      const __mmask64 lanes = ~__mmask64(0) >> (64 - (n - i));
-      _mm512_mask_storeu_epi8(frame + at + i, lanes, _mm512_maskz_loadu_epi8(lanes, data + in + i));
-    }
+    copy(frame + at, data + in, n);
     in += n;
     at += n;
   }
 }
+
+WIDE_WARNINGS_OFF
+// 64 bytes a store, the last part by a masked load and store.
+struct CopyWide {
+  [[gnu::target("avx512f,avx512bw")]] void operator()(uint8_t* to, const uint8_t* from, size_t n) const {
+    size_t i = 0;
+    for (; i + 64 <= n; i += 64) _mm512_storeu_si512(to + i, _mm512_loadu_si512(from + i));
+    if (i < n) {
+      const __mmask64 lanes = ~__mmask64(0) >> (64 - (n - i));
+      _mm512_mask_storeu_epi8(to + i, lanes, _mm512_maskz_loadu_epi8(lanes, from + i));
+    }
+  }
+};
+[[gnu::target("avx512f,avx512bw")]] void draw_runs_wide(uint8_t* frame, const uint8_t* data, size_t& in, size_t& at,
+                                                        size_t top, size_t picture) {
+  draw_runs_by(frame, data, in, at, top, picture, CopyWide{});
+}
 WIDE_WARNINGS_ON
 
-// draw_runs_wide 32 bytes a store: a run of 32 or more ends with a store of its last 32 bytes,
-// overlapping the one before it; a shorter one takes copy_run's pieces.
+// 32 bytes a store: a run of 32 or more ends with a store of its last 32 bytes, overlapping the
+// one before it; a shorter one takes copy_run's pieces.
+struct CopyAvx2 {
+  [[gnu::target("avx2")]] void operator()(uint8_t* to, const uint8_t* from, size_t n) const {
+    if (n < 32) {
+      copy_run(to, from, n);
+      return;
+    }
+    for (size_t i = 0;; i += 32) {
+      i = std::min(i, n - 32);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i)));
+      if (i == n - 32) break;
+    }
+  }
+};
 [[gnu::target("avx2")]] void draw_runs_avx2(uint8_t* frame, const uint8_t* data, size_t& in, size_t& at, size_t top,
                                             size_t picture) {
-  while (at < top && in < picture) {
-    size_t n = data[in++];
-    if (n == 0) {
-      if (in >= picture) return;
-      at += data[in++];
-      continue;
-    }
-    n = std::min({n, top - at, picture - in});
-    if (n >= 32) {
-      for (size_t i = 0;; i += 32) {
-        i = std::min(i, n - 32);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(frame + at + i),
-                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + in + i)));
-        if (i == n - 32) break;
-      }
-    } else {
-      copy_run(frame + at, data + in, n);
-    }
-    in += n;
-    at += n;
-  }
+  draw_runs_by(frame, data, in, at, top, picture, CopyAvx2{});
 }
 #endif
 

@@ -289,6 +289,8 @@ struct Ahead {
   alignas(64) int32_t shade[16];
 };
 
+int32_t colour_of(const Ahead& a, int32_t i) { return shade_tables[a.fog[i]][a.shade[i]]; }
+
 // The bytes of a byte map at `index` (any value below the map's size, a multiple of 4), one to
 // a lane: each lane gathers the aligned word holding its byte, so no read passes the map's end.
 [[gnu::target(TERRAIN_WIDE_TARGET), gnu::always_inline]] inline __m512i map_bytes(const uint8_t* map, __m512i index,
@@ -348,10 +350,9 @@ template <bool Hi>
 // whose depth lies in the terrain's range. The heights' products need the camera's height
 // within 2^30 of the ground, which the caller checks.
 template <bool Hi>
-[[gnu::target(TERRAIN_WIDE_TARGET)]] inline __mmask16 project_16(const Projection& at,
-                                                                                    const Walker& w, int32_t u,
-                                                                                    int32_t v, int32_t lateral,
-                                                                                    int32_t depth, Ahead& out) {
+[[gnu::target(TERRAIN_WIDE_TARGET)]] inline __mmask16 project_ahead(const Projection& at, const Walker& w, int32_t u,
+                                                                    int32_t v, int32_t lateral, int32_t depth,
+                                                                    Ahead& out) {
   const __m512i mask = _mm512_set1_epi32(TERRAIN_MASK);
   const __m512i index = _mm512_or_si512(_mm512_slli_epi32(_mm512_and_si512(along(v, w.dv), mask), 9),
                                         _mm512_and_si512(along(u, w.du), mask));
@@ -519,11 +520,12 @@ template <bool Hi>
   _mm_store_si128(reinterpret_cast<__m128i*>(row), _mm256_cvttpd_epi32(y_clamped));
 }
 
-// project_16 for the 32-byte path: the 8 cells after (u, v). Returns a bit for each cell whose
+// project_ahead for the 32-byte path: the 8 cells after (u, v). Returns a bit for each cell whose
 // depth lies in the terrain's range. The doubles hold any camera height exactly.
 template <bool Hi>
-[[gnu::target(TERRAIN_32_TARGET)]] inline uint32_t project_8(const Projection& at, const Walker& w, int32_t u,
-                                                             int32_t v, int32_t lateral, int32_t depth, Ahead8& out) {
+[[gnu::target(TERRAIN_32_TARGET)]] inline uint32_t project_ahead(const Projection& at, const Walker& w, int32_t u,
+                                                                 int32_t v, int32_t lateral, int32_t depth,
+                                                                 Ahead8& out) {
   const __m256i mask = _mm256_set1_epi32(TERRAIN_MASK);
   const __m256i index = _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(along_8(v, w.dv), mask), 9),
                                         _mm256_and_si256(along_8(u, w.du), mask));
@@ -582,7 +584,7 @@ template <bool Hi>
 
 // spans_inside for the 32-byte path, 8 steps at a time.
 template <bool Right>
-[[gnu::target(TERRAIN_32_TARGET)]] inline int32_t spans_inside_8(Sample& current, const Ahead8& a, int32_t usable) {
+[[gnu::target(TERRAIN_32_TARGET)]] inline int32_t spans_inside(Sample& current, const Ahead8& a, int32_t usable) {
   if (static_cast<uint32_t>(current.column) > LAST_COLUMN) return 0;
   const __m256i zero = _mm256_setzero_si256();
   const __m256i column = _mm256_load_si256(reinterpret_cast<const __m256i*>(a.column));
@@ -646,6 +648,45 @@ template <bool Right>
 // overflow.
 constexpr int64_t WIDE_HEIGHT_LIMIT = int64_t(1) << 30;
 
+#if defined(__x86_64__)
+// A walk's steps from (u, v) on, by the cells of an Ahead projected at a time (16 on the 64-byte
+// path, 8 on the 32-byte one): the spans that need no edge step are written at once, then the
+// steps up to the first that ends the row; the walk moves on by the steps it took of them.
+template <bool Right, bool Hi, int Width, typename Cells>
+[[gnu::always_inline]] inline void walk_ahead(const Projection& at, const Walker& w, int32_t& u, int32_t& v,
+                                              int32_t& lateral, int32_t& depth, Sample& current, int32_t& cells,
+                                              bool& stop) {
+  constexpr int32_t kLanes = sizeof(Cells::column) / sizeof(Cells::column[0]);
+  for (int32_t steps = 0; !stop && steps < MAX_ROW_STEPS;) {
+    Cells ahead;
+    const uint32_t on = project_ahead<Hi>(at, w, u, v, lateral, depth, ahead);
+    const int32_t in_range = std::countr_one(on);
+    const int32_t usable = std::min(in_range, MAX_ROW_STEPS - steps);
+    int32_t taken = usable;
+    const int32_t inside = spans_inside<Right>(current, ahead, usable);
+    cells += inside;
+    for (int32_t i = inside; i < usable; ++i) {
+      const Sample fresh = {ahead.column[i], ahead.row[i], colour_of(ahead, i)};
+      stop = edge_step<Right, Width>(current, fresh, cells);
+      current = fresh;
+      if (stop) {
+        taken = i + 1;
+        break;
+      }
+    }
+    if (!stop && in_range < kLanes && in_range < MAX_ROW_STEPS - steps) {
+      taken = in_range + 1;  // the step out of range ends the row
+      stop = true;
+    }
+    steps += taken;
+    u += taken * w.du;
+    v += taken * w.dv;
+    lateral = wadd(lateral, static_cast<int32_t>(static_cast<uint32_t>(taken) * static_cast<uint32_t>(w.lateral)));
+    depth = wadd(depth, static_cast<int32_t>(static_cast<uint32_t>(taken) * static_cast<uint32_t>(w.depth)));
+  }
+}
+#endif
+
 // One walk of a row from its first cell, whose sample is `first`, toward the right or the
 // left, in 240 or 200 lines. The walk runs in locals and leaves its state in the globals at
 // the end.
@@ -659,69 +700,12 @@ template <bool Right, bool Hi, int Width>
   bool stop = false;
   bool wide = false;
 #if defined(__x86_64__)
-  if constexpr (Width == 64) wide = std::abs(at.height) <= WIDE_HEIGHT_LIMIT;
   if constexpr (Width == 64) {
-    // 16 cells projected at a time; the walk moves on by the steps it took of them.
-    for (int32_t steps = 0; wide && !stop && steps < MAX_ROW_STEPS;) {
-      Ahead ahead;
-      const uint32_t on = project_16<Hi>(at, w, u, v, lateral, depth, ahead);
-      const int32_t in_range = std::countr_one(on);
-      const int32_t usable = std::min(in_range, MAX_ROW_STEPS - steps);
-      int32_t taken = usable;
-      {
-        const int32_t inside = spans_inside<Right>(current, ahead, usable);
-        cells += inside;
-        for (int32_t i = inside; i < usable; ++i) {
-          const Sample fresh = {ahead.column[i], ahead.row[i], shade_tables[ahead.fog[i]][ahead.shade[i]]};
-          stop = edge_step<Right, Width>(current, fresh, cells);
-          current = fresh;
-          if (stop) {
-            taken = i + 1;
-            break;
-          }
-        }
-      }
-      if (!stop && in_range < 16 && in_range < MAX_ROW_STEPS - steps) {
-        taken = in_range + 1;  // the step out of range ends the row
-        stop = true;
-      }
-      steps += taken;
-      u += taken * w.du;
-      v += taken * w.dv;
-      lateral = wadd(lateral, static_cast<int32_t>(static_cast<uint32_t>(taken) * static_cast<uint32_t>(w.lateral)));
-      depth = wadd(depth, static_cast<int32_t>(static_cast<uint32_t>(taken) * static_cast<uint32_t>(w.depth)));
-    }
-  }
-  if constexpr (Width == 32) {
-    // 8 cells projected at a time, as the 64-byte form does 16; the doubles take any height.
-    wide = true;
-    for (int32_t steps = 0; !stop && steps < MAX_ROW_STEPS;) {
-      Ahead8 ahead;
-      const uint32_t on = project_8<Hi>(at, w, u, v, lateral, depth, ahead);
-      const int32_t in_range = std::countr_one(on);
-      const int32_t usable = std::min(in_range, MAX_ROW_STEPS - steps);
-      int32_t taken = usable;
-      const int32_t inside = spans_inside_8<Right>(current, ahead, usable);
-      cells += inside;
-      for (int32_t i = inside; i < usable; ++i) {
-        const Sample fresh = {ahead.column[i], ahead.row[i], colour_of(ahead, i)};
-        stop = edge_step<Right, Width>(current, fresh, cells);
-        current = fresh;
-        if (stop) {
-          taken = i + 1;
-          break;
-        }
-      }
-      if (!stop && in_range < 8 && in_range < MAX_ROW_STEPS - steps) {
-        taken = in_range + 1;  // the step out of range ends the row
-        stop = true;
-      }
-      steps += taken;
-      u += taken * w.du;
-      v += taken * w.dv;
-      lateral = wadd(lateral, static_cast<int32_t>(static_cast<uint32_t>(taken) * static_cast<uint32_t>(w.lateral)));
-      depth = wadd(depth, static_cast<int32_t>(static_cast<uint32_t>(taken) * static_cast<uint32_t>(w.depth)));
-    }
+    wide = std::abs(at.height) <= WIDE_HEIGHT_LIMIT;
+    if (wide) walk_ahead<Right, Hi, Width, Ahead>(at, w, u, v, lateral, depth, current, cells, stop);
+  } else if constexpr (Width == 32) {
+    wide = true;  // the doubles of the 8-cell projection take any height
+    walk_ahead<Right, Hi, Width, Ahead8>(at, w, u, v, lateral, depth, current, cells, stop);
   }
 #endif
   if (!wide) {

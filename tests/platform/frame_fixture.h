@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/span_wide.h"
 #include "platform/spans.h"
 #include "platform/video.h"
 #include "tests/support/reset.h"
@@ -89,6 +90,17 @@ inline std::vector<int> rect(int x0, int y0, int x1, int y1, int pitch) {
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x) out.push_back(y * pitch + x);
   return out;
+}
+
+// Calls each(name) once with each span form (platform/span_wide.h) that the processor and the
+// row path have, plain included, that form in use; the form in use before is put back after.
+template <typename Each>
+void for_each_span_form(Each each) {
+  for (const SpanForm form : {SpanForm::plain, SpanForm::avx2, SpanForm::avx512}) {
+    const SpanForm was = set_span_form(form);
+    if (span_form() == form) each(form == SpanForm::avx512 ? "avx512" : form == SpanForm::avx2 ? "avx2" : "plain");
+    set_span_form(was);
+  }
 }
 
 }  // namespace drawtest

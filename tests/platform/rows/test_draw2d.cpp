@@ -391,12 +391,7 @@ TEST_F(Draw2d, RecolorSpanLooksUpEveryByteOfAnUnalignedRun) {
   for (int c = 0; c < 256; ++c) table[c] = static_cast<uint8_t>(c + 77);
   const auto colour = [](int i) { return static_cast<uint8_t>(i * 37); };  // 37 is odd: all 256 in any 256
   constexpr int kLengths[] = {264, 1, 2, 3, 5, 8, 15, 16, 17, 31, 32, 33, 63, 64, 65, 95, 97};
-  for (const SpanForm form : {SpanForm::plain, SpanForm::avx2, SpanForm::avx512}) {
-    const SpanForm was = set_span_form(form);
-    if (span_form() != form) {
-      set_span_form(was);
-      continue;
-    }
+  for_each_span_form([&](const char* name) {
     for (const int length : kLengths) {
       for (int i = 0; i < 2048; ++i) frame_memory[i] = colour(i);
       current_shade_table = table;
@@ -406,11 +401,10 @@ TEST_F(Draw2d, RecolorSpanLooksUpEveryByteOfAnUnalignedRun) {
       for (int i = 900; i < 1400; ++i) {
         const bool inside = i >= 1003 && i < 1003 + length;
         ASSERT_EQ(frame_memory[i], inside ? uint8_t((i * 37 + 77) & 255) : colour(i))
-            << i << " length " << length << " form " << static_cast<int>(form);
+            << i << " length " << length << " form " << name;
       }
     }
-    set_span_form(was);
-  }
+  });
 }
 
 // The clippers' interpolation: the exact product, its quotient truncated toward zero, whether

@@ -9,6 +9,7 @@
 #include "platform/packed.h"
 #include "platform/span_wide.h"
 #include "platform/video.h"
+#include "tests/platform/frame_fixture.h"
 
 namespace {
 
@@ -109,19 +110,12 @@ TEST_F(Packed, RunsOfEveryShortLengthAndTheLongestAreDrawnWhole) {
   PackedImage image = pack_cockpit(picture.data());
   ASSERT_TRUE(image.packed);
   // Each vector copy of the runs the processor has, and the plain one.
-  for (const SpanForm form : {SpanForm::plain, SpanForm::avx2, SpanForm::avx512}) {
-    const SpanForm was = set_span_form(form);
-    if (span_form() != form) {
-      set_span_form(was);
-      continue;
-    }
-    const char* const name = form == SpanForm::avx512 ? "avx512" : form == SpanForm::avx2 ? "avx2" : "plain";
+  drawtest::for_each_span_form([&](const char* name) {
     std::memcpy(frame_memory, view.data(), view.size());
     draw_packed_cockpit(image);
-    set_span_form(was);
     for (size_t i = 0; i < at + 1; ++i) ASSERT_EQ(frame_memory[i], expected[i]) << i << " " << name;
     EXPECT_EQ(std::memcmp(frame_memory, expected.data(), expected.size()), 0) << name;
-  }
+  });
 }
 
 // The cover lists each pixel the draw paints whatever the view holds (the same over two views
@@ -196,19 +190,12 @@ TEST_F(Packed, DamagedPackedDataStopsInsideItsBuffer) {
   std::vector<uint8_t> picture(64000, 0);
   PackedImage image = pack_cockpit(picture.data());
   std::fill(picture.begin(), picture.end(), 200);  // literal runs of 200 everywhere
-  for (const SpanForm form : {SpanForm::plain, SpanForm::avx2, SpanForm::avx512}) {
-    const SpanForm was = set_span_form(form);
-    if (span_form() != form) {
-      set_span_form(was);
-      continue;
-    }
-    const char* const name = form == SpanForm::avx512 ? "avx512" : form == SpanForm::avx2 ? "avx2" : "plain";
+  drawtest::for_each_span_form([&](const char* name) {
     std::memset(frame_memory, 0, FRAME_BYTES);
     draw_packed_cockpit(image);
-    set_span_form(was);
     EXPECT_EQ(frame_memory[0], 200) << name;
     EXPECT_EQ(frame_memory[64000], 0) << name;
-  }
+  });
 }
 
 TEST_F(Packed, SpriteRowsStoreUpToTheirLastOpaquePixel) {
