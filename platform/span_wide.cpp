@@ -694,6 +694,53 @@ VD_AVX2 __attribute__((always_inline)) inline __m256i table_bytes_avx2(const uin
   return part[0];
 }
 
+// A table of 16 * Pieces bytes (4, 8 or 16 pieces) applied to 32 bytes, each below its size:
+// table_bytes_avx2 with only the blends the pieces need.
+template <int Pieces>
+VD_AVX2 __attribute__((always_inline)) inline __m256i small_table_avx2(const uint8_t* table, __m256i bytes) {
+  const __m256i low = _mm256_and_si256(bytes, _mm256_set1_epi8(0x0F));
+  __m256i part[Pieces];
+#pragma GCC unroll 16
+  for (int q = 0; q < Pieces; ++q)
+    part[q] = _mm256_shuffle_epi8(
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * q))), low);
+  // Each level halves the parts by the next bit, moved to its byte's top bit (see table_bytes_avx2).
+  int shift = 3;
+#pragma GCC unroll 4
+  for (int parts = Pieces; parts > 1; parts /= 2, --shift) {
+    const __m256i bit = shift ? _mm256_slli_epi16(bytes, shift) : bytes;
+#pragma GCC unroll 8
+    for (int q = 0; q < parts / 2; ++q) part[q] = _mm256_blendv_epi8(part[2 * q], part[2 * q + 1], bit);
+  }
+  return part[0];
+}
+
+// The byte of 16 pixels in a run of page rows from `first` (in every lane): the pixel's row is
+// its walk's high byte modulo 64, counted from the run's first likewise, above its column.
+VD_AVX2 __attribute__((always_inline)) inline __m256i run_index_avx2(__m256i us, __m256i vs, __m256i first) {
+  const __m256i six = _mm256_set1_epi16(63);
+  const __m256i rel = _mm256_and_si256(_mm256_sub_epi16(_mm256_srli_epi16(vs, 8), first), six);
+  return _mm256_or_si256(_mm256_slli_epi16(rel, 6), _mm256_and_si256(_mm256_srli_epi16(us, 8), six));
+}
+
+// The texels of pixels 0..31 of a walk (u and v for pixels 0..15, u16 and v16 reaching
+// 16..31) whose rows all lie among the `rows` (1 to 4) page rows from `row` on, with no wrap
+// at the page's foot: those rows are one run of the page's bytes, so each texel is a byte
+// shuffle of its row counted from `row` and its column. A gather of eight costs about as much
+// as eight shuffles and blends, and most chunks of small polygons cross few rows.
+VD_AVX2 __attribute__((always_inline)) inline __m256i shuffled_texels_avx2(__m256i u, __m256i v, __m256i u16, __m256i v16,
+                                                                          const uint8_t* page, int32_t row, int32_t rows) {
+  const __m256i first = _mm256_set1_epi16(static_cast<int16_t>(row));
+  // The pack works within 128-bit halves; the permute puts the pixels back in order.
+  const __m256i bytes = _mm256_permute4x64_epi64(
+      _mm256_packus_epi16(run_index_avx2(u, v, first), run_index_avx2(_mm256_add_epi16(u, u16), _mm256_add_epi16(v, v16), first)),
+      0xD8);
+  const uint8_t* const at = page + (row & 63) * 64;
+  if (rows == 1) return small_table_avx2<4>(at, bytes);
+  if (rows == 2) return small_table_avx2<8>(at, bytes);
+  return small_table_avx2<16>(at, bytes);
+}
+
 // n < 32 bytes in fixed-size pieces, the last overlapping the one before it: a copy, so a byte
 // copied twice comes out the same.
 inline void copy_short(uint8_t* to, const uint8_t* from, int64_t n) {
@@ -716,15 +763,13 @@ inline void copy_short(uint8_t* to, const uint8_t* from, int64_t n) {
 
 // The texels of pixels k..k + 31 of a walk from u and v: the walk in 16-bit lanes (pixels
 // 0..15 of the chunk, then 16..31), each texel number widened to a dword and gathered, eight at
-// a time, as gather_bytes does so that no read passes the page's end. `Short` gathers only
-// pixels 0..15 (the rest repeat them): most rows of the small polygons are that short.
-template <bool Short = false>
+// a time, as gather_bytes does so that no read passes the page's end.
 VD_AVX2 __attribute__((always_inline)) inline __m256i gather_texels_avx2(__m256i u, __m256i v, __m256i u16, __m256i v16, const uint8_t* page) {
   constexpr int kLastDword = 64 * 64 - 4;
   const __m256i row_bits = _mm256_set1_epi16(63 * 64), column_bits = _mm256_set1_epi16(63);
   const __m256i last = _mm256_set1_epi32(kLastDword), byte = _mm256_set1_epi32(0xFF);
   __m256i texels[4];
-  for (int half = 0; half < (Short ? 1 : 2); ++half) {
+  for (int half = 0; half < 2; ++half) {
     const __m256i us = half ? _mm256_add_epi16(u, u16) : u, vs = half ? _mm256_add_epi16(v, v16) : v;
     const __m256i index = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi16(vs, 2), row_bits),
                                           _mm256_and_si256(_mm256_srli_epi16(us, 8), column_bits));
@@ -736,7 +781,6 @@ VD_AVX2 __attribute__((always_inline)) inline __m256i gather_texels_avx2(__m256i
           _mm256_srlv_epi32(_mm256_i32gather_epi32(reinterpret_cast<const int*>(page), at, 1), shift), byte);
     }
   }
-  if (Short) texels[2] = texels[0], texels[3] = texels[1];
   // The packs work within 128-bit halves: dwords of four pixels end up in the order 0, 2, 4, 6,
   // 1, 3, 5, 7, which the permute puts back.
   const __m256i words = _mm256_packus_epi16(_mm256_packus_epi32(texels[0], texels[1]), _mm256_packus_epi32(texels[2], texels[3]));
@@ -746,23 +790,37 @@ VD_AVX2 __attribute__((always_inline)) inline __m256i gather_texels_avx2(__m256i
 // The 32 pixels from `was` at 16-bit coordinates u and v (pixels 0..15 of the chunk; u16 and v16
 // reach 16..31): the texels through the shade table, or, where `Masked` and the texel is 0, the
 // pixel as it was.
-template <bool Masked, bool Short = false>
+// `v_at` and `dv_at` are the chunk's first v and its step, `count` its pixels that are drawn
+// (32 at most), from which the rows it crosses are found.
+template <bool Masked>
 VD_AVX2 __attribute__((always_inline)) inline __m256i texel_chunk(__m256i u, __m256i v, __m256i u16, __m256i v16, const uint8_t* page,
-                                   const uint8_t* shade, __m256i was) {
-  const __m256i texels = gather_texels_avx2<Short>(u, v, u16, v16, page);
+                                   const uint8_t* shade, __m256i was, uint16_t v_at, uint16_t dv_at, int64_t count) {
+  const int32_t first = v_at >> 8;
+  const int32_t last = (int32_t(v_at) + int32_t(count - 1) * int32_t(static_cast<int16_t>(dv_at))) >> 8;
+  const int32_t low_row = std::min(first, last), rows = std::max(first, last) - low_row + 1;
+  // Three rows take four rows' bytes, which must lie inside the page too.
+  const __m256i texels = rows <= 4 && (low_row & 63) + (rows == 3 ? 4 : rows) <= 64
+                             ? shuffled_texels_avx2(u, v, u16, v16, page, low_row, rows)
+                             : gather_texels_avx2(u, v, u16, v16, page);
   const __m256i pixels = table_bytes_avx2(shade, texels);
   if constexpr (Masked) return _mm256_blendv_epi8(pixels, was, _mm256_cmpeq_epi8(texels, _mm256_setzero_si256()));
   return pixels;
 }
 
+// Up to this many pixels cost less a lookup at a time than a chunk's set-up, gathers and shade
+// blends (measured on the benchmark's frames): most rows of far polygons are that short.
+constexpr int64_t kFewTexels = 16;
+
 // texture_texels (platform/texture_walk.h) 32 pixels a step. A span of 32 or more ends with
 // the chunk of its last 32 pixels, overlapping the one before it: a pixel's value depends on
 // its texel alone (and on the pixel itself only where the texel keeps it), so drawing it twice
-// gives the same byte. A shorter span goes through a buffer.
+// gives the same byte. A span of kFewTexels or fewer takes a lookup a pixel, a longer one
+// under 32 goes through a buffer.
 template <bool Masked>
 VD_AVX2 void texels_avx2(uint8_t* out, int64_t count, uint16_t u, uint16_t v, uint16_t du, uint16_t dv,
                          const uint8_t* page, const uint8_t* shade) {
   if (count <= 0) return;
+  if (count <= kFewTexels) return texture_texels<Masked>(out, count, u, v, du, dv, page, shade);
   const __m256i lanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   const __m256i u_steps = _mm256_mullo_epi16(lanes, _mm256_set1_epi16(static_cast<int16_t>(du)));
   const __m256i v_steps = _mm256_mullo_epi16(lanes, _mm256_set1_epi16(static_cast<int16_t>(dv)));
@@ -778,17 +836,18 @@ VD_AVX2 void texels_avx2(uint8_t* out, int64_t count, uint16_t u, uint16_t v, ui
     const __m256i us = _mm256_add_epi16(_mm256_set1_epi16(static_cast<int16_t>(u)), u_steps);
     const __m256i vs = _mm256_add_epi16(_mm256_set1_epi16(static_cast<int16_t>(v)), v_steps);
     const __m256i was = _mm256_load_si256(bytes);
-    _mm256_store_si256(bytes, count <= 16 ? texel_chunk<Masked, true>(us, vs, u16, v16, page, shade, was)
-                                          : texel_chunk<Masked>(us, vs, u16, v16, page, shade, was));
+    _mm256_store_si256(bytes, texel_chunk<Masked>(us, vs, u16, v16, page, shade, was, v, dv, count));
     copy_short(out, part, count);
     return;
   }
   for (int64_t k = 0;; k += 32) {
     k = std::min(k, count - 32);
     auto* at = reinterpret_cast<__m256i*>(out + k);
+    const auto v_k = static_cast<uint16_t>(walk(v, dv, k));
     _mm256_storeu_si256(at, texel_chunk<Masked>(_mm256_add_epi16(_mm256_set1_epi16(walk(u, du, k)), u_steps),
-                                                _mm256_add_epi16(_mm256_set1_epi16(walk(v, dv, k)), v_steps), u16, v16,
-                                                page, shade, Masked ? _mm256_loadu_si256(at) : _mm256_setzero_si256()));
+                                                _mm256_add_epi16(_mm256_set1_epi16(static_cast<int16_t>(v_k)), v_steps), u16,
+                                                v16, page, shade, Masked ? _mm256_loadu_si256(at) : _mm256_setzero_si256(),
+                                                v_k, dv, 32));
     if (k == count - 32) break;
   }
 }

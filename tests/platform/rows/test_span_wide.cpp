@@ -130,6 +130,45 @@ TEST_P(SpanWide, TextureSpansGiveThePlainLoopsBytes) {
   }
 }
 
+// Spans whose 32-pixel chunks cross one to five texture rows, which the AVX2 form reads by byte
+// shuffles of the rows' bytes up to four rows (three taking four rows' bytes) and by gathers
+// past that or where the rows wrap at the page's foot: at the page's head and foot, across the
+// foot, backwards, short and over several chunks, through a page whose every texel differs
+// from its neighbours' in the row and the column.
+TEST_P(SpanWide, TextureSpansCrossingFewRowsGiveThePlainBytes) {
+  std::vector<uint8_t> texels(64 * 64);
+  for (int i = 0; i < 64 * 64; ++i) texels[i] = i % 9 == 4 ? 0 : static_cast<uint8_t>(i * 37 + i / 64);
+  uint8_t table[256];
+  for (int p = 0; p < 256; ++p) table[p] = static_cast<uint8_t>(p * 5 + 1);
+  span_source = texels.data();
+  current_shade_table = table;
+  struct RowRun {
+    int32_t length, v0, v1;
+  };
+  constexpr RowRun kRowRuns[] = {
+      {20, 5, 5},   {40, 63, 63},  {7, 0, 0},     // one row, at the head and the foot
+      {31, 62, 63}, {33, 10, 11},  {32, 63, 64},  // two, the last across the foot
+      {16, 60, 62}, {16, 61, 63},  {40, 20, 18},  // three: four rows' bytes inside the page, past it, backwards
+      {64, 60, 63}, {5, 0, 3},     {70, 61, 64},  // four, the last across the foot
+      {33, 0, 4},   {25, -3, -1},  {97, 30, 35},  // five, rows below 0, and chunks of few rows in a long span
+  };
+  int number = 0;
+  for (const RowRun& r : kRowRuns) {
+    span_x0 = 1000 + number;
+    span_x1 = span_x0 + r.length;
+    span_u0 = 3 - number * 11;
+    span_u1 = span_u0 + r.length * (number % 3);
+    span_v0 = r.v0;
+    span_v1 = r.v1;
+    for (int mode = 0; mode < 2; ++mode) {
+      svga_mode = mode;
+      expect_same(texture_span, "texture", number);
+      expect_same(texture_span_masked, "masked", number);
+    }
+    ++number;
+  }
+}
+
 // Whole textured polygons, whose wide form walks its own rows: random convex and arbitrary
 // outlines, inside and across random windows, in both modes, with coordinates far past the
 // page, must leave the plain build's frame and span registers.

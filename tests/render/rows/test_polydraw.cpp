@@ -187,11 +187,16 @@ TEST_F(PolyDraw, BackFacesAreNeverDrawn) {
 }
 
 TEST_P(PolyFormsAndPlain, FrontFacesOfModelsOfManyFacesAndVertices) {
-  // Twelve (or ten) boxes apart in the screen's plane and a square over them on the last four
-  // vertices: 100 vertices and 73 faces (or 84 and 61), so the faces run to five (four) groups
-  // of 16 and their corners over every range of 16 vertices. Three faces keep only two corners
-  // and are never drawn. Face f is drawn in colour 3 f + 10.
-  for (const int boxes : {12, 10}) {
+  // Boxes apart in the screen's plane and a square over them on the last four vertices: twelve
+  // make 100 vertices and 73 faces (ten 84 and 61), so the faces run to five (four) groups of 16
+  // and their corners over every range of 16 vertices; three make 28 vertices (four 36), just
+  // past the 24 and 32 that fill whole registers of 8 points. Faces 5, 20 and 41, where there are
+  // so many, keep only two corners and are never drawn. Face f is drawn in colour 3 f + 10.
+  struct Case {
+    int boxes, least_checked;
+  };
+  for (const Case c : {Case{12, 1200}, Case{10, 1200}, Case{4, 400}, Case{3, 300}}) {
+    const int boxes = c.boxes;
     PolyModel m;
     for (int b = 0; b < boxes; ++b) {
       PolyModel one = box(400, 400, 400, {0});
@@ -209,7 +214,8 @@ TEST_P(PolyFormsAndPlain, FrontFacesOfModelsOfManyFacesAndVertices) {
     outward(m, m.faces.back(), n);
     if (n[1] > 0) std::reverse(m.faces.back().corners.begin(), m.faces.back().corners.end());
     const std::set<size_t> two_corners = {5, 20, 41};
-    for (size_t f : two_corners) m.faces[f].corners.resize(2);
+    for (size_t f : two_corners)
+      if (f < m.faces.size()) m.faces[f].corners.resize(2);
     for (size_t f = 0; f < m.faces.size(); ++f) m.faces[f].colour = int32_t(3 * f + 10);
     datagen::set_vertex_normals(m);
     auto poly = make_poly(m);
@@ -241,7 +247,7 @@ TEST_P(PolyFormsAndPlain, FrontFacesOfModelsOfManyFacesAndVertices) {
             }
           }
         }
-    EXPECT_GT(checked_front, 1200) << boxes;
+    EXPECT_GT(checked_front, c.least_checked) << boxes;
   }
 
   // A face whose corner lies beyond the model's vertices leaves the model without groups.
