@@ -84,24 +84,6 @@ void draw_rows(const uint8_t* sprite, int32_t x, int32_t y, bool upside_down) {
   }
 }
 
-// A run of at most 255 bytes in fixed-size pieces, the last one overlapping the one before it:
-// for a copy of unknown length the compiler picks a string move, whose start-up costs more than
-// a whole short run.
-void copy_run(uint8_t* to, const uint8_t* from, size_t n) {
-  if (n >= 16) {
-    for (size_t i = 0; i + 16 < n; i += 16) std::memcpy(to + i, from + i, 16);
-    std::memcpy(to + n - 16, from + n - 16, 16);
-  } else if (n >= 8) {
-    std::memcpy(to, from, 8);
-    std::memcpy(to + n - 8, from + n - 8, 8);
-  } else if (n >= 4) {
-    std::memcpy(to, from, 4);
-    std::memcpy(to + n - 4, from + n - 4, 4);
-  } else {
-    for (size_t i = 0; i < n; ++i) to[i] = from[i];
-  }
-}
-
 // The packed rows' opaque runs, each handed to run(at, in, n): n pixels from pixel `at` of the
 // frame, their bytes from data[in]. Every run is checked against the picture's buffer and the
 // packed rows, so a damaged image stops early instead of reading or writing out of bounds. True

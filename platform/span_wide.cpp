@@ -741,26 +741,6 @@ VD_AVX2 __attribute__((always_inline)) inline __m256i shuffled_texels_avx2(__m25
   return small_table_avx2<16>(at, bytes);
 }
 
-// n < 32 bytes in fixed-size pieces, the last overlapping the one before it: a copy, so a byte
-// copied twice comes out the same.
-inline void copy_short(uint8_t* to, const uint8_t* from, int64_t n) {
-  if (n >= 16) {
-    std::memcpy(to, from, 16);
-    std::memcpy(to + n - 16, from + n - 16, 16);
-  } else if (n >= 8) {
-    std::memcpy(to, from, 8);
-    std::memcpy(to + n - 8, from + n - 8, 8);
-  } else if (n >= 4) {
-    std::memcpy(to, from, 4);
-    std::memcpy(to + n - 4, from + n - 4, 4);
-  } else if (n >= 2) {
-    std::memcpy(to, from, 2);
-    std::memcpy(to + n - 2, from + n - 2, 2);
-  } else if (n == 1) {
-    to[0] = from[0];
-  }
-}
-
 // The texels of pixels k..k + 31 of a walk from u and v: the walk in 16-bit lanes (pixels
 // 0..15 of the chunk, then 16..31), each texel number widened to a dword and gathered, eight at
 // a time, as gather_bytes does so that no read passes the page's end.
@@ -832,12 +812,12 @@ VD_AVX2 void texels_avx2(uint8_t* out, int64_t count, uint16_t u, uint16_t v, ui
   if (count < 32) {
     alignas(32) uint8_t part[32] = {};
     auto* bytes = reinterpret_cast<__m256i*>(part);
-    if constexpr (Masked) copy_short(part, out, count);
+    if constexpr (Masked) copy_run(part, out, count);
     const __m256i us = _mm256_add_epi16(_mm256_set1_epi16(static_cast<int16_t>(u)), u_steps);
     const __m256i vs = _mm256_add_epi16(_mm256_set1_epi16(static_cast<int16_t>(v)), v_steps);
     const __m256i was = _mm256_load_si256(bytes);
     _mm256_store_si256(bytes, texel_chunk<Masked>(us, vs, u16, v16, page, shade, was, v, dv, count));
-    copy_short(out, part, count);
+    copy_run(out, part, count);
     return;
   }
   for (int64_t k = 0;; k += 32) {

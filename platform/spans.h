@@ -32,6 +32,24 @@ inline size_t frame_room(const uint8_t* at) {
   return p < begin || p >= end ? 0 : end - p;
 }
 
+// A run of bytes (a few hundred at most) copied in fixed-size pieces, the last one overlapping the one before it:
+// for a copy of unknown length the compiler picks a string move, whose start-up costs more than
+// a whole short run.
+inline void copy_run(uint8_t* to, const uint8_t* from, size_t n) {
+  if (n >= 16) {
+    for (size_t i = 0; i + 16 < n; i += 16) std::memcpy(to + i, from + i, 16);
+    std::memcpy(to + n - 16, from + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else {
+    for (size_t i = 0; i < n; ++i) to[i] = from[i];
+  }
+}
+
 // W pixels of a palette ramp: pixel j is bits 8..15 of colour + j * step. Those bits of a sum
 // come from the low 16 bits of its terms alone, so the ramp runs in 16 bits, many pixels to a
 // vector register.
