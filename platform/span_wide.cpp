@@ -27,12 +27,8 @@ bool processor_has_wide() {
          __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") && row_path_allowed(64);
 }
 
-bool processor_has_avx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && row_path_allowed(32);
-}
-
-const bool has_wide = processor_has_wide(), has_avx2 = processor_has_avx2();
+// The AVX2 forms need nothing beyond the 32-byte path, which asks the processor for AVX2.
+const bool has_wide = processor_has_wide(), has_avx2 = row_path_allowed(32);
 // The widest form there is, chosen once.
 const SpanForm chosen = has_wide ? SpanForm::avx512 : has_avx2 ? SpanForm::avx2 : SpanForm::plain;
 SpanForm form = chosen;
