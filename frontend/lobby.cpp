@@ -155,7 +155,7 @@ const char* Net_Status_Line(int index) {
   if (e.state == PLAYER_IN_MISSION) add("playing");
   add(") - ");
   const int32_t silence = clock_since(rtl_clock(), roster_last_heard[index]);
-  const bool heard = index == own_index || e.state == PLAYER_COMPUTER || silence <= STALL_INTERVALS * send_interval;
+  const bool heard = index == own_index || e.state == PLAYER_COMPUTER || silence <= stall_time();
   char comment[COMMENT_BYTES];
   std::snprintf(comment, sizeof comment, "%.*s", COMMENT_BYTES - 1, player_comments[index]);
   add(heard ? comment : "ABOUT TO TIMEOUT");

@@ -671,7 +671,7 @@ void NetSetupScreen::draw_row(int i) {
     // The comment starts at its column, or after a name too long for it.
     const int32_t x = std::max(278, end);
     const bool silent = i < humans() && i != own_index &&
-                        clock_since(rtl_clock(), roster_last_heard[i]) > STALL_INTERVALS * send_interval;
+                        clock_since(rtl_clock(), roster_last_heard[i]) > stall_time();
     if (silent) draw_in_row("ABOUT TO TIMEOUT", x, y, colour);
     else if (hosted_here(i)) draw_in_row("RIGHT CLICK TO CHANGE THIS PLAYER'S TEAM", x, y, colour);
     else draw_in_row(player_comments[i], x, y, colour);

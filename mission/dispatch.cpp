@@ -320,7 +320,7 @@ bool trigger(const Received& m) {
 bool pickup(const Received& m) {
   if (m.length < 16) return true;
   const int32_t item = net_message[1], now = rtl_clock();
-  std::erase_if(owed_takes, [now](const OwedTake& t) { return clock_since(now, t.time) > net_timeout * send_interval; });
+  std::erase_if(owed_takes, [now](const OwedTake& t) { return clock_since(now, t.time) > drop_time(); });
   const auto owed = std::find_if(owed_takes.begin(), owed_takes.end(), [item](const OwedTake& t) { return t.item == item; });
   if (owed != owed_takes.end()) {
     owed_takes.erase(owed);

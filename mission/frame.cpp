@@ -520,7 +520,7 @@ void Check_Outcome() {
 }
 
 bool Everyone_Loaded(int32_t waited) {
-  const bool too_long = waited > net_timeout * send_interval;
+  const bool too_long = waited > drop_time();
   bool loaded = true;
   // From the last: a drop moves the entries behind it.
   for (int32_t r = std::min<int32_t>(human_count, MAX_PLAYERS) - 1; r >= 0; --r)

@@ -49,7 +49,7 @@ void Check_Net_Timeouts() {
   Repeat_Roster_Changes();
   int32_t& own_heard = roster_last_heard[own_index];
   // A stall of this machine (a long load, its loop held up) says nothing about the others.
-  const bool stalled = clock_since(frame_clock, own_heard) > STALL_INTERVALS * send_interval;
+  const bool stalled = clock_since(frame_clock, own_heard) > stall_time();
   own_heard = frame_clock;
   if (stalled) return;
 
@@ -57,9 +57,9 @@ void Check_Net_Timeouts() {
   const int32_t watched = own_index == 0 ? human_count - 1 : own_index - 1;
   if (watched < 0 || watched == own_index || watched >= entries()) return;
   const int32_t silence = clock_since(frame_clock, roster_last_heard[watched]);
-  if (silence > net_timeout * send_interval) {
+  if (silence > drop_time()) {
     Drop_Timed_Out(watched);
-  } else if (silence > net_timeout_half * send_interval) {
+  } else if (silence > ping_time()) {
     Ping_Player(watched);
   }
 }
@@ -86,7 +86,7 @@ void Draw_Net_Status() {
   const bool loading = own_index >= 0 && own_index < MAX_PLAYERS && roster[own_index].state == STATE_LOADING;
   for (int32_t i = 0; i < entries(); ++i) {
     const RosterEntry& e = roster[i];
-    const bool silent = clock_since(frame_clock, roster_last_heard[i]) > STALL_INTERVALS * send_interval;
+    const bool silent = clock_since(frame_clock, roster_last_heard[i]) > stall_time();
     const bool commented = clock_since(now, comment_time[i]) < COMMENT_TICKS && !Comment_Blank(player_comments[i]);
     const bool shown = loading || commented || (e.state != STATE_COMPUTER && silent);
     if (!shown) {

@@ -57,8 +57,6 @@ bool silence_seen = false;
 
 int entries() { return std::clamp<int32_t>(roster_count, 0, MAX_PLAYERS); }
 bool in_roster(int index) { return index >= 0 && index < entries(); }
-int32_t drop_time() { return net_timeout * send_interval; }
-int32_t stall_time() { return STALL_INTERVALS * send_interval; }
 // Numbers wrap: `a` after `b` by this many.
 int numbers_after(uint16_t a, uint16_t b) { return static_cast<int16_t>(static_cast<uint16_t>(a - b)); }
 

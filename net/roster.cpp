@@ -45,7 +45,7 @@ bool in_roster(int index) { return index >= 0 && index < entries(); }
 // Whether another machine's entry `index` has gone unheard here for longer than the stall time.
 bool silent_here(int index) {
   return in_roster(index) && index != own_index &&
-         clock_since(rtl_clock(), roster_last_heard[index]) > STALL_INTERVALS * send_interval;
+         clock_since(rtl_clock(), roster_last_heard[index]) > stall_time();
 }
 
 
@@ -353,7 +353,7 @@ void Repeat_Roster_Changes() {
   int kept = 0;
   for (int c = 0; c < change_count; ++c) {
     RosterChange& change = changes[c];
-    if (clock_since(now, change.time) > net_timeout * send_interval) continue;
+    if (clock_since(now, change.time) > drop_time()) continue;
     const int index = Find_Player_Index(change.id);
     // An added player gone since, or a removed one back under its id, is no news.
     if (change.added != in_roster(index)) continue;
@@ -646,7 +646,7 @@ std::vector<Hosting> hostings;
 void Note_Computer_Hosts() {
   const int32_t now = rtl_clock();
   std::erase_if(hostings, [now](const Hosting& h) {
-    return h.ended && clock_since(now, h.until) > net_timeout * send_interval;
+    return h.ended && clock_since(now, h.until) > drop_time();
   });
   for (int i = humans(); i < entries(); ++i) {
     if (roster[i].state != PLAYER_COMPUTER || !in_roster(roster[i].host)) continue;
@@ -867,16 +867,16 @@ int Net_Watch() {
   if (!in_roster(own_index)) return NO_ROSTER_SLOT;
   Repeat_Roster_Changes();
   const int32_t now = rtl_clock();
-  if (clock_since(now, roster_last_heard[own_index]) >= STALL_INTERVALS * send_interval) return NO_ROSTER_SLOT;
+  if (clock_since(now, roster_last_heard[own_index]) >= stall_time()) return NO_ROSTER_SLOT;
   const int watched = own_index == 0 ? humans() - 1 : own_index - 1;
   if (watched < 0 || watched == own_index || watched >= entries()) return NO_ROSTER_SLOT;
   const int32_t silence = clock_since(now, roster_last_heard[watched]);
-  if (silence > net_timeout * send_interval) {
+  if (silence > drop_time()) {
     send_id_message(PKT_DROPPED, roster[watched].id);
     Remove_Player(watched);
     return watched;
   }
-  if (silence > net_timeout_half * send_interval) Ping_Player(watched);
+  if (silence > ping_time()) Ping_Player(watched);
   return NO_ROSTER_SLOT;
 }
 

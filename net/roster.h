@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "mission/state.h"
 #include "net/net.h"
 
 constexpr int32_t NET_VERSION = 48;
@@ -22,6 +23,11 @@ constexpr int COMMENT_CHARS = 60;
 // Send intervals of silence after which a machine counts as stalled: its own (it judges nobody
 // then), or a peer's (shown "about to timeout", and sent what it missed once heard again).
 constexpr int32_t STALL_INTERVALS = 5;
+// Ticks of silence after which a peer is dropped, pinged, and counted as stalled; all follow
+// the send interval, which a mission raises.
+inline int32_t drop_time() { return net_timeout * send_interval; }
+inline int32_t ping_time() { return net_timeout_half * send_interval; }
+inline int32_t stall_time() { return STALL_INTERVALS * send_interval; }
 // Ticks from clock reading `then` to `now`; the clock wraps, and so does the difference.
 constexpr int32_t clock_since(int32_t now, int32_t then) {
   return static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(then));
