@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fixture_file.h"
 #include "tests/support/hands.h"
 #include "tests/support/main_road.h"
 #include "tests/support/program_run.h"
@@ -36,8 +37,8 @@ class ArmingRun : public ProgramRun {
     game.world = 6;
     game.states = {2, 1, 0};
     game.current_mission = 2;
-    ASSERT_TRUE(datagen::write_saved_game((start_ / "sav2.sav").string(), game));
-    std::ofstream(start_ / "filename.sav", std::ios::binary) << datagen::encode_save_names({"ONE", "CUSTOM"});
+    vd_test::require_written(datagen::write_saved_game((start_ / "sav2.sav").string(), game), start_ / "sav2.sav");
+    vd_test::write_fixture(start_ / "filename.sav", datagen::encode_save_names({"ONE", "CUSTOM"}));
   }
   // The saved campaign: every "*.sav" of the start folder, by name.
   std::map<std::string, std::string> saves() const {
@@ -91,7 +92,7 @@ TEST_F(ArmingRun, ACustomMissionLendsItsOwnChassis) {
   game.states = {2, 1, 0};  // the first won, the second open
   game.current_mission = 2;
   ASSERT_TRUE(datagen::write_saved_game((start_ / "sav2.sav").string(), game));
-  std::ofstream(start_ / "filename.sav", std::ios::binary) << datagen::encode_save_names({"ONE", "CUSTOM"});
+  vd_test::write_fixture(start_ / "filename.sav", datagen::encode_save_names({"ONE", "CUSTOM"}));
   Hands h;
   h.text(SKIP_INTRO).to_corner(1.5).click(2.5, 80, 230).click(6.5, 40, 200);  // the cryochamber
   h.click(9, 220, 443).click(10, 177, 150)                                    // Load, chamber 2
@@ -120,7 +121,7 @@ TEST_F(ArmingRun, ADamagedCustomEquipmentFileIsToldAndNeitherLosesNorLaunches) {
   } cases[] = {{"random bytes", random}, {"zeros", std::string(616, '\0')}, {"too long", good + "\1\1\1\1"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
+    vd_test::write_fixture(file, c.bytes);
     const auto before = saves();
     Hands h;
     h.text(SKIP_INTRO).to_corner(1.5).click(2.5, 80, 230).click(6.5, 40, 200);  // the cryochamber

@@ -7,10 +7,10 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 
+#include "tests/support/fixture_file.h"
 #include "tests/support/main_road.h"
 #include "tests/support/patrol_mission.h"
 #include "tests/support/png_read.h"
@@ -45,14 +45,16 @@ TEST(ConsoleRun, ATypedLineWinsTheMissionWithItsOutcomeText) {
   // The launch has long started the first mission at 30 s. Enter opens the line, Enter runs it;
   // F5 shows the objectives; ESC goes back to the cockpit and, the mission being decided, one
   // more ESC ends it.
-  std::ofstream(start / "script.txt") << LAUNCH_FIRST_MISSION << "30 key Return down\n30.1 key Return up\n"
-                                         "31 type byebyeglomp\n"
-                                         "33 key Return down\n33.1 key Return up\n"
-                                         "36 key F5 down\n36.1 key F5 up\n"
-                                         "40 key Escape down\n40.1 key Escape up\n"
-                                         "41 key Escape down\n41.1 key Escape up\n"
-                                         "42.5 capture results\n"
-                                      << walk_out_from_results(43);
+  const std::string script = std::string(LAUNCH_FIRST_MISSION) +
+                             "30 key Return down\n30.1 key Return up\n"
+                             "31 type byebyeglomp\n"
+                             "33 key Return down\n33.1 key Return up\n"
+                             "36 key F5 down\n36.1 key F5 up\n"
+                             "40 key Escape down\n40.1 key Escape up\n"
+                             "41 key Escape down\n41.1 key Escape up\n"
+                             "42.5 capture results\n" +
+                             walk_out_from_results(43);
+  vd_test::write_fixture(start / "script.txt", script);
   fs::create_directories(start / "captures");
   const std::string command = "cd '" + start.string() +
                               "' && VD_DISPLAY=headless VD_CLOCK=virtual VD_QUIT_AFTER=120 VD_INPUT=script.txt "

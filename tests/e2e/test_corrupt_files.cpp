@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/sanitized.h"
+#include "tests/support/fixture_file.h"
 #include "tests/support/main_road.h"
 #include "tests/support/program_run.h"
 
@@ -50,11 +51,6 @@ bool no_file(Damage d) { return d == Damage::Fifo || d == Damage::Folder || d ==
 std::string read_all(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_all(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
 }
 
 // The bytes a damaged file holds in place of `bytes`.
@@ -145,7 +141,7 @@ void put_damage(const fs::path& start, const Case& c) {
     case Damage::Missing:
       break;
     case Damage::Sparse:
-      std::ofstream(path, std::ios::binary).close();
+      vd_test::write_fixture(path, "");
       fs::resize_file(path, uintmax_t(4) << 30);
       break;
     case Damage::Fifo:
@@ -158,7 +154,7 @@ void put_damage(const fs::path& start, const Case& c) {
       fs::create_symlink("/dev/zero", path);
       break;
     default:
-      write_all(path, damaged(original, c));
+      vd_test::write_fixture(path, damaged(original, c));
       break;
   }
 }
@@ -196,7 +192,8 @@ class DamagedRun : public programrun::ProgramRun {
   void SetUp() override {
     ProgramRun::SetUp();
     // The starter set has no "vdrake.ini"; one with every option that takes a value.
-    write_all(start_ / "vdrake.ini", "-handle Tester\r\n-socket 5\r\n-timeout 30\r\n-control 123\r\n-nocd\r\n");
+    vd_test::write_fixture(start_ / "vdrake.ini",
+                           "-handle Tester\r\n-socket 5\r\n-timeout 30\r\n-control 123\r\n-nocd\r\n");
   }
 
   // Runs the script with every case's damage in place; returns the exit code.
@@ -213,7 +210,7 @@ class DamagedRun : public programrun::ProgramRun {
     log_ = text_log();
     for (size_t i = 0; i < cases.size(); ++i) {
       fs::remove_all(start_ / cases[i].file);
-      write_all(start_ / cases[i].file, originals[i]);
+      vd_test::write_fixture(start_ / cases[i].file, originals[i]);
     }
     return code;
   }
@@ -538,7 +535,7 @@ class FaultTable : public DamagedRun, public testing::WithParamInterface<Part> {
     std::string stereo;
     for (int32_t v : {1, 5, 10, 120, 1})
       for (int i = 0; i < 4; ++i) stereo += char(uint32_t(v) >> (8 * i));
-    write_all(start_ / "stereo.cfg", stereo);
+    vd_test::write_fixture(start_ / "stereo.cfg", stereo);
   }
 };
 

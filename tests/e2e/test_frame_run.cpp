@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/audio_capture.h"
+#include "tests/support/fixture_file.h"
 #include "tests/support/main_road.h"
 #include "tests/support/patrol_mission.h"
 #include "tests/support/program_run.h"
@@ -292,7 +293,7 @@ namespace {
 // at once), where the intro alone would take nearly half a minute.
 TEST_F(FrameRun, NetgameSkipsTheWholeIntro) {
   ScopedEnv no_ipx("VD_IPX", "off");
-  std::ofstream(start_ / "vdrake.ini") << "-netgame\n-handle ACE\n";
+  vd_test::write_fixture(start_ / "vdrake.ini", "-netgame\n-handle ACE\n");
   run("", 4);
   EXPECT_NE(console_.find("Jump quick to IPX game"), std::string::npos) << console_;
   EXPECT_FALSE(frames_of(text_log(), "Login to Network Game").empty()) << console_;

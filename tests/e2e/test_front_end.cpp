@@ -15,6 +15,7 @@
 #include <string>
 
 #include "tests/support/audio_capture.h"
+#include "tests/support/fixture_file.h"
 #include "tests/support/main_road.h"
 #include "tests/support/patrol_mission.h"
 #include "tests/support/png_read.h"
@@ -49,41 +50,43 @@ TEST(FrontEnd, WalksTheMainRoadThroughOneMissionAndQuits) {
   const fs::path captures = start / "captures";
   fs::create_directories(captures);
   // A mouse move is twice the cursor's; the first puts the cursor in the corner, (10, 10).
-  std::ofstream(start / "script.txt") << SKIP_INTRO << "0.5 mouse move -2000 -2000\n"
-                                         "2 capture station\n"
-                                         "2.5 mouse move 140 440\n"   // (80, 230): go on campaign
-                                         "3 mouse left down\n3.1 mouse left up\n"
-                                         "6 mouse move 200 -100\n"    // (180, 180): launch
-                                         "6.5 mouse move 440 -60\n"   // (400, 150): holoprojector
-                                         "7 mouse left down\n7.1 mouse left up\n"
-                                         "9 capture holoprojector\n"
-                                         "9.5 mouse move -740 100\n"  // (30, 200): launch
-                                         "10 mouse left down\n10.1 mouse left up\n"
-                                         // The drop picture after the launch film stays for
-                                         // one frame while the mission loads, from 12.149 s.
-                                         "12.155 capture trandrop\n"
-                                         // The mission starts near 12.2 s; its win zone lies
-                                         // ahead of the start.
-                                         "14 key Up down\n17 key Up up\n"
-                                         "15 mouse left down\n15.1 mouse left up\n"  // a shot
+  const std::string script = std::string(SKIP_INTRO) +
+                             "0.5 mouse move -2000 -2000\n"
+                             "2 capture station\n"
+                             "2.5 mouse move 140 440\n"   // (80, 230): go on campaign
+                             "3 mouse left down\n3.1 mouse left up\n"
+                             "6 mouse move 200 -100\n"    // (180, 180): launch
+                             "6.5 mouse move 440 -60\n"   // (400, 150): holoprojector
+                             "7 mouse left down\n7.1 mouse left up\n"
+                             "9 capture holoprojector\n"
+                             "9.5 mouse move -740 100\n"  // (30, 200): launch
+                             "10 mouse left down\n10.1 mouse left up\n"
+                             // The drop picture after the launch film stays for
+                             // one frame while the mission loads, from 12.149 s.
+                             "12.155 capture trandrop\n"
+                             // The mission starts near 12.2 s; its win zone lies
+                             // ahead of the start.
+                             "14 key Up down\n17 key Up up\n"
+                             "15 mouse left down\n15.1 mouse left up\n"  // a shot
 
-                                         "18 key Escape down\n18.1 key Escape up\n"
-                                         "19.5 mouse move 1040 0\n"   // (550, 200): the results' exit
-                                         "20 mouse left down\n20.1 mouse left up\n"
-                                         // The way-home picture between the results and the
-                                         // debriefing: one frame, from 20.064 s.
-                                         "20.07 capture transwin\n"
-                                         // (330, 450): the debriefing's way to the planet view
-                                         // (where the holoprojector's own button does nothing)
-                                         "20.5 mouse move -440 500\n"
-                                         "21 mouse left down\n21.1 mouse left up\n"
-                                         "22 mouse move 190 -74\n"    // (425, 413): next mission
-                                         "22.5 mouse left down\n22.6 mouse left up\n"
-                                         "23.5 mouse move 350 -626\n"  // (600, 100): exit
-                                         "24 mouse left down\n24.1 mouse left up\n"
-                                         "25 mouse move -600 700\n"    // (300, 450): back to the station
-                                         "25.5 mouse left down\n25.6 mouse left up\n"
-                                      << leave_from_station(29);
+                             "18 key Escape down\n18.1 key Escape up\n"
+                             "19.5 mouse move 1040 0\n"   // (550, 200): the results' exit
+                             "20 mouse left down\n20.1 mouse left up\n"
+                             // The way-home picture between the results and the
+                             // debriefing: one frame, from 20.064 s.
+                             "20.07 capture transwin\n"
+                             // (330, 450): the debriefing's way to the planet view
+                             // (where the holoprojector's own button does nothing)
+                             "20.5 mouse move -440 500\n"
+                             "21 mouse left down\n21.1 mouse left up\n"
+                             "22 mouse move 190 -74\n"    // (425, 413): next mission
+                             "22.5 mouse left down\n22.6 mouse left up\n"
+                             "23.5 mouse move 350 -626\n"  // (600, 100): exit
+                             "24 mouse left down\n24.1 mouse left up\n"
+                             "25 mouse move -600 700\n"    // (300, 450): back to the station
+                             "25.5 mouse left down\n25.6 mouse left up\n" +
+                             leave_from_station(29);
+  vd_test::write_fixture(start / "script.txt", script);
   const std::string command = "cd '" + start.string() +
                               "' && VD_DISPLAY=headless VD_CLOCK=virtual VD_QUIT_AFTER=120 VD_INPUT=script.txt "
                               "VD_TEXT_LOG=texts.log VD_CAPTURE=captures VD_CD=disc VD_AUDIO_CAPTURE=heard.wav '" VD_TEST_BINARY_DIR

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "tests/support/fixture_file.h"
 #include "tests/support/main_road.h"
 #include "tests/support/program_run.h"
 #include "tools/save_writer.h"
@@ -56,7 +57,7 @@ TEST_F(LostBotsRun, ASaveWithoutABotStartsTheCampaignAgain) {
   datagen::SavedGame game;
   game.states.assign(24, 0);
   ASSERT_TRUE(datagen::write_saved_game((start_ / "sav2.sav").string(), game));
-  std::ofstream(start_ / "filename.sav", std::ios::binary) << datagen::encode_save_names({"ONE", "EMPTY BAY"});
+  vd_test::write_fixture(start_ / "filename.sav", datagen::encode_save_names({"ONE", "EMPTY BAY"}));
   const std::string script = std::string(SKIP_INTRO) + "1.5 mouse move -2000 -2000\n"
                              "2.5 mouse move 140 440\n3 mouse left down\n3.1 mouse left up\n"  // (80, 230): campaign
                              "6.5 mouse move -80 -60\n7 mouse left down\n7.1 mouse left up\n"  // (40, 200): cryochamber

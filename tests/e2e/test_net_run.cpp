@@ -3,8 +3,8 @@
 // and leaves its network statistics in its own folder and its receive-error counts on its console.
 #include <gtest/gtest.h>
 
-#include <fstream>
 
+#include "tests/support/fixture_file.h"
 #include "tests/support/net_launcher.h"
 
 namespace {
@@ -19,7 +19,7 @@ TEST(NetRun, TwoGamesSideBySideEachKeepTheirOwnStatistics) {
   ASSERT_TRUE(run.add_start_dirs(starter));
   fs::remove_all(starter);
   for (int slot = 0; slot < 2; ++slot) {
-    std::ofstream(run.dir(slot) / "vdrake.ini", std::ios::app) << "-debug\r\n";
+    vd_test::write_fixture(run.dir(slot) / "vdrake.ini", "-debug\r\n", true);
     ASSERT_TRUE(run.start(slot, VD_TEST_BINARY_DIR "/vandrake", {}, {"VD_CLOCK=virtual", "VD_QUIT_AFTER=2"}));
   }
   ASSERT_TRUE(run.wait(60)) << run.logs();

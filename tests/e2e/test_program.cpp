@@ -13,6 +13,7 @@
 #include <string>
 
 #include "tests/support/default_bindings.h"
+#include "tests/support/fixture_file.h"
 #include "tests/support/starter_cache.h"
 #include "tools/datagen.h"
 
@@ -117,7 +118,7 @@ TEST_F(Program, StartsAndShutsDownInOrder) {
 }
 
 TEST_F(Program, OptionsFromIniAndCommandLine) {
-  std::ofstream(start / "VDRAKE.INI") << "-handle Tester\n-debug\nnot an option\n";
+  vd_test::write_fixture(start / "VDRAKE.INI", "-handle Tester\n-debug\nnot an option\n");
   RunResult r = run("", "-socket 5 -nocd");
   EXPECT_EQ(r.console, std::string("Checking parameters/VDRAKE.INI\nHandle set to Tester\nDebug mode\n"
                                    "Using socket 6905\nNo CD Audio\n") +
@@ -192,7 +193,7 @@ TEST_F(Program, FailedStartUpChecksExitNonZero) {
 }
 
 TEST_F(Program, AnInputScriptItCannotUseEndsTheProgram) {
-  std::ofstream(start / "keys.txt") << "0.2 key Return down\n0.3 key Return up\n0.4 key Retrun down\n";
+  vd_test::write_fixture(start / "keys.txt", "0.2 key Return down\n0.3 key Return up\n0.4 key Retrun down\n");
   fs::create_directories(start / "scripts");
   const struct {
     std::string script, line;
@@ -219,10 +220,7 @@ TEST_F(Program, ShortPlayerCfgKeepsDefaults) {
     original.assign(std::istreambuf_iterator<char>(in), {});
   }
   ASSERT_EQ(original.size(), 339u);
-  {
-    std::ofstream out(cfg, std::ios::binary | std::ios::trunc);
-    out << original.substr(0, 100);
-  }
+  vd_test::write_fixture(cfg, original.substr(0, 100));
   RunResult r = run("");
   ASSERT_EQ(r.exit_code, 0) << r.errors;
 

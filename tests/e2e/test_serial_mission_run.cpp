@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fixture_file.h"
 #include "tests/support/net_game.h"
 #include "tests/support/serial_ports.h"
 #include "tools/save_writer.h"
@@ -192,10 +193,8 @@ TEST_F(SerialMissionRun, AGameTheHostLoadsReachesTheOtherWithItsCurrentMission) 
   game.states[5] = game.states[8] = 1;
   game.current_mission = 9;
   ASSERT_TRUE(datagen::write_saved_game((run_->dir(0) / "sav2.sav").string(), game));
-  {
-    std::ofstream names(run_->dir(0) / "filename.sav", std::ios::binary);
-    names << datagen::encode_save_names({"EMPTY", "EMPTY", "NINE", "EMPTY", "EMPTY", "EMPTY"});
-  }
+  vd_test::write_fixture(run_->dir(0) / "filename.sav",
+                         datagen::encode_save_names({"EMPTY", "EMPTY", "NINE", "EMPTY", "EMPTY", "EMPTY"}));
   constexpr Point CRYOCHAMBER{40, 200}, LOAD{220, 443}, CHAMBER_2{177, 150}, HOLOPROJECTOR{400, 150};
   const std::string both = click_at(8, COOP.x, COOP.y) + click_at(10, READY.x, READY.y);
   scripts(both + click_at(18, CRYOCHAMBER.x, CRYOCHAMBER.y) + click_at(20, LOAD.x, LOAD.y) +

@@ -13,6 +13,7 @@
 
 #include "media/sound_files.h"
 #include "tests/support/audio_capture.h"
+#include "tests/support/fixture_file.h"
 #include "tests/support/main_road.h"
 #include "tests/support/patrol_mission.h"
 #include "tests/support/program_run.h"
@@ -91,7 +92,7 @@ TEST_F(SettingsRun, QuickNetworkStartSearchesOnceThenTheLoginLeadsBackToTheStati
   ScopedEnv no_ipx("VD_IPX", "off");
   for (const char* option : {"-ipxgame", "-netgame"}) {
     SCOPED_TRACE(option);
-    std::ofstream(start_ / "vdrake.ini") << option << "\n-handle ACE\n";
+    vd_test::write_fixture(start_ / "vdrake.ini", std::string(option) + "\n-handle ACE\n");
     fs::remove(start_ / "text.log");
     console_.clear();
     // ESC leaves the one login, the left exit (40, 200) the other.
@@ -189,7 +190,7 @@ TEST_F(SettingsRun, DetailPresetsWithAndWithout640x480) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.move);
-    std::ofstream(start_ / "vdrake.ini") << c.ini;
+    vd_test::write_fixture(start_ / "vdrake.ini", c.ini);
     ASSERT_EQ(run(preset(c.move), 7), 0) << console_;
     const int index[] = {0, 1, 2, 3, 4, 5, 6, 7, 15, 17, 18};
     for (size_t i = 0; i < c.words.size(); ++i) EXPECT_EQ(word("graphix.cfg", index[i]), c.words[i]) << index[i];
@@ -228,7 +229,7 @@ TEST_F(SettingsRun, BrightnessAtItsExtremesAndTheWordsKeptOverARestart) {
 
 TEST_F(SettingsRun, TheLoginsButtonsLeaveForTheirScreensAndComeBack) {
   ScopedEnv no_ipx("VD_IPX", "off");
-  std::ofstream(start_ / "vdrake.ini") << "-ipxgame\n-handle ACE\n";
+  vd_test::write_fixture(start_ / "vdrake.ini", "-ipxgame\n-handle ACE\n");
   // From (10, 10) each time: network (311, 112), serial (311, 146), setup (10, 30), above the
   // left exit that covers the rest of its strip, and single player (311, 321); ESC leaves each
   // setup screen.
@@ -368,7 +369,7 @@ std::array<uint8_t, 3> palette_rgb(int i) {
 // calibration box (259, 383)-(387, 400) outlined for a keyboard or mouse preset; pitch shift
 // (298, 93) switched off then writes the mouse preset, 1.
 TEST_F(SettingsRun, TheOptionsScreenShowsAndWritesThePresetTheControlsHold) {
-  std::ofstream(start_ / "options.cfg", std::ios::binary) << std::string(20, '\x07');
+  vd_test::write_fixture(start_ / "options.cfg", std::string(20, '\x07'));
   ASSERT_EQ(run(std::string(TO_OPTIONS) + "4.5 capture preset\n"
                                           "5 mouse move 216 -254\n5.5 mouse left down\n5.6 mouse left up\n"
                                           "6.5 key Escape down\n6.6 key Escape up\n",
@@ -509,8 +510,8 @@ TEST_F(SettingsRun, TheTestSoundPlaysOncePerPressHoweverLongItIsHeld) {
 // file is written until a setting changes.
 TEST_F(SettingsRun, SettingsFilesOfAnotherLengthAreIgnoredAndLeftUntilASettingChanges) {
   const std::string old_file(20, '\x07');
-  std::ofstream(start_ / "options.cfg", std::ios::binary) << old_file;
-  std::ofstream(start_ / "graphix.cfg", std::ios::binary) << old_file;
+  vd_test::write_fixture(start_ / "options.cfg", old_file);
+  vd_test::write_fixture(start_ / "graphix.cfg", old_file);
   ASSERT_TRUE(datagen::write_wav((start_ / "GAMEDATA" / "SOUND8" / EFFECT_SOUND_FILES[79]).string(), tone_of(0.2)));
   {
     // The options console clicked, ESC back; the graphics console clicked, ESC back.

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/fixture_file.h"
 #include "tests/support/hands.h"
 #include "tests/support/main_road.h"
 #include "tests/support/net_game.h"
@@ -80,7 +80,7 @@ TEST_F(TextBoxRun, EscLeavesTheBoxButNotItsScreen) {
     fs::remove_all(start_);
     ASSERT_TRUE(vd_test::install_starter_data(start_.string()));
     fs::create_directories(start_ / "captures");
-    if (!c.vdrake_ini.empty()) std::ofstream(start_ / "vdrake.ini") << c.vdrake_ini;
+    if (!c.vdrake_ini.empty()) vd_test::write_fixture(start_ / "vdrake.ini", c.vdrake_ini);
     char lines[200];
     std::snprintf(lines, sizeof lines,
                   "%g key Escape down\n%g key Escape up\n%g capture held\n%g key Escape down\n%g key Escape up\n"

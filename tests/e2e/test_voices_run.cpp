@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/audio_capture.h"
+#include "tests/support/fixture_file.h"
 #include "tests/support/main_road.h"
 #include "tests/support/program_run.h"
 #include "tools/brief_writer.h"
@@ -79,7 +79,8 @@ class VoicesRun : public ProgramRun {
   void install_tones(const char* kind, const std::vector<double>& pitches) {
     for (size_t page = 1; page <= pitches.size(); ++page) {
       const std::string name = "w1m1" + std::string(kind) + std::to_string(page) + ".wav";
-      ASSERT_TRUE(datagen::write_wav((start_ / "GAMEDATA" / "BRIEFS" / name).string(), tone_pcm(pitches[page - 1], TONE_SECONDS)));
+      const std::filesystem::path file = start_ / "GAMEDATA" / "BRIEFS" / name;
+      vd_test::require_written(datagen::write_wav(file.string(), tone_pcm(pitches[page - 1], TONE_SECONDS)), file);
     }
   }
   // The tones heard, each for its whole length, in page order.
@@ -147,7 +148,7 @@ TEST_F(VoicesRun, WithoutVoicesTheLegsSettleNearEightyFourFramesAndTheSummaryScr
   std::string options;
   for (int32_t v : {0, 1, 100, 100, 1, 16, 1, 0, 0})
     for (int b = 0; b < 4; ++b) options.push_back(char(uint32_t(v) >> (8 * b) & 0xFF));
-  std::ofstream(start_ / "options.cfg", std::ios::binary) << options;
+  vd_test::write_fixture(start_ / "options.cfg", options);
   ScopedEnv audio("VD_AUDIO_CAPTURE", "heard.wav");
   const std::string script = std::string(TO_BRIEFING) +
                              // The first flight ends near 12 s; the summary shows until near 15.7 s.

@@ -20,6 +20,7 @@
 #include "platform/startup.h"
 #include "platform/video.h"
 #include "tests/frontend/frontend_fixture.h"
+#include "tests/support/fixture_file.h"
 #include "tools/campaign_writer.h"
 #include "tools/font_writer.h"
 #include "tools/station_pictures.h"
@@ -32,17 +33,18 @@ class StationScreensTest : public FrontEndTest {
     static const fs::path dir = [] {
       const fs::path d = fs::temp_directory_path() / ("vd_station_data_" + std::to_string(::getpid()));
       fs::remove_all(d);
-      fs::create_directories(d / "world_6");
-      datagen::write_front_end_pictures((d / "SCREENS").string());
-      datagen::write_planets(d.string());
-      datagen::write_mission_descriptions((d / "world_1" / "misdesc.txt").string(),
-                                          {"The first mission.", "The second mission."});
-      datagen::write_font_pcx((d / "font.pcx").string(), 8);
-      datagen::write_font_pcx((d / "svgafont.pcx").string(), 16);
       std::atexit([] {
         std::error_code ignored;
         fs::remove_all(fs::temp_directory_path() / ("vd_station_data_" + std::to_string(::getpid())), ignored);
       });
+      fs::create_directories(d / "world_6");
+      vd_test::require_written(datagen::write_front_end_pictures((d / "SCREENS").string()), d / "SCREENS");
+      vd_test::require_written(datagen::write_planets(d.string()), d);
+      vd_test::require_written(datagen::write_mission_descriptions((d / "world_1" / "misdesc.txt").string(),
+                                                                   {"The first mission.", "The second mission."}),
+                               d / "world_1" / "misdesc.txt");
+      vd_test::require_written(datagen::write_font_pcx((d / "font.pcx").string(), 8), d / "font.pcx");
+      vd_test::require_written(datagen::write_font_pcx((d / "svgafont.pcx").string(), 16), d / "svgafont.pcx");
       return d;
     }();
     return dir;
@@ -60,7 +62,7 @@ class StationScreensTest : public FrontEndTest {
     namespace fs = std::filesystem;
     if (dir_.empty()) dir_ = fresh_test_dir("station");
     else key_close();
-    std::ofstream(dir_ / "script.txt") << script;
+    vd_test::write_fixture(dir_ / "script.txt", script);
     MachineSettings settings = headless_machine();
     settings.text_log = (dir_ / "texts.log").string();
     settings.input_script = (dir_ / "script.txt").string();

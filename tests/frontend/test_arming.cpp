@@ -29,7 +29,7 @@ constexpr int AWAY_X = 300, AWAY_Y = 320;
 
 class ArmingTest : public StationScreensTest {
  protected:
-  static void SetUpTestSuite() { datagen::write_arming_pictures((data_folder() / "SCREENS").string()); }
+  static void SetUpTestSuite() { ASSERT_TRUE(datagen::write_arming_pictures((data_folder() / "SCREENS").string())); }
 
   // A new game's squad in world 1 unless the test set its own.
   void fresh_game() {
@@ -247,7 +247,8 @@ TEST_F(ArmingTest, CustomMissionsBringTheirOwnSquad) {
   counts[0] = 3;
   counts[4] = 0x102;  // the low byte
   counts[101] = 1;
-  datagen::write_equipment_file((data_folder() / "world_6" / "miss2" / "equip.dat").string(), chassis, counts);
+  ASSERT_TRUE(
+      datagen::write_equipment_file((data_folder() / "world_6" / "miss2" / "equip.dat").string(), chassis, counts));
   start("", 0.3);
   fresh_game();
   current_world = 6;

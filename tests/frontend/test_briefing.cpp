@@ -9,6 +9,7 @@
 #include "platform/bytes.h"
 #include "render/terrain.h"
 #include "tests/frontend/station_fixture.h"
+#include "tests/support/fixture_file.h"
 #include "tools/brief_writer.h"
 #include "tools/frame_pictures.h"
 
@@ -39,7 +40,7 @@ class BriefingTest : public StationScreensTest {
   fs::path folder() const { return dir_ / "world_1" / "miss1"; }
   void write_mission(const datagen::MissionBriefing& b) {
     fs::create_directories(folder());
-    ASSERT_TRUE(datagen::write_mission_briefing(folder().string(), b));
+    vd_test::require_written(datagen::write_mission_briefing(folder().string(), b), folder());
   }
   static datagen::MissionBriefing three_points() {
     datagen::MissionBriefing b;
@@ -152,7 +153,7 @@ TEST_F(BriefingTest, DebriefingChoosesItsText) {
     start_here("", 1);
     data_dirs[10] = data_dirs[0];
     fs::create_directories(dir_ / "text");
-    std::ofstream(dir_ / "text" / "losbrief.txt") << "General loss.";
+    vd_test::write_fixture(dir_ / "text" / "losbrief.txt", "General loss.");
     datagen::MissionBriefing b = three_points();
     b.win = c.win;
     b.loss = c.loss;

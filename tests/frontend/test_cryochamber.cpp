@@ -51,7 +51,7 @@ constexpr int CHAMBER3_X = 476, CHAMBER3_Y = 158;  // chamber 3's first area
 
 class CryochamberTest : public StationScreensTest {
  protected:
-  static void SetUpTestSuite() { datagen::write_cryo_pictures((data_folder() / "SCREENS").string()); }
+  static void SetUpTestSuite() { ASSERT_TRUE(datagen::write_cryo_pictures((data_folder() / "SCREENS").string())); }
 
   // The screen's whole visit on a script, the machine quitting at `seconds`.
   void visit(const Clicks& clicks, double seconds) {

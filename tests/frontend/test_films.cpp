@@ -6,6 +6,7 @@
 #include "frontend/films.h"
 #include "machine/machine.h"
 #include "tests/frontend/station_fixture.h"
+#include "tests/support/fixture_file.h"
 #include "tools/frame_pictures.h"
 
 namespace {
@@ -124,7 +125,7 @@ TEST_F(FilmsTest, ClosingEndsOnAnyKeyChangeOrAfterTwentyOneSeconds) {
 
 TEST_F(FilmsTest, CreditsScrollOneRowPerTwoTicksUntilTheEndOrEscape) {
   start("", 120);
-  std::ofstream(dir_ / "credits.fnd", std::ios::binary) << datagen::encode_credits("Made here\nBy us");
+  vd_test::write_fixture(dir_ / "credits.fnd", datagen::encode_credits("Made here\nBy us"));
   current_screen = SCREEN_CREDITS;
   credits_screen.Enter();
   const int32_t at = rtl_clock();

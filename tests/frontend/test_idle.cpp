@@ -10,6 +10,7 @@
 #include "media/sound.h"
 #include "platform/startup.h"
 #include "tests/frontend/frontend_fixture.h"
+#include "tests/support/fixture_file.h"
 #include "tools/datagen.h"
 #include "tools/sound_writer.h"
 
@@ -41,7 +42,7 @@ class IdleTest : public FrontEndTest {
     datagen::Pcm p;
     p.rate = seconds > 5 ? 4000 : 11025;
     p.values.assign(size_t(seconds * p.rate), 8000);
-    ASSERT_TRUE(datagen::write_wav((dir_ / "SOUND8" / name).string(), p));
+    vd_test::require_written(datagen::write_wav((dir_ / "SOUND8" / name).string(), p), dir_ / "SOUND8" / name);
   }
   // Runs Idle once a tick for `ticks` ticks; the ticks at which a new voice file was set, with
   // its name.

@@ -6,7 +6,6 @@
 // format takes what it holds, quietly going on is right too).
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -23,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -58,6 +58,7 @@
 #include "platform/video.h"
 #include "render/bitmaps.h"
 #include "render/poly.h"
+#include "tests/support/fixture_file.h"
 #include "tests/support/starter_cache.h"
 #include "units/build.h"
 #include "units/layout.h"
@@ -125,20 +126,16 @@ class LoaderTable : public testing::Test {
     std::string said, failure;
   };
 
-  // Puts the file in the column's state in a folder of its own and starts the loader in a child.
-  Load start(const Row& row, Column column, size_t batch_slot) {
-    Load l;
-    l.folder = scratch / (std::to_string(batch_slot) + " " + COLUMN_NAMES[column]);
-    fs::remove_all(l.folder);
-    l.path = l.folder / row.file;
-    fs::create_directories(l.path.parent_path());
+  // The file in the column's state at `path`; an exception that names it when it cannot be
+  // made so.
+  void put_file(const Row& row, Column column, const fs::path& path) const {
     switch (column) {
       case EMPTY:
-        std::ofstream(l.path, std::ios::binary);
+        vd_test::write_fixture(path, "");
         break;
       case TRUNCATED: {
         const std::string good = read_all(starter / row.source);
-        std::ofstream(l.path, std::ios::binary) << good.substr(0, good.size() / 2);
+        vd_test::write_fixture(path, good.substr(0, good.size() / 2));
         break;
       }
       case RANDOM: {
@@ -149,26 +146,40 @@ class LoaderTable : public testing::Test {
           state = state * 1664525u + 1013904223u;
           c = char(state >> 24);
         }
-        std::ofstream(l.path, std::ios::binary) << bytes;
+        vd_test::write_fixture(path, bytes);
         break;
       }
       case ENDLESS:
-        fs::create_symlink("/dev/zero", l.path);
+        fs::create_symlink("/dev/zero", path);
         break;
       case FIFO:
-        mkfifo(l.path.c_str(), 0600);
+        if (mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("cannot make the pipe " + path.string());
         break;
       case FOLDER:
-        fs::create_directories(l.path);
+        fs::create_directories(path);
         break;
-      case SPARSE: {
-        const int fd = ::open(l.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (fd < 0 || ftruncate(fd, off_t(4) << 30) != 0) l.failure = "cannot make the sparse file";
-        if (fd >= 0) ::close(fd);
+      case SPARSE:
+        vd_test::write_fixture(path, "");
+        fs::resize_file(path, uintmax_t(4) << 30);
         break;
-      }
       default:
         break;
+    }
+  }
+
+  // Puts the file in the column's state in a folder of its own and starts the loader in a child.
+  // A file that cannot be made is the load's failure, and no child starts.
+  Load start(const Row& row, Column column, size_t batch_slot) {
+    Load l;
+    l.folder = scratch / (std::to_string(batch_slot) + " " + COLUMN_NAMES[column]);
+    l.path = l.folder / row.file;
+    try {
+      fs::remove_all(l.folder);
+      fs::create_directories(l.path.parent_path());
+      put_file(row, column, l.path);
+    } catch (const std::exception& e) {
+      l.failure = e.what();
+      return l;
     }
     int out[2];
     if (pipe(out) != 0) {

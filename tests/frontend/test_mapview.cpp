@@ -13,6 +13,7 @@
 #include "render/camera.h"
 #include "render/terrain.h"
 #include "tests/frontend/station_fixture.h"
+#include "tests/support/fixture_file.h"
 #include "units/factory.h"
 
 namespace {
@@ -72,7 +73,7 @@ class MapViewTest : public StationScreensTest {
       }
     return true;
   }
-  void write(const char* name, const std::string& bytes) { std::ofstream(dir_ / name, std::ios::binary) << bytes; }
+  void write(const char* name, const std::string& bytes) { vd_test::write_fixture(dir_ / name, bytes); }
 };
 
 TEST_F(MapViewTest, KeyPointFileIsHeldToItsLimits) {

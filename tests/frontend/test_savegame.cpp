@@ -133,7 +133,8 @@ TEST_F(SaveGameTest, LoadingRebuildsTheWorldAndTakesEveryField) {
 }
 
 TEST_F(SaveGameTest, ADamagedFileChangesNothing) {
-  datagen::write_branch_file((dir_ / "WORLD_6" / "branch.dat").string(), std::vector<datagen::BranchRecord>(5));
+  ASSERT_TRUE(
+      datagen::write_branch_file((dir_ / "WORLD_6" / "branch.dat").string(), std::vector<datagen::BranchRecord>(5)));
   const std::string good = datagen::encode_saved_game(world1_game());
   datagen::SavedGame w6 = world1_game();
   w6.world = 6;
@@ -180,7 +181,8 @@ TEST_F(SaveGameTest, ADamagedFileChangesNothing) {
   EXPECT_EQ(load(world6), LoadOutcome::Loaded);
   EXPECT_EQ(current_world, 6);
   EXPECT_EQ(mission_count, 5);
-  datagen::write_branch_file((dir_ / "WORLD_6" / "branch.dat").string(), std::vector<datagen::BranchRecord>(3));
+  ASSERT_TRUE(
+      datagen::write_branch_file((dir_ / "WORLD_6" / "branch.dat").string(), std::vector<datagen::BranchRecord>(3)));
   Start_Campaign();
   const std::string before = saved();
   EXPECT_EQ(load(world6), LoadOutcome::Damaged);

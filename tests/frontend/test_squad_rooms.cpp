@@ -71,8 +71,8 @@ std::vector<int> largest_part(const std::vector<int>& at) {
 class SquadRoomsTest : public StationScreensTest {
  protected:
   static void SetUpTestSuite() {
-    datagen::write_arming_pictures((data_folder() / "SCREENS").string());
-    datagen::write_cryo_pictures((data_folder() / "SCREENS").string());
+    ASSERT_TRUE(datagen::write_arming_pictures((data_folder() / "SCREENS").string()));
+    ASSERT_TRUE(datagen::write_cryo_pictures((data_folder() / "SCREENS").string()));
   }
 };
 

@@ -12,14 +12,34 @@
 
 namespace fs = std::filesystem;
 
-// A full disk (/dev/full takes no byte), a folder that does not exist, and a file written whole.
+namespace {
+
+// What `write` throws, which must name the file; empty when it throws nothing.
+template <typename Write>
+std::string thrown_by(Write write) {
+  try {
+    write();
+  } catch (const std::runtime_error& e) {
+    return e.what();
+  }
+  return "";
+}
+
+}  // namespace
+
+// A full disk (/dev/full takes no byte), a folder that does not exist, a data builder's writer
+// that says it failed, and a file written whole.
 TEST(FixtureFile, AFileThatCannotBeWrittenWholeStopsTheTest) {
   const std::string script = "0.1 type ab\n0.4 key Return down\n";
-  EXPECT_THROW(vd_test::write_fixture("/dev/full", script), std::runtime_error);
-  EXPECT_THROW(vd_test::write_fixture("/dev/full", script, true), std::runtime_error);
-  EXPECT_THROW(vd_test::write_fixture_lines("/dev/full", {"0.1 key A down"}), std::runtime_error);
+  const std::string said = "cannot write the test's file ";
+  EXPECT_EQ(thrown_by([&] { vd_test::write_fixture("/dev/full", script); }), said + "/dev/full");
+  EXPECT_EQ(thrown_by([&] { vd_test::write_fixture("/dev/full", script, true); }), said + "/dev/full");
+  EXPECT_EQ(thrown_by([&] { vd_test::write_fixture_lines("/dev/full", {"0.1 key A down"}); }), said + "/dev/full");
   const fs::path dir = fresh_test_dir("vd_fixture");
-  EXPECT_THROW(vd_test::write_fixture(dir / "missing" / "script.txt", script), std::runtime_error);
+  const fs::path missing = dir / "missing" / "script.txt";
+  EXPECT_EQ(thrown_by([&] { vd_test::write_fixture(missing, script); }), said + missing.string());
+  EXPECT_EQ(thrown_by([&] { vd_test::require_written(false, dir / "SCREENS"); }), said + (dir / "SCREENS").string());
+  EXPECT_EQ(thrown_by([&] { vd_test::require_written(true, dir / "SCREENS"); }), "");
   vd_test::write_fixture(dir / "script.txt", script);
   vd_test::write_fixture(dir / "script.txt", "0.5 key A up\n", true);
   EXPECT_EQ(read_file(dir / "script.txt"), script + "0.5 key A up\n");

@@ -20,6 +20,7 @@
 #include "render/sky.h"
 #include "tests/mission/player_fixture.h"
 #include "tests/render/render_fixture.h"
+#include "tests/support/fixture_file.h"
 #include "tests/support/png_read.h"
 #include "tools/bitmap_writer.h"
 #include "tools/cockpit_writer.h"
@@ -48,8 +49,8 @@ class CockpitPictures : public PlayerTest {
     load_font("font.pcx");
     load_font_hi("svgafont.pcx");
     for (int texels : {64, 128})
-      datagen::write_file((dir_ / ("cweap" + std::to_string(texels) + ".lib")).string(),
-                          datagen::encode_sprite_library(datagen::cockpit_weapon_sprites(texels)));
+      vd_test::write_fixture(dir_ / ("cweap" + std::to_string(texels) + ".lib"),
+                             datagen::encode_sprite_library(datagen::cockpit_weapon_sprites(texels)));
     // The bots' own models, for the damage display's wireframe.
     const datagen::PolyLibrary library = datagen::starter_poly_library();
     for (size_t i = 0; i < library.size() && i < size_t(MAX_POLYHEDRA); ++i)

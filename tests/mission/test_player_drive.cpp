@@ -40,6 +40,7 @@
 #include "render/sky.h"
 #include "render/terrain.h"
 #include "tests/render/render_fixture.h"
+#include "tests/support/fixture_file.h"
 #include "tests/support/png_read.h"
 #include "tests/support/test_support.h"
 #include "tools/animation_writer.h"
@@ -85,9 +86,9 @@ class Drive : public rendertest::RenderTest {
         datagen::make_shade_tables(datagen::sky_palette(sky_index_), datagen::sky_shade_rule(sky_index_));
     std::copy(tables.begin(), tables.end(), shade_block);
     for (int t = 0; t < NUM_SHADE_TABLES; ++t) shade_tables[t] = shade_block + t * 256;
-    datagen::write_file((dir_ / "expl128.lib").string(), datagen::encode_sprite_library(datagen::explosion_sprites(128)));
+    vd_test::write_fixture(dir_ / "expl128.lib", datagen::encode_sprite_library(datagen::explosion_sprites(128)));
     load_sprite_library("expl128.lib", 0);
-    datagen::write_file((dir_ / "weapons.lib").string(), datagen::encode_billboard_library(datagen::weapon_billboards()));
+    vd_test::write_fixture(dir_ / "weapons.lib", datagen::encode_billboard_library(datagen::weapon_billboards()));
     load_billboard_library("weapons.lib", 0);
     // Every model of the starter library.
     const datagen::PolyLibrary library = datagen::starter_poly_library();

@@ -3,12 +3,12 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "machine/machine.h"
 #include "mission/profiles.h"
 #include "tests/mission/player_fixture.h"
+#include "tests/support/fixture_file.h"
 #include "tools/profile_writer.h"
 
 namespace playertest {
@@ -240,7 +240,7 @@ TEST_F(Profiles, LoadHoldsWhatAFileGetsWrong) {
 TEST_F(Profiles, AProfileWithoutEndIsReadInBoundedTime) {
   // A megabyte of zeros without a line end: the name line is given up within a few
   // kilobytes, and the numbers, all missing, are held to their lowest; the file is named.
-  std::ofstream(dir_ / "bot" / "AI2.CPU", std::ios::binary) << std::string(1 << 20, '\0');
+  vd_test::write_fixture(dir_ / "bot" / "AI2.CPU", std::string(1 << 20, '\0'));
   AiProfile p;
   testing::internal::CaptureStdout();
   ASSERT_EQ(Load_AI_Profile(&p, 2, 0), &p);

@@ -6,11 +6,11 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 
 #include "machine/dosfs.h"
+#include "tests/support/fixture_file.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -38,7 +38,7 @@ class IniTest : public ::testing::Test {
   // Writes `bytes` to hmiset.cfg in the test's folder and returns its absolute path.
   std::string write(const std::string& bytes, const char* name = "hmiset.cfg") {
     fs::path p = dir_ / name;
-    std::ofstream(p, std::ios::binary) << bytes;
+    vd_test::write_fixture(p, bytes);
     return p.string();
   }
   std::string read(const std::string& path) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "platform/sanitized.h"
 #include "platform/startup.h"
 #include "platform/video.h"
+#include "tests/support/fixture_file.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -28,9 +30,10 @@ std::string run_options(const std::string& ini_text, std::vector<std::string> ar
   reset_options();
   FILE* ini = nullptr;
   if (!ini_text.empty()) {
-    ini = std::tmpfile();
-    std::fputs(ini_text.c_str(), ini);
-    std::rewind(ini);
+    const fs::path path = fresh_test_dir("vd_options") / "vdrake.ini";
+    vd_test::write_fixture(path, ini_text);
+    ini = std::fopen(path.c_str(), "rb");
+    if (!ini) throw std::runtime_error("cannot read the test's file " + path.string());
   }
   args.insert(args.begin(), "vandrake");
   std::vector<char*> argv;
@@ -53,11 +56,7 @@ class TempDir : public testing::Test {
     dosfs_init();
     fs::remove_all(dir);
   }
-  void write(const std::string& name, const std::string& text) {
-    FILE* f = std::fopen((dir / name).c_str(), "wb");
-    std::fputs(text.c_str(), f);
-    std::fclose(f);
-  }
+  void write(const std::string& name, const std::string& text) { vd_test::write_fixture(dir / name, text); }
   fs::path dir;
 };
 

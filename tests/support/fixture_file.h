@@ -11,12 +11,19 @@
 
 namespace vd_test {
 
+// For a fixture that one of the data builder's writers put at `path`, by what the writer
+// returned. Thrown rather than asserted, as write_fixture's failure is: an assertion inside a
+// helper returns from the helper only, and the test would go on to run without its fixture.
+inline void require_written(bool written, const std::filesystem::path& path) {
+  if (!written) throw std::runtime_error("cannot write the test's file " + path.string());
+}
+
 // `bytes` as the whole file, or added to its end.
 inline void write_fixture(const std::filesystem::path& path, const std::string& bytes, bool append = false) {
   std::ofstream out(path, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
   out << bytes;
   out.close();
-  if (!out) throw std::runtime_error("cannot write the test's file " + path.string());
+  require_written(bool(out), path);
 }
 
 // Lines, each ended by "\n".

@@ -39,6 +39,7 @@
 #include "render/sky.h"
 #include "render/terrain.h"
 #include "tests/render/render_fixture.h"
+#include "tests/support/fixture_file.h"
 #include "tests/support/png_read.h"
 #include "tests/support/test_support.h"
 #include "tools/bitmap_writer.h"
@@ -82,13 +83,13 @@ inline void load_shades(int sky) {
 
 // The explosion sprites, written to the folder and loaded from it.
 inline void load_explosions(const std::filesystem::path& dir) {
-  datagen::write_file((dir / "expl128.lib").string(), datagen::encode_sprite_library(datagen::explosion_sprites(128)));
+  vd_test::write_fixture(dir / "expl128.lib", datagen::encode_sprite_library(datagen::explosion_sprites(128)));
   load_sprite_library("expl128.lib", 0);
 }
 
 // The weapons' billboards and both fonts, written to the folder and loaded from it.
 inline void load_weapon_art(const std::filesystem::path& dir) {
-  datagen::write_file((dir / "weapons.lib").string(), datagen::encode_billboard_library(datagen::weapon_billboards()));
+  vd_test::write_fixture(dir / "weapons.lib", datagen::encode_billboard_library(datagen::weapon_billboards()));
   load_billboard_library("weapons.lib", 0);
   ASSERT_TRUE(datagen::write_font_pcx((dir / "font.pcx").string(), 8));
   ASSERT_TRUE(datagen::write_font_pcx((dir / "svgafont.pcx").string(), 16));

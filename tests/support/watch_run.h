@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fixture_file.h"
 #include "tests/support/main_road.h"
 #include "tests/support/program_run.h"
 #include "tools/datagen.h"
@@ -27,9 +28,9 @@ class WatchRun : public ProgramRun {
     const fs::path folder = start_ / "GAMEDATA" / "world_1" / "miss1";
     // The campaign mission's scripts go: slots the test mission leaves empty stay empty.
     for (int slot = 0; slot < 10; ++slot) fs::remove(folder / (std::to_string(slot) + "bot.dat"));
-    ASSERT_TRUE(datagen::write_terrain(folder.string(), datagen::make_terrain(datagen::TerrainKind::TestGround),
-                                       datagen::sky_palette(m.sky)));
-    ASSERT_TRUE(datagen::write_mission_folder(folder.string(), m));
+    const datagen::TerrainMaps ground = datagen::make_terrain(datagen::TerrainKind::TestGround);
+    vd_test::require_written(datagen::write_terrain(folder.string(), ground, datagen::sky_palette(m.sky)), folder);
+    vd_test::require_written(datagen::write_mission_folder(folder.string(), m), folder);
     // The watched scenes play at the settings' start values, as their reviewed views were drawn.
     fs::remove(start_ / "graphix.cfg");
   }

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <map>
 
@@ -14,6 +13,7 @@
 #include "render/camera.h"
 #include "platform/video.h"
 #include "tests/render/render_fixture.h"
+#include "tests/support/fixture_file.h"
 #include "tests/support/scene_fixture.h"
 #include "tests/units/units_fixture.h"
 #include "tools/building_writer.h"
@@ -51,7 +51,7 @@ class Buildings : public UnitsTest {
   }
   std::vector<std::unique_ptr<Polyhedron>> kit_;
   std::string bot(const std::string& name) { return (dir_ / "bot" / name).string(); }
-  void text(const std::string& name, const std::string& body) { std::ofstream(bot(name), std::ios::binary) << body; }
+  void text(const std::string& name, const std::string& body) { vd_test::write_fixture(bot(name), body); }
   // A layout of `parts` with the given models and supports, whose parts stand 2000 up.
   void layout(int32_t type, int32_t body_model, const std::vector<BuiPart>& parts, int32_t body_hp = 4) {
     BuiLayout b;
