@@ -109,7 +109,11 @@ class TerrainView : public RenderTest {
     RenderTest::SetUp();
     testing::FLAGS_gtest_death_test_style = "threadsafe";
     start_headless_machine();
-    dir_ = fs::temp_directory_path() / ("vd_terrain_" + std::to_string(::getpid()));
+    // A folder of the test's own, apart from the other tests' and from the other row paths'
+    // processes; kept when the test fails, for the pictures its failures name.
+    std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+    dir_ = fs::temp_directory_path() / ("vd_terrain_" + std::to_string(::getpid()) + "_" + name);
+    fs::remove_all(dir_);
     fs::create_directories(dir_);
     ASSERT_EQ(dos_chdir(dir_.c_str()), 0);
     std::copy(std::begin(poly_list), std::end(poly_list), saved_models_);
@@ -122,7 +126,7 @@ class TerrainView : public RenderTest {
     std::copy(saved_fog_.begin(), saved_fog_.end(), terrain_fog_table);
     shadows_and_lights = saved_shadows_;
     dosfs_init();
-    fs::remove_all(dir_);
+    if (!HasFailure()) fs::remove_all(dir_);
     RenderTest::TearDown();
   }
 
@@ -183,7 +187,7 @@ class TerrainView : public RenderTest {
   }
 
   // Compares the frame with a reviewed picture in tests/render/golden (VD_UPDATE_GOLDEN=1
-  // writes it instead); a differing frame is left in the build folder for a look.
+  // writes it instead); a differing frame is left in the test's folder for a look.
   void expect_golden(const std::string& name, int sky) {
     const int w = svga_mode ? HIGH_WIDTH : LOW_WIDTH, h = svga_mode ? HIGH_HEIGHT : LOW_HEIGHT;
     const std::vector<uint8_t> rgb = frame_rgb(sky);
@@ -191,11 +195,16 @@ class TerrainView : public RenderTest {
     if (std::getenv("VD_UPDATE_GOLDEN")) {
       ASSERT_TRUE(png_write_rgb(golden, w, h, rgb.data()));
     }
-    if (!png_matches(golden, w, h, rgb)) {
-      const std::string actual = std::string(VD_TEST_BINARY_DIR) + "/" + name;
-      png_write_rgb(actual, w, h, rgb.data());
-      ADD_FAILURE() << "the view differs from " << golden << "; see " << actual;
-    }
+    if (!png_matches(golden, w, h, rgb))
+      ADD_FAILURE() << "the view differs from " << golden << "; see " << keep_view(name, sky);
+  }
+
+  // The frame as a picture `name` in the test's folder, which a failing test keeps; its path.
+  std::string keep_view(const std::string& name, int sky) const {
+    const std::string path = (dir_ / name).string();
+    const std::vector<uint8_t> rgb = frame_rgb(sky);
+    png_write_rgb(path, svga_mode ? HIGH_WIDTH : LOW_WIDTH, svga_mode ? HIGH_HEIGHT : LOW_HEIGHT, rgb.data());
+    return path;
   }
 
   // One view as the mission frame draws it: sky, paint window, terrain, the rest of the list.
@@ -489,19 +498,25 @@ TEST_F(TerrainView, AnObjectBehindTheRidgeIsHiddenByTheNearerRows) {
     scene_list_add(&hidden);
     draw_view(0);
     EXPECT_EQ(hidden.draws, 1) << "the tower is listed and drawn";
-    EXPECT_TRUE(std::equal(empty.begin(), empty.end(), frame_memory)) << "mode " << mode;
+    const std::string size = mode ? "640" : "320";
+    if (!std::equal(empty.begin(), empty.end(), frame_memory))
+      ADD_FAILURE() << "mode " << mode << ": the tower behind the ridge shows; see "
+                    << keep_view("terrain_ridge_hidden_" + size + ".png", 0);
 
     Thing seen(before, TOWER, 2500);
     scene_list_add(&seen);
     scene_list_add(&hidden);
     draw_view(0);
-    EXPECT_EQ(seen.draws, 1);
-    EXPECT_FALSE(std::equal(empty.begin(), empty.end(), frame_memory));
     // The tower's look belongs to the model library and the polyhedron drawer, so this view is
-    // only written out for review (the reviewed one is kept in tests/render/golden).
-    const std::vector<uint8_t> rgb = frame_rgb(0);
-    png_write_rgb(std::string(VD_TEST_BINARY_DIR) + "/" + (mode ? "terrain_ridge_640.png" : "terrain_ridge_320.png"),
-                  mode ? HIGH_WIDTH : LOW_WIDTH, mode ? HIGH_HEIGHT : LOW_HEIGHT, rgb.data());
+    // not compared: it is kept in the test's folder, which a failure names, and VD_UPDATE_GOLDEN=1
+    // writes it over the reviewed one in tests/render/golden where it differs.
+    const std::string view = keep_view("terrain_ridge_" + size + ".png", 0);
+    const std::string reviewed = std::string(VD_TEST_SOURCE_DIR) + "/tests/render/golden/terrain_ridge_" + size + ".png";
+    if (std::getenv("VD_UPDATE_GOLDEN") &&
+        !png_matches(reviewed, mode ? HIGH_WIDTH : LOW_WIDTH, mode ? HIGH_HEIGHT : LOW_HEIGHT, frame_rgb(0)))
+      fs::copy_file(view, reviewed, fs::copy_options::overwrite_existing);
+    EXPECT_EQ(seen.draws, 1) << "see " << view;
+    EXPECT_FALSE(std::equal(empty.begin(), empty.end(), frame_memory)) << "mode " << mode << ": see " << view;
   }
   free_texture_library();
 }
