@@ -177,6 +177,11 @@ TEST_F(SoundKit, LongSamplesMixTheSameFrameByFrameAndEightAtATime) {
       {8, 2, 8000, true},    {16, 1, 44100, false},
   };
   const uint32_t frames = 403;  // not a whole number of eights: the last frames go one at a time
+  // Without AVX2 the card mixes frame by frame whatever it is asked: that mix alone is checked.
+  const bool was = soundcard_set_wide_mix(true);
+  const bool eight_at_a_time = soundcard_set_wide_mix(was);
+  std::vector<bool> mixes = {false};
+  if (eight_at_a_time) mixes.push_back(true);
   for (const Case& c : cases) {
     const uint32_t frame_bytes = c.bits / 8 * c.channels;
     std::vector<uint8_t> bytes(frames * frame_bytes);
@@ -198,9 +203,9 @@ TEST_F(SoundKit, LongSamplesMixTheSameFrameByFrameAndEightAtATime) {
     }
     const uint64_t step = (uint64_t(c.rate) << 16) / 22050;
     std::vector<Output> outputs;
-    for (bool wide : {false, true}) {
+    for (bool wide : mixes) {
       start(c.mono_out ? MachineSettings::Sound::Mono : MachineSettings::Sound::Stereo);
-      const bool was = soundcard_set_wide_mix(wide);
+      soundcard_set_wide_mix(wide);
       SampleRecord r = record(bytes, c.bits, c.channels, c.rate, 0x40002000, 0x8000);
       ASSERT_GE(kit_sample_start(driver, &r), 0);
       run_passes(8);
@@ -222,6 +227,7 @@ TEST_F(SoundKit, LongSamplesMixTheSameFrameByFrameAndEightAtATime) {
       }
     }
   }
+  if (!eight_at_a_time) GTEST_SKIP() << "the processor lacks AVX2: only the frame-by-frame mix ran";
 }
 
 TEST_F(SoundKit, RefusesBadRecordsAndAFullTable) {
