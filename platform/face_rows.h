@@ -1,6 +1,6 @@
-// The rows of many model faces listed before any is drawn: the 64-byte path draws its face lists
-// from the list, and a recording (RowRecording) keeps the list on every path. The listing takes
-// no wide instruction of its own, so every path lists the same rows.
+// The rows of many model faces listed before any is drawn: the 64- and 32-byte paths draw their
+// face lists from the list, and a recording (RowRecording) keeps the list on every path. The
+// listing takes no wide instruction of its own, so every path lists the same rows.
 #pragma once
 
 #if defined(__x86_64__)

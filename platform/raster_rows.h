@@ -257,11 +257,19 @@ struct BlockRows {
   [[gnu::always_inline]] static void put(uint8_t* out, int64_t n, uint8_t colour) { put_row<W>(out, n, colour); }
 };
 
-// The row walks of one path (platform/row_path.h): AVX-512 and AVX2 builds beside the plain one
-// and the span routines', all giving the same bytes; the widest the processor has is chosen once. With AVX-512 a flat row of up to 64 bytes is
-// one masked store, a longer one whole 64-byte stores and one more laid over its last 64 bytes:
-// the polygon rows are short, and the number of stores, not their width, is what bounds their
-// speed (a masked store costs more than a plain one, so only the short rows take it).
+// The row walks of one path (platform/row_path.h), all giving the span routines' bytes; the
+// widest the processor has within VD_ROWS is chosen once. The polygon rows are short, and the
+// number of stores, not their width, is what bounds their speed:
+// - 64-byte (AVX-512): a flat row of up to 64 bytes is one masked store, a longer one whole
+//   64-byte stores and one more laid over its last 64 bytes (a masked store costs more than a
+//   plain one, so only the short rows take it); a gouraud row's bytes are picked by a
+//   two-register byte permute (a processor without it takes the 32-byte ramps); model faces
+//   are drawn from their list.
+// - 32-byte (AVX2) and 16-byte (the plain build): put_row and ramp_row of that width, whole
+//   stores and one more laid over the row's end, a shorter row at the next width down; on the
+//   32-byte path a listed model face's short row is one 16-byte blend, AVX2 having no
+//   byte-masked store.
+// - spans: each row through fill_span or gouraud_span.
 struct RowWalks {
   void (*flat)(const Vertex*, int, const Survey&, uint8_t, int64_t&, int64_t&);
   void (*gouraud)(const Vertex*, int, const Survey&);

@@ -2,6 +2,22 @@
 // processor has is chosen once at start; the setting VD_ROWS (64, 32, 16 or spans) caps it, so
 // that any machine can run a narrower path than its processor allows. Every wide loop of the
 // renderer keeps to the cap: the 64-byte forms (AVX-512) run only on the 64-byte path.
+//
+// Where each path's forms live (a fix to one form looks at its fellows on the other paths):
+// - 64-byte: the polygon rows' masked stores and permuted ramps in platform/raster_rows64.cpp;
+//   the AVX-512 span loops and recolouring in platform/span_wide.cpp; and AVX-512 forms beside
+//   the plain loops in platform/packed.cpp, render/terrain.cpp, render/polydraw.cpp and
+//   render/sky.cpp.
+// - 32-byte: the polygon rows' stores are the templates of platform/raster_rows.h (put_row
+//   through BlockRows, ramp_row through BlockRamp), built for AVX2 in platform/raster_rows32.cpp,
+//   which adds the blended rows of listed model faces (platform/face_rows.h lists them for both
+//   wide paths); the AVX2 span loops and recolouring in span_wide.cpp; and AVX2 forms beside the
+//   plain loops in packed.cpp, render/terrain.cpp and render/polydraw.cpp. platform/draw2d.cpp
+//   recolours through either wide path's form.
+// - 16-byte: the same templates in the plain build (platform/raster_rows16.cpp), and the plain
+//   loops: platform/span_routines.cpp and those of the files above.
+// - spans: each polygon row through the span routines (walked in platform/raster_rows16.cpp,
+//   drawn by platform/span_routines.cpp), whose bytes every other path keeps.
 #pragma once
 
 // A path by the bytes one store writes: 64 (AVX-512), 32 (AVX2), 16 (the plain build, always
