@@ -183,8 +183,8 @@ WIDE_WARNINGS_OFF
   return _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0));
 }
 
-// write_columns_16 for the 32-byte path, x + 16 lying within the columns: without a byte-masked
-// store the columns past the span keep the bytes read back from them.
+// write_columns_16 for the 32-byte path, 0 <= n <= 16 and x + 16 lying within the columns:
+// without a byte-masked store the columns past the span keep the bytes read back from them.
 [[gnu::target(TERRAIN_32_TARGET)]] inline void write_columns_32(int32_t x, int32_t n, int32_t from, int32_t step) {
   alignas(32) static constexpr int8_t FIRST_BYTES[32] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   const __m256i bytes = span_bytes_32(0, from, step);
@@ -213,12 +213,14 @@ inline int32_t pack_row_colour(int32_t row, int32_t colour) {
   return static_cast<int32_t>((static_cast<uint32_t>(row) & 0xFFFF) | (static_cast<uint32_t>(colour) << 16));
 }
 
-// Columns x .. x + n - 1 of a span from its packed start and step (see pack_row_colour).
+// Columns x .. x + n - 1 of a span from its packed start and step (see pack_row_colour); none
+// for n <= 0. write_columns_32 takes only 0 to 16 columns: its store mask is read from 16 - n on.
 template <int Width>
 [[gnu::always_inline]] inline void write_span(int32_t x, int32_t n, int32_t from, int32_t step) {
 #if defined(__x86_64__)
   if (Width == 64 && n <= 16) return write_columns_16(x, n, from, step);
-  if (Width == 32 && n <= 16 && x <= TERRAIN_COLUMNS - 16) return write_columns_32(x, n, from, step);
+  if (Width == 32 && static_cast<uint32_t>(n) <= 16 && x <= TERRAIN_COLUMNS - 16)
+    return write_columns_32(x, n, from, step);
 #endif
   uint16_t row = static_cast<uint16_t>(from), colour = static_cast<uint16_t>(from >> 16);
   const uint16_t row_step = static_cast<uint16_t>(step), colour_step = static_cast<uint16_t>(step >> 16);
