@@ -85,34 +85,28 @@ bool searcher(const Received& m) {
     return true;
   NetSearchScreen& screen = screen_of(m);
   const int32_t value = Node_Value(net_message + 2);
-  if (value < screen.lowest_value) {
-    screen.lowest_value = value;
-    std::memcpy(screen.lowest_node, net_message + 2, 6);
-  }
+  if (value < screen.lowest_value) screen.lowest_value = value;
   return true;
 }
 
-// A rejection answers the own join request, which went to every machine of the network: it
-// counts only once the request is out, only with a reason the table names, and only from a
-// machine known to host the game this one is joining. Anything else (a stranger's word, junk)
-// would let any machine turn every searcher away: it is dropped and counted as a message that
-// does not hold.
+// A rejection answers the own join request, which went to every machine of the network, and
+// nothing tells a host's from any other machine's: it counts only once the request is out and
+// only with a reason the table names (anything else is junk, counted as a message that does not
+// hold), and then it is only held. A host that takes this machine in the same round wins; the
+// rejection is shown only when the round ends without one.
 bool rejected(const Received& m) {
   NetSearchScreen& screen = screen_of(m);
   const int32_t reason = m.length >= MESSAGE_KINDS[PKT_REJECTED].min_length ? le::get_i32(net_message + 1) : 0;
-  if (!screen.requested || reason == 0 || !Rejection_Text(reason) || !rx_from_ipx ||
-      !screen.Known_Host(rx_source_node)) {
+  if (!screen.requested || reason == 0 || !Rejection_Text(reason)) {
     ++ipx_error_counts[2];
     return true;
   }
-  screen.result = SEARCH_REJECTED;
-  screen.reason = reason;
-  return false;
+  screen.held_reason = reason;
+  return true;
 }
 
 bool join_answer(const Received& m) {
   if (!Apply_Join_Answer(m.length)) return true;
-  if (rx_from_ipx) screen_of(m).Note_Host(rx_source_node);
   screen_of(m).result = SEARCH_SETUP + (m.type - PKT_JOIN_SETUP);
   return false;
 }
@@ -140,19 +134,10 @@ void NetSearchScreen::Take_Message(int length) {
   if (result == SEARCH_NONE && length >= 1) Take_Received(SEARCH_MESSAGES, length, this);
 }
 
-bool NetSearchScreen::Known_Host(const uint8_t* node) const {
-  for (int i = 0; i < host_count; ++i)
-    if (std::memcmp(host_nodes[i], node, 6) == 0) return true;
-  return false;
-}
-
-void NetSearchScreen::Note_Host(const uint8_t* node) {
-  if (Known_Host(node)) return;
-  if (host_count >= HOSTS_KEPT) {
-    std::memmove(host_nodes[0], host_nodes[1], sizeof host_nodes - sizeof host_nodes[0]);
-    host_count = HOSTS_KEPT - 1;
-  }
-  std::memcpy(host_nodes[host_count++], node, 6);
+void NetSearchScreen::End_Round() {
+  if (result != SEARCH_NONE) return;
+  result = held_reason != 0 ? SEARCH_REJECTED : SEARCH_NOBODY;
+  reason = held_reason;
 }
 
 const char* NetSearchScreen::Result_Text() const {
@@ -213,7 +198,7 @@ bool NetSearchScreen::search() {
   own_index = 0;
 
   result = SEARCH_NONE;
-  reason = 0;
+  reason = held_reason = 0;
   ipx_link = 1;
   if (solo_game) {
     ipx_link = 0;
@@ -224,7 +209,6 @@ bool NetSearchScreen::search() {
   net_drain();
   const int32_t start = rtl_clock();
   own_value = lowest_value = Node_Value(own.node);
-  std::memcpy(lowest_node, own.node, 6);
   requested = false;
   while (!done && result == SEARCH_NONE && !machine_quit_requested()) {
     Draw_Background();
@@ -245,7 +229,7 @@ bool NetSearchScreen::search() {
     }
     click_latch = down ? 1 : 0;
     present_frame();
-    if (result == SEARCH_NONE && (rtl_clock() - start) / CLOCKS_PER_SECOND > SEARCH_SECONDS) result = SEARCH_NOBODY;
+    if ((rtl_clock() - start) / CLOCKS_PER_SECOND > SEARCH_SECONDS) End_Round();
   }
   return result != SEARCH_NONE;
 }
@@ -256,10 +240,7 @@ bool NetSearchScreen::Conclude() {
   switch (result) {
     case SEARCH_NOBODY:
       // The lower searcher hosts the game this machine now searches for again.
-      if (lowest_value < own_value) {
-        Note_Host(lowest_node);
-        return true;
-      }
+      if (lowest_value < own_value) return true;
       roster[0].state = PLAYER_SETUP;
       roster_count = 1;
       human_count = 1;
@@ -316,7 +297,6 @@ void netsearch_reset() {
   coop_join_pending = 0;
   fresh_team_per_player = 1;
   net_search_screen.result = SEARCH_NONE;
-  net_search_screen.reason = 0;
+  net_search_screen.reason = net_search_screen.held_reason = 0;
   net_search_screen.requested = false;
-  net_search_screen.host_count = 0;
 }

@@ -41,20 +41,16 @@ class NetSearchScreen : public Screen {
   // with a lower node value will host).
   bool Conclude();
 
-  // Whether a machine is one this searcher knows to host a game it is joining: the searcher it
-  // lost an election to, or a host whose answer it took. Only such a machine's rejection counts.
-  bool Known_Host(const uint8_t* node) const;
-  void Note_Host(const uint8_t* node);
+  // The round's six seconds are over: a rejection held, when no host took this machine, is
+  // the result; otherwise nobody answered.
+  void End_Round();
 
   int32_t result = SEARCH_NONE;
   int32_t reason = 0;
   int32_t own_value = 0;
   int32_t lowest_value = 0;
-  uint8_t lowest_node[6] = {};  // the searcher heard with the lowest node value this round
   bool requested = false;  // this round's join request went out: a rejection may answer it
-  static constexpr int HOSTS_KEPT = 4;
-  uint8_t host_nodes[HOSTS_KEPT][6] = {};  // the newest last
-  int host_count = 0;
+  int32_t held_reason = 0;  // the last rejection of this round, shown if no host takes this machine
 
  private:
   // One search from the start: true when it ended with a result to act on.

@@ -390,12 +390,6 @@ bool join_answer(const Received& m) {
   return true;
 }
 
-// A stranger's ping was told by the row's rule that it is not in the game.
-bool ping(const Received&) {
-  send_own_id_message(PKT_KEEP_ALIVE);
-  return true;
-}
-
 bool ready(const Received& m) {
   roster[m.sender].state = PLAYER_READY;
   return true;
@@ -411,7 +405,9 @@ constexpr MessageTable setup_messages() {
   t.rows[PKT_PLAYER_ADDED] = {From::Anyone, player_added};
   t.rows[PKT_TEAM] = TEAM_ROW;
   for (uint8_t type : {PKT_JOIN_SETUP, PKT_JOIN_ARMING, PKT_JOIN_IN_PROGRESS}) t.rows[type] = {From::Host, join_answer};
-  t.rows[PKT_PING] = {Roster_Message_From(PKT_PING), ping};
+  // Answered as in every phase: a player's ping with a keep-alive to all, a stranger's to it
+  // alone and at most once a send interval.
+  t.rows[PKT_PING] = {Roster_Message_From(PKT_PING), Take_Roster_Message};
   t.rows[PKT_READY] = {From::Roster, ready};
   t.rows[PKT_IN_MISSION] = IN_MISSION_ROW;
   return t;

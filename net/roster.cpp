@@ -440,6 +440,12 @@ int Handle_Join_Request(int length, int running) {
 
   int reason = 0;
   if (transfer_joiner != NO_ROSTER_SLOT || own_state() == PLAYER_LOADING) reason = 5;
+  // A machine is one human: a second name from a node whose player is in the game waits until
+  // that player leaves or times out (a restarted program), and one machine cannot fill the
+  // game with names. Computer players have no node of their own.
+  for (int i = 0; i < humans(); ++i)
+    if (same_bytes(roster[i].node, candidate.node, 6) && std::strncmp(roster[i].name, candidate.name, 18) != 0)
+      reason = 5;
   if (version != NET_VERSION) reason = 6;
   if (serial_link) reason = 8;
   for (int i = 0; i < entries(); ++i) {

@@ -88,7 +88,9 @@ int Add_Player(const RosterEntry& record);
 // Message 15 in net_message (`length` bytes): adds its record. Returns the index, or
 // NO_ROSTER_SLOT when the message is refused.
 int Add_Player_From_Message(int length);
-// The host's answer to the join request in net_message: the new index, or NO_ROSTER_SLOT.
+// The host's answer to the join request in net_message: the new index, or NO_ROSTER_SLOT. A
+// node whose human is in the roster under another name is refused as busy (5): one machine is
+// one human.
 int Handle_Join_Request(int length, int running);
 void Send_Join_Answer(int type, int index, int16_t id);
 // The joiner's side: a join answer (18-20) and the roster tail (22) in net_message. False, with

@@ -3,7 +3,7 @@
 // pair and the message (host answers 18-20, the roster tail 22, rejections 12 and other
 // searchers' requests 9). After every one the roster holds together: no more humans than
 // entries, at most 16 entries, the own entry among the humans, names ended, teams in the lists;
-// a rejection taken names a reason of the table.
+// a rejection held names a reason of the table, and so does the result at the round's end.
 #include <cstdlib>
 #include <cstring>
 
@@ -35,14 +35,17 @@ FUZZ_BYTES(data, size) {
     // Every answer is looked at, not only the first.
     net_search_screen.result = SEARCH_NONE;
     net_search_screen.Take_Message(static_cast<int>(n));
+    const int32_t joined = net_search_screen.result;
     if (human_count < 1 || human_count > roster_count || roster_count > MAX_PLAYERS) std::abort();
     if (own_index < 0 || own_index >= human_count) std::abort();
     for (int i = 0; i < roster_count; ++i)
       if (std::memchr(roster[i].name, 0, sizeof roster[i].name) == nullptr || roster[i].team > 15) std::abort();
-    // A rejection that counts names a reason of the table.
-    if (net_search_screen.result == SEARCH_REJECTED &&
-        (net_search_screen.reason == 0 || !Rejection_Text(net_search_screen.reason)))
-      std::abort();
+    // A rejection held names a reason of the table, and a join answer taken stays the result.
+    const int32_t held = net_search_screen.held_reason;
+    if (held != 0 && !Rejection_Text(held)) std::abort();
+    net_search_screen.End_Round();
+    if (joined != SEARCH_NONE && net_search_screen.result != joined) std::abort();
+    if (net_search_screen.result == SEARCH_REJECTED && (held == 0 || net_search_screen.reason != held)) std::abort();
     (void)net_search_screen.Result_Text();
   }
 }

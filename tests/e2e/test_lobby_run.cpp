@@ -110,7 +110,7 @@ TEST_F(LobbyRun, AWishChangedJustBeforeReadyIsCounted) {
 
 // A player under a name already in the game is refused by the host it lost the election to, and
 // so is one who left the game and comes back when the roster is full of humans and computer
-// players: the host whose answer it took once.
+// players. Each sees the refusal when its search round ends.
 TEST_F(LobbyRun, ATakenNameAndAFullGameAreRefused) {
   prepare(4);
   ini(2, "-handle PLAYER2");
@@ -118,7 +118,7 @@ TEST_F(LobbyRun, ATakenNameAndAFullGameAreRefused) {
   for (int k = 0; k < 15; ++k) host += click_at(11 + 0.3 * k, MORE_CPUS.x, MORE_CPUS.y);
   run_->script(0, host);
   run_->script(3, escape_at(10) + click_at(18, NETWORK_LOGIN.x, NETWORK_LOGIN.y));
-  play(22, 4);
+  play(27, 4);
   const auto l0 = log(0), l1 = log(1), l2 = log(2), l3 = log(3);
   // One of the two PLAYER2s joined, the other was refused and went back to the login.
   const auto& refused = shows(l1, "Rejected:  name already in use") ? l1 : l2;
@@ -138,16 +138,17 @@ TEST_F(LobbyRun, ATakenNameAndAFullGameAreRefused) {
   EXPECT_EQ(rows(l0).size(), 16u);
 }
 
-// A machine in no game, never asked to host, answers the searching machine's join request with
-// rejections under id 0: reasons the table does not name (bytes of 0x80, then 7), and reasons it
-// does (1 "game full", 6 "incompatible version", and 2 "name already in use" to every slot). The
-// search goes on, counts each as a message that does not hold (IPX error 2), and the machine
-// starts its game.
-TEST_F(LobbyRun, AStrangersRejectionsDuringTheSearchEndNothing) {
+// A machine in no game answers the searching machine's join request with rejections under id 0:
+// reasons the table does not name (bytes of 0x80, then 7), which count as messages that do not
+// hold (IPX error 2), and reasons it does (1 "game full", 6 "incompatible version", and 2 "name
+// already in use" to every slot). Nothing tells them from a host's: the search goes on to the
+// end of its round, and with no host to take it the last reason held is shown and the machine
+// returns to the login. Only a player's login brings it back.
+TEST_F(LobbyRun, AStrangersRejectionOnAnEmptyNetworkSendsTheSearcherBackToTheLogin) {
   prepare(2, {1}, "vd_search_stranger");
   ini(0, "-debug");
   ASSERT_TRUE(run_->start(0, VD_TEST_BINARY_DIR "/vandrake", {},
-                          {"VD_CLOCK=virtual", "VD_QUIT_AFTER=9", "VD_NET_SYNC=2"}));
+                          {"VD_CLOCK=virtual", "VD_QUIT_AFTER=10", "VD_NET_SYNC=2"}));
   ASSERT_TRUE(run_->start(1, VD_TEST_BINARY_DIR "/vdpeer",
                           {"--humans", "2", "--seconds", "8", "--id", "0", "--send", "2:0:0c80808080", "--send",
                            "2.5:0:0c01000000", "--send", "3:0:0c07000000", "--send", "3.5:0:0c06000000", "--send",
@@ -160,10 +161,24 @@ TEST_F(LobbyRun, AStrangersRejectionsDuringTheSearchEndNothing) {
   // All came during the search: it ran from the start for six seconds (70 frames a second).
   EXPECT_LT(searching.front(), 2 * 70);
   EXPECT_GT(searching.back(), 4.5 * 70 + 10);
-  EXPECT_TRUE(frames_of(l, "Rejected:").empty());
-  EXPECT_TRUE(shows(l, "Starting game..")) << run_->logs();
-  EXPECT_FALSE(frames_at(l, 231, 432, 255, "CURRENT").empty()) << "the setup screen";
-  EXPECT_NE(run_->console(0).find("IPX neterrors type 2: 5\n"), std::string::npos) << run_->console(0);
+  const auto rejected = frames_at(l, 160, 350, 47, "Rejected:  name already in use");
+  ASSERT_FALSE(rejected.empty()) << run_->logs();
+  EXPECT_GT(rejected.front(), searching.back());
+  for (const char* never : {"Rejected:  game full", "Rejected:  incompatible version", "Starting game.."})
+    EXPECT_TRUE(frames_of(l, never).empty()) << never;
+  const auto login = frames_of(l, "Login to Network Game");
+  ASSERT_FALSE(login.empty());
+  EXPECT_GT(login.back(), rejected.back());
+  EXPECT_NE(run_->console(0).find("IPX neterrors type 2: 2\n"), std::string::npos) << run_->console(0);
+}
+
+// The join request (message 9) of the machine on `slot` of the stand-in network (its node is
+// the slot + 1, then zeros) under `name`, for protocol `version`.
+std::vector<uint8_t> join_request(int slot, const char* name, uint8_t version = 48) {
+  std::vector<uint8_t> join = {PKT_JOIN_REQUEST, version, static_cast<uint8_t>(slot + 1), 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  join.resize(32, 0);
+  std::memcpy(join.data() + 12, name, std::strlen(name));
+  return join;
 }
 
 // A player the vdpeer tool plays on `slot` with id `id` from a script of message sends: it joins
@@ -171,9 +186,7 @@ TEST_F(LobbyRun, AStrangersRejectionsDuringTheSearchEndNothing) {
 std::vector<std::string> scripted_player(int slot, uint16_t id, const char* name,
                                          const std::vector<std::pair<std::string, std::vector<uint8_t>>>& sends,
                                          int seconds) {
-  std::vector<uint8_t> join = {PKT_JOIN_REQUEST, 48, static_cast<uint8_t>(slot + 1), 0, 0, 0, 0, 0, 0, 0, 0, 1};
-  join.resize(32, 0);
-  std::memcpy(join.data() + 12, name, std::strlen(name));
+  const std::vector<uint8_t> join = join_request(slot, name);
   const uint8_t lo = static_cast<uint8_t>(id), hi = static_cast<uint8_t>(id >> 8);
   std::vector<std::string> args = {"--humans", "3",           "--id",  std::to_string(id), "--seconds",
                                    std::to_string(seconds), "--log", "peer.log"};
@@ -189,6 +202,48 @@ std::vector<std::string> scripted_player(int slot, uint16_t id, const char* name
     send(when, with_id);
   }
   return args;
+}
+
+// One machine (the vdpeer tool) sends the host 14 join requests at once, under the names PH00 to
+// PH13. A machine is one human: the host takes PH00 and turns the 13 others away as busy, so
+// the game keeps its places for real players. One who logs in from the station a second later
+// joins, and the three machines show the same four rows.
+TEST_F(LobbyRun, OneMachineJoinsUnderOneNameOnly) {
+  prepare(4, {2, 3});
+  run_->script(3, std::string(TO_LOGIN) + click_at(11, NETWORK_LOGIN.x, NETWORK_LOGIN.y));
+  const int seconds = 18;
+  const std::vector<std::string> env = {"VD_CLOCK=virtual", "VD_QUIT_AFTER=" + std::to_string(seconds),
+                                        "VD_NET_SYNC=4"};
+  for (int slot : {0, 1, 3}) ASSERT_TRUE(run_->start(slot, VD_TEST_BINARY_DIR "/vandrake", {}, env));
+  std::vector<std::string> args = {"--humans", "1", "--id", "0", "--seconds", std::to_string(seconds), "--log",
+                                   "peer.log"};
+  for (int k = 0; k < 14; ++k) {
+    char name[8];
+    std::snprintf(name, sizeof name, "PH%02d", k);
+    args.insert(args.end(), {"--send", "10:0:" + hex(join_request(2, name))});
+  }
+  ASSERT_TRUE(run_->start(2, VD_TEST_BINARY_DIR "/vdpeer", args, {"VD_CLOCK=virtual", "VD_NET_SYNC=4"}));
+  ASSERT_TRUE(run_->wait(240)) << run_->logs();
+  EXPECT_TRUE(shows(log(3), "Joining game (voting)")) << run_->logs();
+  for (int slot : {0, 1, 3}) {
+    SCOPED_TRACE(slot);
+    const auto l = log(slot);
+    EXPECT_EQ(rows(l), (std::vector<std::string>{"PLAYER1 ", "PLAYER2 ", "PH00 ", "PLAYER4 "}));
+    for (const LoggedText& t : l) {
+      if (t.text.rfind("PH", 0) == 0) {
+        EXPECT_EQ(t.text, "PH00 ") << t.frame;
+      }
+    }
+  }
+  // The 13 refusals, each naming reason 5.
+  std::istringstream received(netlaunch::slurp(run_->dir(2) / "peer.log"));
+  int refused = 0;
+  for (long ms, sender, type, first; received >> ms >> sender >> type >> first;)
+    if (type == PKT_REJECTED) {
+      EXPECT_EQ(first, 5);
+      ++refused;
+    }
+  EXPECT_EQ(refused, 13) << run_->dir(2);
 }
 
 // Two players of an anarchy game are machines that send what their script says (the vdpeer
@@ -675,5 +730,134 @@ TEST_F(CustomWorldRun, ACooperativeGameVotesTheCustomWorldArmsFromItsEquipmentAn
     EXPECT_GT(launched, 0);
   }
 }
+
+}  // namespace
+
+namespace {
+
+using namespace netgame;
+
+// A late arrival searching for the game of a real host (slot 0), from the station's login
+// (slot 1), with a third machine (the vdpeer tool, slot 2) for some rows: a player of the game,
+// or a stranger answering the search.
+struct Refusal {
+  const char* name;
+  std::string (*host)();                   // the host's input script
+  const char* handle;                      // the searcher's name, or null for its own
+  double login_at;                         // when the searcher starts its search
+  std::vector<std::string> (*peer)(int);   // the vdpeer's arguments for the run's seconds, or null
+  int seconds;
+  const char* text;  // what the searcher is told; null: it joins
+  int peer_reason;   // the reason of a rejection the vdpeer receives, 0 none
+};
+
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
+
+constexpr Point REGENERATION{161, 178};
+
+std::string fifteen_computer_players() {
+  std::string s;
+  for (int k = 0; k < 15; ++k) s += click_at(11 + 0.3 * k, MORE_CPUS.x, MORE_CPUS.y);
+  return s;
+}
+std::string alone() { return ""; }
+// Alone in an anarchy game without regeneration: ready, arm and vote, and the mission runs.
+std::string anarchy_without_regeneration() {
+  return click_at(11, REGENERATION.x, REGENERATION.y) + click_at(12, READY.x, READY.y) + escape_at(20);
+}
+// Alone in a cooperative game: ready, the ship room's launch, and the mission runs.
+std::string cooperative_mission() {
+  return click_at(11, COOP.x, COOP.y) + click_at(12, READY.x, READY.y) +
+         click_at(20, SHIP_ROOM_LAUNCH.x, SHIP_ROOM_LAUNCH.y);
+}
+// Ready and voting with a player of the vdpeer tool, which never says that it plays: the host
+// waits for it to load.
+std::string ready_and_vote() { return click_at(13, READY.x, READY.y) + escape_at(21); }
+
+// The player for ready_and_vote: before it joins it asks under a version the game does not
+// speak, then joins as PEERA (id 1), is ready and votes for mission 1.
+std::vector<std::string> loading_player(int seconds) {
+  const std::vector<uint8_t> vote1 = {PKT_MISSION_VOTE, 1, 1, 1, 1, 51, 0, 0, 0, 103, 100};
+  std::vector<std::string> args =
+      scripted_player(2, 1, "PEERA", {{"13.5-17/1", {PKT_READY}}, {"20-23/1", vote1}}, seconds);
+  args.insert(args.end(), {"--send", "9:0:" + hex(join_request(2, "PEERA", 47))});
+  return args;
+}
+// A stranger answering the searcher (slot 1) with "game full" all through its search.
+std::vector<std::string> racing_stranger(int seconds) {
+  return {"--humans", "1", "--id", "0", "--seconds", std::to_string(seconds), "--send", "8-18/0.03:1:0c01000000"};
+}
+
+class RefusalRun : public NetGameRun, public testing::WithParamInterface<Refusal> {};
+
+// The searcher searches for its whole round, is told the host's reason and returns to the
+// login, while the host plays on alone; or, with a stranger's rejections all through its
+// search, it joins the host that takes it.
+TEST_P(RefusalRun, ALateArrivalIsToldTheHostsReasonOrJoins) {
+  const Refusal& r = GetParam();
+  prepare(r.peer ? 3 : 2, {1, 2}, "vd_refusal");
+  if (r.handle) ini(1, std::string("-handle ") + r.handle);
+  run_->script(0, r.host());
+  run_->script(1, std::string(TO_LOGIN) + click_at(r.login_at, NETWORK_LOGIN.x, NETWORK_LOGIN.y));
+  const std::vector<std::string> env = {"VD_CLOCK=virtual", "VD_QUIT_AFTER=" + std::to_string(r.seconds),
+                                        "VD_NET_SYNC=" + std::to_string(r.peer ? 3 : 2)};
+  for (int slot : {0, 1}) ASSERT_TRUE(run_->start(slot, VD_TEST_BINARY_DIR "/vandrake", {}, env));
+  if (r.peer) {
+    std::vector<std::string> args = r.peer(r.seconds);
+    args.insert(args.end(), {"--log", "peer.log"});
+    ASSERT_TRUE(run_->start(2, VD_TEST_BINARY_DIR "/vdpeer", args, {"VD_CLOCK=virtual", "VD_NET_SYNC=3"}));
+  }
+  ASSERT_TRUE(run_->wait(240)) << run_->logs();
+
+  const auto l = log(1);
+  const auto searching = frames_at(l, 255, 186, 252, "Searching for network game");
+  ASSERT_FALSE(searching.empty()) << run_->logs();
+  if (!r.text) {
+    EXPECT_TRUE(shows(l, "Joining game (voting)")) << run_->logs();
+    EXPECT_TRUE(frames_of(l, "Rejected:  game full").empty());
+    EXPECT_EQ(rows(l).size(), 2u);
+    EXPECT_EQ(rows(log(0)).size(), 2u);
+    return;
+  }
+  // One round of six seconds (70 frames a second), then the host's reason and the login.
+  EXPECT_GE(double(searching.size()), 6 * 70 - 10) << run_->dir(1);
+  EXPECT_LE(double(searching.size()), 6 * 70 + 10);
+  const auto rejected = frames_at(l, 160, 350, 47, std::string("Rejected:  ") + r.text);
+  ASSERT_FALSE(rejected.empty()) << run_->logs();
+  EXPECT_GT(rejected.front(), searching.back());
+  const auto login = frames_of(l, "Login to Network Game");
+  ASSERT_FALSE(login.empty());
+  EXPECT_GT(login.back(), rejected.back());
+  for (const char* never : {"Starting game..", "Trying again..", "Joining game (voting)"})
+    EXPECT_TRUE(frames_of(l, never).empty()) << never;
+  // The host plays on without the searcher.
+  for (const LoggedText& t : log(0)) EXPECT_EQ(t.text.rfind("PLAYER2", 0), std::string::npos) << t.frame;
+  if (r.peer_reason) {
+    std::istringstream received(netlaunch::slurp(run_->dir(2) / "peer.log"));
+    int told = 0;
+    for (long ms, sender, type, first; received >> ms >> sender >> type >> first;)
+      if (type == PKT_REJECTED) {
+        EXPECT_EQ(first, r.peer_reason);
+        ++told;
+      }
+    EXPECT_EQ(told, 1) << run_->dir(2);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, RefusalRun,
+    testing::Values(
+        Refusal{"AGameOfOneHumanAndFifteenComputerPlayersIsFull", fifteen_computer_players, nullptr, 17, nullptr,
+                27, "game full", 0},
+        Refusal{"ANameTakenByTheHost", alone, "PLAYER1", 9, nullptr, 19, "name already in use", 0},
+        Refusal{"AnAnarchyMissionWithoutRegeneration", anarchy_without_regeneration, nullptr, 25, nullptr, 35,
+                "no-regeneration game in progress, please try again", 0},
+        Refusal{"ACooperativeMission", cooperative_mission, nullptr, 25, nullptr, 35,
+                "coop mission in progress, join when complete", 0},
+        // The peer's request under version 47 is refused as another version.
+        Refusal{"TheHostWaitingForAPlayerToLoadIsBusy", ready_and_vote, nullptr, 23, loading_player, 33, "busy",
+                6},
+        Refusal{"AStrangersRejectionsRaceTheHostsAnswer", alone, nullptr, 9, racing_stranger, 19, nullptr, 0}),
+    [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 }  // namespace

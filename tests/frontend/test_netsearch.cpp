@@ -118,76 +118,75 @@ TEST_F(SearchMessages, TheElectionCountsOnlyAnotherSearchersOwnNode) {
   }
 }
 
-// A rejection answers the join request: it counts once the request went out, with a reason of
-// the table, from a machine this searcher knows to host (here node 1, the searcher it lost the
-// last election to); anything else is dropped and counted as a message that does not hold.
-TEST_F(SearchMessages, ARejectionCountsOnlyAsAHostsAnswerWithAReasonOfTheTable) {
-  const uint8_t host[6] = {1, 0, 0, 0, 0, 0}, stranger[6] = {2, 0, 0, 0, 0, 0};
+// A rejection answers the join request, and nothing tells a host's from another machine's: one
+// with a reason of the table, once the request went out, is held from any machine and the round
+// goes on; anything else is dropped and counted as a message that does not hold. At the round's
+// end a held rejection is the result, the last one held, even when a lower searcher was heard.
+TEST_F(SearchMessages, ARejectionIsHeldToTheRoundsEndOnlyWithAReasonOfTheTable) {
+  const uint8_t stranger[6] = {2, 0, 0, 0, 0, 0}, lower[6] = {1, 0, 0, 0, 0, 0};
   std::vector<uint8_t> short_one = rejection(1);
   short_one.resize(4);
   struct Case {
     const char* what;
-    std::vector<uint8_t> message;
+    std::vector<std::vector<uint8_t>> messages;
     bool requested;
-    const uint8_t* source;  // null: not over IPX
-    const char* text;       // null: no result
+    int junk;          // messages counted as not holding
+    const char* text;  // at the round's end
   } cases[] = {
-      {"1", rejection(1), true, host, "Rejected:  game full"},
-      {"2", rejection(2), true, host, "Rejected:  name already in use"},
-      {"3", rejection(3), true, host, "Rejected:  no-regeneration game in progress, please try again"},
-      {"4", rejection(4), true, host, "Rejected:  coop mission in progress, join when complete"},
-      {"5", rejection(5), true, host, "Rejected:  busy"},
-      {"6", rejection(6), true, host, "Rejected:  incompatible version"},
-      {"8", rejection(8), true, host, "Rejected:  Can not join serial game in progress"},
-      {"0 is not rejected", rejection(0), true, host, nullptr},
-      {"7 has no text", rejection(7), true, host, nullptr},
-      {"9 is past the table", rejection(9), true, host, nullptr},
-      {"-1", rejection(-1), true, host, nullptr},
-      {"bytes of 0x80", rejection(-2139062144), true, host, nullptr},
-      {"too short for its reason", short_one, true, host, nullptr},
-      {"before the request went out", rejection(1), false, host, nullptr},
-      {"1 from a machine not known to host", rejection(1), true, stranger, nullptr},
-      {"2 from a machine not known to host", rejection(2), true, stranger, nullptr},
-      {"6 from a machine not known to host", rejection(6), true, stranger, nullptr},
-      {"1 not over IPX", rejection(1), true, nullptr, nullptr},
+      {"1", {rejection(1)}, true, 0, "Rejected:  game full"},
+      {"2", {rejection(2)}, true, 0, "Rejected:  name already in use"},
+      {"3", {rejection(3)}, true, 0, "Rejected:  no-regeneration game in progress, please try again"},
+      {"4", {rejection(4)}, true, 0, "Rejected:  coop mission in progress, join when complete"},
+      {"5", {rejection(5)}, true, 0, "Rejected:  busy"},
+      {"6", {rejection(6)}, true, 0, "Rejected:  incompatible version"},
+      {"8", {rejection(8)}, true, 0, "Rejected:  Can not join serial game in progress"},
+      {"the last held", {rejection(5), rejection(1)}, true, 0, "Rejected:  game full"},
+      {"a lower searcher heard too", {request(1), rejection(2)}, true, 0, "Rejected:  name already in use"},
+      {"junk after a reason held", {rejection(4), rejection(7)}, true, 1,
+       "Rejected:  coop mission in progress, join when complete"},
+      {"0 is not rejected", {rejection(0)}, true, 1, "Starting game.."},
+      {"7 has no text", {rejection(7)}, true, 1, "Starting game.."},
+      {"9 is past the table", {rejection(9)}, true, 1, "Starting game.."},
+      {"-1", {rejection(-1)}, true, 1, "Starting game.."},
+      {"bytes of 0x80", {rejection(-2139062144)}, true, 1, "Starting game.."},
+      {"too short for its reason", {short_one}, true, 1, "Starting game.."},
+      {"before the request went out", {rejection(1)}, false, 1, "Starting game.."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     netsearch_reset();
     searching();
-    // The last round heard node 1's request: it hosts the game searched for again.
-    take(request(1), host);
-    net_search_screen.result = SEARCH_NOBODY;
-    ASSERT_TRUE(net_search_screen.Conclude());
-    searching();
     net_search_screen.requested = c.requested;
     ipx_error_counts[2] = 0;
-    take(c.message, c.source);
-    EXPECT_EQ(net_search_screen.result, c.text ? SEARCH_REJECTED : SEARCH_NONE);
-    EXPECT_EQ(ipx_error_counts[2], c.text ? 0 : 1);
-    if (c.text) {
-      EXPECT_STREQ(net_search_screen.Result_Text(), c.text);
+    for (const auto& m : c.messages) {
+      take(m, m[0] == PKT_JOIN_REQUEST ? lower : stranger);
+      EXPECT_EQ(net_search_screen.result, SEARCH_NONE) << "the search goes on";
     }
+    EXPECT_EQ(ipx_error_counts[2], c.junk);
+    net_search_screen.End_Round();
+    EXPECT_EQ(net_search_screen.result, std::strncmp(c.text, "Rejected", 8) == 0 ? SEARCH_REJECTED : SEARCH_NOBODY);
+    EXPECT_STREQ(net_search_screen.Result_Text(), c.text);
   }
 }
 
-// A host whose answer this machine took (it joined that game before) is known as one: a later
-// search takes its rejection; a searcher heard with a higher node is not a host.
-TEST_F(SearchMessages, AHostWhoseAnswerWasTakenIsKnownAndAHigherSearcherIsNot) {
-  const uint8_t host[6] = {7, 0, 0, 0, 0, 0}, higher[6] = {9, 0, 0, 0, 0, 0};
-  netsearch_reset();
-  const auto sent = answer(PKT_JOIN_SETUP, "ME");
-  searching();
-  take(sent[0], host);
-  take(sent[1], host);
-  ASSERT_EQ(net_search_screen.result, SEARCH_SETUP);
-  searching();
-  take(request(9), higher);
-  take(rejection(2), higher);
-  EXPECT_EQ(net_search_screen.result, SEARCH_NONE);
-  take(rejection(1), host);
-  EXPECT_EQ(net_search_screen.result, SEARCH_REJECTED);
-  EXPECT_STREQ(net_search_screen.Result_Text(), "Rejected:  game full");
+// A host that takes this machine wins over a rejection held in the same round, whoever sent it;
+// once joined, what comes after is dropped and the round's end changes nothing.
+TEST_F(SearchMessages, AJoinAnswerWinsOverARejectionHeld) {
+  const uint8_t host[6] = {7, 0, 0, 0, 0, 0}, stranger[6] = {9, 0, 0, 0, 0, 0};
+  for (bool rejection_first : {true, false}) {
+    SCOPED_TRACE(rejection_first);
+    netsearch_reset();
+    const auto sent = answer(PKT_JOIN_SETUP, "ME");
+    searching();
+    if (rejection_first) take(rejection(1), stranger);
+    take(sent[0], host);
+    take(sent[1], host);
+    if (!rejection_first) take(rejection(1), stranger);
+    net_search_screen.End_Round();
+    EXPECT_EQ(net_search_screen.result, SEARCH_SETUP);
+    EXPECT_STREQ(net_search_screen.Result_Text(), "Joining game (voting)");
+    EXPECT_EQ(own_index, 1);
+  }
 }
 
 TEST_F(SearchMessages, EachAnswerJoinsWithItsOwnText) {
@@ -224,16 +223,15 @@ TEST_F(SearchMessages, AnAnswerForAnotherNameIsNoResultAndLaterMessagesAreDroppe
   EXPECT_EQ(net_search_screen.result, SEARCH_NONE);
   EXPECT_EQ(roster_count, 1);
   EXPECT_STREQ(roster[0].name, "ME");
-  // A rejection, then an answer that would hold: the first result stays.
+  // A join answer, then another host's that would hold: the first result stays.
   const auto mine = answer(PKT_JOIN_SETUP, "ME");
-  const uint8_t host[6] = {1, 0, 0, 0, 0, 0};
+  const auto later = answer(PKT_JOIN_IN_PROGRESS, "ME");
   searching();
-  net_search_screen.Note_Host(host);
-  take(rejection(2), host);
   take(mine[0]);
   take(mine[1]);
-  EXPECT_EQ(net_search_screen.result, SEARCH_REJECTED);
-  EXPECT_EQ(roster_count, 1);
+  take(later[0]);
+  take(later[1]);
+  EXPECT_EQ(net_search_screen.result, SEARCH_SETUP);
 }
 
 TEST_F(SearchMessages, EachResultLeadsToTheSetupScreenInItsState) {

@@ -190,6 +190,11 @@ TEST_F(Roster, JoinRequestAnswers) {
       {"NEW", 7, NET_VERSION, PLAYER_LOADING, false, PKT_REJECTED, 5},
       {"NEW", 7, 47, PLAYER_SETUP, false, PKT_REJECTED, 6},
       {"NEW", 7, 47, PLAYER_SETUP, true, PKT_REJECTED, 1},  // the later test wins
+      // TAKEN's machine under another name: one machine is one human.
+      {"OTHER", 2, NET_VERSION, PLAYER_SETUP, false, PKT_REJECTED, 5},
+      {"HOST2", 1, NET_VERSION, PLAYER_SETUP, false, PKT_REJECTED, 5},
+      {"OTHER", 2, 47, PLAYER_SETUP, false, PKT_REJECTED, 6},
+      {"OTHER", 2, NET_VERSION, PLAYER_SETUP, true, PKT_REJECTED, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + std::to_string(c.node));
@@ -205,6 +210,31 @@ TEST_F(Roster, JoinRequestAnswers) {
     }
     roster_count = before;
   }
+}
+
+// Fourteen names from one machine: the first joins, the others are turned away as busy and the
+// roster keeps its places for other machines. A computer player's node byte holds its profile
+// number, which names no machine: a machine whose node looks the same joins.
+TEST_F(Roster, OneMachineJoinsUnderOneNameOnly) {
+  roster[0].state = PLAYER_SETUP;
+  Add_Player(computer(7));
+  char name[18];
+  for (int k = 0; k < 14; ++k) {
+    SCOPED_TRACE(k);
+    std::snprintf(name, sizeof name, "PH%02d", k);
+    const int at = request(name, 5);
+    if (k == 0) {
+      EXPECT_EQ(at, 1);
+    } else {
+      EXPECT_EQ(at, NO_ROSTER_SLOT);
+      EXPECT_EQ(last_direct(), std::make_pair(int(PKT_REJECTED), 5));
+    }
+  }
+  EXPECT_EQ(human_count, 2);
+  EXPECT_EQ(roster_count, 3);
+  EXPECT_EQ(roster[2].node[0], 7);
+  EXPECT_EQ(request("NEW", 7), 2);
+  EXPECT_EQ(human_count, 3);
 }
 
 TEST_F(Roster, AcceptedJoinGetsTheRosterAndANewId) {
