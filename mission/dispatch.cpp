@@ -45,16 +45,24 @@ constexpr int32_t PICKUP_SEARCH = 4096;
 constexpr uint32_t END_WAIT_MS = 2000;
 constexpr int32_t KEEP_LOAD = -1;
 
-// The game's own traffic overruns this machine in a frame that found every listen full or lost
-// datagrams to a full queue, and whose datagrams came mostly from the roster's humans: a
-// stranger's flood fills the listens too, but what it sends is thrown away and must not end the
-// game. A burst passes; overruns in every frame for this many send intervals end it.
+// The game's own traffic overruns this machine in a frame that lost datagrams to a full queue
+// (IPX error 1; the card keeps what no listen took, so full listens alone lose nothing yet) and
+// whose datagrams came mostly from the roster's humans: a stranger's flood overruns it too, but
+// what it sends is thrown away and must not end the game. Under the real clock a flood loses
+// datagrams in some frames and not in the quicker ones between (the card hands over what
+// arrived in batches), so the watch runs from the first overrun until a calm spell of half a
+// send interval without one. Overruns that go on for two send intervals end the game; a burst,
+// or the backlog of a machine that stalled, passes.
 constexpr int32_t OVERLOAD_INTERVALS = 2;
-// IPX receive errors 0 (listens full) and 1 (queue full) as the last frame left them.
-int32_t last_full_listens = 0, last_lost_datagrams = 0;
-// The clock at the first frame of the present run of overrun frames; overrunning: one runs.
-int32_t overrun_since = 0;
-bool overrunning = false;
+int32_t calm_time() { return send_interval / 2; }
+// IPX receive error 1 (queue full) as the last frame left it.
+int32_t last_lost_datagrams = 0;
+struct OverloadWatch {
+  bool running = false;
+  int32_t since = 0;  // the clock at its first overrun
+  int32_t last = 0;   // and at its latest
+};
+OverloadWatch overload;
 // Pickups taken that were not laid here yet, by item, with the time of the take: a take told
 // again after a cut by one machine can come before the pickup another machine laid. The
 // pickup goes as it comes.
@@ -508,22 +516,23 @@ void Apply_Pickup_Taken(int sender, int length) {
 }
 
 void Process_Messages() {
+  const int32_t started = rtl_clock();
   roster_line[0] = 0;
   const bool ended = !Receive_Messages(MISSION_MESSAGES);
   if (roster_line[0]) Show_Message(roster_line, NOTICE_FRAMES, 1);
   const DatagramSources from = net_take_datagram_sources();
-  const bool full = ipx_error_counts[0] != last_full_listens, lost = ipx_error_counts[1] != last_lost_datagrams;
-  last_full_listens = ipx_error_counts[0];
+  const bool overran = ipx_error_counts[1] != last_lost_datagrams && from.members >= from.strangers;
   last_lost_datagrams = ipx_error_counts[1];
+  // A pump overrun by a flood is a long one: it is the time before it that may have been calm.
   const int32_t now = rtl_clock();
-  if ((full || lost) && from.members >= from.strangers) {
-    if (!overrunning) overrun_since = now;
-    overrunning = true;
-  } else {
-    overrunning = false;
+  if (overload.running && clock_since(started, overload.last) > calm_time()) overload.running = false;
+  if (overran) {
+    if (!overload.running) overload.since = started;
+    overload.running = true;
+    overload.last = now;
   }
-  if (!ended && overrunning && clock_since(now, overrun_since) >= OVERLOAD_INTERVALS * send_interval) {
-    overrunning = false;
+  if (!ended && overran && clock_since(now, overload.since) >= OVERLOAD_INTERVALS * send_interval) {
+    overload.running = false;
     fill_screen(0);
     end_network_game("Too slow to handle packet traffic - exiting game");
   }
@@ -531,15 +540,14 @@ void Process_Messages() {
 }
 
 void Start_Overload_Watch() {
-  last_full_listens = ipx_error_counts[0];
   last_lost_datagrams = ipx_error_counts[1];
-  overrunning = false;
+  overload = OverloadWatch{};
   net_take_datagram_sources();
 }
 
 void dispatch_reset() {
-  last_full_listens = last_lost_datagrams = 0;
-  overrunning = false;
+  last_lost_datagrams = 0;
+  overload = OverloadWatch{};
   served_count = 0;
   owed_takes.clear();
   std::fill(std::begin(served_joiners), std::end(served_joiners), int16_t{0});

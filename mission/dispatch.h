@@ -12,9 +12,9 @@ constexpr int32_t PLAYER_BOT_IDS = 10000;
 
 // Every message that waits, applied by type; then the overload check and the end of the
 // statistics' frame. Called every frame of a network mission, while loading and while a world
-// transfer runs. The game ends ("Too slow to handle packet traffic - exiting game") when every
-// frame for two send intervals found the listens full or lost datagrams, with the frame's
-// datagrams mostly from the game's players.
+// transfer runs. The game ends ("Too slow to handle packet traffic - exiting game") when frames
+// that lost datagrams to the full receive queue, their datagrams mostly from the game's players,
+// went on for two send intervals with no calm spell of half a send interval between them.
 void Process_Messages();
 // The overload check starts afresh (a mission starts): what overran before counts for nothing.
 void Start_Overload_Watch();

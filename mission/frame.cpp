@@ -45,6 +45,7 @@
 int32_t frame_counter = 0;
 int32_t flush_phase = 0;
 int32_t esc_countdown = 0;
+int32_t exit_asked = 0;
 int32_t pause_count = 0;
 int32_t pause_start = 0;
 int32_t last_measure_clock = 0;
@@ -255,13 +256,18 @@ void Measure_Time_Step() {
 
 void Handle_Escape() {
   Player* p = bot();
+  const bool dying = p && p->dying_time != 0;
+  // A fallen anarchy pilot watches its wreck in the chase view, the map or the kill table until
+  // it flies again: there ESC asks to leave as in the cockpit, or a pilot killed as it left
+  // would have to fly again first.
+  const bool fallen_in_anarchy = dying && play_mode != 0 && game_mode == 2;
   if (pressed(BINDING_EXIT_MISSION)) {
     measure_valid = 0;
-    if (view_mode >= 2) {
-      if (!p || p->dying_time == 0) view_mode = 0;
+    if (view_mode >= 2 && !fallen_in_anarchy) {
+      if (!dying) view_mode = 0;
     } else if (play_mode == 0 || no_enemy_near || game_mode == 2) {
       if (esc_countdown > 0 || Check_Mission_Outcome() != 0)
-        mission_done = 1;
+        exit_asked = 1;
       else
         Show_Message("Hit ESC Again to Exit", 20, 0);
       esc_countdown = 100;
@@ -269,6 +275,8 @@ void Handle_Escape() {
       Show_Message("Enemies nearby, pickup aborted. 'CTRL-X' to eject", 40, 1);
     }
   }
+  // The fall's blast credits the kill and drops the weapons: the pilot leaves once it came.
+  if (exit_asked && !(dying && p->death_event_1 != 0)) mission_done = 1;
   if (esc_countdown > 0) --esc_countdown;
 }
 
@@ -576,7 +584,7 @@ void Wait_For_Peers() {
 }
 
 void frame_reset() {
-  frame_counter = flush_phase = esc_countdown = pause_count = pause_start = 0;
+  frame_counter = flush_phase = esc_countdown = exit_asked = pause_count = pause_start = 0;
   last_measure_clock = 0;
   measure_valid = 1;
   saved_time_step = 1024;

@@ -9,6 +9,7 @@
 extern int32_t frame_counter;       // frames since the last time-step measurement, 0..19
 extern int32_t flush_phase;         // the network flush runs in every second frame
 extern int32_t esc_countdown;       // frames in which a second ESC ends the mission
+extern int32_t exit_asked;          // the pilot asked to leave: the mission ends, a falling bot's blast first
 extern int32_t pause_count;         // 1 while paused
 extern int32_t pause_start;         // clock at which the pause began
 extern int32_t last_measure_clock;  // clock of the last time-step measurement

@@ -154,6 +154,7 @@ void set_up() {
   close_console_line();
   frame_clock = rtl_clock();
   esc_countdown = 0;
+  exit_asked = 0;
   joining = 0;
   pause_start = frame_clock;
   net_abort = 0;

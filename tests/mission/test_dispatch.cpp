@@ -819,32 +819,40 @@ TEST_F(Dispatch, KillCountsOfACooperativeGame) {
   EXPECT_EQ(counts(), (std::vector<int>{0, 0, 0}));
 }
 
-// Every frame finding the listens full (IPX error 0) or datagrams lost to a full queue (error
-// 1), for two send intervals, ends the game; a burst, or a run broken by one calm frame, does
-// not. Frames come every 10 ticks; the send interval is 100. What overran before the mission's
-// start counts for nothing.
-TEST_F(Dispatch, OverrunsInEveryFrameForTwoSendIntervalsEndTheGame) {
+// Datagrams lost to a full receive queue (IPX error 1) in frames that follow each other with no
+// calm spell of more than half a send interval, for two send intervals, end the game; a burst,
+// runs parted by a calm spell, or listens found full while nothing is lost (the card keeps what
+// they cannot take) do not. Frames come every 10 ticks; the send interval is 100, so the game
+// ends at the overrun 200 ticks after the first, and a spell of 50 ticks without one is not yet
+// calm. What overran before the mission's start counts for nothing.
+TEST_F(Dispatch, LossesGoingOnForTwoSendIntervalsEndTheGame) {
+  constexpr size_t FRAMES = 40;
   struct Case {
     const char* what;
     std::vector<int> full, lost;  // per frame, the rise of each counter
     bool ends;
   };
-  const std::vector<int> calm(25, 0);
-  const auto run = [](int first, int frames) {
-    std::vector<int> v(25, 0);
-    for (int f = first; f < first + frames; ++f) v[size_t(f)] = 1;
+  const std::vector<int> calm(FRAMES, 0);
+  // Frames first, first + every, ... before `end` lose datagrams.
+  const auto losses = [](size_t first, size_t end, size_t every = 1) {
+    std::vector<int> v(FRAMES, 0);
+    for (size_t f = first; f < end; f += every) v[f] = 1;
     return v;
   };
-  std::vector<int> broken = run(0, 25), even(25, 0), odd(25, 0);
-  broken[12] = 0;
-  for (size_t f = 0; f < 25; ++f) (f % 2 ? odd : even)[f] = 1;
+  const auto parted = [&](size_t gap_frames) {
+    std::vector<int> v = losses(0, 16);
+    for (size_t f = 16 + gap_frames - 1; f < FRAMES; ++f) v[f] = 1;
+    return v;
+  };
   const Case cases[] = {
-      {"listens full for 21 frames (200 ticks)", run(2, 21), calm, true},
-      {"listens full for 20 frames (190 ticks)", run(2, 20), calm, false},
-      {"datagrams lost for 21 frames", calm, run(0, 21), true},
-      {"full and lost in turn", even, odd, true},
-      {"a run broken by one calm frame", broken, calm, false},
-      {"a burst of three frames", run(5, 3), calm, false},
+      {"lost in every frame for 200 ticks", calm, losses(2, 23), true},
+      {"lost in every frame for 190 ticks", calm, losses(2, 22), false},
+      {"lost in every third frame for 210 ticks", calm, losses(0, 22, 3), true},
+      {"lost in every sixth frame", calm, losses(0, FRAMES, 6), false},
+      {"150 ticks of losses, 50 ticks without, and on", calm, parted(5), true},
+      {"150 ticks of losses, 60 ticks without, and 180 more", calm, parted(6), false},
+      {"listens full in every frame, nothing lost", losses(0, FRAMES), calm, false},
+      {"a burst of three frames", calm, losses(5, 8), false},
       {"nothing", calm, calm, false},
   };
   for (const Case& c : cases) {
@@ -856,7 +864,7 @@ TEST_F(Dispatch, OverrunsInEveryFrameForTwoSendIntervalsEndTheGame) {
     Start_Overload_Watch();
     mission_done = net_abort = 0;
     Clear_Queued_Messages();
-    for (size_t f = 0; f < c.full.size() && !mission_done; ++f) {
+    for (size_t f = 0; f < FRAMES && !mission_done; ++f) {
       ipx_error_counts[0] += c.full[f];
       ipx_error_counts[1] += c.lost[f];
       Process_Messages();
@@ -870,21 +878,24 @@ TEST_F(Dispatch, OverrunsInEveryFrameForTwoSendIntervalsEndTheGame) {
 }
 
 // The overrun exit counts the frames whose datagrams came mostly from the game's players: a
-// stranger filling the listens every frame for three send intervals is thrown away and ends
-// nothing. Each frame (every 20 ticks) 70 datagrams come over the network from one peer, more
-// than the 63 listens hold.
+// stranger overrunning the queue every frame for three send intervals is thrown away and ends
+// nothing, nor does it break a player's run. Each frame (every 20 ticks) 70 datagrams come over
+// the network from one peer, and the frame loses datagrams to the full queue (counted here by
+// hand: in a pump the stand-in card hands over no more than the listens take).
 TEST_F(Dispatch, OnlyThePlayersOwnTrafficOverrunningEndsTheGame) {
   constexpr int TWO_SLOT = NODE + 2 - 1, STRANGER_SLOT = 19;  // node = slot + 1
   constexpr int FRAMES = 16;
   struct Case {
     const char* what;
-    std::vector<int> slots;  // per frame (two alike in turn), the slot that floods it
+    std::vector<int> slots;  // per frame (in turn), the slot that floods it
     bool ends;
   };
   const Case cases[] = {
       {"a player's", {TWO_SLOT}, true},
       {"a stranger's", {STRANGER_SLOT}, false},
-      {"a stranger's between a player's", {TWO_SLOT, STRANGER_SLOT}, false},
+      {"a player's every other frame, a stranger's between", {TWO_SLOT, STRANGER_SLOT}, true},
+      {"a stranger's, and a player's every fourth frame", {STRANGER_SLOT, STRANGER_SLOT, STRANGER_SLOT, TWO_SLOT},
+       false},
   };
   int32_t sequence = 0;
   for (const Case& c : cases) {
@@ -902,6 +913,7 @@ TEST_F(Dispatch, OnlyThePlayersOwnTrafficOverrunningEndsTheGame) {
         peer.send_ipx(0, IPX_SOCKET_BASE, ++sequence, WirePeer::datagram({id_message(PKT_KEEP_ALIVE, id)}, id));
       usleep(30000);
       ipx_pump();
+      ++ipx_error_counts[1];
       Process_Messages();
       machine_advance_us(200000);
     }

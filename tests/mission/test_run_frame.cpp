@@ -168,17 +168,26 @@ TEST_F(FrameTest, PauseDoesNothingInANetworkGame) {
   EXPECT_EQ(time_step, 512);
 }
 
+// ESC in the views of the map, the objectives and the chase camera returns to the cockpit; while
+// the bot falls it does nothing there, except for an anarchy pilot, whose ESC asks to leave in
+// every view (a pilot killed as it left would otherwise have to fly again first).
 TEST_F(FrameTest, EscapeByViewAndWhileDying) {
   const struct {
-    int32_t view, dying, view_after;
+    int32_t play, game, view, dying, view_after;
     const char* message;
   } cases[] = {
-      {0, 0, 0, "Hit ESC Again to Exit"}, {1, 0, 1, "Hit ESC Again to Exit"}, {2, 0, 0, ""}, {3, 0, 0, ""},
-      {4, 0, 0, ""}, {2, 5, 2, ""}, {3, 5, 3, ""}, {4, 5, 4, ""},
+      {0, 1, 0, 0, 0, "Hit ESC Again to Exit"}, {0, 1, 1, 0, 1, "Hit ESC Again to Exit"}, {0, 1, 2, 0, 0, ""},
+      {0, 1, 3, 0, 0, ""}, {0, 1, 4, 0, 0, ""}, {0, 1, 2, 5, 2, ""}, {0, 1, 3, 5, 3, ""}, {0, 1, 4, 5, 4, ""},
+      {1, 1, 2, 5, 2, ""},  // cooperative: the fall ends the mission by itself
+      {1, 2, 3, 0, 0, ""},  // anarchy, standing: back to the cockpit
+      {1, 2, 2, 5, 2, "Hit ESC Again to Exit"}, {1, 2, 3, 5, 3, "Hit ESC Again to Exit"},
+      {1, 2, 4, 5, 4, "Hit ESC Again to Exit"},
   };
   for (const auto& c : cases) {
     frame_reset();
     Free_World_Lists();
+    play_mode = c.play;
+    game_mode = c.game;
     Player* p = local_bot();
     p->dying_time = c.dying;
     message_timer = 0;
@@ -187,10 +196,46 @@ TEST_F(FrameTest, EscapeByViewAndWhileDying) {
     view_mode = c.view;
     press(BINDING_EXIT_MISSION);
     Handle_Escape();
-    EXPECT_EQ(view_mode, c.view_after) << "view " << c.view << " dying " << c.dying;
-    EXPECT_STREQ(message_text, c.message) << "view " << c.view;
+    const std::string what = "game " + std::to_string(c.play * c.game) + " view " + std::to_string(c.view) +
+                             " dying " + std::to_string(c.dying);
+    EXPECT_EQ(view_mode, c.view_after) << what;
+    EXPECT_STREQ(message_text, c.message) << what;
     EXPECT_EQ(mission_done, 0);
-    EXPECT_EQ(esc_countdown, c.view <= 1 ? 99 : 0);
+    EXPECT_EQ(esc_countdown, *c.message ? 99 : 0) << what;
+  }
+}
+
+// An anarchy pilot killed around its first ESC leaves with the second, pressed as it falls: once
+// the fall's blast has come (from 35 nominal frames on), which credits the kill. A second ESC
+// after the blast ends the mission at once, as for a standing pilot.
+TEST_F(FrameTest, AFallenAnarchyPilotsSecondEscEndsTheMissionOnceTheBlastCame) {
+  play_mode = 1;
+  game_mode = 2;
+  for (const bool blast_came : {false, true}) {
+    SCOPED_TRACE(blast_came ? "after the blast" : "before the blast");
+    frame_reset();
+    Free_World_Lists();
+    mission_done = 0;
+    Player* p = local_bot();
+    view_mode = 0;
+    press(BINDING_EXIT_MISSION);
+    Handle_Escape();  // standing: the hint
+    release_all();
+    p->dying_time = blast_came ? 40 * 1024 : 1;
+    p->death_event_1 = blast_came ? 0 : 1;
+    view_mode = 2;
+    Handle_Escape();
+    press(BINDING_EXIT_MISSION);
+    Handle_Escape();
+    release_all();
+    EXPECT_EQ(mission_done, blast_came ? 1 : 0);
+    EXPECT_EQ(view_mode, 2);
+    if (blast_came) continue;
+    for (int frame = 0; frame < 150; ++frame) Handle_Escape();
+    EXPECT_EQ(mission_done, 0) << "it waits for the blast, however long";
+    p->death_event_1 = 0;
+    Handle_Escape();
+    EXPECT_EQ(mission_done, 1);
   }
 }
 

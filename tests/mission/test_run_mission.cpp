@@ -6,8 +6,10 @@
 
 #include "frontend/campaign_state.h"
 #include "mission/cues.h"
+#include "mission/dispatch.h"
 #include "mission/frame.h"
 #include "mission/visual.h"
+#include "net/net.h"
 #include "net/roster.h"
 #include "objects/weapons.h"
 #include "platform/keyboard.h"
@@ -238,6 +240,38 @@ TEST_F(NetworkSetUp, SinglePlayerAfterAnAnarchyGamesUnlimitedAmmunitionSpends) {
   Run_Mission();
   EXPECT_EQ(seen.unlimited, 0);
   EXPECT_EQ(seen.ammo_after_shot, 749);  // a 750-round gun's first shot
+}
+
+// Datagrams the lobby lost to a full queue count for nothing in the mission: each mission's load
+// starts the overload watch afresh. After the load the send interval is 100 again, so losses in
+// frames 10 ticks apart end the game 200 ticks after the mission's own first one.
+TEST_F(NetworkSetUp, EachMissionsLoadStartsTheOverloadWatchAfresh) {
+  play_mode = 1;
+  game_mode = 2;
+  dispatch_reset();
+  // A flood overran the queue in the lobby, and in a mission before.
+  ipx_error_counts[1] = 43;
+  Run_Mission();
+  // Its frames, as if it had a bot to fly.
+  mission_done = net_abort = 0;
+  Clear_Queued_Messages();
+  const auto frame = [](int lost) {
+    ipx_error_counts[1] += lost;
+    Process_Messages();
+    machine_advance_us(100000);
+  };
+  frame(0);  // the mission's first frame: nothing lost since its load
+  frame(0);
+  frame(0);
+  frame(0);
+  for (int f = 0; f < 20; ++f) frame(1);  // 190 ticks of losses
+  EXPECT_EQ(mission_done, 0);
+  EXPECT_TRUE(Queued_Messages().empty());
+  frame(1);
+  EXPECT_EQ(mission_done, 1);
+  ASSERT_FALSE(Queued_Messages().empty());
+  EXPECT_EQ(Queued_Messages().back()[0], PKT_LEAVE);
+  ipx_error_counts[1] = 0;
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 // its back turned, in its sights at short range, and the pairs stand 40 cells apart, out of
 // each other's line. The other twelve slots stand on a grid 80 cells apart far from them,
 // beyond the computer players' sight of each other and of the pairs. One pickup point per slot,
-// on the west edge, so that the host adds none at places of its own choosing. No objective.
+// on the west edge, so that the host adds none at places of its own choosing. No objective, or
+// with `objective` one that nothing reaches, so that a pilot leaves with two ESCs.
 #pragma once
 
 #include <filesystem>
@@ -25,8 +26,9 @@ inline datagen::LayoutSlot anarchy_slot(int i) {
 }
 
 // Writes the mission into world_4\miss1 of the start directory `start`.
-inline bool write_anarchy_fixture(const std::filesystem::path& start) {
+inline bool write_anarchy_fixture(const std::filesystem::path& start, bool objective = false) {
   datagen::MissionFolder m;
+  if (objective) m.objectives.push_back({0, 1, 0, "Hold the ground."});
   m.sky = datagen::starter_mission(4, 1).sky;
   for (int i = 0; i < 16; ++i) {
     m.layout.slots[i] = anarchy_slot(i);

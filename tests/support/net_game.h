@@ -132,7 +132,9 @@ inline std::string hex(const std::vector<uint8_t>& bytes) {
 }
 
 // The free-for-all fixture (tests/support/anarchy_fixture.h) in a machine's start directory.
-inline void install_anarchy_fixture(const fs::path& start) { ASSERT_TRUE(write_anarchy_fixture(start)); }
+inline void install_anarchy_fixture(const fs::path& start, bool objective = false) {
+  ASSERT_TRUE(write_anarchy_fixture(start, objective));
+}
 
 // The end-of-mission digest a machine printed with "-debug" on its console ("digest mission:
 // lists <list>:<count> ... here <n> hash <hex>"), or empty.

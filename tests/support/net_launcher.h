@@ -148,6 +148,10 @@ class Launcher {
     }
   }
 
+  // Stops the machine's program where it is, as a machine that stalls, and lets it go on.
+  bool pause(int slot) { return signal(slot, SIGSTOP); }
+  bool resume(int slot) { return signal(slot, SIGCONT); }
+
   // Exit code of the machine's program (-1 while running, or when it was ended).
   int exit_code(int slot) const { return status_[size_t(slot)]; }
   // Processor seconds (user and system) the machine's program used, once it has ended.
@@ -161,6 +165,7 @@ class Launcher {
   }
 
  private:
+  bool signal(int slot, int sig) { return pids_[size_t(slot)] > 0 && ::kill(pids_[size_t(slot)], sig) == 0; }
   void kill_all() {
     for (size_t i = 0; i < pids_.size(); ++i) {
       if (pids_[i] <= 0) continue;
