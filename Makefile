@@ -12,6 +12,8 @@ FUZZ_BUILD := build-fuzz
 # Seconds each fuzz target runs; empty shares ten minutes among them.
 FUZZ_SECONDS ?=
 JOBS ?= $(shell nproc)
+# A stage's start with the time of day, so that CI's log tells where its time went.
+STAGE = @echo "--- $$(date -u +%T) $(1)"
 ASAN_CONFIGURE := @[ -f $(ASAN_BUILD)/build.ninja ] || CC=clang CXX=clang++ cmake -S . -B $(ASAN_BUILD) -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug -DVD_SANITIZE=ON
 
@@ -44,11 +46,15 @@ run: data
 	cd $(BUILD)/data && VD_CD=disc ../vandrake
 
 test: deps
+	$(call STAGE,normal build)
 	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	ninja -C $(BUILD) -j $(JOBS)
+	$(call STAGE,normal suite)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(call STAGE,sanitizer build)
 	$(ASAN_CONFIGURE)
 	ninja -C $(ASAN_BUILD) -j $(JOBS)
+	$(call STAGE,sanitizer suite)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: configure
@@ -58,6 +64,7 @@ bench: configure
 # The layer check: no library uses a symbol that only a library it does not link defines, so a
 # call into a layer above fails. It reads the normal build's libraries.
 layers: configure
+	$(call STAGE,layer check)
 	ninja -C $(BUILD) -j $(JOBS) vd_layers
 
 # The fuzz targets are built with clang in their own build; the normal build's vdbuild seeds them.
@@ -71,9 +78,11 @@ fuzz: all
 # the edge counters libFuzzer steers by, not the comparison tracing of the fuzz build, so it
 # finds less in a long run but spares building the game a third time.
 fuzz-brief: all
+	$(call STAGE,fuzz targets)
 	$(ASAN_CONFIGURE)
 	ninja -C $(ASAN_BUILD) -j $(JOBS) vd_fuzz
 	fuzz/run.sh $(ASAN_BUILD) $(BUILD)/vdbuild $(FUZZ_SECONDS)
+	$(call STAGE,done)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

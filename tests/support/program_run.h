@@ -7,9 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -32,17 +35,42 @@ struct LoggedText {
   std::string text;
 };
 
+// A network run's machines log some 160,000 lines each; the log is read whole and its numbers
+// taken by hand, as a stream per line took most of a test's own time.
 inline std::vector<LoggedText> read_text_log(const fs::path& path) {
   std::vector<LoggedText> out;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
+  std::ifstream in(path, std::ios::binary);
+  std::string all;
+  std::error_code error;
+  const auto size = fs::file_size(path, error);
+  if (!in || error) return out;
+  all.resize(size);
+  in.read(all.data(), static_cast<std::streamsize>(size));
+  all.resize(static_cast<size_t>(in.gcount()));
+  const char* p = all.data();
+  const char* const end = p + all.size();
+  out.reserve(size_t(std::count(p, end, '\n')) + 1);
+  while (p < end) {
+    const char* eol = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+    if (!eol) eol = end;
     LoggedText t;
-    fields >> t.frame >> t.x >> t.y >> t.colour;
-    std::getline(fields, t.text);
-    if (!t.text.empty() && t.text[0] == ' ') t.text.erase(0, 1);
-    out.push_back(t);
+    // Four numbers, then one space and the text; a line that breaks off keeps what it had.
+    bool whole = true;
+    for (int* field : {&t.frame, &t.x, &t.y, &t.colour}) {
+      while (p < eol && (*p == ' ' || *p == '\t')) ++p;
+      const auto [after, failed] = std::from_chars(p, eol, *field);
+      if (failed != std::errc()) {
+        whole = false;
+        break;
+      }
+      p = after;
+    }
+    if (whole) {
+      if (p < eol && *p == ' ') ++p;
+      t.text.assign(p, eol);
+    }
+    out.push_back(std::move(t));
+    p = eol + 1;
   }
   return out;
 }
