@@ -287,11 +287,12 @@ TEST_F(Layout, OversizedFolderStaysInsideItsTables) {
   datagen::MissionLayout l;
   l.waypoints.resize(60, {5, 5});
   write(l);
-  const std::string long_text(120, 't');
+  // Texts over their fields' sizes; a lose row still within the event table's 119 characters.
+  const std::string long_text(120, 't'), lose_text(110, 't');
   std::string events = "LINES: 99\n", timed = "LINES: 99\n", objectives = "LINES: 99\n", script = "LINES: 99\n",
               cues;
   for (int i = 1; i <= 120; ++i) {
-    events += i % 2 ? "text,40,40;\n" : "lose," + long_text + ";\n";
+    events += i % 2 ? "text,40,40;\n" : "lose," + lose_text + ";\n";
     timed += "0,68;\n";
     objectives += "0,1,1," + long_text + ";\n";
     script += "W,999,999;\n";
