@@ -12,6 +12,7 @@
 #include "frontend/lobby.h"
 #include "frontend/mapview.h"
 #include "frontend/options.h"
+#include "frontend/results.h"
 #include "frontend/squad.h"
 #include "machine/dosfs.h"
 #include "machine/machine.h"
@@ -331,7 +332,12 @@ void DebriefingScreen::Enter() {
   debrief_voice_page = 0;
   const bool team_evil = play_mode != 0 && team_game && local_team == 1;
   const bool in_folder = mission_folder();
-  if (mission_result > 0) {
+  char refused[REFUSED_LINE_CHARS];
+  if (Refused_Mission_Line(refused, sizeof refused)) {
+    // Not played: no story of a win or a loss, and no retry until the file is mended. It says
+    // what the results screen said.
+    std::snprintf(text, BRIEFING_TEXT_BYTES, "%s", refused);
+  } else if (mission_result > 0) {
     if (team_evil) {
       std::snprintf(text, BRIEFING_TEXT_BYTES, "%s", "You stopped the other team from achieving their objectives.  Excellent job.");
     } else {

@@ -116,15 +116,21 @@ void ResultsScreen::Draw_Objectives_Panel() {
   }
 }
 
+bool Refused_Mission_Line(char* line, size_t size) {
+  if (size > 0) line[0] = 0;
+  if (!refused_mission_folder[0]) return false;
+  std::snprintf(line, size, "Could not %s %s in %s", refused_file_missing ? "find" : "read",
+                refused_mission_file[0] ? refused_mission_file : "the mission", refused_mission_folder);
+  return true;
+}
+
 void ResultsScreen::Draw_Outcome() {
   // The line under the outcome lies below the panel's window (0..186): the window opens to the
   // screen's foot for it.
   const ClipWindow panel = clip_window;
-  if (refused_mission_folder[0]) {
+  char line[REFUSED_LINE_CHARS];
+  if (Refused_Mission_Line(line, sizeof line)) {
     // A mission refused before play shows only what could not be read.
-    char line[MISSION_FOLDER_CHARS + REFUSED_FILE_CHARS + 24];
-    std::snprintf(line, sizeof line, "Could not %s %s in %s", refused_file_missing ? "find" : "read",
-                  refused_mission_file[0] ? refused_mission_file : "the mission", refused_mission_folder);
     clip_window.y1 = 199;
     draw_text(line, 25, 184, bad());
     clip_window = panel;

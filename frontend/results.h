@@ -3,9 +3,11 @@
 // applies the outcome to the campaign and chooses what follows.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "frontend/screen.h"
+#include "mission/state.h"
 #include "net/roster.h"
 
 constexpr int32_t NET_INTERVAL = 100;
@@ -35,6 +37,11 @@ class ResultsScreen : public Screen {
 
 void Show_New_Equipment();
 void Show_Team_Score();
+
+// What the last mission's refusal before play says: "Could not read|find <file> in <folder>";
+// false, and `line` empty, when the mission was played.
+constexpr size_t REFUSED_LINE_CHARS = MISSION_FOLDER_CHARS + REFUSED_FILE_CHARS + 24;
+bool Refused_Mission_Line(char* line, size_t size);
 
 extern ResultsScreen results_screen;
 

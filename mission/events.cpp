@@ -214,13 +214,15 @@ bool Load_Events(const char* name) {
     return !unreadable;
   }
   char line[EVENT_LINE_SIZE];
-  Read_Line(file, line, sizeof line);
   // Rows 1..68: the console owns the last one.
-  int32_t count = Line_Count(line);
+  int32_t count = Read_Count(file, line, sizeof line);
   if (count > CONSOLE_EVENT_ROW - 1) count = CONSOLE_EVENT_ROW - 1;
-  // Fields after a ';' take their defaults: a row needs only its word.
-  const bool whole =
-      Read_Rows(file, name, count, 1, line, sizeof line, [&](int32_t n) { Parse_Event_Line(line, n); });
+  // Fields after a ';' take their defaults: a row needs only its word. A field that is no
+  // number keeps the row's own value, which the load emptied.
+  const bool whole = Read_Rows(file, name, count, 1, line, sizeof line, [&](int32_t n) {
+    Parse_Event_Line(line, n);
+    return true;
+  });
   std::fclose(file);
   return whole;
 }
@@ -235,22 +237,22 @@ bool Load_Timed_Events(const char* name) {
     return !unreadable;
   }
   char line[EVENT_LINE_SIZE];
-  Read_Line(file, line, sizeof line);
-  int32_t count = Line_Count(line);
+  int32_t count = Read_Count(file, line, sizeof line);
   if (count > MAX_TIMED_EVENTS) count = MAX_TIMED_EVENTS;
   timed_event_count = count;
-  int32_t minute = 0, row = 0;
-  // A row may end after its minute.
+  int32_t row = 0;
+  // minute,row; or minute; which keeps the row of the line before. A field that is no number of
+  // 1 to 3 digits would keep the line before's value: the line is refused instead.
   const bool whole = Read_Rows(file, name, count, 1, line, sizeof line, [&](int32_t n) {
     int at = 0;
-    Short_Number(line, at, ",;", &minute);
-    Skip_To(line, at, ",;");
-    // A line ended after its minute keeps the row of the line before.
+    int32_t minute = 0;
+    if (!Short_Number(line, at, ",;", &minute)) return false;
     if (line[at] == ',') {
       ++at;
-      Short_Number(line, at, ",;", &row);
+      if (!Short_Number(line, at, ",;", &row)) return false;
     }
     timed_events[n - 1] = {minute, row};
+    return true;
   });
   std::fclose(file);
   return whole;
@@ -271,27 +273,26 @@ bool Load_Objectives(const char* name) {
     return false;
   }
   char line[EVENT_LINE_SIZE + 100];
-  Read_Line(file, line, sizeof line);
-  int32_t count = Line_Count(line);
+  int32_t count = Read_Count(file, line, sizeof line);
   // Records 1..19: record 0 is unused.
   if (count > MAX_OBJECTIVES - 1) count = MAX_OBJECTIVES - 1;
   objective_count = count;
-  // current, target, must_hold and the text: every row has all four.
+  // current, target, must_hold and the text: every row has all four, and its three numbers.
   bool whole = Read_Rows(file, name, count, 4, line, sizeof line, [&](int32_t n) {
     Objective& o = objectives[n];
     int at = 0;
     int32_t* values[3] = {&o.current, &o.target, &o.must_hold};
     for (int32_t* v : values) {
-      Short_Number(line, at, ",;", v);
-      Skip_To(line, at, ",;");
-      if (line[at] == ',') ++at;
+      if (!Short_Number(line, at, ",", v)) return false;
+      ++at;
     }
     int end = at;
-    Skip_To(line, end, ";\r\n");
+    Skip_To(line, end, ";");
     int length = end - at;
     if (length > OBJECTIVE_TEXT_SIZE - 1) length = OBJECTIVE_TEXT_SIZE - 1;
     std::memcpy(o.text, line + at, static_cast<size_t>(length));
     o.text[length] = 0;
+    return true;
   });
   // The line after the objectives picks the sky. Its number is two digits: one digit with
   // nothing after it, not even a line end, is a line the file's end cut.

@@ -68,7 +68,8 @@ void Net_Send_Event(int32_t x, int32_t y, int32_t row);
 void Run_Timed_Events();
 
 // The folder's tables: each is false when its file is there but could not be read, ends before
-// the rows its count gives, or holds a row cut short (the console has named it). A missing one
+// the rows its count gives, or holds a row cut short (without its ';' or its fields) or, but for
+// the events, a number of more than 3 digits (the console has named it). A missing one
 // leaves its table empty and is named on the console; only the objectives are false without
 // their file, since a mission without them would be complete at once.
 bool Load_Events(const char* name);

@@ -1,6 +1,7 @@
 #include "mission/layout.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -17,6 +18,7 @@
 #include "objects/factory.h"
 #include "objects/world.h"
 #include "render/terrain.h"
+#include "units/build.h"
 #include "units/factory.h"
 
 int32_t start_slot_x[MAX_START_SLOTS] = {};
@@ -99,6 +101,26 @@ bool refuse(const char* why) {
   con_printf("%s %s\n", LAYOUT_FILE, why);
   note_refused(LAYOUT_FILE);
   return false;
+}
+
+// Offset of a bot record's script slot.
+constexpr size_t BOT_SCRIPT_AT = 12;
+
+// The script slots the mission's units carry: its layout's bots (when the layout holds what its
+// counts say) and the bots its event rows can spawn.
+std::array<bool, NUM_BOT_SCRIPTS> scripts_used(const std::vector<uint8_t>& layout) {
+  std::array<bool, NUM_BOT_SCRIPTS> used{};
+  const auto use = [&](int32_t slot) {
+    if (slot >= 0 && slot < NUM_BOT_SCRIPTS) used[size_t(slot)] = true;
+  };
+  for (int32_t row = 1; row < CONSOLE_EVENT_ROW; ++row)
+    if (event_rows[row].type == EVENT_SPAWN_BOT && event_rows[row].limit > 0) use(event_rows[row].b);
+  const uint64_t length = layout.size() >= size_t(LAYOUT_HEADER_BYTES) ? layout_length(layout) : 0;
+  if (length == 0 || layout.size() < length) return used;
+  const size_t first = LAYOUT_HEADER_BYTES + MAX_START_SLOTS * START_SLOT_BYTES;
+  for (int32_t i = 0; i < count_at(layout, 0); ++i)
+    use(read_i32(layout, first + size_t(i) * LAYOUT_BOT_BYTES + BOT_SCRIPT_AT));
+  return used;
 }
 
 }  // namespace
@@ -255,6 +277,8 @@ bool Load_Mission_Layout() {
 
 bool Load_Mission_Data() {
   std::memset(mission_counters, 0, sizeof mission_counters);
+  // Each mission says again which building files its buildings go without.
+  Forget_Missing_Building_Files();
   refused_mission_file[0] = 0;
   refused_file_missing = 0;
   bool read = true;
@@ -263,16 +287,22 @@ bool Load_Mission_Data() {
     read = table_read && read;
   };
   take(Load_Events("trig.dat"), "trig.dat");
+  std::vector<uint8_t> bytes;
+  const bool layout_read = read_layout(LAYOUT_FILE, &bytes);
+  // A slot without its file keeps its lines; the mission plays on, but not without a word when
+  // its units follow that slot.
+  const std::array<bool, NUM_BOT_SCRIPTS> used = scripts_used(bytes);
   for (int32_t slot = 0; slot < NUM_BOT_SCRIPTS; ++slot) {
     char name[24];  // room for any int the format could print
     std::snprintf(name, sizeof name, "%dbot.dat", slot);
+    if (used[size_t(slot)] && !dos_exists(name))
+      con_printf("%s not found; its units keep the script last read into slot %d\n", name, slot);
     take(Load_Bot_Script(name, slot), name);
   }
   take(Load_Objectives("winc.dat"), "winc.dat");
   take(Load_Timed_Events("time.dat"), "time.dat");
-  std::vector<uint8_t> bytes;
   mission_checksum = 0;
-  if (read_layout(LAYOUT_FILE, &bytes))
+  if (layout_read)
     for (uint8_t b : bytes) mission_checksum += b;
   return read;
 }

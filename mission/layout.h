@@ -47,7 +47,8 @@ bool Load_Mission_Layout();
 // The counters, events, bot scripts, objectives, timed events and the checksum of "miss.mis",
 // in that order. False when a table could not be read or the objectives are missing: the
 // mission cannot be played as it was made. `refused_mission_file` names the first table refused
-// (empty when none was).
+// (empty when none was). A missing script that a unit of the layout or of an event row follows
+// is said on the console; the mission plays on.
 bool Load_Mission_Data();
 
 // Back to the start state (tests and benchmarks).

@@ -33,28 +33,25 @@ bool Load_Bot_Script(const char* name, int32_t slot) {
   FILE* file = Open_Table(name, true, &unreadable);
   if (!file) return !unreadable;
   char line[SCRIPT_LINE_SIZE];
-  Read_Line(file, line, sizeof line);
-  int32_t count = Line_Count(line);
+  int32_t count = Read_Count(file, line, sizeof line);
   if (count > MAX_SCRIPT_LINES - 1) count = MAX_SCRIPT_LINES - 1;
-  // A field of more than three digits keeps the value of the line before.
-  int32_t a = 0, b = 0;
-  // letter,a; or letter,a,b;
+  // letter,a; or letter,a,b;. A field that is no number of 1 to 3 digits would keep the line
+  // before's value: the line is refused instead.
   const bool whole = Read_Rows(file, name, count, 2, line, sizeof line, [&](int32_t n) {
     const uint8_t command = command_of(line[0]);
     int at = 0;
+    int32_t a = 0, b = 0;
     Skip_To(line, at, ",");
     if (line[at] == ',') ++at;
-    Short_Number(line, at, ",;", &a);
-    Skip_To(line, at, ",;");
+    if (!Short_Number(line, at, ",;", &a)) return false;
     if (line[at] == ',') {
       ++at;
-      Short_Number(line, at, ";", &b);
-    } else {
-      b = 0;
+      if (!Short_Number(line, at, ";", &b)) return false;
     }
     // Waits and wanders count in time units.
     const bool timed = command == SCRIPT_WAIT || command == SCRIPT_WANDER || command == SCRIPT_PATROL_WAIT;
     bot_scripts[n * NUM_BOT_SCRIPTS + slot] = {command, timed ? a * 1024 : a, b};
+    return true;
   });
   std::fclose(file);
   return whole;

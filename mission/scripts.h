@@ -16,8 +16,9 @@ enum BotScriptCommand : uint8_t {
 };
 
 // Lines 1..count of the slot (at most 39; line 0 is never written). A missing file leaves the
-// slot as it was; false when the file is there but could not be read, or ends before the lines
-// its count gives (the console has named it).
+// slot as it was; false when the file is there but could not be read, ends before the lines its
+// count gives, or holds a line cut short or with a number of more than 3 digits (the console
+// has named it).
 bool Load_Bot_Script(const char* name, int32_t slot);
 
 // Back to the start state (tests and benchmarks): every line of every slot empty.

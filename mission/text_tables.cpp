@@ -36,19 +36,40 @@ bool count_of(const char* first_line, int32_t* count) {
 // Tables hold printable characters, tabs, line ends and DOS's end-of-file mark.
 bool is_text(uint8_t c) { return c >= 32 || c == '\t' || c == '\n' || c == '\r' || c == 26; }
 
-// Whether a row read into `line` is whole: it holds its first `fields` fields before its end
-// (its ';' or its line end), and the file did not end inside it. Only a file's end can leave a
-// line without its line end; a line longer than the table's lines goes on in the next read.
-bool whole_row(FILE* file, const char* line, int32_t fields) {
-  const size_t end = std::strcspn(line, ";\r\n");
-  int32_t held = end == 0 ? 0 : 1;
-  for (size_t i = 0; i < end; ++i) held += line[i] == ',';
-  if (held < fields) return false;
-  if (line[end] != 0) return true;
-  const int next = std::fgetc(file);
-  if (next == EOF) return false;
+// Whether the line read into `line` goes on past it: a line longer than the table's lines. A
+// line end that did not fit is taken, so a line just as long as the table's lines is whole.
+bool goes_on(FILE* file, const char* line) {
+  if (std::strchr(line, '\n')) return false;
+  int next = std::fgetc(file);
+  if (next == '\r') {
+    next = std::fgetc(file);
+    if (next != '\n' && next != EOF) std::ungetc(next, file);
+    return false;
+  }
+  if (next == EOF || next == '\n') return false;
   std::ungetc(next, file);
   return true;
+}
+
+// Passes over the rest of a line longer than the table's lines, so that its tail is no row.
+void skip_rest(FILE* file) {
+  int c;
+  while ((c = std::fgetc(file)) != EOF && c != '\n') {
+  }
+}
+
+// How a row read into `line` stands. Every row of these tables ends at its ';': a number is
+// ended by ',' or ';', so the last one of a row without its ';' would not be read. Before the
+// ';' stand at least its table's first `fields` comma-separated fields; what follows it on the
+// line is a remark.
+enum class RowState { Whole, Early, Long };
+
+RowState row_state(FILE* file, const char* line, int32_t fields) {
+  const size_t end = std::strcspn(line, ";\r\n");
+  if (line[end] != ';') return goes_on(file, line) ? RowState::Long : RowState::Early;
+  int32_t held = end == 0 ? 0 : 1;
+  for (size_t i = 0; i < end; ++i) held += line[i] == ',';
+  return held < fields ? RowState::Early : RowState::Whole;
 }
 
 }  // namespace
@@ -91,19 +112,37 @@ FILE* Open_Table(const char* name, bool counted, bool* unreadable) {
   return file;
 }
 
+int32_t Read_Count(FILE* file, char* line, int size) {
+  if (!Read_Line(file, line, size)) return 0;
+  if (goes_on(file, line)) skip_rest(file);
+  return Line_Count(line);
+}
+
 bool Read_Rows(FILE* file, const char* name, int32_t count, int32_t fields, char* line, int size,
-               const std::function<void(int32_t)>& row) {
+               const std::function<bool(int32_t)>& row) {
   for (int32_t n = 1; n <= count;) {
     if (!Read_Line(file, line, size)) {
       con_printf("%s ends after %d of its %d rows\n", name, n - 1, count);
       return false;
     }
-    if (line[0] == ';') continue;
-    if (!whole_row(file, line, fields)) {
+    if (line[0] == ';') {
+      if (goes_on(file, line)) skip_rest(file);
+      continue;
+    }
+    const RowState state = row_state(file, line, fields);
+    if (state == RowState::Long) {
+      con_printf("%s row %d of its %d is longer than %d characters\n", name, n, count, size - 1);
+      return false;
+    }
+    if (state == RowState::Early) {
       con_printf("%s row %d of its %d ends early\n", name, n, count);
       return false;
     }
-    row(n);
+    if (goes_on(file, line)) skip_rest(file);
+    if (!row(n)) {
+      con_printf("%s row %d of its %d holds a number that is not 1 to 3 digits\n", name, n, count);
+      return false;
+    }
     ++n;
   }
   return true;

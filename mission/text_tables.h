@@ -25,14 +25,19 @@ bool Read_Line(FILE* file, char* line, int size);
 // onto the ending character; false (nothing moved) when the field is longer, empty or not digits.
 bool Short_Number(const char* line, int& at, const char* ends, int32_t* value);
 
+// The first line, read into `line` (`size` bytes), and the count it carries (0 when it carries
+// none). A first line longer than `size` is passed over whole.
+int32_t Read_Count(FILE* file, char* line, int size);
+
 // Reads the `count` rows that follow the first line into `line` (`size` bytes), passing over
-// comment lines (";"), and hands each to `row` with its number from 1. A row ends at its ';' or
-// at its line end, and holds at least its table's first `fields` comma-separated fields. A table
-// that ends before its count, or holds a row that ends before those fields or that the file's
-// end cuts (no ';' and no line end), is damaged as much as one that cannot be read: the console
-// names it, and the result is false (the whole rows before it have been handed on).
+// comment lines (";"), and hands each to `row` with its number from 1. A row ends at its ';'
+// (what follows on its line is passed over) and holds at least its table's first `fields`
+// comma-separated fields before it. A table that ends before its count, or holds a row without
+// its ';' or those fields, a row longer than its lines, or one whose numbers `row` could not
+// read (it returns false), is damaged as much as one that cannot be read: the console names
+// it, and the result is false (the whole rows before it have been handed on).
 bool Read_Rows(FILE* file, const char* name, int32_t count, int32_t fields, char* line, int size,
-               const std::function<void(int32_t)>& row);
+               const std::function<bool(int32_t)>& row);
 
 // Moves `at` onto the next character of `chars` (or onto the terminator).
 void Skip_To(const char* line, int& at, const char* chars);

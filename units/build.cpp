@@ -47,6 +47,9 @@ constexpr int STATE_WORDS_AT = 4;
 
 // Types whose damaged ".bsp" has been reported; they are not read again.
 bool bsp_refused[MAX_NUM_BUILDINGS] = {};
+// Types whose missing ".bsp" or ".bui" has been said in this mission.
+bool bsp_missing_told[MAX_NUM_BUILDINGS] = {};
+bool bui_missing_told[MAX_NUM_BUILDINGS] = {};
 
 bool valid_type(int32_t type) { return type >= 0 && type < MAX_NUM_BUILDINGS; }
 
@@ -127,6 +130,16 @@ bool parse_layout(FILE* file, int32_t* count, PartLine* body, PartLine* parts, c
 
 void report_bad_file(const std::string& path) { con_printf("%s is damaged and is not used\n", path.c_str()); }
 
+// Says once a mission that a type's file is missing, and what the building does without it;
+// a file that is there but is no file or is damaged has been named already.
+void tell_missing(bool* told, int32_t type, const char* kind, const std::string& without) {
+  if (!valid_type(type) || told[type]) return;
+  const std::string path = bot_file(kind, type);
+  if (dos_exists(path.c_str())) return;
+  told[type] = true;
+  con_printf("%s not found; %s\n", path.c_str(), without.c_str());
+}
+
 }  // namespace
 
 void building_reset() {
@@ -135,6 +148,12 @@ void building_reset() {
     tree = nullptr;
   }
   std::fill(std::begin(bsp_refused), std::end(bsp_refused), false);
+  Forget_Missing_Building_Files();
+}
+
+void Forget_Missing_Building_Files() {
+  std::fill(std::begin(bsp_missing_told), std::end(bsp_missing_told), false);
+  std::fill(std::begin(bui_missing_told), std::end(bui_missing_told), false);
 }
 
 // --- Draw-order trees ---
@@ -181,7 +200,12 @@ BspNode* Load_Bsp_Tree(int32_t type) {
   if (bsp_trees[type]) return bsp_trees[type];
   const std::string path = bot_file(".bsp", type);
   FILE* file = dos_fopen(path.c_str(), "rt");
-  if (!file) return nullptr;  // tried again by the next building of the type
+  if (!file) {
+    // Tried again by the next building of the type.
+    tell_missing(bsp_missing_told, type, ".bsp",
+                 "type " + std::to_string(type) + " is drawn in depth order, without its tree");
+    return nullptr;
+  }
   BspNode* tree = Read_Bsp_Node(file);
   std::fclose(file);
   if (!tree) {
@@ -265,12 +289,20 @@ Building::Building(int32_t type_number) : building_type(type_number) {
     part.damage_limit = BUILDING_DEFAULT_PART_LIMIT;
     part.hidden = 1;
   }
-  if (!Load_Building_Layout(this, building_type) &&
-      !Load_Building_Layout(this, building_type > 100 ? FALLBACK_HIGH : FALLBACK_LOW)) {
-    part_count = 0;
-    body.model = 0;
-    body.offset = zero_vector;
-    body.local_orientation = mat_identity;
+  if (!Load_Building_Layout(this, building_type)) {
+    const int32_t fallback = building_type > 100 ? FALLBACK_HIGH : FALLBACK_LOW;
+    const bool fell_back = Load_Building_Layout(this, fallback);
+    if (!fell_back) {
+      part_count = 0;
+      body.model = 0;
+      body.offset = zero_vector;
+      body.local_orientation = mat_identity;
+    }
+    const std::string own = "type " + std::to_string(building_type), other = "type " + std::to_string(fallback);
+    tell_missing(bui_missing_told, building_type, ".bui",
+                 fell_back                       ? own + " takes the layout of " + other
+                 : fallback == building_type ? own + " stands as a bare body"
+                                                 : own + " stands as a bare body, without the layout of " + other + " either");
   }
   for (int i = 0; i < part_count; ++i) {
     parts[i].damage = 0;

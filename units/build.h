@@ -78,5 +78,9 @@ void Draw_Bsp_Tree(const BspNode* node, Building* building, float x, float y, fl
 // the file is missing or damaged (reported), and the building is left as it was.
 int Load_Building_Layout(Building* building, int32_t type);
 
+// A type's missing ".bsp" or ".bui" is said on the console once a mission: each mission's
+// load forgets what was said.
+void Forget_Missing_Building_Files();
+
 // Back to the start state (tests and benchmarks): no trees read, nothing reported.
 void building_reset();

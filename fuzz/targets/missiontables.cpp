@@ -9,7 +9,8 @@
 // own tables are then fired, so that the values read reach what they index. Rows that would
 // put objects into the world (which the target does not set up) are made to do nothing.
 FUZZ_BYTES(data, size) {
-  for (const char* name : {"trig.dat", "time.dat", "winc.dat", "0bot.dat", "cues.txt"}) fuzz_write(name, data, size);
+  for (const char* name : {"trig.dat", "time.dat", "winc.dat", "0bot.dat", "cues.txt", "miss.mis"})
+    fuzz_write(name, data, size);
   voice_option = 0;
   Load_Cues();
   Load_Mission_Data();

@@ -26,12 +26,13 @@ namespace fs = std::filesystem;
 namespace {
 
 // What is done to a file. The first five change what it holds, Empty, Cut, Random, FirstRow
-// (a table kept to its count line and first row) and LastRowCut (a table that ends inside its
-// last counted row) replace it whole; the others take it away, make it a 4 GiB hole or put
-// something that is no file in its place: a pipe that no one writes, a folder, an endless device.
+// (a table kept to its count line and first row), LastRowCut (a table that ends inside its
+// last counted row) and LastRowUnended (whose last counted row lost its ';' but kept its line
+// end) replace it whole; the others take it away, make it a 4 GiB hole or put something that
+// is no file in its place: a pipe that no one writes, a folder, an endless device.
 enum class Damage {
   Truncate, Fill, PutI32, PutU16, Replace,
-  Empty, Cut, Random, FirstRow, LastRowCut,
+  Empty, Cut, Random, FirstRow, LastRowCut, LastRowUnended,
   Missing, Sparse, Fifo, Folder, Device
 };
 
@@ -96,15 +97,18 @@ std::string damaged(std::string bytes, const Case& c) {
       if (end != std::string::npos) bytes.resize(end + 1);
       break;
     }
-    case Damage::LastRowCut: {
-      // The row the count on the first line makes the last, halved: no ';', no line end.
+    case Damage::LastRowCut:
+    case Damage::LastRowUnended: {
+      // The row the count on the first line makes the last: halved (no ';', no line end), or
+      // without its ';' alone.
       const int count = std::stoi(bytes.substr(7, 2));
       int row = 0;
       for (size_t start = bytes.find('\n'); start != std::string::npos && start + 1 < bytes.size();
            start = bytes.find('\n', start + 1)) {
         if (bytes[start + 1] == ';' || ++row < count) continue;
         const size_t end = std::min(bytes.find('\n', start + 1), bytes.size());
-        bytes.resize(start + 1 + (end - start - 1) / 2);
+        if (c.damage == Damage::LastRowCut) bytes.resize(start + 1 + (end - start - 1) / 2);
+        else bytes.erase(bytes.rfind(';', end), 1);
         break;
       }
       break;
@@ -119,6 +123,7 @@ const char* damage_name(Damage d) {
   const char* names[] = {"truncated",     "FFh run",      "int32",        "uint16",
                          "replaced",      "empty",        "cut in half",  "random bytes",
                          "cut after its first row",       "cut inside its last row",
+                         "without the ';' of its last row",
                          "missing",       "a sparse 4 GiB file",          "a pipe",
                          "a folder",      "an endless device"};
   return names[int(d)];
@@ -381,6 +386,7 @@ struct Row {
   const char* when_missing = nullptr;  // what names the file's absence instead of its name
   const char* set = nullptr;  // rows of files one loader reads in one place
   std::optional<Then> then_missing = {};  // what follows the file's absence, when not `then`
+  const char* silent_file = nullptr;  // the one file `silent` is for, when not every file
 };
 
 // Whether row `i` of a set of `n` meets the damage FAULTS[k] in a sanitized run.
@@ -448,6 +454,16 @@ std::vector<Row> cut_table_rows() {
   return rows;
 }
 
+// A last row without its ';' would take its last number from elsewhere: every reader refuses
+// its table, and names the row (checked by its words), all in one run.
+std::vector<Row> unended_table_rows() { return {{counted_tables(), 0, Then::Refused}}; }
+
+// What names the last counted row of `table` (its bytes) as one that ends early.
+std::string last_row_ends_early(const std::string& name, const std::string& table) {
+  const std::string count = std::to_string(std::stoi(table.substr(7, 2)));
+  return name + " row " + count + " of its " + count + " ends early";
+}
+
 std::vector<Row> mission_rows() {
   const unsigned MISSING = bit(Damage::Missing), EMPTY = bit(Damage::Empty), CUT = bit(Damage::Cut),
                  RANDOM = bit(Damage::Random);
@@ -464,19 +480,21 @@ std::vector<Row> mission_rows() {
        nullptr, "cues"},
       // A table that is there but cannot be read, or ends before its count, leaves a mission that
       // cannot be won or lost as it was made. Without its events or timed events a mission plays
-      // on, said on the console; a missing script leaves its slot as it was; without its
-      // objectives it would be complete at once, and is not played.
+      // on, said on the console; a missing script leaves its slot as it was, said when a unit
+      // follows it (the mission's units follow script 1, none script 0); without its objectives
+      // it would be complete at once, and is not played.
       {under("GAMEDATA/world_1/miss1", {"trig", "time"}, ".dat"), 0, Then::Refused, nullptr, nullptr, Then::PlaysOn},
       {{"GAMEDATA/world_1/miss1/winc.dat"}, 0, Then::Refused},
       {under("GAMEDATA/world_1/miss1", {"0bot", "1bot"}, ".dat"), MISSING, Then::Refused, nullptr, nullptr,
-       Then::PlaysOn},
+       Then::PlaysOn, "0bot.dat"},
       {{"GAMEDATA/world_1/miss1/miss.mis"}, 0, Then::Refused},
       {{"GAMEDATA/world_1/miss1/cues.txt"}, MISSING | EMPTY | CUT, Then::PlaysOn},
       {{"GAMEDATA/world_1/miss1/topo.pcx"}, 0, Then::Any, nullptr, "terrain"},
       {{"GAMEDATA/world_1/miss1/topc.pcx"}, 0, Then::Any, nullptr, "terrain"},
-      // A building without its files takes another's, or stands as a bare body.
-      {under("GAMEDATA/bot", {"build100", "build162"}, ".bsp"), MISSING, Then::PlaysOn, nullptr, "buildings"},
-      {under("GAMEDATA/bot", {"build100", "build162"}, ".bui"), MISSING, Then::PlaysOn, nullptr, "buildings"},
+      // A building without its files is drawn without its tree, or takes another's layout, or
+      // stands as a bare body, said on the console.
+      {under("GAMEDATA/bot", {"build100", "build162"}, ".bsp"), 0, Then::PlaysOn, nullptr, "buildings"},
+      {under("GAMEDATA/bot", {"build100", "build162"}, ".bui"), 0, Then::PlaysOn, nullptr, "buildings"},
       {under("GAMEDATA/bot", {"build100", "build162"}, ".ebt"), MISSING, Then::PlaysOn, nullptr, "buildings"},
   };
   for (const char* f : {"cweap", "expl64", "weapons"})
@@ -500,19 +518,21 @@ void PrintTo(const Part& part, std::ostream* out) {
 }
 
 // Every damage on every file, and the counted tables cut after their first row and inside
-// their last.
+// their last, and their last row without its ';'.
 std::vector<Part> parts() {
   std::vector<Part> all;
   for (Damage d : FAULTS)
     for (bool mission : {false, true}) all.push_back({d, mission});
   all.push_back({Damage::FirstRow, true});
   all.push_back({Damage::LastRowCut, true});
+  all.push_back({Damage::LastRowUnended, true});
   return all;
 }
 
 std::string part_name(const testing::TestParamInfo<Part>& info) {
   const char* names[] = {"",       "",       "",     "",           "",         "Empty",
                          "Cut",    "Random", "FirstRowOnly",       "CutInsideItsLastRow",
+                         "LastRowWithoutItsSemicolon",
                          "Missing", "Sparse", "Fifo", "Folder",    "Endless"};
   return std::string(names[int(info.param.damage)]) + (info.param.mission ? "InTheMission" : "AtStartUp");
 }
@@ -521,7 +541,8 @@ size_t kind_of(Damage d) { return size_t(std::find(std::begin(FAULTS), std::end(
 
 // The damages that reach a loader: a sanitizer can catch what it does with them.
 bool read_by_a_loader(Damage d) {
-  return d == Damage::FirstRow || d == Damage::LastRowCut || kind_of(d) < SANITIZED_KINDS;
+  return d == Damage::FirstRow || d == Damage::LastRowCut || d == Damage::LastRowUnended ||
+         kind_of(d) < SANITIZED_KINDS;
 }
 
 class FaultTable : public DamagedRun, public testing::WithParamInterface<Part> {
@@ -545,7 +566,10 @@ TEST_P(FaultTable, EveryFileEndsInTimeNamedOrPlaysOn) {
   const Damage damage = GetParam().damage;
   const size_t kind = kind_of(damage);
   const bool cut_table = damage == Damage::FirstRow || damage == Damage::LastRowCut;
-  const std::vector<Row> rows = cut_table ? cut_table_rows() : GetParam().mission ? mission_rows() : start_up_rows();
+  const std::vector<Row> rows = cut_table                              ? cut_table_rows()
+                                : damage == Damage::LastRowUnended ? unended_table_rows()
+                                : GetParam().mission                   ? mission_rows()
+                                                                       : start_up_rows();
   std::map<std::string, size_t> set_sizes, set_index;
   for (const Row& row : rows)
     if (row.set) ++set_sizes[row.set];
@@ -559,12 +583,14 @@ TEST_P(FaultTable, EveryFileEndsInTimeNamedOrPlaysOn) {
     // the screens and the mission that use it.
     const int code = run_damaged(cases, LAUNCH_FIRST_MISSION, MISSION_OPEN);
     expect_clean_end(code);
-    const bool silent_allowed = row.silent & bit(damage);
     bool named_all = true;
     for (const std::string& f : row.files) {
-      std::string wanted = fs::path(f).filename().string();
+      const std::string name = fs::path(f).filename().string();
+      const bool silent_allowed = (row.silent & bit(damage)) && (!row.silent_file || name == row.silent_file);
+      std::string wanted = name;
       if (no_file(damage)) wanted += " is not a file";
       if (damage == Damage::Missing && row.when_missing) wanted = row.when_missing;
+      if (damage == Damage::LastRowUnended) wanted = last_row_ends_early(name, read_all(start_ / f));
       const bool named = said(wanted);
       named_all = named_all && named;
       EXPECT_TRUE(named || silent_allowed) << "no mention of " << wanted << output();
@@ -607,4 +633,31 @@ TEST_F(CorruptMission, ATableOrLayoutThatCannotBeReadEndsTheMissionBeforePlayNam
     EXPECT_TRUE(refused({c.file})) << output();
     EXPECT_FALSE(played()) << output();
   }
+}
+
+// Mission 1's timed events with the last row's ';' lost and its line end kept ("4,5" for the
+// pickup drop at minute 4): the mission is refused, naming the row, not played as another. The
+// debriefing that follows the results says what they said, not the mission's loss text (its
+// "Repair, rearm and try again"): a retry cannot work until the file is mended.
+TEST_F(CorruptMission, ARefusedMissionsDebriefingSaysWhatItsResultsSaid) {
+  const std::string file = "GAMEDATA/world_1/miss1/time.dat";
+  const std::string named = last_row_ends_early("time.dat", read_all(start_ / file));
+  // The results show by the mission's first frame's time; the exit key leaves them.
+  const std::string to_debriefing = "8 key Escape down\n8.1 key Escape up\n";
+  const int code = run_damaged({{file, Damage::LastRowUnended}}, LAUNCH_FIRST_MISSION + to_debriefing, 9.5);
+  EXPECT_EQ(code, 0) << output();
+  expect_clean_end(code);
+  EXPECT_TRUE(said(named)) << named << output();
+  EXPECT_TRUE(refused({file})) << output();
+  EXPECT_FALSE(played()) << output();
+  bool debriefed = false, told = false, loss_told = false;
+  for (const programrun::LoggedText& t : log_) {
+    debriefed |= t.x == 40 && t.y == 60 && t.text == "Mission Debriefing";
+    told |= t.x == 40 && t.y == 85 && t.text.rfind("Could not read time.dat in ", 0) == 0 &&
+            t.text.find("world_1\\miss1") != std::string::npos;
+    loss_told |= t.text.find("try again") != std::string::npos;
+  }
+  EXPECT_TRUE(debriefed) << output();
+  EXPECT_TRUE(told) << output();
+  EXPECT_FALSE(loss_told) << output();
 }

@@ -138,6 +138,7 @@ TEST_F(BriefingTest, DebriefingChoosesItsText) {
     bool evil;
     std::string text;
     uint8_t voice_page;
+    const char* refused = "";  // the table a mission refused before play could not read
   } cases[] = {
       {"won with its text", 1, "Well fought.", "", false, " Well fought.", 1},
       {"won without a text", 1, "", "", false, "You won.", 0},
@@ -147,6 +148,9 @@ TEST_F(BriefingTest, DebriefingChoosesItsText) {
        "You stopped the other team from achieving their objectives.  Excellent job.", 0},
       {"the other team not stopped", -1, "", "Beaten.", true,
        "You have failed to stop the other team from achieving their objectives.  Pathetic work.", 0},
+      // Refused before play: no story of a loss and no voice, but what the results screen said.
+      {"refused before play", 0, "Well fought.", "Beaten.", false, "Could not read time.dat in C:\\DATA\\world_1\\miss1", 0,
+       "time.dat"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -164,6 +168,8 @@ TEST_F(BriefingTest, DebriefingChoosesItsText) {
     play_mode = c.evil ? 1 : 0;
     team_game = c.evil ? 1 : 0;
     local_team = c.evil ? 1 : 0;
+    if (c.refused[0]) std::snprintf(refused_mission_folder, sizeof refused_mission_folder, "%s", "C:\\DATA\\world_1\\miss1");
+    std::snprintf(refused_mission_file, sizeof refused_mission_file, "%s", c.refused);
     debriefing_screen.Enter();
     EXPECT_EQ(std::string(debriefing_screen.text), c.text);
     EXPECT_EQ(debrief_voice_page, c.voice_page);
@@ -172,6 +178,7 @@ TEST_F(BriefingTest, DebriefingChoosesItsText) {
     EXPECT_TRUE(logged(40, 60, 252, "Mission Debriefing"));
     EXPECT_TRUE(logged(40, 85, 252, c.text));
     play_mode = team_game = local_team = 0;
+    refused_mission_folder[0] = refused_mission_file[0] = 0;
   }
 }
 

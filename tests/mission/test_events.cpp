@@ -140,39 +140,48 @@ TEST_F(MissionTest, ATableThatEndsBeforeItsCountIsRefusedNamed) {
   }
 }
 
-// A row ends at its ';' or its line end and holds the fields its table's rows all have: an
-// event its word, a timed event its minute, an objective its three numbers and its text, a script
-// line its letter and a. A row the file's end cuts (no ';', no line end) or that ends before
-// those fields is damaged: its reader names it and refuses it, as a table cut before a row.
+// Every row of these tables ends at its ';' and holds the fields its table's rows all have
+// before it: an event its word, a timed event its minute, an objective its three numbers and
+// its text, a script line its letter and a. A number is ended by ',' or ';', so a row whose
+// last number lost its ';' would take that field from elsewhere (the row before, in the timed
+// events and the scripts). Such a row, one the file's end cuts (no ';', no line end) or one
+// that ends before those fields is damaged: its reader names it and refuses it, as a table cut
+// before a row.
 TEST_F(MissionTest, ARowThatEndsEarlyIsRefusedNamed) {
   struct Case {
     const char* name;
-    const char* row;    // a whole row
-    const char* short_row;  // a row, with its line end, that stops before its table's fields
+    const char* first;      // a whole row before the last
+    const char* row;        // the last row, whole
+    const char* short_row;  // a row, with its ';' and line end, that stops before its table's fields
     std::function<bool(const char*)> load;
   };
   const Case cases[] = {
-      {"trig.dat", "spawn_debris,201,0,0,0,0,1,x=240,y=146;", "", [](const char* n) { return Load_Events(n); }},
-      {"trig.dat", "win,Keep the command post;", "", [](const char* n) { return Load_Events(n); }},
-      {"time.dat", "4,12;", "", [](const char* n) { return Load_Timed_Events(n); }},
-      {"winc.dat", "0,1,0,Keep the command post;", "0,1;", [](const char* n) { return Load_Objectives(n); }},
-      {"4bot.dat", "W,60;", "D;", [](const char* n) { return Load_Bot_Script(n, 4); }},
+      {"trig.dat", "text,1,1,0,0,0,1,x=0,y=0;", "spawn_debris,201,0,0,0,0,1,x=240,y=146;", "",
+       [](const char* n) { return Load_Events(n); }},
+      {"trig.dat", "text,2,2,0,0,0,1,x=0,y=0;", "win,Keep the command post;", "",
+       [](const char* n) { return Load_Events(n); }},
+      {"time.dat", "1,4;", "4,5;", "", [](const char* n) { return Load_Timed_Events(n); }},
+      {"winc.dat", "0,1,0,Walk to the marker.;", "0,1,0,Keep the command post;", "0,1;",
+       [](const char* n) { return Load_Objectives(n); }},
+      {"4bot.dat", "W,999;", "L,1;", "D;", [](const char* n) { return Load_Bot_Script(n, 4); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
-    const std::string row = c.row, head = "LINES: 02\n" + row + "\n";
+    const std::string row = c.row, head = "LINES: 02\n" + std::string(c.first) + "\n";
     // The last row cut in its middle, and just before its ';', where no field is lost but the
-    // last: both leave no ';' and no line end.
+    // ';' that ends the last one.
     const std::string half = row.substr(0, row.size() / 2), all_but_end = row.substr(0, row.size() - 1);
     struct Form {
       std::string contents;
       bool whole;
     } forms[] = {
-        {head + row, true},                  // a last line without its line end, but whole
+        {head + row, true},  // a last line without its line end, but whole
         {head + row + "\r\n", true},
-        {head + all_but_end + "\n", true},    // ended by its line end
-        {head + half, false},
+        {head + row + " a remark after the row\n", true},
+        {head + all_but_end + "\n", false},  // its line end kept
+        {head + all_but_end + "\r\n", false},
         {head + all_but_end, false},
+        {head + half, false},
         {head + c.short_row + "\n", false},
         {"LINES: 02\n" + std::string(c.short_row) + "\n" + row + "\n", false},
     };
@@ -181,9 +190,102 @@ TEST_F(MissionTest, ARowThatEndsEarlyIsRefusedNamed) {
       testing::internal::CaptureStdout();
       EXPECT_EQ(c.load(c.name), f.whole) << f.contents;
       const std::string said = testing::internal::GetCapturedStdout();
-      const int bad_row = f.contents.rfind("LINES: 02\n" + row, 0) == 0 ? 2 : 1;
+      const int bad_row = f.contents.rfind(head, 0) == 0 ? 2 : 1;
       const std::string named = std::string(c.name) + " row " + std::to_string(bad_row) + " of its 2 ends early\n";
       EXPECT_EQ(said, f.whole ? "" : named) << f.contents;
+    }
+  }
+}
+
+// The examples of a last number without its ';': the row that would play as another
+// mission, each refused, so no field holds another row's number (mission 1's pickup drop at
+// minute 4 under row 4's number, the event's y as 0, the loop back to line 999).
+TEST_F(MissionTest, ALastNumberWithoutItsSemicolonIsNeverTakenFromAnotherRow) {
+  struct Case {
+    const char* name;
+    const char* contents;
+    std::function<bool(const char*)> load;
+    const char* said;
+  } cases[] = {
+      {"time.dat", "LINES: 03\n; minute,row;\n0,1;\n1,4;\n4,5\n", [](const char* n) { return Load_Timed_Events(n); },
+       "time.dat row 3 of its 3 ends early\n"},
+      {"trig.dat", "LINES: 01\nspawn_debris,201,0,0,0,0,1,x=240,y=146\n", [](const char* n) { return Load_Events(n); },
+       "trig.dat row 1 of its 1 ends early\n"},
+      {"0bot.dat", "LINES: 02\n; command,a,b;\nW,999;\nL,1\n", [](const char* n) { return Load_Bot_Script(n, 0); },
+       "0bot.dat row 2 of its 2 ends early\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    text(c.name, c.contents);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(c.load(c.name));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.said);
+  }
+  // Nothing of the refused rows was stored.
+  EXPECT_EQ(timed_events[2].row, 0);
+  EXPECT_EQ(event_rows[1].limit, 0);
+  EXPECT_EQ(bot_scripts[2 * NUM_BOT_SCRIPTS].a, 0);
+}
+
+// Outside the events, whose Part lets a longer field keep the row's own (empty) value, a field
+// that is no number of 1 to 3 digits would keep the line before's value, or change a count:
+// the row is refused, named.
+TEST_F(MissionTest, ANumberOfMoreThanThreeDigitsRefusesItsRow) {
+  struct Case {
+    const char* name;
+    const char* rows;
+    std::function<bool(const char*)> load;
+  } cases[] = {
+      {"time.dat", "1,4;\n4,1005;\n", [](const char* n) { return Load_Timed_Events(n); }},
+      {"time.dat", "1,4;\n4,;\n", [](const char* n) { return Load_Timed_Events(n); }},
+      {"time.dat", "1,4;\nfour,5;\n", [](const char* n) { return Load_Timed_Events(n); }},
+      {"winc.dat", "0,1,0,Walk to the marker.;\n0,1000,0,Hold;\n", [](const char* n) { return Load_Objectives(n); }},
+      {"winc.dat", "0,1,0,Walk to the marker.;\n0, 2,0,Hold;\n", [](const char* n) { return Load_Objectives(n); }},
+      {"4bot.dat", "W,999;\nL,1000;\n", [](const char* n) { return Load_Bot_Script(n, 4); }},
+      {"4bot.dat", "W,999;\nC,5,3,7;\n", [](const char* n) { return Load_Bot_Script(n, 4); }},
+      {"4bot.dat", "W,999;\nG,-1;\n", [](const char* n) { return Load_Bot_Script(n, 4); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows);
+    text(c.name, std::string("LINES: 02\n") + c.rows);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(c.load(c.name));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              std::string(c.name) + " row 2 of its 2 holds a number that is not 1 to 3 digits\n");
+  }
+  // The script's first line was whole; its second was not stored.
+  EXPECT_EQ(bot_scripts[1 * NUM_BOT_SCRIPTS + 4].a, 999 * 1024);
+  EXPECT_EQ(bot_scripts[2 * NUM_BOT_SCRIPTS + 4].command, 0);
+}
+
+// A line longer than its table's lines: a comment or the first line is passed over whole, so
+// that its tail is no row; a row is refused, named. One just as long as the lines is whole.
+TEST_F(MissionTest, ALineLongerThanItsTablesLinesIsNoRow) {
+  const std::string long_remark(300, 'r');
+  struct Case {
+    std::string contents;
+    bool whole;
+    const char* said;
+  } cases[] = {
+      {"LINES: 01 " + long_remark + "\n3,12;\n", true, ""},
+      {"LINES: 01\n; " + long_remark + "\n3,12;\n", true, ""},
+      {"LINES: 01\n3,12; " + long_remark + "\n", true, ""},
+      {"LINES: 01\n3,12" + long_remark + ";\n", false, "time.dat row 1 of its 1 is longer than 119 characters\n"},
+      {"LINES: 01\n3,1" + std::string(115, '0') + ";\n", false,  // 119 characters: the number is too long
+       "time.dat row 1 of its 1 holds a number that is not 1 to 3 digits\n"},
+      {"LINES: 01\n3,12;" + std::string(114, ' ') + "\r\n", true, ""},
+      {"LINES: 01\n3,12" + std::string(115, ' ') + "\r\n", false, "time.dat row 1 of its 1 ends early\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.contents);
+    text("time.dat", c.contents);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Load_Timed_Events("time.dat"), c.whole);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.said);
+    if (c.whole) {
+      ASSERT_EQ(timed_event_count, 1);
+      EXPECT_EQ(timed_events[0].minute, 3);
+      EXPECT_EQ(timed_events[0].row, 12);
     }
   }
 }

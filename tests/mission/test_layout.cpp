@@ -287,11 +287,12 @@ TEST_F(Layout, OversizedFolderStaysInsideItsTables) {
   datagen::MissionLayout l;
   l.waypoints.resize(60, {5, 5});
   write(l);
-  const std::string long_text(120, 't');
+  // Texts over their fields' sizes; a lose row still within the event table's 119 characters.
+  const std::string long_text(120, 't'), lose_text(110, 't');
   std::string events = "LINES: 99\n", timed = "LINES: 99\n", objectives = "LINES: 99\n", script = "LINES: 99\n",
               cues;
   for (int i = 1; i <= 120; ++i) {
-    events += i % 2 ? "text,40,40;\n" : "lose," + long_text + ";\n";
+    events += i % 2 ? "text,40,40;\n" : "lose," + lose_text + ";\n";
     timed += "0,68;\n";
     objectives += "0,1,1," + long_text + ";\n";
     script += "W,999,999;\n";
@@ -340,6 +341,32 @@ TEST_F(Layout, FolderTablesLoadInOrderWithTheChecksum) {
   EXPECT_EQ(sky_number, 3);
   EXPECT_EQ(timed_event_count, 1);
   EXPECT_EQ(timed_events[0].minute, 2);
+}
+
+// A script the mission's units follow, by the layout's bots or by the bots its events spawn,
+// is said when its file is missing; the mission plays on with the slot as it was. One no unit
+// follows, or that an event row that never fires (limit 0) names, passes without a word.
+TEST_F(Layout, AMissingScriptThatAUnitFollowsIsSaid) {
+  datagen::MissionLayout l = sample_layout();  // bots on scripts 2, 0 and 1
+  write(l);
+  ASSERT_TRUE(datagen::write_event_table(path("trig.dat"), {{"spawn_bot", 1, 7, 0, 0, 0, 1, 0, 0, ""},
+                                                            {"spawn_bot", 1, 8, 0, 0, 0, 0, 0, 0, ""}}));
+  ASSERT_TRUE(datagen::write_objectives(path("winc.dat"), {{0, 1, 0, "Hold"}}, 3));
+  ASSERT_TRUE(datagen::write_timed_events(path("time.dat"), {}));
+  for (int slot : {0, 2}) ASSERT_TRUE(datagen::write_bot_script(path(std::to_string(slot) + "bot.dat"), {{'W', 2, -1}}));
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(Load_Mission_Data());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "1bot.dat not found; its units keep the script last read into slot 1\n"
+            "7bot.dat not found; its units keep the script last read into slot 7\n");
+  EXPECT_EQ(refused_mission_file[0], 0);
+
+  // A layout shorter than its counts names no slot of its own: only the events' is said.
+  write_file(dir_ / "miss.mis", std::string(24, '\x01'));
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(Load_Mission_Data());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "7bot.dat not found; its units keep the script last read into slot 7\n");
 }
 
 }  // namespace

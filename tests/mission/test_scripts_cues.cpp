@@ -51,10 +51,14 @@ TEST_F(MissionTest, ScriptKeepsItsSlotWithoutAFileAndStopsAtThirtyNineLines) {
   // Slots outside the table are refused.
   Load_Bot_Script("9bot.dat", 10);
   Load_Bot_Script("9bot.dat", -1);
-  // A number of more than three digits keeps the line before's value.
+  // A number of more than three digits would keep the line before's value: the line is refused
+  // and not stored.
   text("1bot.dat", "LINES: 02\nG,5;\nG,1234;\n");
-  Load_Bot_Script("1bot.dat", 1);
-  EXPECT_EQ(line_of(2, 1).a, 5);
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(Load_Bot_Script("1bot.dat", 1));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "1bot.dat row 2 of its 2 holds a number that is not 1 to 3 digits\n");
+  EXPECT_EQ(line_of(1, 1).a, 5);
+  EXPECT_EQ(line_of(2, 1).a, 0);
 }
 
 TEST_F(MissionTest, MessageCuesAreTheLinesOfTheFile) {

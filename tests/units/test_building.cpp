@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <sstream>
 
 #include "mission/mission.h"
 #include "objects/world.h"
@@ -239,6 +240,47 @@ TEST_F(Buildings, AMissingTreeIsLookedForAgainByTheNextBuilding) {
   Building b(8);
   ASSERT_NE(bsp_trees[8], nullptr);
   EXPECT_EQ(bsp_trees[8]->part, 0);
+}
+
+// A building file that a mission's buildings go without is said once for its type in each
+// mission, with what the buildings do instead; files that are there say nothing.
+TEST_F(Buildings, AMissingFileIsSaidOnceForItsTypeInEachMission) {
+  layout(1, 7, {{11, 0, 1}});
+  text("build1.bsp", "0 0\n");
+  struct Case {
+    int32_t type;
+    std::vector<std::string> said;  // each line after the folder's path
+  } cases[] = {
+      {1, {}},
+      {40,
+       {"build40.bsp not found; type 40 is drawn in depth order, without its tree",
+        "build40.bui not found; type 40 takes the layout of type 1"}},
+      {140,
+       {"build140.bsp not found; type 140 is drawn in depth order, without its tree",
+        "build140.bui not found; type 140 stands as a bare body, without the layout of type 162 either"}},
+      {162,
+       {"build162.bsp not found; type 162 is drawn in depth order, without its tree",
+        "build162.bui not found; type 162 stands as a bare body"}},
+  };
+  // The lines said while `make` runs, each without its path.
+  const auto lines_said = [](const std::function<void()>& make) {
+    testing::internal::CaptureStdout();
+    make();
+    std::vector<std::string> lines;
+    std::istringstream said(testing::internal::GetCapturedStdout());
+    for (std::string line; std::getline(said, line);) lines.push_back(line.substr(line.rfind('\\') + 1));
+    return lines;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    // Three buildings of the type in one mission, then one in the next.
+    EXPECT_EQ(lines_said([&] {
+                for (int i = 0; i < 3; ++i) Building b(c.type);
+              }),
+              c.said);
+    Forget_Missing_Building_Files();
+    EXPECT_EQ(lines_said([&] { Building b(c.type); }), c.said);
+  }
 }
 
 // Every plane of every starter tree parts the pieces where the game places them (the boxes of
