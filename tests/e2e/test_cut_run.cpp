@@ -116,8 +116,9 @@ class CutRun : public NetGameRun, public testing::WithParamInterface<Window> {};
 
 // Every machine votes the row's computer players and no shields, is ready at 13 s and arms
 // until 22 s; the mission starts a few seconds later. The roster's first human (the host,
-// PLAYER1) stands behind the second with it in its sights and fires from 34 s to 80 s, through
-// the cut (from 32 s to 62 s unless the row says otherwise), while the computer players fight
+// PLAYER1) stands behind the second with it in its sights and fires from 34 s to 80 s (or to
+// 8 s before the row's end), through the cut (from 32 s to 62 s unless the row says otherwise),
+// while the computer players fight
 // each other; the first of the middle pair (by the roster's order) fires at its second too,
 // for the rows that cut the host off. The fallen come back at a click. PLAYER2 leaves the game when
 // the row says, and a machine more logs in and enters the mission. Every pilot ends the
@@ -151,7 +152,7 @@ TEST_P(CutRun, TheCutMachineLearnsWhatItMissedAndEveryoneEndsInOneWorld) {
                     w.cut_at + w.cut_for, w.one_way ? "loss 0" : "restore");
       s += c;
     }
-    if (slot == 0 || slot == w.humans / 2) s += hold_fire(34, std::min(80.0, w.end_at - 2));
+    if (slot == 0 || slot == w.humans / 2) s += hold_fire(34, std::min(80.0, w.end_at - 8));
     if (w.leave_at > 0 && slot == leaver) {
       s += escape_at(w.leave_at) + escape_at(w.leave_at + 0.5) + escape_at(w.leave_at + 2) + escape_at(w.leave_at + 4);
     } else {
