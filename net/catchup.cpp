@@ -190,6 +190,9 @@ void send_since(int index, int32_t from, int32_t now) {
 // Asks roster entry `index` for its kept messages numbered above the floor here: it may have
 // been heard by nobody for a while though it heard everybody, or a datagram of it was lost.
 void ask(int index, int32_t now) {
+  // A joiner asks nobody before its world has come: what it lacks comes with the world, and
+  // what it would be told again may be in it.
+  if (play_mode == 2) return;
   Applied* a = applied_of(roster[index].id);
   uint8_t m[7] = {PKT_KEEP_ALIVE};
   le::store_u16(m + 1, own_id);

@@ -301,7 +301,8 @@ Bytes told_numbers(uint16_t top) {
 
 // Peer 1, heard every second, tells removals numbered 1, 2 and 4 (3 is lost with its datagram)
 // and then that its highest is 4: it is asked for what lies above 2, the floor here, once a
-// send interval (2 s) while 3 is missing. With 3 in, nothing is asked; told 6 while 5 and 6
+// send interval (2 s) while 3 is missing, but not while this machine is a joiner waiting for
+// its world. With 3 in, nothing is asked; told 6 while 5 and 6
 // are lost (the end of a cut: no later number shows the gap), it is asked above 4, until the
 // drop time (40 s) has passed without them: then they count as applied, and are not asked for.
 TEST_F(CatchUp, AnyNumberMissingBelowAPeersHighestIsAskedFor) {
@@ -326,8 +327,10 @@ TEST_F(CatchUp, AnyNumberMissingBelowAPeersHighestIsAskedFor) {
     uint16_t applied = 0;  // a number applied first (0: none)
     uint16_t top;          // the highest peer 1 tells
     Datagrams sent;        // what this machine sends peer 1
+    bool joining = false;
   };
   const Step steps[] = {
+      {"3 missing, the world not here yet", 1, 0, 4, {}, true},
       {"3 missing", 1, 0, 4, {datagram({ask(1, 2)})}},
       {"asked a second before", 1, 0, 4, {}},
       {"a send interval on", 1, 0, 4, {datagram({ask(1, 2)})}},
@@ -344,6 +347,7 @@ TEST_F(CatchUp, AnyNumberMissingBelowAPeersHighestIsAskedFor) {
       int sender = 1;
       ASSERT_TRUE(take(told(removed(static_cast<uint8_t>(step.applied)), step.applied, peer), &sender));
     }
+    play_mode = step.joining ? 2 : 1;
     tell(told_numbers(step.top));
     EXPECT_EQ(drain(one), step.sent);
   }
