@@ -214,10 +214,6 @@ void read_datagrams() {
     const size_t size = size_t(n) - NET_ENVELOPE_BYTES;
     if (size < IPX_HEADER_BYTES || c.waiting.size() >= MAX_WAITING) continue;
     if (!from_own_node(in + NET_ENVELOPE_BYTES, e.slot)) continue;
-    if (c.cut) {
-      log_lost("in", in + NET_ENVELOPE_BYTES, size);
-      continue;
-    }
     Waiting w;
     if (!c.spare_packets.empty()) {
       w.packet = std::move(c.spare_packets.back());
@@ -255,6 +251,13 @@ void deliver() {
   };
   for (auto it = c.waiting.begin(); it != c.waiting.end();) {
     if (it->due_us >= now) break;
+    // A cut loses what falls due while it lasts: under the lockstep that is a machine time, the
+    // same in every run, where the moment a datagram is read is not.
+    if (c.cut) {
+      log_lost("in", it->packet.data(), it->packet.size());
+      it = gone(it);
+      continue;
+    }
     const uint16_t socket = be16(it->packet.data() + IPX_DEST_SOCKET);
     if (!c.open.count(socket)) {
       it = gone(it);

@@ -21,6 +21,7 @@
 #include "mission/player.h"
 #include "mission/score.h"
 #include "mission/visual.h"
+#include "net/catchup.h"
 #include "net/net.h"
 #include "net/roster.h"
 #include "net/session.h"
@@ -319,6 +320,7 @@ void Net_Mission_Tick() {
   if (play_mode == 0) return;
   frame_clock = rtl_clock();
   Check_Net_Timeouts();
+  Tell_Numbers();
   if (last_status_time == 0 || frame_clock - last_status_time <= 10 * send_interval) return;
   Player* p = bot();
   const RosterEntry& me = roster[std::clamp(own_index, 0, MAX_PLAYERS - 1)];

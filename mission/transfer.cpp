@@ -242,7 +242,8 @@ bool thrown_mine(const GameObject* o) {
 
 int Encode_Game_Data(const GameDataRecord& r, uint8_t* m) {
   const int kind = r.kind < GAME_DATA_KINDS ? r.kind : GAME_DATA_COUNTER;
-  const int length = GAME_DATA_LENGTHS[kind];
+  const int numbered = kind == GAME_DATA_COUNTER ? std::clamp<int32_t>(r.numbered, 0, HANDED_NUMBERS_MAX) : 0;
+  const int length = GAME_DATA_LENGTHS[kind] + (numbered > 0 ? 1 + HANDED_NUMBERS_BYTES * numbered : 0);
   std::memset(m, 0, size_t(length));
   m[0] = PKT_GAME_DATA;
   m[1] = static_cast<uint8_t>(kind);
@@ -298,6 +299,16 @@ int Encode_Game_Data(const GameDataRecord& r, uint8_t* m) {
       break;
     default:
       le::store_u32(m + 2, static_cast<uint32_t>(r.counter));
+      if (numbered == 0) break;
+      m[GAME_DATA_NUMBERS_AT] = u8(numbered);
+      for (int i = 0; i < numbered; ++i) {
+        uint8_t* at = m + GAME_DATA_NUMBERS_AT + 1 + HANDED_NUMBERS_BYTES * i;
+        const HandedNumbers& h = r.numbers[i];
+        le::store_u16(at, static_cast<uint16_t>(h.origin));
+        le::store_u16(at + 2, h.floor);
+        le::store_u16(at + 4, h.top);
+        le::store_u32(at + 6, h.above);
+      }
       break;
   }
   return length;
@@ -351,9 +362,18 @@ bool Decode_Game_Data(const uint8_t* m, int length, GameDataRecord* out) {
         r.deaths[i] = le::get_i32(m + 322 + 4 * i);
       }
       break;
-    default:
+    default: {
       r.counter = le::get_i32(m + 2);
+      // Numbers that do not fit the record are left out; the counter stands.
+      const int numbered = length > GAME_DATA_NUMBERS_AT ? m[GAME_DATA_NUMBERS_AT] : 0;
+      if (numbered > HANDED_NUMBERS_MAX || GAME_DATA_NUMBERS_AT + 1 + HANDED_NUMBERS_BYTES * numbered > length) break;
+      r.numbered = numbered;
+      for (int i = 0; i < numbered; ++i) {
+        const uint8_t* at = m + GAME_DATA_NUMBERS_AT + 1 + HANDED_NUMBERS_BYTES * i;
+        r.numbers[i] = {le::get_i16(at), le::get_u16(at + 2), le::get_u16(at + 4), le::get_u32(at + 6)};
+      }
       break;
+    }
   }
   *out = r;
   return true;
@@ -383,6 +403,8 @@ void Apply_Game_Data(const uint8_t* message, int length) {
       if (r.counter < 0) return;
       game_data_end = 1;
       object_id_counter = r.counter;
+      // What the world holds of the numbered messages is not applied again when told later.
+      Take_Applied_Numbers(r.numbers, r.numbered);
       break;
   }
 }
@@ -500,6 +522,7 @@ void Send_Game_Data() {
   GameDataRecord counter;
   counter.kind = GAME_DATA_COUNTER;
   counter.counter = object_id_counter;
+  counter.numbered = Applied_Numbers(counter.numbers, HANDED_NUMBERS_MAX);
   sender.send(counter);
 
   Send_Game_Data_End();

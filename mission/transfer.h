@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "net/catchup.h"
 #include "net/net.h"
 #include "platform/fixmath.h"
 
@@ -42,6 +43,11 @@ constexpr uint8_t GAME_DATA_EFFECT = 3;    // a pickup or a ground fire
 constexpr uint8_t GAME_DATA_SHOT = 4;      // a shot in flight or a thrown mine
 constexpr uint8_t GAME_DATA_KILLS = 5;     // the kill matrix, scores and deaths
 constexpr uint8_t GAME_DATA_COUNTER = 6;   // the object counter; the last record
+// Behind the counter's fields, while anything was numbered: a count (u8), then so many records
+// of the numbered messages the world holds (net/catchup.h), each its player id (i16), floor,
+// top (u16 each) and the 32 bits above the floor (u32). A joiner that reads only the counter
+// takes the record as before.
+constexpr int GAME_DATA_NUMBERS_AT = 6;
 constexpr int GAME_DATA_KINDS = 7;
 // Each kind's length, type byte included.
 constexpr int GAME_DATA_LENGTHS[GAME_DATA_KINDS] = {23, 25, 24, 18, 56, 386, 6};
@@ -64,6 +70,8 @@ struct GameDataRecord {
   FixMatrix orientation = mat_identity;  // shot
   int32_t owner = 0;      // shot
   int32_t counter = 0;    // counter
+  int32_t numbered = 0;   // counter: the records of numbers behind it
+  HandedNumbers numbers[HANDED_NUMBERS_MAX] = {};
   uint8_t kills[MAX_PLAYERS * MAX_PLAYERS] = {};  // kills: victim * 16 + killer
   int32_t scores[MAX_PLAYERS] = {};
   int32_t deaths[MAX_PLAYERS] = {};

@@ -30,17 +30,31 @@ constexpr size_t KEPT_LIMIT = 4096;
 std::deque<Kept> kept;
 uint16_t own_number = 0;
 
-// What was applied here, by the player who first told it: the highest number, and which of the
-// WINDOW numbers up to it. Older ones count as applied: they are older than any catch-up.
+// What was applied here, by the player who first told it: the highest number, which of the
+// WINDOW numbers up to it, and the floor, below which none is missing. Older ones count as
+// applied: they are older than any catch-up.
 constexpr int WINDOW = 4096;
 constexpr size_t ORIGINS_KEPT = 2 * MAX_PLAYERS;
+static_assert(ORIGINS_KEPT + 1 <= HANDED_NUMBERS_MAX);
 struct Applied {
   int16_t origin;
-  uint16_t top;
-  int32_t used;  // when last applied to, to replace the oldest when full
-  uint64_t bits[WINDOW / 64];
+  uint16_t top = 0;
+  uint16_t floor = 0;
+  // The highest number its player said it told (its keep-alives): one above the floor is
+  // missing here and asked for, at most once a send interval.
+  uint16_t told_top = 0;
+  int32_t used = 0;  // when last applied to, to replace the oldest when full
+  int32_t asked = 0;
+  bool asked_yet = false;
+  // Since when the floor has stood below told_top: what is missing longer than the drop time
+  // its player has forgotten, and counts as applied.
+  int32_t missing_since = 0;
+  uint16_t missing_floor = 0;
+  uint64_t bits[WINDOW / 64] = {};
 };
 std::vector<Applied> applied;
+// The last time this machine told a number, and told the others its highest.
+int32_t numbered_at = 0, numbers_told_at = 0;
 
 // When each player was last heard in this mission, by player id: the roster's own times are
 // also moved by waits that hear nobody (a world sent to a joiner), and entries move.
@@ -92,9 +106,53 @@ Applied* applied_of(int16_t origin) {
   return nullptr;
 }
 
+Applied* applied_for(int16_t origin, int32_t now) {
+  if (Applied* a = applied_of(origin)) return a;
+  if (applied.size() >= ORIGINS_KEPT)
+    applied.erase(std::min_element(applied.begin(), applied.end(), [now](const Applied& x, const Applied& y) {
+      return clock_since(now, x.used) > clock_since(now, y.used);
+    }));
+  applied.push_back(Applied{origin});
+  applied.back().used = now;
+  return &applied.back();
+}
+
+bool bit_of(const Applied& a, uint16_t number) {
+  const int bit = number % WINDOW;
+  return (a.bits[bit / 64] >> (bit % 64)) & 1;
+}
+
+void set_bit(Applied& a, uint16_t number) {
+  const int bit = number % WINDOW;
+  a.bits[bit / 64] |= uint64_t{1} << (bit % 64);
+}
+
+// Moves the top up to `number`, the numbers between not applied.
+void raise_top(Applied& a, uint16_t number) {
+  const int ahead = numbers_after(number, a.top);
+  if (ahead <= 0) return;
+  if (ahead >= WINDOW) {
+    std::fill(std::begin(a.bits), std::end(a.bits), 0);
+  } else {
+    for (int i = 1; i <= ahead; ++i) {
+      const int bit = static_cast<uint16_t>(a.top + i) % WINDOW;
+      a.bits[bit / 64] &= ~(uint64_t{1} << (bit % 64));
+    }
+  }
+  a.top = number;
+}
+
+// The floor follows what was applied without a gap; what lies a window below the top counts.
+void raise_floor(Applied& a) {
+  if (numbers_after(a.top, a.floor) >= WINDOW) a.floor = static_cast<uint16_t>(a.top - WINDOW + 1);
+  if (numbers_after(a.top, a.floor) < 0) a.floor = a.top;
+  while (a.floor != a.top && bit_of(a, static_cast<uint16_t>(a.floor + 1))) ++a.floor;
+}
+
 bool applied_before(const Telling& t) {
   const Applied* a = applied_of(t.origin);
   if (!a) return false;
+  if (numbers_after(t.number, a->floor) <= 0) return true;
   const int back = numbers_after(a->top, t.number);
   if (back < 0) return false;
   if (back >= WINDOW) return true;
@@ -103,28 +161,11 @@ bool applied_before(const Telling& t) {
 }
 
 void note_applied(const Telling& t, int32_t now) {
-  Applied* a = applied_of(t.origin);
-  if (!a) {
-    if (applied.size() >= ORIGINS_KEPT)
-      applied.erase(std::min_element(applied.begin(), applied.end(), [now](const Applied& x, const Applied& y) {
-        return clock_since(now, x.used) > clock_since(now, y.used);
-      }));
-    applied.push_back(Applied{t.origin, t.number, now, {}});
-    a = &applied.back();
-  }
-  a->used = now;
-  const int ahead = numbers_after(t.number, a->top);
-  if (ahead >= WINDOW) {
-    std::fill(std::begin(a->bits), std::end(a->bits), 0);
-  } else {
-    for (int i = 1; i <= ahead; ++i) {
-      const int bit = static_cast<uint16_t>(a->top + i) % WINDOW;
-      a->bits[bit / 64] &= ~(uint64_t{1} << (bit % 64));
-    }
-  }
-  if (ahead > 0) a->top = t.number;
-  const int bit = t.number % WINDOW;
-  a->bits[bit / 64] |= uint64_t{1} << (bit % 64);
+  Applied& a = *applied_for(t.origin, now);
+  a.used = now;
+  raise_top(a, t.number);
+  set_bit(a, t.number);
+  raise_floor(a);
 }
 
 bool has_left(const Kept& k) { return !k.waits || net_flushes() != k.flushes; }
@@ -146,15 +187,43 @@ void send_since(int index, int32_t from, int32_t now) {
   if (!batch.empty()) net_send_batch_to(batch, roster[index].send_address);
 }
 
-// Asks roster entry `index` for its kept messages numbered above the last applied here: it may
-// have been heard by nobody for a while though it heard everybody.
-void ask(int index) {
-  const Applied* a = applied_of(roster[index].id);
+// Asks roster entry `index` for its kept messages numbered above the floor here: it may have
+// been heard by nobody for a while though it heard everybody, or a datagram of it was lost.
+void ask(int index, int32_t now) {
+  // A joiner asks nobody before its world has come: what it lacks comes with the world, and
+  // what it would be told again may be in it.
+  if (play_mode == 2) return;
+  Applied* a = applied_of(roster[index].id);
   uint8_t m[7] = {PKT_KEEP_ALIVE};
   le::store_u16(m + 1, own_id);
   le::store_u16(m + 3, static_cast<uint16_t>(roster[index].id));
-  le::store_u16(m + 5, a ? a->top : 0);
+  le::store_u16(m + 5, a ? a->floor : 0);
   net_send_to(m, sizeof m, roster[index].send_address, 0);
+  if (a) {
+    a->asked = now;
+    a->asked_yet = true;
+  }
+}
+
+// Roster entry `index` said it told numbers up to its told_top: one missing here is asked for,
+// at most once a send interval, until the drop time has passed without it.
+void ask_for_missing(int index, int32_t now) {
+  Applied* a = applied_of(roster[index].id);
+  if (!a) return;
+  if (numbers_after(a->told_top, a->floor) <= 0 || a->floor != a->missing_floor) {
+    a->missing_since = now;
+    a->missing_floor = a->floor;
+  }
+  if (numbers_after(a->told_top, a->floor) <= 0) return;
+  if (clock_since(now, a->missing_since) > drop_time()) {
+    // Forgotten by its teller: nobody will have it any more.
+    raise_top(*a, a->told_top);
+    a->floor = a->told_top;
+    raise_floor(*a);
+    return;
+  }
+  if (a->asked_yet && clock_since(now, a->asked) < send_interval) return;
+  ask(index, now);
 }
 
 }  // namespace
@@ -173,6 +242,7 @@ int Tell_Kept(uint8_t* message, int length) {
       length != MESSAGE_KINDS[message[0]].max_length)
     return length;
   const Telling t{static_cast<int16_t>(own_id), ++own_number};
+  numbered_at = rtl_clock();
   le::store_u16(message + length, static_cast<uint16_t>(t.origin));
   le::store_u16(message + length + 2, t.number);
   length += TELLING_BYTES;
@@ -227,7 +297,7 @@ void Heard_After(int index, int32_t now) {
   const Heard* h = heard_of(index);
   if (h && clock_since(now, h->time) > stall_time() && index != own_index) {
     send_since(index, h->time, now);
-    ask(index);
+    ask(index, now);
   }
   note_heard(index, now);
 }
@@ -239,8 +309,16 @@ bool Unheard_Lately(int index) {
 }
 
 void Take_Catch_Up_Ask(int sender, int length) {
-  if (!mission_running || length < 7 || !in_roster(sender) || sender == own_index) return;
-  if (le::get_u16(net_message + 3) != own_id) return;
+  if (!mission_running || !in_roster(sender) || sender == own_index) return;
+  if (length == TOLD_NUMBERS_BYTES) {
+    const int32_t now = rtl_clock();
+    Applied& a = *applied_for(roster[sender].id, now);
+    const uint16_t told = le::get_u16(net_message + 3);
+    if (numbers_after(told, a.told_top) > 0) a.told_top = told;
+    ask_for_missing(sender, now);
+    return;
+  }
+  if (length < 7 || le::get_u16(net_message + 3) != own_id) return;
   const uint16_t had = le::get_u16(net_message + 5);
   forget_old(rtl_clock());
   std::vector<std::vector<uint8_t>> batch;
@@ -258,10 +336,58 @@ void Added_After_Silence(int index, int32_t now) {
   send_since(index, silence_from, now);
 }
 
+void Tell_Numbers() {
+  if (!mission_running || own_number == 0 || (!ipx_link && !serial_link)) return;
+  const int32_t now = rtl_clock();
+  // Past the drop time after the last, nobody is sent any of them again.
+  if (clock_since(now, numbers_told_at) < send_interval || clock_since(now, numbered_at) > drop_time()) return;
+  numbers_told_at = now;
+  net_message[0] = PKT_KEEP_ALIVE;
+  le::store_u16(net_message + 1, own_id);
+  le::store_u16(net_message + 3, own_number);
+  Send_Message_All(TOLD_NUMBERS_BYTES);
+}
+
+int Applied_Numbers(HandedNumbers* out, int room) {
+  int n = 0;
+  // What this machine told it applied itself, those waiting in its send buffer too: they reach
+  // a joiner in the roster after its world.
+  if (own_number != 0 && n < room) out[n++] = {static_cast<int16_t>(own_id), own_number, own_number, 0};
+  for (const Applied& a : applied) {
+    if (n >= room) break;
+    if (a.origin == static_cast<int16_t>(own_id)) continue;
+    HandedNumbers h{a.origin, a.floor, a.top, 0};
+    for (int i = 0; i < 32; ++i)
+      if (numbers_after(a.top, static_cast<uint16_t>(a.floor + 1 + i)) >= 0 && bit_of(a, static_cast<uint16_t>(a.floor + 1 + i)))
+        h.above |= uint32_t{1} << i;
+    out[n++] = h;
+  }
+  return n;
+}
+
+void Take_Applied_Numbers(const HandedNumbers* numbers, int count) {
+  const int32_t now = rtl_clock();
+  for (int i = 0; i < std::clamp(count, 0, HANDED_NUMBERS_MAX); ++i) {
+    const HandedNumbers& h = numbers[i];
+    const int span = numbers_after(h.top, h.floor);
+    if (h.origin == static_cast<int16_t>(own_id) || span < 0 || span >= WINDOW) continue;
+    Applied& a = *applied_for(h.origin, now);
+    raise_top(a, h.top);
+    for (int k = 1; k <= span; ++k) {
+      // Beyond the 32 the record names, what the sender applied up to its top counts.
+      const bool named = k <= 32;
+      if (!named || (h.above >> (k - 1)) & 1) set_bit(a, static_cast<uint16_t>(h.floor + k));
+    }
+    if (numbers_after(h.floor, a.floor) > 0) a.floor = h.floor;
+    raise_floor(a);
+  }
+}
+
 void Forget_Kept_Messages() {
   kept.clear();
   applied.clear();
   own_number = 0;
+  numbered_at = numbers_told_at = 0;
   heard.clear();
   heard_anyone = rtl_clock();
   silence_from = silence_to = 0;

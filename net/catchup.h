@@ -12,8 +12,15 @@
 
 #include <cstdint>
 
+#include "net/net.h"
+
 // The telling's bytes: the first sender's player id (i16), its number (u16).
 constexpr int TELLING_BYTES = 4;
+// A keep-alive of this length tells the highest number its sender told in this mission:
+// type, player id, number (u16). One of 7 bytes asks a player for its kept messages above a
+// number: type, player id, the asked player's id, the number.
+constexpr int TOLD_NUMBERS_BYTES = 5;
+constexpr int CATCH_UP_ASK_BYTES = 7;
 
 // Whether messages of this type are kept and numbered: they change the world for good.
 bool Kept_For_Catch_Up(uint8_t type);
@@ -48,8 +55,26 @@ void Heard_After(int index, int32_t now);
 bool Unheard_Lately(int index);
 // A keep-alive in net_message (`length` bytes) from roster entry `sender`: one that asks this
 // machine for its kept messages numbered above the one it names is answered directly, with
-// what players who left had sent.
+// what players who left had sent; one that tells the sender's highest number has it asked for
+// what is missing here of its numbers, however short the silence that lost them.
 void Take_Catch_Up_Ask(int sender, int length);
+// Once a send interval in a mission, while a number told here is younger than the drop time,
+// every other machine is told the highest: a peer that lost the last of them learns so.
+void Tell_Numbers();
+// Which numbers of each player were applied here, as a world handed to a joiner holds them: the
+// floor (every number up to it), the top, and which of the 32 numbers above the floor (bit k:
+// floor + 1 + k); the numbers beyond those 32 up to the top count as applied.
+struct HandedNumbers {
+  int16_t origin;
+  uint16_t floor, top;
+  uint32_t above;
+};
+constexpr int HANDED_NUMBERS_MAX = 2 * MAX_PLAYERS + 1;
+constexpr int HANDED_NUMBERS_BYTES = 10;
+// Fills at most `room` records (this machine's own numbers first) and returns their count.
+int Applied_Numbers(HandedNumbers* out, int room);
+// A joiner takes what its world holds: none of those numbers is applied again.
+void Take_Applied_Numbers(const HandedNumbers* numbers, int count);
 // A human was added to the roster at `index`: when this machine heard nobody for more than the
 // stall time within the drop time before, the new player is sent what left here since.
 void Added_After_Silence(int index, int32_t now);

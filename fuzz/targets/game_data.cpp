@@ -1,4 +1,5 @@
 // seeds:
+#include <algorithm>
 #include <cstring>
 
 #include "fuzz/harness.h"
@@ -37,14 +38,19 @@ void make_joiner() {
 }  // namespace
 
 // The input is the records of a transfer one after the other, each as long as its kind says
-// (the last one may fall short). The world then takes two steps, so that what they made runs.
+// (the last one may fall short); a counter takes the numbers its count names behind it, as far
+// as the input goes. The world then takes two steps, so that what they made runs.
 FUZZ_BYTES(data, size) {
   make_joiner();
   size_t at = 0;
   while (at < size) {
     size_t length = size - at;
-    if (length >= 2 && data[at + 1] < GAME_DATA_KINDS && size_t(GAME_DATA_LENGTHS[data[at + 1]]) < length)
-      length = size_t(GAME_DATA_LENGTHS[data[at + 1]]);
+    if (length >= 2 && data[at + 1] < GAME_DATA_KINDS && size_t(GAME_DATA_LENGTHS[data[at + 1]]) < length) {
+      size_t kind_length = size_t(GAME_DATA_LENGTHS[data[at + 1]]);
+      if (data[at + 1] == GAME_DATA_COUNTER)
+        kind_length += 1 + size_t(HANDED_NUMBERS_BYTES) * data[at + GAME_DATA_NUMBERS_AT];
+      length = std::min(length, kind_length);
+    }
     Apply_Game_Data(data + at, static_cast<int>(length > 4096 ? 4096 : length));
     at += length;
   }

@@ -1,13 +1,14 @@
 // A big free-for-all game through the real program: eight machines (four where eight are not
-// needed) and computer players, one machine's network cut for 30 s, less than the drop time
-// (40 s), while players kill each other, one leaves the game and another joins. Each row first
+// needed) and computer players, one machine's network cut for 30 s (less where the row says),
+// less than the drop time (40 s), while players kill each other, one leaves the game and another joins. Each row first
 // checks from what the cut machine's card lost that a kill, a pickup and a new bot fell inside
 // the cut. When the cut machine is heard again it learns who came and who went and what changed
 // the world meanwhile, and the others learn what it did: every machine that stays ends the
 // mission with one world, one kill table and one roster, and nobody is dropped or shown about
 // to time out for longer than the cut. Rows vary the cut: one way only, the host's, two
 // machines at once (the host one of them) around a leave, one that starts during a joiner's
-// world transfer, and sixteen participants with a leaver whose computer players die meanwhile.
+// world transfer, sixteen participants with a leaver whose computer players die meanwhile, and
+// one of 8 s, shorter than the stall time (10 s), that nobody is warned about.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,6 +41,8 @@ struct Window {
   double leave_at = 0;         // PLAYER2 leaves the game then (0: stays)
   double join_at = 0;          // a machine more logs in then (0: none)
   double cut_at = 32;
+  double cut_for = 30;
+  double end_at = 90;  // every pilot ends the mission then
 };
 
 std::string hold_fire(double from, double to) {
@@ -113,12 +116,14 @@ class CutRun : public NetGameRun, public testing::WithParamInterface<Window> {};
 
 // Every machine votes the row's computer players and no shields, is ready at 13 s and arms
 // until 22 s; the mission starts a few seconds later. The roster's first human (the host,
-// PLAYER1) stands behind the second with it in its sights and fires from 34 s to 80 s, through
-// the cut (from 32 s to 62 s unless the row says otherwise), while the computer players fight
+// PLAYER1) stands behind the second with it in its sights and fires from 34 s to 80 s (or to
+// 8 s before the row's end), through the cut (from 32 s to 62 s unless the row says otherwise),
+// while the computer players fight
 // each other; the first of the middle pair (by the roster's order) fires at its second too,
 // for the rows that cut the host off. The fallen come back at a click. PLAYER2 leaves the game when
 // the row says, and a machine more logs in and enters the mission. Every pilot ends the
-// mission at 90 s, and the kill scores go back to the setup screen at a click.
+// mission at 90 s (or when the row says), and the kill scores go back to the setup screen at a
+// click.
 TEST_P(CutRun, TheCutMachineLearnsWhatItMissedAndEveryoneEndsInOneWorld) {
   const Window w = GetParam();
   const int joiner = w.join_at > 0 ? w.humans : -1;
@@ -144,20 +149,21 @@ TEST_P(CutRun, TheCutMachineLearnsWhatItMissedAndEveryoneEndsInOneWorld) {
     if (is_cut(slot)) {
       char c[80];
       std::snprintf(c, sizeof c, "%.2f net %s\n%.2f net %s\n", w.cut_at, w.one_way ? "loss 100" : "cut",
-                    w.cut_at + 30, w.one_way ? "loss 0" : "restore");
+                    w.cut_at + w.cut_for, w.one_way ? "loss 0" : "restore");
       s += c;
     }
-    if (slot == 0 || slot == w.humans / 2) s += hold_fire(34, 80);
+    if (slot == 0 || slot == w.humans / 2) s += hold_fire(34, std::min(80.0, w.end_at - 8));
     if (w.leave_at > 0 && slot == leaver) {
       s += escape_at(w.leave_at) + escape_at(w.leave_at + 0.5) + escape_at(w.leave_at + 2) + escape_at(w.leave_at + 4);
     } else {
       // The fallen fly again.
-      for (double at : {56.0, 66.0, 76.0, 84.0, 88.5}) s += click_at(at, 320, 240);
-      s += escape_at(90) + escape_at(90.5) + click_at(96, 320, 440);
+      for (double at : {56.0, 66.0, 76.0, 84.0, 88.5})
+        if (at < w.end_at) s += click_at(at, 320, 240);
+      s += escape_at(w.end_at) + escape_at(w.end_at + 0.5) + click_at(w.end_at + 6, 320, 440);
     }
     run_->script(slot, s);
   }
-  play_with(100, machines, {"VD_NET_LOST=lost.log"});
+  play_with(static_cast<int>(w.end_at) + 10, machines, {"VD_NET_LOST=lost.log"});
 
   // What the cut machines missed: a kill, a pickup laid or taken and a new bot, each inside
   // the cut; for a one-way cut what the others missed of the cut machine's.
@@ -168,7 +174,7 @@ TEST_P(CutRun, TheCutMachineLearnsWhatItMissedAndEveryoneEndsInOneWorld) {
       if (m.in != w.one_way) lost.push_back(m);
     ASSERT_FALSE(lost.empty());
     EXPECT_GE(lost.front().ms, w.cut_at * 1000);
-    EXPECT_LE(lost.back().ms, (w.cut_at + 30) * 1000 + 100);  // the frame of the restore
+    EXPECT_LE(lost.back().ms, (w.cut_at + w.cut_for) * 1000 + 100);  // the frame of the restore
     EXPECT_TRUE(lost_type(lost, PKT_KILL));
     EXPECT_TRUE(lost_type(lost, PKT_PICKUP) || lost_type(lost, PKT_PICKUP_TAKEN));
     EXPECT_TRUE(lost_type(lost, PKT_SPAWN_PLAYER_BOT));
@@ -187,9 +193,14 @@ TEST_P(CutRun, TheCutMachineLearnsWhatItMissedAndEveryoneEndsInOneWorld) {
     }
     if (w.cut_at != 32) {
       // The cut began after the host told that the world went to the joiner, and before it
-      // told that it was sent.
+      // told that it was sent; the cut machine had told its pilot's death before.
       EXPECT_TRUE(lost_type(lost, PKT_GAME_DATA_END));
       EXPECT_FALSE(lost_type(lost, PKT_JOINER));
+      const std::string victim = "PLAYER" + std::to_string(slot + 1) + " killed by";
+      const auto l = log(0);
+      EXPECT_TRUE(std::any_of(l.begin(), l.end(), [&](const LoggedText& t) {
+        return t.frame < w.cut_at * FRAMES_PER_SECOND && t.text.rfind(victim, 0) == 0;
+      }));
     }
   }
 
@@ -252,9 +263,13 @@ INSTANTIATE_TEST_SUITE_P(
                     // middle pair's PLAYER2.
                     Window{"OneWay", 4, 4, {3}, true}, Window{"HostCut", 4, 4, {0}},
                     Window{"TwoCutOneTheHost", 4, 4, {0, 3}, false, 40},
-                    Window{"CutDuringTransfer", MACHINES, 4, {5}, false, 0, 34, 48.7},
+                    // The cut machine is the host's target: it tells its pilot's death a few
+                    // seconds before the world goes to the joiner, which holds that kill and must
+                    // not count it again when the cut machine tells it again.
+                    Window{"CutDuringTransfer", MACHINES, 4, {7}, false, 0, 34, 48.7, 20},
                     // Four humans and twelve computer players: PLAYER2 hosts three.
-                    Window{"SixteenLeaverHostsComputerPlayers", 4, 12, {3}, false, 54}),
+                    Window{"SixteenLeaverHostsComputerPlayers", 4, 12, {3}, false, 54},
+                    Window{"ShorterThanTheStallTime", 4, 4, {3}, false, 0, 0, 32, 8, 62}),
     [](const testing::TestParamInfo<Window>& info) { return std::string(info.param.name); });
 
 }  // namespace

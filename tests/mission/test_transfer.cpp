@@ -239,6 +239,42 @@ TEST_F(Transfer, FieldsLieWhereTheLayoutPutsThem) {
   EXPECT_EQ(m[55], 0x44);
 }
 
+// Behind the counter's six bytes: the count, then per player its id, floor, top (16 bits each)
+// and the 32 bits above the floor. A count that runs past the record leaves the numbers out and
+// the counter stands; a record of six bytes has none.
+TEST_F(Transfer, TheCounterCarriesTheNumbersTheWorldHolds) {
+  GameDataRecord r;
+  r.kind = GAME_DATA_COUNTER;
+  r.counter = 0x01020304;
+  r.numbered = 2;
+  r.numbers[0] = {-2, 0x0506, 0x0708, 0x090A0B0C};
+  r.numbers[1] = {0x0D0E, 0, 0, 0};
+  uint8_t m[NET_MESSAGE_SIZE];
+  ASSERT_EQ(Encode_Game_Data(r, m), 27);
+  const uint8_t expected[27] = {25,   6,    0x04, 0x03, 0x02, 0x01, 2,    0xFE, 0xFF, 0x06, 0x05, 0x08, 0x07, 0x0C,
+                                0x0B, 0x0A, 0x09, 0x0E, 0x0D, 0,    0,    0,    0,    0,    0,    0,    0};
+  EXPECT_EQ(0, std::memcmp(m, expected, sizeof expected));
+  GameDataRecord back;
+  ASSERT_TRUE(Decode_Game_Data(m, 27, &back));
+  EXPECT_EQ(back.counter, 0x01020304);
+  ASSERT_EQ(back.numbered, 2);
+  EXPECT_EQ(back.numbers[0].origin, -2);
+  EXPECT_EQ(back.numbers[0].floor, 0x0506);
+  EXPECT_EQ(back.numbers[0].top, 0x0708);
+  EXPECT_EQ(back.numbers[0].above, 0x090A0B0Cu);
+  EXPECT_EQ(back.numbers[1].origin, 0x0D0E);
+  for (int length : {26, 6}) {
+    ASSERT_TRUE(Decode_Game_Data(m, length, &back)) << length;
+    EXPECT_EQ(back.counter, 0x01020304);
+    EXPECT_EQ(back.numbered, 0) << length;
+  }
+  m[6] = HANDED_NUMBERS_MAX + 1;
+  ASSERT_TRUE(Decode_Game_Data(m, NET_MESSAGE_SIZE, &back));
+  EXPECT_EQ(back.numbered, 0);
+  r.numbered = 0;
+  EXPECT_EQ(Encode_Game_Data(r, m), 6);
+}
+
 TEST_F(Transfer, OtherTypesAndKindsAreNotRecords) {
   uint8_t m[NET_MESSAGE_SIZE] = {PKT_GAME_DATA, 7};
   GameDataRecord r;

@@ -294,4 +294,153 @@ TEST_F(CatchUp, APeerBackFromACutGetsWhatALeaverSentBeforeTheLeave) {
   EXPECT_EQ(drain(one), (Datagrams{datagram({kill, left}), datagram({ask(1, 0)}), datagram({left})}));
 }
 
+// Peer 1's keep-alive telling that its highest number is `top`.
+Bytes told_numbers(uint16_t top) {
+  return {PKT_KEEP_ALIVE, (OWN_ID + 1) & 0xFF, (OWN_ID + 1) >> 8, static_cast<uint8_t>(top), static_cast<uint8_t>(top >> 8)};
+}
+
+// Peer 1, heard every second, tells removals numbered 1, 2 and 4 (3 is lost with its datagram)
+// and then that its highest is 4: it is asked for what lies above 2, the floor here, once a
+// send interval (2 s) while 3 is missing, but not while this machine is a joiner waiting for
+// its world. With 3 in, nothing is asked; told 6 while 5 and 6
+// are lost (the end of a cut: no later number shows the gap), it is asked above 4, until the
+// drop time (40 s) has passed without them: then they count as applied, and are not asked for.
+TEST_F(CatchUp, AnyNumberMissingBelowAPeersHighestIsAskedFor) {
+  WirePeer one(base, 1);
+  ASSERT_TRUE(one.bound());
+  open_link(2);
+  Forget_Kept_Messages();
+  const uint16_t peer = OWN_ID + 1;
+  const auto tell = [&](const Bytes& m) {
+    std::memcpy(net_message, m.data(), m.size());
+    last_sender_id = peer;
+    Heard_From(1);
+    Take_Catch_Up_Ask(1, static_cast<int>(m.size()));
+  };
+  for (uint16_t n : {1, 2, 4}) {
+    int sender = 1;
+    ASSERT_TRUE(take(told(removed(static_cast<uint8_t>(n)), n, peer), &sender));
+  }
+  struct Step {
+    const char* what;
+    double seconds;        // after the step before
+    uint16_t applied = 0;  // a number applied first (0: none)
+    uint16_t top;          // the highest peer 1 tells
+    Datagrams sent;        // what this machine sends peer 1
+    bool joining = false;
+  };
+  const Step steps[] = {
+      {"3 missing, the world not here yet", 1, 0, 4, {}, true},
+      {"3 missing", 1, 0, 4, {datagram({ask(1, 2)})}},
+      {"asked a second before", 1, 0, 4, {}},
+      {"a send interval on", 1, 0, 4, {datagram({ask(1, 2)})}},
+      {"3 in", 1, 3, 4, {}},
+      {"5 and 6 lost", 1, 0, 6, {datagram({ask(1, 4)})}},
+      {"still missing at 38 s", 38, 0, 6, {datagram({ask(1, 4)})}},
+      {"missing past the drop time", 3, 0, 6, {}},
+      {"a send interval on", 2, 0, 6, {}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    machine_advance_us(static_cast<int64_t>(step.seconds * 1e6));
+    if (step.applied) {
+      int sender = 1;
+      ASSERT_TRUE(take(told(removed(static_cast<uint8_t>(step.applied)), step.applied, peer), &sender));
+    }
+    play_mode = step.joining ? 2 : 1;
+    tell(told_numbers(step.top));
+    EXPECT_EQ(drain(one), step.sent);
+  }
+  int sender = 1;
+  EXPECT_FALSE(take(told(removed(5), 5, peer), &sender));
+  EXPECT_TRUE(take(told(removed(7), 7, peer), &sender));
+}
+
+// Once a send interval (2 s) this machine tells the others its highest number, as a 5-byte
+// keep-alive queued with the rest, while a number of its is younger than the drop time (40 s):
+// nothing before it has numbered anything, nothing twice in an interval, nothing when the
+// last number is older.
+TEST_F(CatchUp, ThisMachineTellsItsHighestNumberOnceASendIntervalWhileItIsRecent) {
+  WirePeer one(base, 1);
+  ASSERT_TRUE(one.bound());
+  open_link(2);
+  Forget_Kept_Messages();
+  const Bytes highest_2 = {PKT_KEEP_ALIVE, OWN_ID & 0xFF, OWN_ID >> 8, 2, 0};
+  struct Step {
+    const char* what;
+    double seconds;
+    int numbered;  // messages numbered first
+    Datagrams sent;
+  };
+  const Step steps[] = {
+      {"nothing numbered", 1, 0, {}},
+      {"two numbered", 1, 2, {datagram({told(removed(1), 1), told(removed(2), 2), highest_2})}},
+      {"a second on", 1, 0, {}},
+      {"a send interval on", 1, 0, {datagram({highest_2})}},
+      {"38 s after the last number", 36, 0, {datagram({highest_2})}},
+      {"past the drop time", 3, 0, {}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    machine_advance_us(static_cast<int64_t>(step.seconds * 1e6));
+    for (int i = 1; i <= step.numbered; ++i) queue(removed(static_cast<uint8_t>(i)));
+    Tell_Numbers();
+    net_flush();
+    EXPECT_EQ(drain(one), step.sent);
+  }
+}
+
+// The machine that sends a world has applied peer 1's numbers 1, 2 and 4 and told 3 of its
+// own; it hands over its own (floor and top 3) and peer 1's (floor 2, top 4, and of the numbers
+// above the floor 4: bit 1). The joiner (another id) then applies none of them again when they
+// are told, but peer 1's 3 and 5 and the sender's 4 it applies; a record whose floor lies above
+// its top is passed over.
+TEST_F(CatchUp, AJoinerAppliesNoneOfTheNumbersItsWorldHolds) {
+  open_link(3);
+  Forget_Kept_Messages();
+  const uint16_t sender_id = OWN_ID, peer = OWN_ID + 1;
+  for (uint16_t n : {1, 2, 4}) {
+    int sender = 1;
+    ASSERT_TRUE(take(told(removed(static_cast<uint8_t>(n)), n, peer), &sender));
+  }
+  for (uint8_t id : {7, 8, 9}) queue(removed(id));
+  HandedNumbers handed[HANDED_NUMBERS_MAX + 1];
+  ASSERT_EQ(Applied_Numbers(handed, HANDED_NUMBERS_MAX), 2);
+  EXPECT_EQ(handed[0].origin, static_cast<int16_t>(sender_id));
+  EXPECT_EQ(handed[0].floor, 3);
+  EXPECT_EQ(handed[0].top, 3);
+  EXPECT_EQ(handed[1].origin, static_cast<int16_t>(peer));
+  EXPECT_EQ(handed[1].floor, 2);
+  EXPECT_EQ(handed[1].top, 4);
+  EXPECT_EQ(handed[1].above, 2u);
+  handed[2] = {static_cast<int16_t>(OWN_ID + 5), 9, 8, 0};
+
+  // The joiner, roster entry 2.
+  Forget_Kept_Messages();
+  own_id = OWN_ID + 2;
+  own_index = 2;
+  Take_Applied_Numbers(handed, 3);
+  struct Row {
+    uint16_t origin, number;
+    int from;  // the roster index that tells it
+    bool applied;
+  };
+  const Row rows[] = {{peer, 1, 1, false},       {peer, 2, 0, false},       {peer, 4, 1, false},
+                      {peer, 3, 1, true},        {peer, 5, 1, true},        {sender_id, 1, 0, false},
+                      {sender_id, 3, 0, false},  {sender_id, 4, 0, true},   {OWN_ID + 5, 9, 0, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.origin << " " << row.number);
+    int sender = row.from;
+    roster_count = 3;
+    roster[1].id = static_cast<int16_t>(peer);
+    if (row.origin == OWN_ID + 5) {
+      roster_count = 4;
+      roster[3].id = static_cast<int16_t>(OWN_ID + 5);
+      roster[3].state = PLAYER_IN_MISSION;
+      sender = 3;
+    }
+    EXPECT_EQ(take(told(removed(1), row.number, row.origin), &sender), row.applied);
+  }
+}
+
 }  // namespace
