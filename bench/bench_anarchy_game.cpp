@@ -11,11 +11,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/anarchy_fixture.h"
+#include "tests/support/fixture_file.h"
 #include "tests/support/net_launcher.h"
 #include "tests/support/net_script.h"
 #include "tools/datagen.h"
@@ -81,7 +81,10 @@ RunResult run_game(const fs::path& start, double quit_after) {
   }
   const std::string script = human_script();
   for (int slot = 0; slot < HUMANS; ++slot) {
-    std::ofstream(run.dir(slot) / "vdrake.ini", std::ios::app) << "-ipxgame\r\n";
+    if (!vd_test::fixture_written(run.dir(slot) / "vdrake.ini", "-ipxgame\r\n", true)) {
+      r.why = "the start directories' settings could not be written";
+      return r;
+    }
     run.script(slot, script);
   }
   for (int slot = 0; slot < HUMANS; ++slot)

@@ -16,6 +16,7 @@
 #include "machine/uart.h"
 #include "net/net.h"
 #include "net/serial.h"
+#include "tests/support/fixture_file.h"
 #include "tests/support/net_launcher.h"
 #include "tests/support/net_script.h"
 #include "tests/support/serial_ports.h"
@@ -126,7 +127,7 @@ bool play(const fs::path& starter, int baud, int quit, long& sent) {
   const int cable = free_tcp_port();
   const std::string ends[2] = {"VD_COM2=listen:" + local(cable), "VD_COM2=connect:" + local(cable)};
   for (int slot = 0; slot < 2; ++slot) {
-    std::ofstream(run.dir(slot) / "vdrake.ini", std::ios::app) << "-debug\r\n";
+    if (!vd_test::fixture_written(run.dir(slot) / "vdrake.ini", "-debug\r\n", true)) return false;
     run.script(slot, script(slot, baud));
     if (!run.start(slot, VD_BENCH_BINARY_DIR "/vandrake", {},
                    {"VD_CLOCK=virtual", "VD_QUIT_AFTER=" + std::to_string(quit), "VD_NET_SYNC=2", ends[slot]}))

@@ -370,8 +370,10 @@ TEST_F(LobbyRun, ASilentPlayerTimesOutAndLearnsOfItsDropWhenHeardAgain) {
 void LobbyRun::join_running_mission(const std::string& host_in_mission) {
   constexpr Point LAUNCH{313, 13};
   // No timed tip takes the message line from the news of the joiner.
-  for (int slot = 0; slot < 3; ++slot)
-    ASSERT_TRUE(datagen::write_timed_events((run_->dir(slot) / "GAMEDATA" / "world_4" / "miss1" / "time.dat").string(), {}));
+  for (int slot = 0; slot < 3; ++slot) {
+    const fs::path time_dat = run_->dir(slot) / "GAMEDATA" / "world_4" / "miss1" / "time.dat";
+    vd_test::require_written(datagen::write_timed_events(time_dat.string(), {}), time_dat);
+  }
   for (int slot : {0, 1}) {
     ini(slot, "-debug");
     run_->script(slot, click_at(12, READY.x, READY.y) + click_at(21, LAUNCH.x, LAUNCH.y) +

@@ -18,12 +18,18 @@ inline void require_written(bool written, const std::filesystem::path& path) {
   if (!written) throw std::runtime_error("cannot write the test's file " + path.string());
 }
 
-// `bytes` as the whole file, or added to its end.
-inline void write_fixture(const std::filesystem::path& path, const std::string& bytes, bool append = false) {
+// `bytes` as the whole file, or added to its end; false when it could not be written whole,
+// for a caller (a benchmark) that reports rather than throws.
+inline bool fixture_written(const std::filesystem::path& path, const std::string& bytes, bool append = false) {
   std::ofstream out(path, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
   out << bytes;
   out.close();
-  require_written(bool(out), path);
+  return bool(out);
+}
+
+// `bytes` as the whole file, or added to its end.
+inline void write_fixture(const std::filesystem::path& path, const std::string& bytes, bool append = false) {
+  require_written(fixture_written(path, bytes, append), path);
 }
 
 // Lines, each ended by "\n".

@@ -32,6 +32,7 @@
 #include "render/sky.h"
 #include "render/terrain.h"
 #include "tests/render/render_fixture.h"
+#include "tests/support/fixture_file.h"
 #include "tests/support/scene_fixture.h"
 #include "tools/animation_writer.h"
 #include "tools/building_writer.h"
@@ -52,14 +53,15 @@ class MissionScene : public rendertest::RenderTest {
   void start(const std::string& prefix, int32_t step) {
     RenderTest::SetUp();
     ASSERT_NO_FATAL_FAILURE(start_high_res(dir_, prefix));
-    ASSERT_TRUE(datagen::write_terrain(dir_.string(), datagen::make_terrain(datagen::TerrainKind::TestGround),
-                                       datagen::sky_palette(SKY)));
+    vd_test::require_written(datagen::write_terrain(dir_.string(), datagen::make_terrain(datagen::TerrainKind::TestGround),
+                                                    datagen::sky_palette(SKY)),
+                             dir_);
     Load_Terrain_Maps();
     Set_Fog_Tables(63, FOG_LINEAR_DARK);
     load_shades(SKY);
     load_explosions(dir_);
     load_weapon_art(dir_);
-    ASSERT_TRUE(datagen::write_texture_library((dir_ / "texlib.tex").string()));
+    vd_test::require_written(datagen::write_texture_library((dir_ / "texlib.tex").string()), dir_ / "texlib.tex");
     load_texture_library("texlib.tex");
     std::copy(std::begin(poly_list), std::end(poly_list), saved_models_);
     const auto library = datagen::starter_poly_library();
@@ -73,13 +75,13 @@ class MissionScene : public rendertest::RenderTest {
     sky_hi_ = datagen::make_sky_picture(SKY, 640, 480);
     sky_low_ = datagen::make_sky_picture(SKY, 320, 200);
     // The keyframes as the program loads them, from the data folder's "animate".
-    ASSERT_TRUE(datagen::write_starter_animations(dir_.string()));
+    vd_test::require_written(datagen::write_starter_animations(dir_.string()), dir_);
     data_dirs[0] = datagen::dos_name_of_host_path(dir_.string());
     data_dirs[1] = data_dirs[0];
     Load_Animations();
     data_dirs[3] = data_dirs[0];
-    ASSERT_TRUE(datagen::write_starter_buildings(dir_.string()));
-    ASSERT_TRUE(datagen::write_starter_unit_layouts(dir_.string()));
+    vd_test::require_written(datagen::write_starter_buildings(dir_.string()), dir_);
+    vd_test::require_written(datagen::write_starter_unit_layouts(dir_.string()), dir_);
     start_world(step);
     // The shots' damage by weapon and armour, as the program sets it up at start.
     Init_Damage_Table();
@@ -100,7 +102,7 @@ class MissionScene : public rendertest::RenderTest {
 
   // The mission from its folder; the layout's player's bot takes no part.
   void load_mission(const datagen::MissionFolder& m) {
-    ASSERT_TRUE(datagen::write_mission_folder(dir_.string(), m));
+    vd_test::require_written(datagen::write_mission_folder(dir_.string(), m), dir_);
     ASSERT_TRUE(Load_Mission_Layout());
     if (local_player) {
       local_player->remove = 1;

@@ -40,8 +40,8 @@ class NetGameRun : public testing::Test {
     run_ = std::make_unique<netlaunch::Launcher>(machines, name);
     const fs::path starter = fs::path(VD_TEST_BINARY_DIR) / (name + "_starter_" + std::to_string(::getpid()));
     fs::remove_all(starter);
-    ASSERT_TRUE(vd_test::install_starter_data(starter));
-    ASSERT_TRUE(run_->add_start_dirs(starter));
+    vd_test::require_written(vd_test::install_starter_data(starter), starter);
+    vd_test::require_written(run_->add_start_dirs(starter), run_->dir(0));
     fs::remove_all(starter);
     for (int slot = 0; slot < machines; ++slot)
       if (std::find(from_station.begin(), from_station.end(), slot) == from_station.end()) ini(slot, "-ipxgame");
@@ -117,7 +117,8 @@ inline void install_coop_fixture(const fs::path& start) {
     ASSERT_GT(std::abs(ey - starter.layout.slots[slot].y), 200);
   }
   for (int32_t side : {0, 8}) m.layout.bots.push_back({0, ex, ey - side, 0, 0, 0, s.heading});
-  ASSERT_TRUE(datagen::write_mission_folder((start / "GAMEDATA" / "world_5" / "miss1").string(), m));
+  const fs::path folder = start / "GAMEDATA" / "world_5" / "miss1";
+  vd_test::require_written(datagen::write_mission_folder(folder.string(), m), folder);
 }
 
 // A message in hex, as the vdpeer tool's --send takes it.
@@ -133,7 +134,7 @@ inline std::string hex(const std::vector<uint8_t>& bytes) {
 
 // The free-for-all fixture (tests/support/anarchy_fixture.h) in a machine's start directory.
 inline void install_anarchy_fixture(const fs::path& start, bool objective = false) {
-  ASSERT_TRUE(write_anarchy_fixture(start, objective));
+  vd_test::require_written(write_anarchy_fixture(start, objective), start);
 }
 
 // The end-of-mission digest a machine printed with "-debug" on its console ("digest mission:
